@@ -1,0 +1,63 @@
+#pragma once
+// Host services: busy state, user abort, log, error trace, progress bar and feedback drawing.
+// The core reaches the user interface only through these calls. A headless implementation
+// is installed by default (console programs, tests); the main program installs its own.
+
+struct Point3;
+
+// Busy and abort protocol.
+void BeginBusy();          // sets busy, clears abort
+void EndBusy();            // clears busy and abort
+int PollUserAbort();       // lets the host handle pending events, then returns the abort flag
+void SetUserAbort();       // Stop, Pause and Esc
+int IsBusy();
+
+// Log. Every line is "%s: %s\n" with the local time as month/day/year-hour:minute:second.
+// Nothing is written while no log path is set.
+void WriteLogLine(const char *text);
+void hostSetLogPath(const char *path);   // null or "" turns the log off
+const char *hostGetLogPath();            // "" when off
+
+// Error-trace hook: called with the status, source file and line before every error return.
+void TraceError(int status, const char *sourceFile, int line);
+
+// The one status-bar progress bar; every call but ProgressBarCreate does nothing without a bar.
+void ProgressBarCreate(const char *text, int widthPercent, int upperBound, int smooth, int pane);
+void ProgressBarDestroy();
+void ProgressBarSetRange(int lower, int upper, int step);
+int ProgressBarSetText(const char *text);   // 1 when the bar was laid out again
+void ProgressBarSetPos(int position);
+void ProgressBarStepIt();
+
+// Feedback drawing over the active view. Colour indexes: 0 and 4 red, 1 blue, 2 green,
+// 3 cyan, 5 magenta, 6 yellow, 7 and any other white, -1 the view's own feedback colour.
+void displayFeedbackLine(const Point3 *from, const Point3 *to);
+void displayFeedbackLineColored(int colorIndex, const Point3 *from, const Point3 *to);
+void displayFeedbackMarkerColored(int colorIndex, const Point3 *at);
+void displayFeedbackArc3Points(int colorIndex, const Point3 *start, const Point3 *mid, const Point3 *end);
+void displayFeedbackCircle3Points(int colorIndex, const Point3 *p1, const Point3 *p2, const Point3 *p3);
+
+// What a host implements. Every method has a do-nothing default, which is the headless host.
+class HostServices {
+public:
+  virtual ~HostServices() = default;
+  virtual void busyChanged(bool /*busy*/) {}
+  virtual void pumpEvents() {}      // dispatch pending window messages, run idle processing
+  virtual void traceError(int /*status*/, const char * /*file*/, int /*line*/) {}
+  virtual void progressCreate(const char * /*text*/, int /*widthPercent*/, int /*upperBound*/, int /*smooth*/,
+                              int /*pane*/) {}
+  virtual void progressDestroy() {}
+  virtual void progressSetRange(int /*lower*/, int /*upper*/, int /*step*/) {}
+  virtual int progressSetText(const char * /*text*/) { return 0; }
+  virtual void progressSetPos(int /*position*/) {}
+  virtual void progressStepIt() {}
+  virtual void feedbackLine(int /*colorIndex*/, const Point3 * /*from*/, const Point3 * /*to*/) {}
+  virtual void feedbackMarker(int /*colorIndex*/, const Point3 * /*at*/) {}
+  virtual void feedbackArc3Points(int /*colorIndex*/, const Point3 * /*start*/, const Point3 * /*mid*/,
+                                  const Point3 * /*end*/) {}
+  virtual void feedbackCircle3Points(int /*colorIndex*/, const Point3 * /*p1*/, const Point3 * /*p2*/,
+                                     const Point3 * /*p3*/) {}
+};
+
+// Installs a host (null puts the headless one back); returns the one installed before.
+HostServices *hostInstall(HostServices *services);
