@@ -1,0 +1,278 @@
+#include "core/ring.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/status.h"
+
+namespace {
+
+inline RingNode *head(BsList list) { return static_cast<RingNode *>(list); }
+
+inline void linkBetween(RingNode *node, RingNode *before, RingNode *after) {
+  node->prev = before;
+  node->next = after;
+  before->next = node;
+  after->prev = node;
+}
+
+inline void linkTail(RingNode *node, BsList *list) {
+  if (*list) {
+    RingNode *first = head(*list);
+    linkBetween(node, first->prev, first);
+  } else {
+    node->next = node->prev = node;
+    *list = node;
+  }
+}
+
+inline void linkHead(RingNode *node, BsList *list) {
+  linkTail(node, list);
+  *list = node;
+}
+
+inline void unlink(RingNode *node, BsList *list) {
+  if (node == *list) *list = (node->next == node) ? nullptr : node->next;
+  node->prev->next = node->next;
+  node->next->prev = node->prev;
+  node->next = node->prev = node;
+}
+
+inline bool contains(BsList list, const RingNode *node) {
+  if (!list || !node) return false;
+  const RingNode *first = head(list);
+  const RingNode *at = first;
+  do {
+    if (at == node) return true;
+    at = at->next;
+  } while (at != first);
+  return false;
+}
+
+// A self-linked node with a zeroed block; null when either allocation fails.
+RingNode *nodeNew(int32_t elemSize) {
+  auto *node = static_cast<RingNode *>(std::calloc(1, sizeof(RingNode)));
+  if (!node) return nullptr;
+  node->data = std::calloc(1, static_cast<size_t>(elemSize));
+  if (!node->data) {
+    std::free(node);
+    return nullptr;
+  }
+  node->next = node->prev = node;
+  return node;
+}
+
+void freeNodes(BsList *list) {
+  while (*list) {
+    RingNode *node = head(*list);
+    unlink(node, list);
+    std::free(node->data);
+    std::free(node);
+  }
+}
+
+// The node for a new record: the first spare one, or a new one. Null without memory.
+inline RingNode *takeNode(Ring *ring, const void *record) {
+  RingNode *node;
+  if (ring->spare) {
+    node = head(ring->spare);
+    unlink(node, &ring->spare);
+  } else {
+    node = nodeNew(ring->elemSize);
+    if (!node) return nullptr;
+  }
+  std::memmove(node->data, record, static_cast<size_t>(ring->elemSize));
+  return node;
+}
+
+int createRing(int elemSize, Ring **out) {
+  if (elemSize <= 0 || !out) return STATUS_ERR(ST_BAD_ARGS);
+  auto *ring = static_cast<Ring *>(std::calloc(1, sizeof(Ring)));
+  if (!ring) return STATUS_ERR(ST_NO_MEMORY);
+  ring->elemSize = elemSize;
+  *out = ring;
+  return ST_OK;
+}
+
+}  // namespace
+
+int ringCreate(int elemSize, Ring **out) { return createRing(elemSize, out); }
+
+int ringCreateWithSpares(int elemSize, BsList *spares, Ring **out) {
+  Ring *ring = nullptr;
+  int status = createRing(elemSize, &ring);
+  if (status != ST_OK) return status;
+  if (spares) {
+    ring->spare = *spares;
+    *spares = nullptr;
+  }
+  *out = ring;
+  return ST_OK;
+}
+
+int ringCreatePrealloc(int elemSize, int n, Ring **out) {
+  if (elemSize < 1 || n < 0 || !out) return STATUS_ERR(ST_BAD_ARGS);
+  Ring *ring = nullptr;
+  int status = createRing(elemSize, &ring);
+  if (status != ST_OK) return status;
+  for (int i = 0; i < n; ++i) {
+    RingNode *node = nodeNew(ring->elemSize);
+    if (!node) {
+      ringFree(&ring);
+      return STATUS_ERR(ST_NO_MEMORY);
+    }
+    linkTail(node, &ring->spare);
+  }
+  *out = ring;
+  return ST_OK;
+}
+
+void ringFree(Ring **ring) {
+  if (!ring || !*ring) return;
+  freeNodes(&(*ring)->used);
+  freeNodes(&(*ring)->spare);
+  freeNodes(&(*ring)->extra);
+  std::free(*ring);
+  *ring = nullptr;
+}
+
+void ringReleaseAll(Ring *ring) {
+  if (!ring || !ring->used) return;
+  bslistAppendList(ring->used, &ring->spare);
+  ring->used = nullptr;
+}
+
+int ringPrepend(Ring *ring, const void *record) {
+  if (!ring || !record) return STATUS_ERR(ST_BAD_ARGS);
+  RingNode *node = takeNode(ring, record);
+  if (!node) return STATUS_ERR(ST_NO_MEMORY);
+  linkHead(node, &ring->used);
+  return ST_OK;
+}
+
+int ringAppend(Ring *ring, const void *record) {
+  if (!ring || !record) return STATUS_ERR(ST_BAD_ARGS);
+  RingNode *node = takeNode(ring, record);
+  if (!node) return STATUS_ERR(ST_NO_MEMORY);
+  linkTail(node, &ring->used);
+  return ST_OK;
+}
+
+int ringInsertAfter(RingNode *node, Ring *ring, const void *record) {
+  if (!node || !ring || !ring->used || !record) return STATUS_ERR(ST_BAD_ARGS);
+  RingNode *added = takeNode(ring, record);
+  if (!added) return STATUS_ERR(ST_NO_MEMORY);
+  linkBetween(added, node, node->next);
+  return ST_OK;
+}
+
+int ringReleaseNode(RingNode *node, Ring *ring) {
+  if (!node) return ST_OK;
+  if (!ring || !ring->used) return STATUS_ERR(ST_BAD_ARGS);
+  unlink(node, &ring->used);
+  linkTail(node, &ring->spare);
+  return ST_OK;
+}
+
+int ringReleaseFoundNode(RingNode *node, Ring *ring) {
+  if (!ring) return STATUS_ERR(ST_BAD_ARGS);
+  if (contains(ring->used, node)) {
+    unlink(node, &ring->used);
+    linkTail(node, &ring->spare);
+  }
+  return ST_OK;
+}
+
+int ringDetachNode(RingNode *node, BsList *list) {
+  if (!list) return STATUS_ERR(ST_BAD_ARGS);
+  if (contains(*list, node)) unlink(node, list);
+  return ST_OK;
+}
+
+int ringUnlink(RingNode *node, BsList *list) {
+  if (!node) return STATUS_ERR(ST_BAD_ARGS);
+  if (list && *list) unlink(node, list);
+  return ST_OK;
+}
+
+int ringLink(RingNode *node, BsList *list) {
+  if (!node) return STATUS_ERR(ST_BAD_ARGS);
+  return bslistAppend(node, list);
+}
+
+int ringCount(const Ring *ring) { return ring ? bslistCount(ring->used) : 0; }
+
+int ringReverse(Ring *ring) {
+  if (ring) bslistReverse(&ring->used);
+  return ST_OK;
+}
+
+void *ringGetAt(const Ring *ring, int index) {
+  if (!ring || !ring->used) return nullptr;
+  RingNode *first = head(ring->used);
+  RingNode *node = first;
+  for (int i = 0; i < index; ++i) {
+    node = node->next;
+    if (node == first) return nullptr;
+  }
+  return node->data;
+}
+
+int ringIndexOf(const RingNode *node, const Ring *ring) {
+  if (!ring || !ring->used || !node) return -1;
+  const RingNode *first = head(ring->used);
+  const RingNode *at = first;
+  int index = 0;
+  do {
+    if (at == node) return index;
+    at = at->next;
+    ++index;
+  } while (at != first);
+  return -1;
+}
+
+int ringMergeInto(Ring **source, Ring **destination) {
+  if (!source || !destination || !*source || !*destination || *source == *destination)
+    return STATUS_ERR(ST_BAD_ARGS);
+  Ring *from = *source;
+  Ring *to = *destination;
+  if (from->elemSize != to->elemSize) return STATUS_ERR(ST_BAD_ARGS);
+  if (from->used) bslistAppendList(from->used, &to->used);
+  if (from->spare) bslistAppendList(from->spare, &to->spare);
+  from->used = nullptr;
+  from->spare = nullptr;
+  ringFree(source);
+  return ST_OK;
+}
+
+int ringTransfer(Ring *source, Ring *destination) {
+  if (!source || !destination) return STATUS_ERR(ST_BAD_ARGS);
+  if (source == destination) return ST_OK;
+  if (source->elemSize != destination->elemSize) return STATUS_ERR(ST_BAD_ARGS);
+  if (source->used) bslistAppendList(source->used, &destination->used);
+  if (source->spare) bslistAppendList(source->spare, &destination->spare);
+  source->used = nullptr;
+  source->spare = nullptr;
+  return ST_OK;
+}
+
+int ringCopy(const Ring *source, Ring **out) {
+  if (!source || !out) return STATUS_ERR(ST_BAD_ARGS);
+  Ring *copy = nullptr;
+  int status = createRing(source->elemSize, &copy);
+  if (status != ST_OK) return status;
+  if (source->used) {
+    const RingNode *first = head(source->used);
+    const RingNode *node = first;
+    do {
+      status = ringAppend(copy, node->data);
+      if (status != ST_OK) {
+        ringFree(&copy);
+        return status;
+      }
+      node = node->next;
+    } while (node != first);
+  }
+  *out = copy;
+  return ST_OK;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Pools of fixed-size records kept in order on a used list. Released records wait on a spare
+// list with their blocks and are handed out again before anything new is allocated.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/bslist.h"
+
+// A record on a ring's or stack's lists: the two links of a BsNode, then the block it owns.
+struct RingNode {
+  RingNode *next;
+  RingNode *prev;
+  void *data;  // heap block of the owner's elemSize bytes, zero-filled when the node is new
+};
+static_assert(offsetof(RingNode, next) == offsetof(BsNode, next) &&
+                  offsetof(RingNode, prev) == offsetof(BsNode, prev),
+              "RingNode must begin with the links of a BsNode");
+
+struct Ring {
+  BsList used;       // RingNodes of the records in order; the head is the first record
+  BsList spare;      // released nodes with their blocks; first released, first reused
+  int32_t elemSize;  // bytes per record, > 0
+  int32_t tag;       // the owner's word; no ring operation reads or changes it
+  BsList extra;      // the owner's further nodes; freed with the ring
+};
+
+int ringCreate(int elemSize, Ring **out);
+// The nodes of *spares pass to the new ring, which takes them as its spare list; *spares is
+// then set to null so the earlier owner cannot free them again.
+int ringCreateWithSpares(int elemSize, BsList *spares, Ring **out);
+int ringCreatePrealloc(int elemSize, int n, Ring **out);
+void ringFree(Ring **ring);
+void ringReleaseAll(Ring *ring);
+
+int ringPrepend(Ring *ring, const void *record);
+int ringAppend(Ring *ring, const void *record);
+int ringInsertAfter(RingNode *node, Ring *ring, const void *record);
+
+int ringReleaseNode(RingNode *node, Ring *ring);
+int ringReleaseFoundNode(RingNode *node, Ring *ring);
+int ringDetachNode(RingNode *node, BsList *list);
+int ringUnlink(RingNode *node, BsList *list);
+int ringLink(RingNode *node, BsList *list);
+
+int ringCount(const Ring *ring);
+int ringReverse(Ring *ring);
+void *ringGetAt(const Ring *ring, int index);
+int ringIndexOf(const RingNode *node, const Ring *ring);
+
+int ringMergeInto(Ring **source, Ring **destination);
+int ringTransfer(Ring *source, Ring *destination);
+int ringCopy(const Ring *source, Ring **out);
