@@ -10,13 +10,7 @@
 
 #include "core/status.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define STACK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STACK_TEST_ASAN 1
-#endif
-#endif
+#include "support/alloc_limit.h"
 
 namespace {
 
@@ -111,25 +105,7 @@ TEST(Stack, ClearLeavesNoOldRecordBehind) {
   stackFree(&stack);
 }
 
-#ifdef STACK_TEST_ASAN
-// Runs the body in a fresh process whose allocator hands out null for blocks over 1 MiB;
-// the body's result is the exit code (0 passes); the leak checker fails the run on leaks.
-void expectUnderAllocationLimit(int (*body)()) {
-  const char *previous = std::getenv("ASAN_OPTIONS");
-  const std::string saved = previous ? previous : "";
-  const std::string options =
-      saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1:max_allocation_size_mb=1";
-  setenv("ASAN_OPTIONS", options.c_str(), 1);
-  const std::string style = GTEST_FLAG_GET(death_test_style);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(body()), testing::ExitedWithCode(0), "");
-  GTEST_FLAG_SET(death_test_style, style);
-  if (previous)
-    setenv("ASAN_OPTIONS", saved.c_str(), 1);
-  else
-    unsetenv("ASAN_OPTIONS");
-}
-
+#ifdef SPINDARA_ALLOC_LIMIT
 TEST(Stack, PushWithoutMemoryLeavesTheStackUnchanged) {
   expectUnderAllocationLimit([]() -> int {
     Stack *stack = nullptr;
