@@ -1,0 +1,115 @@
+#include "core/TRI.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "core/cv.h"
+#include "core/status.h"
+
+int g_changeCounter = 0;
+
+namespace {
+
+constexpr double kZero = 1e-14;
+constexpr double kNull = 1e-6;
+// Largest stamp; part-file readers accept 0 .. kMaxStamp.
+constexpr int kMaxStamp = 1 << 30;
+
+Point3 minus(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(const Point3 &a, const Point3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// XY cross product of b - a and c - a.
+double cross2D(const Point3 &a, const Point3 &b, const Point3 &c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+Point3 toFrame(const Matrix3 &frame, const Point3 &v) {
+  return {frame.m[0][0] * v.x + frame.m[0][1] * v.y + frame.m[0][2] * v.z,
+          frame.m[1][0] * v.x + frame.m[1][1] * v.y + frame.m[1][2] * v.z, 0.0};
+}
+
+}  // namespace
+
+int TRIPointInTriangleXY(const Point3 *point, const Point3 *corners, int *flag) {
+  *flag = 0;
+  const Point3 &a = corners[0], &b = corners[1], &c = corners[2];
+  const Point3 &p = *point;
+  if (p.x < std::min({a.x, b.x, c.x}) - kNull || p.x > std::max({a.x, b.x, c.x}) + kNull) return ST_OK;
+  if (p.y < std::min({a.y, b.y, c.y}) - kNull || p.y > std::max({a.y, b.y, c.y}) + kNull) return ST_OK;
+  if (!(std::fabs(cross2D(a, b, c)) > kZero)) return ST_OK;
+  const double sAB = cross2D(a, b, p);
+  const double sBC = cross2D(b, c, p);
+  const double sCA = cross2D(c, a, p);
+  if (sAB * sBC > kZero && sBC * sCA > kZero) *flag = 1;
+  return ST_OK;
+}
+
+int TRIVerticalLinePlane(const Point3 *point, const Point3 *planePoint, const Point3 *planeNormal, Point3 *out,
+                         int *found) {
+  const Point3 &n = *planeNormal;
+  const Point3 &p = *planePoint;
+  if (!(std::fabs(n.z) >= kNull)) {
+    *out = {point->x, point->y, -DBL_MAX};
+    *found = 0;
+    return ST_OK;
+  }
+  const double q = n.x * (p.x - point->x) + n.y * (p.y - point->y) + n.z * p.z;
+  double z = q / n.z;
+  // Snap the height itself: the numerator alone says nothing about it when n.z is small.
+  if (std::fabs(z) < kNull) z = 0.0;
+  *out = {point->x, point->y, z};
+  *found = 1;
+  return ST_OK;
+}
+
+int TRIClosestPoint(const Point3 *corners, const Point3 *unitNormal, const Point3 *point, double *distance,
+                    Point3 *out) {
+  *distance = DBL_MAX;
+  const Point3 &a = corners[0], &b = corners[1], &c = corners[2];
+  const Point3 &n = *unitNormal;
+  const Point3 &q = *point;
+  const double m = dot(minus(a, q), n);
+  const Point3 foot = {q.x + m * n.x, q.y + m * n.y, q.z + m * n.z};
+
+  Matrix3 frame;
+  const int status = bsFrameFromZAxis(&n, &frame);
+  if (status != ST_OK) return STATUS_ERR(status);
+  const Point3 flat[3] = {{0.0, 0.0, 0.0}, toFrame(frame, minus(b, a)), toFrame(frame, minus(c, a))};
+  const Point3 flatFoot = toFrame(frame, minus(foot, a));
+  int inside = 0;
+  TRIPointInTriangleXY(&flatFoot, flat, &inside);
+  if (inside) {
+    *distance = std::fabs(m);
+    *out = foot;
+    return ST_OK;
+  }
+
+  const Point3 *sides[3][2] = {{&a, &b}, {&b, &c}, {&c, &a}};
+  for (const auto &side : sides) {
+    Point3 candidate;
+    double t = 0.0, d = 0.0;
+    cvClosestPointOnSegment(&q, side[0], side[1], &candidate, &t, &d);
+    if (d < *distance) {
+      *distance = d;
+      *out = candidate;
+    }
+  }
+  return ST_OK;
+}
+
+int TRINextStamp() {
+  const int stamp = g_changeCounter;
+  if (g_changeCounter < kMaxStamp) ++g_changeCounter;
+  return stamp;
+}
+
+int TRISetStampCounter(int n) {
+  if (n < 0 || n > kMaxStamp) return STATUS_ERR(ST_BAD_ARGS);
+  g_changeCounter = n;
+  return ST_OK;
+}
+
+int TRIRaiseStampCounter(int n) {
+  if (n < 0 || n > kMaxStamp) return STATUS_ERR(ST_BAD_ARGS);
+  if (g_changeCounter < n) g_changeCounter = n;
+  return g_changeCounter;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Tests of points and planes against single triangles, and the global change counter.
+//
+// Change counter: every record that can go out of date carries the stamp of its last change;
+// a record whose stamp is below another's is older. Valid stamps lie in 0 .. 2^30: part-file
+// readers refuse anything else as damaged, and the counter never hands out more than 2^30.
+// Once it reaches 2^30 it stays there and every further stamp is 2^30 (it never wraps to small
+// or negative values, which would make new records look older than old ones).
+
+#include "core/bs.h"
+
+// The next stamp to hand out; 0 when the program starts. Change it only through the functions
+// below.
+extern int g_changeCounter;
+
+// Flag 1 when the point lies strictly inside the triangle a, b, c in XY (corners[0..2]); points on
+// a side or within a tiny margin of it, and triangles of area 1e-14 or less give 0. Returns 0.
+int TRIPointInTriangleXY(const Point3 *point, const Point3 *corners, int *flag);
+
+// The point of the plane vertically above or below the XY position of `point`: (x, y, z) with z
+// snapped to 0 when within 1e-6 of it, found = 1. A plane whose normal has abs(z) < 1e-6 gives
+// found = 0 and z = -DBL_MAX. Returns 0.
+int TRIVerticalLinePlane(const Point3 *point, const Point3 *planePoint, const Point3 *planeNormal, Point3 *out,
+                         int *found);
+
+// The point of the triangle (corners[0..2], unit normal) nearest to `point` and its distance.
+// Returns 0, or -3 when the normal is null.
+int TRIClosestPoint(const Point3 *corners, const Point3 *unitNormal, const Point3 *point, double *distance,
+                    Point3 *out);
+
+// Returns the counter and advances it; the first stamp after start is 0. At 2^30 it stays.
+int TRINextStamp();
+
+// Sets the counter to n, so the next stamp is n (after opening a part of our own format, with its
+// latest stamp); it may lower the counter. -2 for n outside 0 .. 2^30, counter unchanged.
+int TRISetStampCounter(int n);
+
+// Raises the counter to n when it is below n; returns the counter after the call. -2 for n outside
+// 0 .. 2^30 (a damaged file), counter unchanged. Part-file readers call it with every stamp read.
+int TRIRaiseStampCounter(int n);
