@@ -1,0 +1,799 @@
+#include "trace/trace_measure.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "core/status.h"
+#include "trace/trace_arc.h"
+#include "trace/trace_transform.h"
+
+namespace {
+
+constexpr int A = TRACE_POINT_ARC;
+constexpr double kPi = 3.14159265358979323846;
+
+struct P {
+  double x, y, z = 0.0;
+  int flags = 0;
+};
+
+Trace *makeTrace(const std::vector<P> &points) {
+  Trace *trace = nullptr;
+  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
+  for (const P &p : points) {
+    TracePoint r{};
+    r.flags = p.flags;
+    r.x = p.x;
+    r.y = p.y;
+    r.z = p.z;
+    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
+  }
+  return trace;
+}
+
+std::vector<RingNode *> nodesOf(const Trace *trace) {
+  std::vector<RingNode *> nodes;
+  if (!trace || !trace->used) return nodes;
+  auto *first = static_cast<RingNode *>(trace->used);
+  RingNode *at = first;
+  do {
+    nodes.push_back(at);
+    at = at->next;
+  } while (at != first);
+  return nodes;
+}
+
+std::vector<TracePoint> pointsOf(const Trace *trace) {
+  std::vector<TracePoint> out;
+  for (RingNode *n : nodesOf(trace)) out.push_back(*static_cast<TracePoint *>(n->data));
+  return out;
+}
+
+// Owns a trace for the length of a test.
+struct Owned {
+  Trace *t;
+  explicit Owned(const std::vector<P> &points) : t(makeTrace(points)) {}
+  explicit Owned(Trace *trace) : t(trace) {}
+  ~Owned() {
+    if (t) ringFree(&t);
+  }
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
+};
+
+TraceList listOf(const std::vector<Trace *> &traces) {
+  TraceList list = nullptr;
+  for (Trace *t : traces) {
+    TraceListNode *node = nullptr;
+    EXPECT_EQ(traceListCreateNode(t, &node), ST_OK);
+    EXPECT_EQ(bslistAppend(node, &list), ST_OK);
+  }
+  return list;
+}
+
+std::vector<Trace *> tracesOf(TraceList list) {
+  std::vector<Trace *> out;
+  if (!list) return out;
+  auto *first = static_cast<TraceListNode *>(list);
+  TraceListNode *n = first;
+  do {
+    out.push_back(n->trace);
+    n = n->next;
+  } while (n != first);
+  return out;
+}
+
+void expectPoint(const Point3 &p, double x, double y, double z, double tol = 1e-12) {
+  EXPECT_NEAR(p.x, x, tol);
+  EXPECT_NEAR(p.y, y, tol);
+  EXPECT_NEAR(p.z, z, tol);
+}
+
+// Keeps the machining tolerance of a test from leaking into the next.
+struct ToleranceGuard {
+  double saved = 0.0;
+  ToleranceGuard() { bsGetTolerance(7, &saved); }
+  ~ToleranceGuard() { bsSetTolerance(7, saved); }
+};
+
+const std::vector<P> kSquareCCW = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}};
+const std::vector<P> kSquareCW = {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}};
+const double kS = std::sqrt(0.5);
+
+// ---------------------------------------------------------------------------------------------
+// Boxes
+
+TEST(TraceBBox, ArcBulgeCountsButExtremesSeeOnlyPoints) {
+  Owned semi({{1, 0}, {0.6, 0.8, 0, A}, {-1, 0}});
+  BBox box;
+  ASSERT_EQ(traceGetBBox(semi.t, &box), ST_OK);
+  double tol = 0;
+  bsGetTolerance(7, &tol);
+  EXPECT_GE(box.maxY, 1.0 - 1e-9);
+  EXPECT_LE(box.maxY, 1.0 + tol + 1e-9);
+  EXPECT_LE(box.minX, -1.0);
+  EXPECT_EQ(box.minZ, 0.0);   // flat arc: no margin on Z
+  EXPECT_EQ(box.maxZ, 0.0);
+
+  double minX, maxX, minY, maxY, minZ, maxZ;
+  ASSERT_EQ(traceGetExtremes(semi.t, &minX, &maxX, &minY, &maxY, &minZ, &maxZ), ST_OK);
+  EXPECT_EQ(maxY, 0.8);
+  EXPECT_EQ(minX, -1.0);
+  EXPECT_EQ(maxX, 1.0);
+  EXPECT_EQ(traceGetExtremes(semi.t, nullptr, nullptr, nullptr, &maxY, nullptr, nullptr), ST_OK);
+  EXPECT_EQ(traceGetExtremes(nullptr, &minX, &maxX, &minY, &maxY, &minZ, &maxZ), ST_NULL_REF);
+}
+
+TEST(TraceBBox, EmptyTraceStaysEmptyAndNullLeavesBoxAlone) {
+  Owned empty(std::vector<P>{});
+  BBox box{1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(traceGetBBox(nullptr, &box), ST_OK);
+  EXPECT_EQ(box.minX, 1.0);
+  EXPECT_EQ(traceGetBBox(empty.t, &box), ST_OK);
+  EXPECT_FALSE(bsIsBoxSet(&box));   // not grown to the origin
+
+  Owned line({{1, 2, 3}, {4, -1, 3}});
+  ASSERT_EQ(traceGetBBox(line.t, &box), ST_OK);
+  EXPECT_EQ(box.minX, 1.0);
+  EXPECT_EQ(box.maxX, 4.0);
+  EXPECT_EQ(box.minY, -1.0);
+  EXPECT_EQ(box.maxY, 2.0);
+  EXPECT_EQ(box.minZ, 3.0);
+}
+
+TEST(TraceBBox, ListUnionAndEmptyList) {
+  TraceList list = listOf({makeTrace({{0, 0}, {1, 1}}), makeTrace({}), makeTrace({{5, -2, 1}, {6, 0, 1}})});
+  BBox box;
+  ASSERT_EQ(traceListGetBBox(list, &box), ST_OK);
+  EXPECT_EQ(box.minX, 0.0);
+  EXPECT_EQ(box.maxX, 6.0);
+  EXPECT_EQ(box.minY, -2.0);
+  EXPECT_EQ(box.maxZ, 1.0);
+  traceFreeList(&list);
+  EXPECT_EQ(traceListGetBBox(nullptr, &box), ST_NULL_REF);
+}
+
+TEST(TraceBBox, TransformedIntoAFrame) {
+  // Frame at (10, 0, 0) turned by 90 degrees: local x runs along world +Y, local y along -X.
+  const PlaneFrame frame{{10, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
+  Owned square({{10, 0, 1}, {12, 0, 1}, {12, 3, 1}, {10, 3, 1}, {10, 0, 1}});
+  BBox box;
+  traceGetBBoxTransformed(&frame, square.t, &box);
+  EXPECT_NEAR(box.minX, 0.0, 1e-12);
+  EXPECT_NEAR(box.maxX, 3.0, 1e-12);
+  EXPECT_NEAR(box.minY, -2.0, 1e-12);
+  EXPECT_NEAR(box.maxY, 0.0, 1e-12);
+  EXPECT_NEAR(box.minZ, 1.0, 1e-12);
+  EXPECT_EQ(pointsOf(square.t)[1].x, 12.0);   // the trace itself is not moved
+
+  // A circle in the frame: chords at the machining tolerance, so within it of the true box.
+  Owned circle({{11, 0}, {10, 1, 0, A}, {9, 0, 0, A}, {11, 0}});
+  traceGetBBoxTransformed(&frame, circle.t, &box);
+  double tol = 0;
+  bsGetTolerance(7, &tol);
+  EXPECT_NEAR(box.minX, -1.0, tol);
+  EXPECT_NEAR(box.maxY, 1.0, tol);
+
+  traceGetBBoxTransformed(nullptr, square.t, &box);
+  EXPECT_EQ(box.maxX, 12.0);
+
+  ToleranceGuard guard;
+  ASSERT_EQ(bsSetTolerance(7, 1e-7), ST_OK);
+  traceGetBBoxTransformed(&frame, circle.t, &box);
+  EXPECT_FALSE(bsIsBoxSet(&box));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Degenerate traces and zero-length segments
+
+TEST(TraceDegenerate, ByPointCountAndLength) {
+  Owned one({{1, 1}});
+  Owned twin({{1, 1}, {1, 1}});
+  Owned line({{1, 1}, {1, 1, 1e-9}});
+  EXPECT_EQ(traceIsDegenerate(nullptr), 1);
+  EXPECT_EQ(traceIsDegenerate(one.t), 1);
+  EXPECT_EQ(traceIsDegenerate(twin.t), 1);
+  EXPECT_EQ(traceIsDegenerate(line.t), 0);
+}
+
+TEST(TraceRemoveZeroSegments, CoincidentPairIsFreed) {
+  Trace *t = makeTrace({{3, 3}, {3, 3}});
+  ASSERT_EQ(traceRemoveZeroSegments(&t), ST_OK);
+  EXPECT_EQ(t, nullptr);
+  t = makeTrace({{3, 3}});
+  ASSERT_EQ(traceRemoveZeroSegments(&t), ST_OK);
+  EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(traceRemoveZeroSegments(&t), ST_NULL_REF);
+  EXPECT_EQ(traceRemoveZeroSegments(nullptr), ST_NULL_REF);
+}
+
+TEST(TraceRemoveZeroSegments, CollapsesRunsArcsAndCircles) {
+  struct Case {
+    std::vector<P> in;
+    std::vector<P> out;
+  };
+  const Case cases[] = {
+      // A run of coincident points collapses to its first point; its flags win.
+      {{{0, 0}, {1, 0, 0, 0x01}, {1, 0, 0, 0x02}, {1, 0}, {2, 0}}, {{0, 0}, {1, 0, 0, 0x01}, {2, 0}}},
+      // A zero-length arc between two lines loses its arc point and its end.
+      {{{0, 0}, {1, 0}, {1, 0, 0, A}, {1, 0}, {2, 0}}, {{0, 0}, {1, 0}, {2, 0}}},
+      // A zero circle loses the three nodes after its start.
+      {{{0, 0}, {1, 1}, {1, 1, 0, A}, {1, 1, 0, A}, {1, 1}, {2, 2}}, {{0, 0}, {1, 1}, {2, 2}}},
+      // A real arc and a closing point stay.
+      {{{1, 0}, {0, 1, 0, A}, {-1, 0}, {1, 0}}, {{1, 0}, {0, 1, 0, A}, {-1, 0}, {1, 0}}},
+      // The repeated last point of a closed square goes, the closing segment stays.
+      {{{0, 0}, {2, 0}, {2, 2}, {0, 0}, {0, 0}}, {{0, 0}, {2, 0}, {2, 2}, {0, 0}}},
+  };
+  for (const Case &c : cases) {
+    Trace *t = makeTrace(c.in);
+    ASSERT_EQ(traceRemoveZeroSegments(&t), ST_OK);
+    ASSERT_NE(t, nullptr);
+    const auto got = pointsOf(t);
+    ASSERT_EQ(got.size(), c.out.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].x, c.out[i].x) << i;
+      EXPECT_EQ(got[i].y, c.out[i].y) << i;
+      EXPECT_EQ(got[i].flags, c.out[i].flags) << i;
+    }
+    ringFree(&t);
+  }
+}
+
+TEST(TraceRemoveNode, RemovesTheFollowingNode) {
+  Trace *t = makeTrace({{0, 0}, {1, 0}, {2, 0}});
+  auto nodes = nodesOf(t);
+  ASSERT_EQ(traceRemoveNode(nodes[0], &t), ST_OK);
+  auto pts = pointsOf(t);
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_EQ(pts[1].x, 2.0);
+  // The node after the last is the first: the head moves on.
+  ASSERT_EQ(traceRemoveNode(nodes[2], &t), ST_OK);
+  pts = pointsOf(t);
+  ASSERT_EQ(pts.size(), 1u);
+  EXPECT_EQ(pts[0].x, 2.0);
+  EXPECT_EQ(traceRemoveNode(nullptr, &t), ST_NULL_REF);
+  EXPECT_EQ(traceRemoveNode(nodes[2], nullptr), ST_NULL_REF);
+  ringFree(&t);
+}
+
+TEST(TraceListFilters, RemoveKeepsOrderAndFreesTheRest) {
+  Trace *a = makeTrace({{0, 0}, {1, 0}});
+  Trace *b = makeTrace({{0, 0}, {0, 0}});
+  Trace *c = makeTrace({{0, 0}, {5, 0}});
+  Trace *d = makeTrace({{7, 7}});
+  TraceList list = listOf({a, b, c, d});
+  ASSERT_EQ(traceListRemoveDegenerate(&list), ST_OK);
+  EXPECT_EQ(tracesOf(list), (std::vector<Trace *>{a, c}));
+  ASSERT_EQ(traceListRemoveShorterThan(1.0, &list), ST_OK);   // not greater than 1 goes
+  EXPECT_EQ(tracesOf(list), (std::vector<Trace *>{c}));
+  ASSERT_EQ(traceListRemoveShorterThan(10.0, &list), ST_OK);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(traceListRemoveDegenerate(nullptr), ST_BAD_ARGS);
+}
+
+TEST(TraceListFilters, RemoveZeroSegmentsDropsFreedTraces) {
+  Trace *a = makeTrace({{0, 0}, {1, 0}, {1, 0}});
+  Trace *b = makeTrace({{2, 2}, {2, 2}});
+  TraceList list = listOf({a, b});
+  TraceListNode *empty = nullptr;
+  ASSERT_EQ(traceListCreateNode(makeTrace({}), &empty), ST_OK);
+  ringFree(&empty->trace);   // a node without a trace is dropped as well
+  bslistAppend(empty, &list);
+  ASSERT_EQ(traceListRemoveZeroSegments(&list), ST_OK);
+  EXPECT_EQ(tracesOf(list), (std::vector<Trace *>{a}));
+  EXPECT_EQ(pointsOf(a).size(), 2u);
+  traceFreeList(&list);
+}
+
+TEST(TraceListFilters, SeparateDegenerateKeepsBothOrders) {
+  Trace *a = makeTrace({{0, 0}, {0, 0}});
+  Trace *b = makeTrace({{0, 0}, {1, 0}});
+  Trace *c = makeTrace({{4, 4}});
+  Trace *d = makeTrace({{0, 0}, {0, 3}});
+  Trace *old = makeTrace({{9, 9}});
+  TraceList list = listOf({a, b, c, d});
+  TraceList degenerate = listOf({old});
+  ASSERT_EQ(traceListSeparateDegenerate(&list, &degenerate), ST_OK);
+  EXPECT_EQ(tracesOf(list), (std::vector<Trace *>{b, d}));
+  EXPECT_EQ(tracesOf(degenerate), (std::vector<Trace *>{old, a, c}));
+  traceFreeList(&list);
+  traceFreeList(&degenerate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values on every point
+
+TEST(TracePointValues, ZFlagsSingleAndSide) {
+  Owned t({{1.1, 2, 3, 0x01}, {0, 1, 3, A | 0x02}, {-1.1, 0, 3}});
+  traceAddZ(2.0, t.t);
+  EXPECT_EQ(pointsOf(t.t)[2].z, 5.0);
+  traceSetZ(-1.0, t.t);
+  EXPECT_EQ(pointsOf(t.t)[0].z, -1.0);
+  traceSetPointFlags(0x40 | A, t.t);   // the arc bit of the argument is ignored
+  auto pts = pointsOf(t.t);
+  EXPECT_EQ(pts[0].flags, 0x40);
+  EXPECT_EQ(pts[1].flags, 0x40 | A);
+  EXPECT_EQ(pts[2].flags, 0x40);
+  traceRoundToSingle(t.t);
+  EXPECT_EQ(pointsOf(t.t)[0].x, double(1.1f));
+  EXPECT_EQ(traceAddZ(1.0, nullptr), ST_OK);
+
+  struct SideCase {
+    int flags, side;
+  };
+  for (const SideCase &c : {SideCase{0, 1}, SideCase{0x02, 2}, SideCase{0x40 | 0x02, 1}, SideCase{0x40, 1}}) {
+    TracePoint p{};
+    p.flags = c.flags;
+    EXPECT_EQ(tracePointGetSide(&p), c.side) << c.flags;
+  }
+}
+
+TEST(TracePointValues, HasArcsThroughTheIterator) {
+  Owned lines(kSquareCCW);
+  Owned arc({{1, 0}, {0, 1, 0, A}, {-1, 0}});
+  Owned dangling({{0, 0}, {1, 0}, {2, 0, 0, A}});   // an incomplete arc is no segment
+  EXPECT_EQ(traceHasArcs(lines.t), 0);
+  EXPECT_EQ(traceHasArcs(arc.t), 1);
+  EXPECT_EQ(traceHasArcs(dangling.t), 0);
+  EXPECT_EQ(traceHasArcs(nullptr), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lengths
+
+TEST(TraceLength, LinesArcsAndCirclesIn3DAnd2D) {
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    double length, length2D;
+  };
+  const Case cases[] = {
+      {"3D line", {{0, 0, 0}, {3, 4, 12}}, 13.0, 5.0},
+      {"vertical line", {{1, 1, 0}, {1, 1, 7}}, 7.0, 0.0},
+      {"square", kSquareCCW, 8.0, 8.0},
+      {"quarter circle", {{1, 0}, {kS, kS, 0, A}, {0, 1}}, kPi / 2, kPi / 2},
+      {"full circle r 2", {{2, 0}, {-1, std::sqrt(3.0), 0, A}, {-1, -std::sqrt(3.0), 0, A}, {2, 0}}, 4 * kPi,
+       4 * kPi},
+      // Arcs keep their 3D length in the 2D measure: a quarter circle standing in XZ.
+      {"vertical arc", {{1, 0, 0}, {kS, 0, kS, A}, {0, 0, 1}}, kPi / 2, kPi / 2},
+      {"one point", {{5, 5}}, 0.0, 0.0},
+      {"empty", {}, 0.0, 0.0},
+  };
+  for (const Case &c : cases) {
+    Owned t(c.points);
+    double len = -1, len2 = -1;
+    ASSERT_EQ(traceGetLength(t.t, &len), ST_OK) << c.name;
+    ASSERT_EQ(traceGetLength2D(t.t, &len2), ST_OK) << c.name;
+    EXPECT_NEAR(len, c.length, 1e-12) << c.name;
+    EXPECT_NEAR(len2, c.length2D, 1e-12) << c.name;
+  }
+  double len;
+  EXPECT_EQ(traceGetLength(nullptr, &len), ST_NULL_REF);
+  EXPECT_EQ(traceGetLength2D(nullptr, &len), ST_NULL_REF);
+}
+
+TEST(TraceLength, BetweenNodes) {
+  Owned t({{0, 0}, {1, 0}, {1.5, 0.5, 0, A}, {2, 0}, {5, 0}});
+  const auto n = nodesOf(t.t);
+  double len = -1;
+  ASSERT_EQ(traceGetLengthBetween(t.t, n[1], n[3], &len), ST_OK);
+  EXPECT_NEAR(len, kPi / 2, 1e-12);   // half circle of radius 1/2
+  ASSERT_EQ(traceGetLengthBetween(t.t, nullptr, n[1], &len), ST_OK);
+  EXPECT_NEAR(len, 1.0, 1e-12);
+  ASSERT_EQ(traceGetLengthBetween(t.t, n[3], nullptr, &len), ST_OK);   // to the end
+  EXPECT_NEAR(len, 3.0, 1e-12);
+  ASSERT_EQ(traceGetLengthBetween(t.t, n[3], n[2], &len), ST_OK);       // never reached: to the end
+  EXPECT_NEAR(len, 3.0, 1e-12);
+  ASSERT_EQ(traceGetLengthBetween(t.t, n[4], n[4], &len), ST_OK);
+  EXPECT_EQ(len, 0.0);
+  EXPECT_EQ(traceGetLengthBetween(nullptr, nullptr, nullptr, &len), ST_NULL_REF);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames and points along the trace
+
+TEST(TraceEndFrame, LinesSkipZeroSegmentsAndMidpoint) {
+  Owned t({{0, 0}, {0, 0}, {4, 0}, {4, 3}, {4, 3}});
+  Point3 p, d;
+  ASSERT_EQ(traceGetEndFrame(0, t.t, &p, &d), ST_OK);
+  expectPoint(p, 0, 0, 0);
+  expectPoint(d, 1, 0, 0);
+  ASSERT_EQ(traceGetEndFrame(1, t.t, &p, &d), ST_OK);
+  expectPoint(p, 4, 3, 0);
+  expectPoint(d, 0, 1, 0);
+  ASSERT_EQ(traceGetEndFrame(2, t.t, &p, &d), ST_OK);
+  expectPoint(p, 3.5, 0, 0);
+  expectPoint(d, 1, 0, 0);
+
+  Owned line({{0, 0, 0}, {2, 2, 2}});
+  ASSERT_EQ(traceGetEndFrame(2, line.t, &p, &d), ST_OK);
+  expectPoint(p, 1, 1, 1);
+  const double k = 1 / std::sqrt(3.0);
+  expectPoint(d, k, k, k);
+
+  ASSERT_EQ(traceGetEndFrame(7, line.t, &p, &d), ST_OK);   // unknown type: zeros
+  expectPoint(p, 0, 0, 0);
+  expectPoint(d, 0, 0, 0);
+  p = {9, 9, 9};
+  ASSERT_EQ(traceGetEndFrame(0, nullptr, &p, &d), ST_OK);
+  expectPoint(p, 9, 9, 9);
+  Owned one({{5, 6, 7}});
+  ASSERT_EQ(traceGetEndFrame(2, one.t, &p, &d), ST_OK);
+  expectPoint(p, 5, 6, 7);
+  expectPoint(d, 0, 0, 0);
+}
+
+TEST(TraceEndFrame, ArcTangentsAndHalfway) {
+  // Counter-clockwise half circle from (1,0) over (0,1) to (-1,0).
+  Owned t({{1, 0}, {0, 1, 0, A}, {-1, 0}});
+  Point3 p, d;
+  ASSERT_EQ(traceGetEndFrame(0, t.t, &p, &d), ST_OK);
+  expectPoint(d, 0, 1, 0);
+  ASSERT_EQ(traceGetEndFrame(1, t.t, &p, &d), ST_OK);
+  expectPoint(d, 0, -1, 0);
+  ASSERT_EQ(traceGetEndFrame(2, t.t, &p, &d), ST_OK);
+  expectPoint(p, 0, 1, 0);
+  expectPoint(d, -1, 0, 0);
+}
+
+TEST(TraceFrameAtNode, LineRightNormalAndArcNormal) {
+  Owned t({{0, 0}, {0, 0}, {0, 3}, {1, 4, 0, A}, {2, 3}});
+  Point3 tan, n{9, 9, 9};
+  ASSERT_EQ(traceGetFrameAtNode(0.5, nullptr, t.t, &tan, &n), ST_OK);
+  expectPoint(tan, 0, 1, 0);
+  expectPoint(n, 1, 0, 0);   // right-hand normal of +Y
+  const auto nodes = nodesOf(t.t);
+  ASSERT_EQ(traceGetFrameAtNode(0.5, nodes[2], t.t, &tan, &n), ST_OK);
+  expectPoint(tan, 1, 0, 0);   // top of the clockwise half circle about (1, 3)
+  EXPECT_NEAR(std::hypot(n.x, n.y), 1.0, 1e-12);
+  // From the last node nothing qualifies: the tangent is zeroed, the normal left alone.
+  n = {9, 9, 9};
+  ASSERT_EQ(traceGetFrameAtNode(0.5, nodes[4], t.t, &tan, &n), ST_OK);
+  expectPoint(tan, 0, 0, 0);
+  expectPoint(n, 9, 9, 9);
+}
+
+TEST(TraceMiddlePoint, StepAtHalfTheCount) {
+  struct Case {
+    std::vector<P> points;
+    Point3 middle;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {4, 0}}, {2, 0, 0}},
+      {{{0, 0}, {4, 0}, {4, 2}}, {2, 0, 0}},          // n / 2 = 1: the step ending at point 1
+      {{{0, 0}, {4, 0}, {4, 0}, {4, 2}}, {4, 1, 0}},  // a zero step is passed over
+      {{{1, 0}, {0, 1, 0, A}, {-1, 0}}, {0, 1, 0}},   // the arc through point 1
+      {{{1, 0}, {0, 1, 0, A}, {-1, 0}, {-1, 5}, {-1, 6}}, {0, 1, 0}},   // the arc ending at point 2
+  };
+  for (const Case &c : cases) {
+    Owned t(c.points);
+    Point3 p{9, 9, 9};
+    ASSERT_EQ(traceGetMiddlePoint(t.t, &p), ST_OK);
+    expectPoint(p, c.middle.x, c.middle.y, c.middle.z);
+  }
+  Owned same({{1, 1}, {1, 1}});
+  Point3 p{9, 9, 9};
+  ASSERT_EQ(traceGetMiddlePoint(same.t, &p), ST_OK);
+  expectPoint(p, 9, 9, 9);
+  Owned empty(std::vector<P>{});
+  EXPECT_EQ(traceGetMiddlePoint(empty.t, &p), ST_BAD_ARGS);
+  EXPECT_EQ(traceGetMiddlePoint(nullptr, &p), ST_BAD_ARGS);
+}
+
+TEST(TraceMidPointBetween, NodesAndZeroLength) {
+  Owned t({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+  const auto n = nodesOf(t.t);
+  RingNode *node = nullptr;
+  Point3 p, d;
+  const Point3 from{2, 0, 0};
+  ASSERT_EQ(traceGetMidPointBetween(t.t, n[1], &from, n[3], &node, &p, &d), ST_OK);
+  expectPoint(p, 2, 2, 0);   // the end of the first of two equal segments
+  EXPECT_EQ(node, n[1]);
+  expectPoint(d, 0, 1, 0);
+  ASSERT_EQ(traceGetMidPointBetween(t.t, n[3], &from, nullptr, &node, &p, &d), ST_OK);
+  expectPoint(p, 2, 0, 0);   // no length: the given point
+  EXPECT_EQ(node, n[3]);
+  EXPECT_EQ(traceGetMidPointBetween(nullptr, nullptr, &from, nullptr, &node, &p, &d), ST_NULL_REF);
+}
+
+TEST(TraceWalkDistance, AlongChords) {
+  Owned t({{0, 0}, {3, 0}, {3, 4}});
+  RingNode *node = nullptr;
+  TracePoint p{};
+  ASSERT_EQ(traceWalkDistance(t.t, 5.0, &node, &p), 1);
+  EXPECT_EQ(node, nodesOf(t.t)[1]);
+  EXPECT_NEAR(p.y, 2.0, 1e-12);
+  // Walk on from there.
+  ASSERT_EQ(traceWalkDistance(t.t, 1.5, &node, &p), 1);
+  EXPECT_NEAR(p.y, 3.5, 1e-12);
+  // Beyond the end: the last point.
+  ASSERT_EQ(traceWalkDistance(t.t, 50.0, &node, &p), 1);
+  EXPECT_EQ(node, nodesOf(t.t)[2]);
+  EXPECT_EQ(p.y, 4.0);
+  // At the last node nothing is walked.
+  EXPECT_EQ(traceWalkDistance(t.t, 1.0, &node, &p), 0);
+  node = nullptr;
+  Owned same({{1, 1}, {1, 1}});
+  EXPECT_EQ(traceWalkDistance(same.t, 1.0, &node, &p), 0);
+  EXPECT_EQ(traceWalkDistance(nullptr, 1.0, &node, &p), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Planes and shape
+
+TEST(TracePlaneNormal, Cases) {
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    int status, planar;
+    Point3 normal;
+  };
+  const Case cases[] = {
+      {"XZ line", {{0, 5, 0}, {2, 5, 3}}, ST_OK, 1, {0, 1, 0}},
+      {"XY line", {{0, 0, 2}, {2, 1, 2}}, ST_OK, 1, {0, 0, 1}},
+      {"X axis line", {{0, 0, 0}, {5, 0, 0}}, ST_COLLINEAR, 0, {}},
+      {"coincident pair", {{1, 1, 1}, {1, 1, 1}}, ST_COLLINEAR, 0, {}},
+      {"square ccw", kSquareCCW, ST_OK, 1, {0, 0, 1}},
+      {"square cw", kSquareCW, ST_OK, 1, {0, 0, -1}},
+      {"tilted triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}, ST_OK, 1, {0, -kS, kS}},
+      {"not planar", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}}, ST_OK, 0, {}},
+      {"collinear", {{0, 0}, {1, 1}, {3, 3}}, ST_DEGENERATE, 0, {}},
+      {"one point", {{0, 0}}, ST_DEGENERATE, 0, {}},
+  };
+  for (const Case &c : cases) {
+    Owned t(c.points);
+    int planar = 7;
+    Point3 n{0, 0, 0};
+    EXPECT_EQ(traceGetPlaneNormal(1e-6, t.t, &planar, &n), c.status) << c.name;
+    EXPECT_EQ(planar, c.planar) << c.name;
+    if (c.planar) expectPoint(n, c.normal.x, c.normal.y, c.normal.z);
+  }
+  int planar;
+  Point3 n;
+  EXPECT_EQ(traceGetPlaneNormal(1e-6, nullptr, &planar, &n), ST_BAD_ARGS);
+}
+
+TEST(TraceCommonPlane, Cases) {
+  struct Case {
+    const char *name;
+    std::vector<P> a, b;
+    int flag;
+  };
+  const std::vector<P> high = {{0, 0, 5}, {2, 0, 5}, {2, 2, 5}, {0, 2, 5}, {0, 0, 5}};
+  const std::vector<P> kTilted = {{0, 0, 0}, {2, 0, 0}, {2, 2, 1}, {0, 2, 1}, {0, 0, 0}};   // z = y / 2
+  const Case cases[] = {
+      {"parallel squares at two heights", kSquareCCW, high, 1},
+      {"square and a tilted square", kSquareCCW, {{0, 0, 0}, {2, 0, 0}, {2, 2, 2}, {0, 2, 2}, {0, 0, 0}}, 0},
+      {"square and a line in its plane", kSquareCCW, {{5, 5, 0}, {6, 7, 0}}, 1},
+      {"square and a line above it", kSquareCCW, {{5, 5, 1}, {6, 7, 1}}, 1},   // both level: same normal
+      {"tilted square and a line in its plane", kTilted, {{0.5, 0, 0}, {1.5, 2, 1}}, 1},
+      // Only the midpoint lies in the plane: the line pierces it.
+      {"tilted square and a line through it", kTilted, {{1, 0.5, 1}, {1, 1.5, 0}}, 0},
+      {"crossing diagonal lines", {{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {0, 1, 1}}, 1},
+      {"skew lines", {{0, 0, 0}, {1, 1, 1}}, {{1, 0, 5}, {0, 1, 6}}, 0},
+      {"bent 3D curve and a line", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}}, {{0, 0, 0}, {1, 1, 1}}, 0},
+  };
+  for (const Case &c : cases) {
+    Owned a(c.a), b(c.b);
+    int flag = 7;
+    Point3 n{0, 0, 0};
+    EXPECT_EQ(traceGetCommonPlane(1e-6, a.t, b.t, &flag, &n), ST_OK) << c.name;
+    EXPECT_EQ(flag, c.flag) << c.name;
+    if (flag) {
+      EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0, 1e-12) << c.name;
+    }
+  }
+  Owned a(kSquareCCW);
+  int flag;
+  Point3 n;
+  EXPECT_EQ(traceGetCommonPlane(1e-6, a.t, nullptr, &flag, &n), ST_BAD_ARGS);
+}
+
+TEST(TraceIsStraight, Cases) {
+  struct Case {
+    std::vector<P> points;
+    int status, flag;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {5, 5}}, ST_OK, 1},
+      {{{0, 0}, {1, 1 + 5e-7}, {2, 2}, {5, 5}}, ST_OK, 1},
+      {{{0, 0}, {1, 1.1}, {5, 5}}, ST_OK, 0},
+      {{{0, 0}, {1e-7, 0}}, ST_DEGENERATE, 0},
+      {{{0, 0}}, ST_DEGENERATE, 0},
+  };
+  for (const Case &c : cases) {
+    Owned t(c.points);
+    int flag = 7;
+    EXPECT_EQ(traceIsStraight(1e-6, t.t, &flag), c.status);
+    EXPECT_EQ(flag, c.flag);
+  }
+  int flag;
+  EXPECT_EQ(traceIsStraight(1e-6, nullptr, &flag), ST_BAD_ARGS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resampling
+
+std::vector<double> xsOf(const Trace *t) {
+  std::vector<double> xs;
+  for (const TracePoint &p : pointsOf(t)) xs.push_back(p.x);
+  return xs;
+}
+
+TEST(TraceResample, StepAndCountOnALine) {
+  Owned line({{0, 0, 0, 0x01}, {10, 0, 0, 0x02}});
+  struct Case {
+    const char *name;
+    const double *step;
+    const int *count;
+    std::vector<double> xs;
+  };
+  const double s3 = 3, s20 = 20, s2_5 = 2.5;
+  const int c4 = 4, c1 = 1, c0 = 0;
+  const Case cases[] = {
+      {"step 3", &s3, nullptr, {0, 2.5, 5, 7.5, 10}},
+      {"count 4", nullptr, &c4, {0, 2.5, 5, 7.5, 10}},
+      {"step 20", &s20, nullptr, {0, 10}},
+      {"count 1", nullptr, &c1, {0, 10}},
+      {"count 0", nullptr, &c0, {0, 10}},
+      {"step wins", &s2_5, &c1, {0, 2, 4, 6, 8, 10}},
+  };
+  for (const Case &c : cases) {
+    Trace *out = nullptr;
+    ASSERT_EQ(traceResample(line.t, c.step, c.count, &out), ST_OK) << c.name;
+    const auto xs = xsOf(out);
+    ASSERT_EQ(xs.size(), c.xs.size()) << c.name;
+    for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 1e-12) << c.name;
+    // Ends are copied whole, inner points are the second point's record moved.
+    const auto pts = pointsOf(out);
+    EXPECT_EQ(pts.front().flags, 0x01);
+    for (size_t i = 1; i < pts.size(); ++i) EXPECT_EQ(pts[i].flags, 0x02);
+    ringFree(&out);
+  }
+}
+
+TEST(TraceResample, AroundCornersAndArcs) {
+  Owned bent({{0, 0}, {4, 0}, {4, 6}});
+  const double step = 3;
+  Trace *out = nullptr;
+  ASSERT_EQ(traceResample(bent.t, &step, nullptr, &out), ST_OK);
+  const auto pts = pointsOf(out);
+  ASSERT_EQ(pts.size(), 5u);
+  const double want[5][2] = {{0, 0}, {2.5, 0}, {4, 1}, {4, 3.5}, {4, 6}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(pts[size_t(i)].x, want[i][0], 1e-12) << i;
+    EXPECT_NEAR(pts[size_t(i)].y, want[i][1], 1e-12) << i;
+  }
+  ringFree(&out);
+
+  // A half circle of radius 5: the points are spread along the chords and stay on the circle
+  // within the machining tolerance.
+  Owned semi({{5, 0}, {0, 5, 0, A}, {-5, 0}});
+  const int count = 8;
+  ASSERT_EQ(traceResample(semi.t, nullptr, &count, &out), ST_OK);
+  double tol = 0;
+  bsGetTolerance(7, &tol);
+  const auto arc = pointsOf(out);
+  ASSERT_EQ(arc.size(), 9u);
+  for (const TracePoint &p : arc) EXPECT_NEAR(std::hypot(p.x, p.y), 5.0, tol);
+  EXPECT_NEAR(arc[4].x, 0.0, 1e-9);
+  EXPECT_NEAR(arc[4].y, 5.0, tol);
+  ringFree(&out);
+}
+
+TEST(TraceResample, ErrorsAndTheFinenessLimit) {
+  Owned line({{0, 0}, {10, 0}});
+  Trace *out = nullptr;
+  const double zero = 0.0, tiny = 1e-12, justOver = 10.0 / (TRACE_RESAMPLE_MAX_POINTS + 2.0);
+  const int negative = -1, huge = 2000000000, overLimit = TRACE_RESAMPLE_MAX_POINTS + 2;
+  EXPECT_EQ(traceResample(nullptr, &zero, nullptr, &out), ST_NULL_REF);
+  EXPECT_EQ(traceResample(line.t, &zero, nullptr, &out), ST_BAD_ARGS);
+  EXPECT_EQ(traceResample(line.t, nullptr, &negative, &out), ST_BAD_ARGS);
+  EXPECT_EQ(traceResample(line.t, nullptr, nullptr, &out), ST_BAD_ARGS);
+  // Billions of points are refused instead of allocated.
+  EXPECT_EQ(traceResample(line.t, &tiny, nullptr, &out), ST_BAD_ARGS);
+  EXPECT_EQ(traceResample(line.t, nullptr, &huge, &out), ST_BAD_ARGS);
+  EXPECT_EQ(traceResample(line.t, &justOver, nullptr, &out), ST_BAD_ARGS);
+  EXPECT_EQ(traceResample(line.t, nullptr, &overLimit, &out), ST_BAD_ARGS);
+  EXPECT_EQ(out, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Z ramp, area and centroid
+
+TEST(TraceRampZ, ClosedSquareAndVerticalLine) {
+  Owned square({{0, 0, 7}, {10, 0, 7}, {10, 10, 7}, {0, 10, 7}, {0, 0, 7}});
+  ASSERT_EQ(traceRampZ(0.0, -4.0, square.t), ST_OK);
+  const double want[] = {0, -1, -2, -3, -4};
+  const auto pts = pointsOf(square.t);
+  for (size_t i = 0; i < pts.size(); ++i) EXPECT_NEAR(pts[i].z, want[i], 1e-12) << i;
+
+  // No XY extent: nothing to ramp along; the trace is left as it was.
+  Owned vertical({{1, 1, 0}, {1, 1, 5}});
+  EXPECT_EQ(traceRampZ(0.0, -4.0, vertical.t), ST_DEGENERATE);
+  EXPECT_EQ(pointsOf(vertical.t)[0].z, 0.0);
+  EXPECT_EQ(pointsOf(vertical.t)[1].z, 5.0);
+  EXPECT_EQ(traceRampZ(0.0, 1.0, nullptr), ST_NULL_REF);
+}
+
+TEST(TraceArea, LinesArcsAndOpenTraces) {
+  double tol = 0;
+  bsGetTolerance(7, &tol);
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    double area, within;
+  };
+  const Case cases[] = {
+      {"ccw square", kSquareCCW, 4.0, 1e-12},
+      {"cw square", kSquareCW, 4.0, 1e-12},
+      // Arcs count as their stroke at the machining tolerance: a little less than the disc.
+      {"circle r 2", {{2, 0}, {-1, std::sqrt(3.0), 0, A}, {-1, -std::sqrt(3.0), 0, A}, {2, 0}}, 4 * kPi,
+       2 * 2 * kPi * tol},
+      {"half disc", {{-3, 0}, {3, 0}, {0, 3, 0, A}, {-3, 0}}, 4.5 * kPi, 3 * kPi * tol},
+  };
+  for (const Case &c : cases) {
+    Owned t(c.points);
+    double area = -1;
+    ASSERT_EQ(traceGetArea(t.t, &area), ST_OK) << c.name;
+    EXPECT_NEAR(area, c.area, c.within) << c.name;
+  }
+  Owned open({{0, 0}, {2, 0}, {2, 2}});
+  double area = -1;
+  EXPECT_EQ(traceGetArea(open.t, &area), ST_BAD_ARGS);
+  EXPECT_EQ(area, 0.0);
+  EXPECT_EQ(traceGetArea(nullptr, &area), ST_BAD_ARGS);
+}
+
+TEST(TraceArea, StrokedTermsFollowTheMachiningTolerance) {
+  ToleranceGuard guard;
+  Owned circle({{1, 0}, {0, 1, 0, A}, {-1, 0, 0, A}, {1, 0}});
+  double coarse = 0, fine = 0;
+  ASSERT_EQ(bsSetTolerance(7, 0.01), ST_OK);
+  ASSERT_EQ(traceGetArea(circle.t, &coarse), ST_OK);
+  ASSERT_EQ(bsSetTolerance(7, 1e-5), ST_OK);
+  ASSERT_EQ(traceGetArea(circle.t, &fine), ST_OK);
+  EXPECT_LT(coarse, fine);
+  EXPECT_NEAR(fine, kPi, 2 * kPi * 1e-5);
+  ASSERT_EQ(bsSetTolerance(7, 1e-7), ST_OK);
+  EXPECT_EQ(traceGetArea(circle.t, &fine), ST_BAD_TOLERANCE);
+}
+
+TEST(TraceCentroid, ClosedOpenAndDegenerate) {
+  double tol = 0;
+  bsGetTolerance(7, &tol);
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    Point3 centroid;
+    double within;
+  };
+  const Case cases[] = {
+      {"square", {{2, 2, 9}, {6, 2, 9}, {6, 4, 9}, {2, 4, 9}, {2, 2, 9}}, {4, 3, 0}, 1e-12},
+      {"cw square", {{2, 2}, {2, 4}, {6, 4}, {6, 2}, {2, 2}}, {4, 3, 0}, 1e-12},
+      {"circle", {{6, 1}, {4, 3, 0, A}, {2, 1, 0, A}, {6, 1}}, {4, 1, 0}, 1e-9},
+      // Half disc of radius 3 on the X axis: centroid at 4 r / (3 pi) above the diameter.
+      {"half disc", {{-3, 0}, {3, 0}, {0, 3, 0, A}, {-3, 0}}, {0, 4.0 / kPi, 0}, 10 * tol},
+      {"one point", {{7, 8, 9}}, {7, 8, 9}, 0},
+      {"open line", {{0, 0, 1}, {4, 2, 3}}, {2, 1, 2}, 1e-12},
+      // Closed but without area: there and back along a line gives the halfway point.
+      {"there and back", {{0, 0, 1}, {2, 0, 1}, {0, 0, 1}}, {2, 0, 1}, 1e-12},
+  };
+  for (const Case &c : cases) {
+    Owned t(c.points);
+    Point3 p{-1, -1, -1};
+    ASSERT_EQ(traceGetCentroid(t.t, &p), ST_OK) << c.name;
+    EXPECT_NEAR(p.x, c.centroid.x, c.within) << c.name;
+    EXPECT_NEAR(p.y, c.centroid.y, c.within) << c.name;
+    EXPECT_NEAR(p.z, c.centroid.z, c.within) << c.name;
+  }
+  Point3 p;
+  Owned empty(std::vector<P>{});
+  EXPECT_EQ(traceGetCentroid(empty.t, &p), ST_BAD_ARGS);
+  EXPECT_EQ(traceGetCentroid(nullptr, &p), ST_BAD_ARGS);
+}
+
+}  // namespace
