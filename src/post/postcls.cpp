@@ -1,0 +1,1018 @@
+#include "post/postcls.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/numtext.h"
+#include "core/status.h"
+
+namespace {
+
+// Longest line taken as a statement; longer ones are skipped whole.
+constexpr size_t kMaxLine = 65536;
+// Characters of a statement shown in a warning.
+constexpr size_t kShownText = 80;
+// Statement warnings written into the list file; further ones are only counted.
+constexpr int kListedWarnings = 1000;
+// pi / 360: half an angle in degrees, in radians.
+constexpr double kHalfDegree = 0.008726646259971648;
+
+// ---------------------------------------------------------------------------------------------
+// Lines
+
+enum LineRead { LINE_END, LINE_OK, LINE_TOO_LONG };
+
+// One line without its end (LF, CR LF or a lone CR). Characters beyond kMaxLine are read and
+// dropped, and the line is reported as too long.
+LineRead readLine(FILE *file, std::string *line) {
+  line->clear();
+  int c = std::getc(file);
+  if (c == EOF) return LINE_END;
+  bool tooLong = false;
+  while (c != EOF && c != '\n') {
+    if (c == '\r') {
+      int next = std::getc(file);
+      if (next != '\n' && next != EOF) std::ungetc(next, file);
+      break;
+    }
+    if (line->size() < kMaxLine)
+      line->push_back(static_cast<char>(c));
+    else
+      tooLong = true;
+    c = std::getc(file);
+  }
+  return tooLong ? LINE_TOO_LONG : LINE_OK;
+}
+
+// Control characters other than tab (NUL among them) mark a line that is no statement.
+bool isBinary(std::string_view text) {
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
+  }
+  return false;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// Items separated by `separators`; runs of separators count as one, so no item is empty.
+std::vector<std::string_view> splitItems(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> items;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t start = text.find_first_not_of(separators, at);
+    if (start == std::string_view::npos) break;
+    size_t end = text.find_first_of(separators, start);
+    if (end == std::string_view::npos) end = text.size();
+    items.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  return items;
+}
+
+// The text from the start of items[index] to the end of `whole` (items point into it).
+std::string_view restFrom(std::string_view whole, const std::vector<std::string_view> &items, size_t index) {
+  if (index >= items.size()) return {};
+  size_t offset = static_cast<size_t>(items[index].data() - whole.data());
+  return whole.substr(offset);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers: the longest prefix of an item that forms a decimal number, leading blanks skipped.
+
+enum NumRead { NUM_VALUE, NUM_WORD, NUM_BAD };
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// "nan", "inf" or "infinity" in any case, signed or not, as a whole word.
+bool isNonFiniteText(std::string_view s, size_t at) {
+  if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
+  size_t end = at;
+  while (end < s.size() && isAlpha(s[end])) ++end;
+  std::string letters;
+  for (size_t i = at; i < end; ++i) letters.push_back(static_cast<char>(s[i] | 0x20));
+  if (letters != "nan" && letters != "inf" && letters != "infinity") return false;
+  return end == s.size() || !isDigit(s[end]);
+}
+
+// End of the decimal number beginning at `at`, or `at` when there is none.
+size_t decimalEnd(std::string_view s, size_t at, bool integerOnly) {
+  size_t i = at;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  if (integerOnly) return digits ? i : at;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+  }
+  if (!digits) return at;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    size_t e = i + 1;
+    if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
+    size_t expStart = e;
+    while (e < s.size() && isDigit(s[e])) ++e;
+    if (e > expStart) i = e;
+  }
+  return i;
+}
+
+size_t skipBlanks(std::string_view s) {
+  size_t at = 0;
+  while (at < s.size() && isSpace(s[at])) ++at;
+  return at;
+}
+
+// A real: a word reads as 0; overflow, NaN and infinity are bad.
+NumRead readReal(std::string_view item, double *value) {
+  size_t at = skipBlanks(item);
+  if (isNonFiniteText(item, at)) return NUM_BAD;
+  size_t end = decimalEnd(item, at, false);
+  if (end == at) {
+    *value = 0.0;
+    return NUM_WORD;
+  }
+  const std::string text(item.substr(at, end - at));
+  double v = numtextParseDouble(text.c_str(), nullptr);
+  if (!std::isfinite(v)) return NUM_BAD;
+  *value = v;
+  return NUM_VALUE;
+}
+
+// A 32-bit integer: a word reads as 0; a value out of range is bad.
+NumRead readInt(std::string_view item, int32_t *value) {
+  size_t at = skipBlanks(item);
+  size_t end = decimalEnd(item, at, true);
+  if (end == at) {
+    if (isNonFiniteText(item, at)) return NUM_BAD;
+    *value = 0;
+    return NUM_WORD;
+  }
+  const std::string text(item.substr(at, end - at));
+  int v = 0;
+  if (!numtextToInt(text.c_str(), &v)) return NUM_BAD;
+  *value = v;
+  return NUM_VALUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+size_t payloadSize(PostClsRecordType type) {
+  switch (type) {
+    case PCLS_RAPID: return 0;
+    case PCLS_FEDRAT: return sizeof(PostClsFeedRate);
+    case PCLS_GOTO: return sizeof(PostClsPoint);
+    case PCLS_CIRCLE: return sizeof(PostClsCircle);
+    case PCLS_PAINT: return sizeof(PostClsPaint);
+    case PCLS_POST_WORD: return sizeof(PostClsPostWord);
+    case PCLS_CYCLE: return sizeof(PostClsCycle);
+    case PCLS_GOTO_AXIS: return sizeof(PostClsPointAxis);
+    case PCLS_HELIX: return sizeof(PostClsHelix);
+    case PCLS_SPIRAL: return sizeof(PostClsSpiral);
+    case PCLS_ROTABL: return sizeof(PostClsRotary);
+    case PCLS_ROTHED: return sizeof(PostClsRotary);
+    case PCLS_FEDSET: return sizeof(PostClsFeedSet);
+    case PCLS_STKBOX: return sizeof(PostClsStockBox);
+    case PCLS_TLCHPT: return sizeof(PostClsPoint);
+    case PCLS_THREAD: return sizeof(PostClsThread);
+  }
+  return SIZE_MAX;
+}
+
+void freeRecords(BsList *list) {
+  while (*list) {
+    void *node = nullptr;
+    if (bslistPopHead(list, &node) != ST_OK) break;
+    auto *record = static_cast<PostClsRecord *>(node);
+    std::free(record->payload);
+    std::free(record);
+  }
+}
+
+void mapPoint(const PostClsList *list, double *x, double *y, double *z) {
+  const double *m = list->matrix;
+  const double *o = list->origin;
+  double px = *x, py = *y, pz = *z;
+  *x = o[0] + px * m[0] + py * m[3] + pz * m[6];
+  *y = o[1] + px * m[1] + py * m[4] + pz * m[7];
+  *z = o[2] + px * m[2] + py * m[5] + pz * m[8];
+}
+
+void mapDirection(const PostClsList *list, double *i, double *j, double *k) {
+  const double *m = list->matrix;
+  double vi = *i, vj = *j, vk = *k;
+  *i = vi * m[0] + vj * m[3] + vk * m[6];
+  *j = vi * m[1] + vj * m[4] + vk * m[7];
+  *k = vi * m[2] + vj * m[5] + vk * m[8];
+}
+
+void setIdentity(PostClsList *list) {
+  for (double &v : list->origin) v = 0.0;
+  for (int n = 0; n < 9; ++n) list->matrix[n] = (n % 4 == 0) ? 1.0 : 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reader
+
+struct Statement {
+  int line;                             // line number in the file, from 1
+  std::string_view text;                // the whole line
+  std::string_view word;                // statement word
+  std::string_view rest;                // text after the word's separator
+  std::vector<std::string_view> items;  // rest split at ','
+};
+
+class Reader {
+public:
+  Reader(FILE *file, PostClsList *list, PostClsReport *report) : file_(file), list_(list), report_(report) {}
+
+  int run() {
+    std::string line;
+    while (true) {
+      int number;
+      if (hasPending_) {
+        line.swap(pending_);
+        hasPending_ = false;
+        number = pendingLine_;
+      } else {
+        LineRead r = readLine(file_, &line);
+        if (r == LINE_END) break;
+        number = nextLineNumber();
+        if (r == LINE_TOO_LONG) {
+          skipped(number, "line too long", line);
+          continue;
+        }
+      }
+      if (isBinary(line)) {
+        skipped(number, "binary data", line);
+        continue;
+      }
+      int status = statement(number, line);
+      if (status != ST_OK) return status;
+    }
+    if (std::ferror(file_)) return STATUS_ERR(ST_READ_FAILED);
+    if (!sawStatement_)
+      fileWarning("the CL file holds no statements");
+    else if (!sawFini_)
+      fileWarning("the CL file ends without FINI");
+    return ST_OK;
+  }
+
+private:
+  FILE *file_;
+  PostClsList *list_;
+  PostClsReport *report_;
+  int lineCount_ = 0;
+  int listed_ = 0;  // statement warnings met so far
+  std::string pending_;  // the rest of the line that held TOOL's word
+  bool hasPending_ = false;
+  int pendingLine_ = 0;
+  bool sawStatement_ = false;
+  bool sawFini_ = false;
+  double lastFeed_ = 0.0;  // FEDRAT feed and units carry over to the next FEDRAT
+  std::string lastUnits_;
+
+  int nextLineNumber() {
+    if (lineCount_ < INT_MAX) ++lineCount_;
+    return lineCount_;
+  }
+
+  // --- warnings
+
+  static std::string shown(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < kShownText; ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      out.push_back((c < 0x20 || c == 0x7f) ? '?' : text[i]);
+    }
+    if (text.size() > kShownText) out += "...";
+    return out;
+  }
+
+  // Counts a warning; true when it is to be written into the list file.
+  bool warning() {
+    if (!report_) return false;
+    if (report_->warnings < INT32_MAX) ++report_->warnings;
+    if (!report_->listFile) return false;
+    if (++listed_ <= kListedWarnings) return true;
+    if (listed_ == kListedWarnings + 1)
+      numtextPrint(report_->listFile, "*** Warning: further warnings of this CL file are not listed\n");
+    return false;
+  }
+
+  void skipped(int line, const char *reason, std::string_view text) {
+    if (warning())
+      numtextPrint(report_->listFile, "*** Warning: CL line %d skipped (%s): %s\n", line, reason,
+                   shown(text).c_str());
+  }
+
+  void cut(const Statement &s, const char *what, size_t kept) {
+    if (warning())
+      numtextPrint(report_->listFile, "*** Warning: CL line %d: %s cut to %d characters: %s\n", s.line, what,
+                   static_cast<int>(kept), shown(s.text).c_str());
+  }
+
+  // A statement read in part.
+  void note(const Statement &s, const char *text) {
+    if (warning())
+      numtextPrint(report_->listFile, "*** Warning: CL line %d: %s: %s\n", s.line, text, shown(s.text).c_str());
+  }
+
+  // File-level warnings are always listed.
+  void fileWarning(const char *text) {
+    if (!report_) return;
+    if (report_->warnings < INT32_MAX) ++report_->warnings;
+    if (report_->listFile) numtextPrint(report_->listFile, "*** Warning: %s\n", text);
+  }
+
+  int skip(const Statement &s, const char *reason) {
+    skipped(s.line, reason, s.text);
+    return ST_OK;
+  }
+
+  // Copies text into a field of `size` bytes; a longer text is cut (never inside a UTF-8
+  // sequence) and reported.
+  void copyText(const Statement &s, const char *what, char *field, size_t size, std::string_view text) {
+    size_t n = text.size();
+    if (n >= size) {
+      n = size - 1;
+      while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+      cut(s, what, n);
+    }
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+  }
+
+  // --- records
+
+  template <typename Payload>
+  int add(PostClsRecordType type, Payload **payload) {
+    PostClsRecord *record = nullptr;
+    int status = clsPostAllocRecord(type, list_, &record);
+    if (status != ST_OK) return status;
+    bslistAppend(record, &list_->records);
+    *payload = static_cast<Payload *>(record->payload);
+    return ST_OK;
+  }
+
+  int addPostWord(const Statement &s, std::string_view major, std::string_view minor) {
+    PostClsPostWord *p = nullptr;
+    int status = add(PCLS_POST_WORD, &p);
+    if (status != ST_OK) return status;
+    copyText(s, "major word", p->major, sizeof p->major, major);
+    copyText(s, "minor text", p->minor, sizeof p->minor, minor);
+    return ST_OK;
+  }
+
+  // `count` reals from items[first] on. Sets `reason` and returns false when there are too few
+  // items or one is out of range.
+  static bool reals(const Statement &s, size_t first, size_t count, double *out, const char **reason) {
+    if (s.items.size() < first + count) {
+      *reason = "too few values";
+      return false;
+    }
+    for (size_t n = 0; n < count; ++n) {
+      if (readReal(s.items[first + n], &out[n]) == NUM_BAD) {
+        *reason = "number out of range";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // --- statements
+
+  int statement(int number, std::string_view text) {
+    if (text.find_first_not_of("/, \t") == std::string_view::npos) return ST_OK;  // no word
+    sawStatement_ = true;
+    size_t start = text.find_first_not_of("/,");
+    Statement s;
+    s.line = number;
+    s.text = text;
+    size_t sep = text.find_first_of("/,", start);
+    s.word = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+    if (sep != std::string_view::npos) s.rest = text.substr(sep + 1);
+    s.items = splitItems(s.rest, ",");
+
+    const std::string_view w = s.word;
+    if (w == "TOOL") return tool(s);
+    if (w == "MSYS") return msys(s);
+    if (w == "ROTAXS") return vector3(s, list_->rotaryAxis);
+    if (w == "ROTCTR") return vector3(s, list_->rotaryCentre);
+    if (w == "RAPID") {
+      PostClsRecord *record = nullptr;
+      int status = clsPostAllocRecord(PCLS_RAPID, list_, &record);
+      if (status == ST_OK) bslistAppend(record, &list_->records);
+      return status;
+    }
+    if (w == "FEDRAT") return fedrat(s);
+    if (w == "FEDSET") return fedset(s);
+    if (w == "TLCHPT") return tlchpt(s);
+    if (w == "STKBOX") return stkbox(s);
+    if (w == "PAINT") return paint(s);
+    if (w == "GOTO") return gotoStatement(s);
+    if (w == "CIRCLE" || w == "HPARMS" || w == "SPARMS") return circle(s);
+    if (w == "ROTABL") return rotabl(s);
+    if (w == "HELIX" || w == "SPIRAL") return helixSpiral(s);
+    if (w == "CYCLE") return cycle(s);
+    if (w == "FINI") sawFini_ = true;
+    if (!s.rest.empty()) return addPostWord(s, s.word, s.rest);
+    return ST_OK;
+  }
+
+  // TOOL takes the next whitespace-separated word of the file, "<any>/<name>,TOOL,<tool name>";
+  // the rest of the line that holds it is read as the next line.
+  int tool(const Statement &s) {
+    std::string line;
+    std::string_view word;
+    int wordLine = 0;
+    while (word.empty()) {
+      LineRead r = readLine(file_, &line);
+      if (r == LINE_END) break;
+      wordLine = nextLineNumber();
+      if (r == LINE_TOO_LONG) {
+        skipped(wordLine, "line too long", line);
+        continue;
+      }
+      if (isBinary(line)) {
+        skipped(wordLine, "binary data", line);
+        continue;
+      }
+      std::string_view view(line);
+      size_t start = 0;
+      while (start < view.size() && isSpace(view[start])) ++start;
+      if (start == view.size()) continue;
+      size_t end = start;
+      while (end < view.size() && !isSpace(view[end])) ++end;
+      word = view.substr(start, end - start);
+      if (end < view.size()) {
+        pending_.assign(view.substr(end));
+        hasPending_ = true;
+        pendingLine_ = wordLine;
+      }
+    }
+    if (word.empty()) return skip(s, "TOOL without a name");
+
+    Statement t;
+    t.line = wordLine;
+    t.text = word;
+    size_t slash = word.find('/');
+    if (slash == std::string_view::npos) return skip(t, "TOOL name without '/'");
+    std::vector<std::string_view> items = splitItems(word.substr(slash + 1), ",");
+    if (items.empty()) return skip(t, "TOOL without a name");
+    copyText(t, "name", list_->name, sizeof list_->name, items[0]);
+    if (items.size() >= 2 && items[1] == "TOOL") {
+      if (items.size() >= 3)
+        copyText(t, "tool name", list_->toolName, sizeof list_->toolName, items[2]);
+      else
+        note(t, "no tool name after TOOL");
+    }
+    return ST_OK;
+  }
+
+  int msys(const Statement &s) {
+    double v[12];
+    const char *reason = nullptr;
+    if (!reals(s, 0, 12, v, &reason)) return skip(s, reason);
+    const double *x = v + 3;
+    const double *y = v + 6;
+    double z[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    if (std::hypot(z[0], z[1], z[2]) < 1e-6) return skip(s, "degenerate frame");
+    for (int n = 0; n < 3; ++n) {
+      list_->origin[n] = v[n];
+      list_->matrix[n] = x[n];
+      list_->matrix[3 + n] = y[n];
+      list_->matrix[6 + n] = z[n] + 0.0;  // no negative zero
+    }
+    return ST_OK;
+  }
+
+  int vector3(const Statement &s, double *target) {
+    double v[3];
+    const char *reason = nullptr;
+    if (!reals(s, 0, 3, v, &reason)) return skip(s, reason);
+    for (int n = 0; n < 3; ++n) target[n] = v[n];
+    return ST_OK;
+  }
+
+  int fedrat(const Statement &s) {
+    if (s.items.empty()) return skip(s, "no feed");
+    double first = 0.0;
+    NumRead r = readReal(s.items[0], &first);
+    if (r == NUM_BAD) return skip(s, "number out of range");
+    double feed = lastFeed_;
+    std::string_view units = lastUnits_;
+    if (r == NUM_VALUE && first != 0.0) {
+      feed = first;
+    } else {
+      units = s.items[0];
+      std::string_view rest = restFrom(s.rest, s.items, 1);
+      if (!rest.empty() && readReal(rest, &feed) == NUM_BAD) return skip(s, "number out of range");
+    }
+    PostClsFeedRate *p = nullptr;
+    int status = add(PCLS_FEDRAT, &p);
+    if (status != ST_OK) return status;
+    p->feed = feed;
+    copyText(s, "units word", p->units, sizeof p->units, units);
+    lastFeed_ = feed;
+    lastUnits_ = p->units;
+    return ST_OK;
+  }
+
+  int fedset(const Statement &s) {
+    static const char *const kinds[] = {"PLUNGE", "APPROACH", "ENGAGE", "CUT", "RETRACT", "DEPART", "TRANSFER"};
+    if (s.items.empty()) return skip(s, "too few values");
+    int kind = 0;
+    for (int n = 0; n < 7; ++n)
+      if (s.items[0] == kinds[n]) kind = n + 1;
+    if (!kind) return skip(s, "unknown feed kind");
+    if (s.items.size() < 3) return skip(s, "too few values");
+    double value = 0.0;
+    if (readReal(s.items[1], &value) == NUM_BAD) return skip(s, "number out of range");
+    PostClsFeedSet *p = nullptr;
+    int status = add(PCLS_FEDSET, &p);
+    if (status != ST_OK) return status;
+    p->value = value;
+    p->kind = kind;
+    copyText(s, "units word", p->units, sizeof p->units, restFrom(s.rest, s.items, 2));
+    return ST_OK;
+  }
+
+  int tlchpt(const Statement &s) {
+    double v[3];
+    const char *reason = nullptr;
+    if (!reals(s, 0, 3, v, &reason)) return skip(s, reason);
+    PostClsPoint *p = nullptr;
+    int status = add(PCLS_TLCHPT, &p);
+    if (status != ST_OK) return status;
+    *p = PostClsPoint{v[0], v[1], v[2]};
+    return ST_OK;
+  }
+
+  int stkbox(const Statement &s) {
+    double v[6];
+    const char *reason = nullptr;
+    if (!reals(s, 0, 6, v, &reason)) return skip(s, reason);
+    PostClsStockBox *p = nullptr;
+    int status = add(PCLS_STKBOX, &p);
+    if (status != ST_OK) return status;
+    *p = PostClsStockBox{v[0], v[1], v[2], v[3], v[4], v[5]};
+    return ST_OK;
+  }
+
+  int paint(const Statement &s) {
+    if (s.items.empty() || s.items[0] != "COLOR") return skip(s, "PAINT without COLOR");
+    int32_t colour = 0;
+    std::string_view rest = restFrom(s.rest, s.items, 1);
+    if (!rest.empty() && readInt(rest, &colour) == NUM_BAD) return skip(s, "number out of range");
+    PostClsPaint *p = nullptr;
+    int status = add(PCLS_PAINT, &p);
+    if (status != ST_OK) return status;
+    std::strcpy(p->word, "COLOR");
+    p->colour = colour;
+    return ST_OK;
+  }
+
+  int gotoStatement(const Statement &s) {
+    size_t n = s.items.size();
+    if (n < 3) return skip(s, "too few values");
+    if (n < 6 && n != 3) return skip(s, "GOTO needs 3 or 6 values");
+    double v[6];
+    const char *reason = nullptr;
+    if (!reals(s, 0, n == 3 ? 3 : 6, v, &reason)) return skip(s, reason);
+    int status;
+    if (n == 3) {
+      PostClsPoint *p = nullptr;
+      status = add(PCLS_GOTO, &p);
+      if (status == ST_OK) *p = PostClsPoint{v[0], v[1], v[2]};
+    } else {
+      PostClsPointAxis *p = nullptr;
+      status = add(PCLS_GOTO_AXIS, &p);
+      if (status == ST_OK) *p = PostClsPointAxis{v[0], v[1], v[2], v[3], v[4], v[5]};
+    }
+    return status;
+  }
+
+  int circle(const Statement &s) {
+    double v[7];
+    const char *reason = nullptr;
+    if (!reals(s, 0, 7, v, &reason)) return skip(s, reason);
+    PostClsCircle *p = nullptr;
+    int status = add(PCLS_CIRCLE, &p);
+    if (status != ST_OK) return status;
+    *p = PostClsCircle{v[0], v[1], v[2], v[3], v[4], v[5], v[6]};
+    return ST_OK;
+  }
+
+  // Axis word, mode word, angle, direction word, feed; missing items stay empty or 0.
+  int rotabl(const Statement &s) {
+    auto item = [&s](size_t n) { return n < s.items.size() ? s.items[n] : std::string_view(); };
+    double angle = 0.0, feed = 0.0;
+    if (readReal(item(2), &angle) == NUM_BAD || readReal(item(4), &feed) == NUM_BAD)
+      return skip(s, "number out of range");
+    PostClsRotary *p = nullptr;
+    int status = add(PCLS_ROTABL, &p);
+    if (status != ST_OK) return status;
+    copyText(s, "axis word", p->axis, sizeof p->axis, item(0));
+    copyText(s, "mode word", p->mode, sizeof p->mode, item(1));
+    p->angle = angle;
+    copyText(s, "direction word", p->direction, sizeof p->direction, item(3));
+    p->feed = feed;
+    return ST_OK;
+  }
+
+  int helixSpiral(const Statement &s) {
+    if (s.items.size() != 2) return skip(s, "2 values needed");
+    double v[2];
+    const char *reason = nullptr;
+    if (!reals(s, 0, 2, v, &reason)) return skip(s, reason);
+    int status;
+    if (s.word == "HELIX") {
+      PostClsHelix *p = nullptr;
+      status = add(PCLS_HELIX, &p);
+      if (status == ST_OK) *p = PostClsHelix{v[0], v[1]};
+    } else {
+      PostClsSpiral *p = nullptr;
+      status = add(PCLS_SPIRAL, &p);
+      if (status == ST_OK) *p = PostClsSpiral{v[0], v[1]};
+    }
+    return status;
+  }
+
+  int cycle(const Statement &s) {
+    const std::vector<std::string_view> &items = s.items;
+    if (items.empty()) return skip(s, "no cycle word");
+    const std::string_view word = items[0];
+    if (word == "OFF") {
+      PostClsCycle *p = nullptr;
+      return add(PCLS_CYCLE, &p);
+    }
+    if (word == "ON") return addPostWord(s, "CYCLE", "ON");
+    if (word == "THREAD") return thread(s);
+    return drillCycle(s);
+  }
+
+  // CYCLE/THREAD,kind,side,major,minor,length,angle,pitch,taper,depth,first depth,hand,
+  // direction,finish cuts,minimum depth,finish stock,infeed type; or CYCLE/THREAD,END.
+  int thread(const Statement &s) {
+    const std::vector<std::string_view> &items = s.items;
+    if (items.size() < 2) return skip(s, "too few values");
+    const std::string_view kindWord = items[1];
+    if (kindWord == "END") return addPostWord(s, "THREAD", "END");
+    if (items.size() < 17) return skip(s, "too few values");
+    PostClsThread t{};
+    t.kind = kindWord == "BOXCYCLE" ? 1 : kindWord == "SINGLEBLOCK" ? 2 : 0;
+    t.side = items[2] == "OD" ? 0 : 1;
+    double *const fields[] = {&t.majorDiameter, &t.minorDiameter, &t.length, &t.angle,
+                              &t.pitch,         &t.taper,         &t.depth,  &t.firstDepth};
+    for (size_t n = 0; n < 8; ++n)
+      if (readReal(items[3 + n], fields[n]) == NUM_BAD) return skip(s, "number out of range");
+    t.hand = items[11] == "RIGHT" ? 1 : -1;
+    t.direction = items[12] == "CCLW" ? 0 : 1;
+    if (readInt(items[13], &t.finishCuts) == NUM_BAD || readReal(items[14], &t.minDepth) == NUM_BAD ||
+        readReal(items[15], &t.finishStock) == NUM_BAD || readInt(items[16], &t.infeedType) == NUM_BAD)
+      return skip(s, "number out of range");
+    PostClsThread *p = nullptr;
+    int status = add(PCLS_THREAD, &p);
+    if (status == ST_OK) *p = t;
+    return status;
+  }
+
+  // DRILL, TAP, BORE (BORE,BACK) or another cycle word, the kind word and depth, then pairs of
+  // keyword and value.
+  int drillCycle(const Statement &s) {
+    const std::vector<std::string_view> &items = s.items;
+    const size_t count = items.size();
+    PostClsCycle c{};
+    c.active = 1;
+    c.kind = -1;
+    const std::string_view word = items[0];
+    size_t at = 1;
+    c.family = word == "DRILL" ? CYCLE_DRILL : word == "TAP" ? CYCLE_TAP : word == "BORE" ? CYCLE_BORE : CYCLE_OTHER;
+    if (c.family == CYCLE_BORE && at < count && items[at] == "BACK") {
+      c.family = CYCLE_BACK_BORE;
+      ++at;
+    }
+    if (at >= count && c.family != CYCLE_OTHER) return skip(s, "no depth");
+
+    // The next item as a real; false when missing or out of range.
+    const char *reason = nullptr;
+    auto next = [&](double *value) {
+      if (at >= count) {
+        reason = "no depth";
+        return false;
+      }
+      if (readReal(items[at++], value) == NUM_BAD) {
+        reason = "number out of range";
+        return false;
+      }
+      return true;
+    };
+
+    if (at < count) {
+      const std::string_view kw = items[at++];
+      bool ok = true;
+      switch (c.family) {
+        case CYCLE_DRILL:
+          if (kw == "DEEP" || kw == "BRKCHP" || kw == "UD1" || kw == "UD2") {
+            c.kind = kw == "DEEP" ? 2 : kw == "BRKCHP" ? 4 : kw == "UD1" ? 5 : 6;
+            ok = next(&c.depth);
+          } else if (kw == "CSINK") {
+            c.kind = 3;
+            ok = next(&c.toolAngle) && next(&c.depth);
+            if (ok) {
+              c.diameter = 2.0 * c.depth * std::tan(c.toolAngle * kHalfDegree);
+              if (!std::isfinite(c.diameter)) {
+                ok = false;
+                reason = "number out of range";
+              }
+            }
+          } else {
+            c.kind = 1;
+            --at;
+            ok = next(&c.depth);
+          }
+          break;
+        case CYCLE_TAP:
+          if (kw == "RIGHT" || kw == "LEFT") {
+            c.kind = kw == "RIGHT" ? 7 : 8;
+            ok = next(&c.depth);
+          } else if (kw == "UD1" || kw == "UD2") {
+            c.kind = kw == "UD1" ? 9 : 10;
+            if (at < count) ++at;  // the hand word
+            ok = next(&c.depth);
+          }
+          break;
+        case CYCLE_BORE:
+          if (kw == "DRAG" || kw == "NODRAG" || kw == "MANUAL" || kw == "UD1" || kw == "UD2") {
+            c.kind = kw == "DRAG" ? 11 : kw == "NODRAG" ? 12 : kw == "MANUAL" ? 13 : kw == "UD1" ? 14 : 15;
+            ok = next(&c.depth);
+          }
+          break;
+        case CYCLE_BACK_BORE:
+          // BORE,BACK,<depth> is the plain back bore: the word is the depth itself.
+          if (kw == "UD1" || kw == "UD2") {
+            c.kind = kw == "UD1" ? 17 : 18;
+          } else {
+            c.kind = 16;
+            --at;
+          }
+          ok = next(&c.depth);
+          break;
+        default:
+          break;  // another cycle word: the kind word is dropped
+      }
+      if (!ok) return skip(s, reason);
+    }
+
+    while (at < count) {
+      const std::string_view key = items[at++];
+      double *field = key == "IPM"      ? &c.feed
+                      : key == "TPI"    ? &c.pitch
+                      : key == "CLEAR"  ? &c.clearance
+                      : key == "INCR"   ? &c.increment
+                      : key == "DWELL"  ? &c.dwell
+                      : key == "ORIENT" ? &c.orientation
+                                        : nullptr;
+      if (at >= count) {
+        if (field) note(s, "cycle keyword without a value ignored");
+        break;
+      }
+      double value = 0.0;
+      if (readReal(items[at++], &value) == NUM_BAD) return skip(s, "number out of range");
+      if (field) *field = value;
+    }
+
+    PostClsCycle *p = nullptr;
+    int status = add(PCLS_CYCLE, &p);
+    if (status == ST_OK) *p = c;
+    return status;
+  }
+};
+
+}  // namespace
+
+// -----------------------------------------------------------------------------------------------
+
+int clsParsePostText(FILE *file, PostClsList **list, PostClsReport *report) {
+  if (!list) return STATUS_ERR(ST_BAD_ARGS);
+  *list = nullptr;
+  if (!file) return STATUS_ERR(ST_BAD_ARGS);
+  auto *header = static_cast<PostClsList *>(std::calloc(1, sizeof(PostClsList)));
+  if (!header) return STATUS_ERR(ST_NO_MEMORY);
+  setIdentity(header);
+  *list = header;
+  try {
+    Reader reader(file, header, report);
+    return reader.run();
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+}
+
+PostClsList *clsPostReadTextFile(const char *path, PostClsReport *report) {
+  if (!path) return nullptr;
+  FILE *file = std::fopen(path, "r");
+  if (!file) return nullptr;
+  PostClsList *list = nullptr;
+  int status = clsParsePostText(file, &list, report);
+  std::fclose(file);
+  if (status != ST_OK) clsPostFree(&list);
+  return list;
+}
+
+int clsPostAllocRecord(PostClsRecordType type, PostClsList *list, PostClsRecord **record) {
+  if (!record) return STATUS_ERR(ST_BAD_ARGS);
+  *record = nullptr;
+  const size_t size = payloadSize(type);
+  if (!list || size == SIZE_MAX) return STATUS_ERR(ST_BAD_ARGS);
+  PostClsRecord *node = nullptr;
+  if (list->spare) {
+    void *taken = nullptr;
+    bslistPopHead(&list->spare, &taken);
+    node = static_cast<PostClsRecord *>(taken);
+  } else {
+    node = static_cast<PostClsRecord *>(std::calloc(1, sizeof(PostClsRecord)));
+    if (!node) return STATUS_ERR(ST_NO_MEMORY);
+  }
+  node->next = node;
+  node->prev = node;
+  node->type = type;
+  node->payload = nullptr;
+  if (size > 0) {
+    node->payload = std::calloc(1, size);
+    if (!node->payload) {
+      bslistAppend(node, &list->spare);
+      return STATUS_ERR(ST_NO_MEMORY);
+    }
+  }
+  *record = node;
+  return ST_OK;
+}
+
+int clsPostRecycleRecord(PostClsList *list, PostClsRecord **record) {
+  if (!record) return STATUS_ERR(ST_BAD_ARGS);
+  PostClsRecord *node = *record;
+  if (!node) return ST_OK;
+  if (node->next != node || node->prev != node) return STATUS_ERR(ST_BAD_ARGS);  // still on a list
+  std::free(node->payload);
+  node->payload = nullptr;
+  *record = nullptr;
+  if (!list) {
+    std::free(node);
+    return STATUS_ERR(ST_BAD_ARGS);
+  }
+  return bslistAppend(node, &list->spare);
+}
+
+int clsPostFree(PostClsList **list) {
+  if (!list || !*list) return ST_OK;
+  freeRecords(&(*list)->records);
+  freeRecords(&(*list)->spare);
+  std::free(*list);
+  *list = nullptr;
+  return ST_OK;
+}
+
+int clsPostApplyMsys(PostClsList *list) {
+  if (!list) return ST_OK;
+  if (void *head = list->records) {
+    void *at = head;
+    do {
+      auto *record = static_cast<PostClsRecord *>(at);
+      if (record->payload) {
+        switch (record->type) {
+          case PCLS_GOTO: {
+            auto *p = static_cast<PostClsPoint *>(record->payload);
+            mapPoint(list, &p->x, &p->y, &p->z);
+            break;
+          }
+          case PCLS_GOTO_AXIS: {
+            auto *p = static_cast<PostClsPointAxis *>(record->payload);
+            mapPoint(list, &p->x, &p->y, &p->z);
+            mapDirection(list, &p->i, &p->j, &p->k);
+            break;
+          }
+          case PCLS_CIRCLE: {
+            auto *p = static_cast<PostClsCircle *>(record->payload);
+            mapPoint(list, &p->x, &p->y, &p->z);
+            mapDirection(list, &p->i, &p->j, &p->k);
+            break;
+          }
+          default:
+            break;
+        }
+      }
+      at = record->next;
+    } while (at != head);
+  }
+  setIdentity(list);
+  return ST_OK;
+}
+
+// -----------------------------------------------------------------------------------------------
+// Echo
+
+void clsPostEchoRapid(const void *, FILE *listFile) {
+  if (listFile) numtextPrint(listFile, "RAPID\n");
+}
+
+void clsPostEchoFedrat(const PostClsFeedRate *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "FEDRAT/");
+  if (p->units[0]) numtextPrint(listFile, "%s,", p->units);
+  numtextPrint(listFile, "%f\n", p->feed);
+}
+
+void clsPostEchoGoto(const PostClsPoint *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "GOTO/%f,%f,%f\n", p->x, p->y, p->z);
+}
+
+void clsPostEchoCircle(const PostClsCircle *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "CIRCLE/%f,%f,%f,%f,%f,%f,%f\n", p->x, p->y, p->z, p->i, p->j, p->k, p->radius);
+}
+
+void clsPostEchoPaint(const PostClsPaint *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "\n");
+}
+
+void clsPostEchoPostWord(const PostClsPostWord *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "%s/%s\n", p->major, p->minor);
+}
+
+void clsPostEchoNone(const void *, FILE *) {}
+
+void clsPostEchoGotoAxis(const PostClsPointAxis *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "GOTO/%f,%f,%f,%f,%f,%f\n", p->x, p->y, p->z, p->i, p->j, p->k);
+}
+
+void clsPostEchoHelix(const PostClsHelix *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "HELIX/%f,%f,", p->lead, p->depth);
+}
+
+void clsPostEchoSpiral(const PostClsSpiral *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "SPIRAL/%f,%f,", p->first, p->second);
+}
+
+namespace {
+void echoRotary(const char *word, const PostClsRotary *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "%s/%s,%s,%f,%s,%f\n", word, p->axis, p->mode, p->angle, p->direction, p->feed);
+}
+}  // namespace
+
+void clsPostEchoRotabl(const PostClsRotary *p, FILE *listFile) { echoRotary("ROTABL", p, listFile); }
+
+void clsPostEchoRothed(const PostClsRotary *p, FILE *listFile) { echoRotary("ROTHED", p, listFile); }
+
+void clsPostEchoFedset(const PostClsFeedSet *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  static const char *const kinds[] = {"PLUNGE,", " APPROACH,", "ENGAGE,", "CUT,", "RETRACT,", "DEPART,", "TRANSFER,"};
+  numtextPrint(listFile, "FEDSET/");
+  if (p->kind >= 1 && p->kind <= 7) numtextPrint(listFile, "%s", kinds[p->kind - 1]);
+  numtextPrint(listFile, "%f,", p->value);
+  if (p->units[0]) numtextPrint(listFile, "%s\n", p->units);
+}
+
+void clsPostEchoStkbox(const PostClsStockBox *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "STKBOX/%f,%f,%f,%f,%f,%f\n", p->minX, p->minY, p->minZ, p->maxX, p->maxY, p->maxZ);
+}
+
+void clsPostEchoTlchpt(const PostClsPoint *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "TLCHPT/%f,%f,%f\n", p->x, p->y, p->z);
+}
+
+void clsPostEchoThread(const PostClsThread *p, FILE *listFile) {
+  if (!listFile || !p) return;
+  numtextPrint(listFile, "CYCLE/THREAD,");
+  if (p->kind == 0)
+    numtextPrint(listFile, "AUTOMATIC,");
+  else if (p->kind == 1)
+    numtextPrint(listFile, "BOXCYCLE,");
+  else if (p->kind == 2)
+    numtextPrint(listFile, "SINGLE,");
+  numtextPrint(listFile, "%s", p->side != 0 ? "ID," : "OD,");
+  numtextPrint(listFile, "%f,%f,%f,%f,%f,%f,%f,%f,", p->majorDiameter, p->minorDiameter, p->length, p->angle,
+               p->pitch, p->taper, p->depth, p->firstDepth);
+  numtextPrint(listFile, "%s", p->hand == 1 ? "RIGHT" : "LEFT");
+  numtextPrint(listFile, "%s", p->direction != 0 ? "CLW," : "CCLW,");
+  numtextPrint(listFile, "%d,%f,%f,%d", p->finishCuts, p->minDepth, p->finishStock, p->infeedType);
+}
