@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "core/cv.h"
+#include "core/mesh.h"
+#include "core/pln.h"
 #include "core/status.h"
 
 int g_changeCounter = 0;
@@ -112,4 +114,93 @@ int TRIRaiseStampCounter(int n) {
   if (n < 0 || n > kMaxStamp) return STATUS_ERR(ST_BAD_ARGS);
   if (g_changeCounter < n) g_changeCounter = n;
   return g_changeCounter;
+}
+
+// ---- Mesh triangles
+
+namespace {
+
+// Twice the XY area of the triangle a, b, c.
+double area2D(const Point3 &a, const Point3 &b, const Point3 &c) { return std::fabs(cross2D(a, b, c)); }
+
+}  // namespace
+
+int TRIPointInTriangle(const Point3 *point, const MeshTriangle *tri, MeshEdge **side, int *flag) {
+  *flag = 0;
+  MeshVertex *vertices[6];
+  int count = 0;
+  int status = meshGetTriangleVertices(tri, vertices, &count);
+  if (status != ST_OK) return STATUS_ERR(status);
+  if (count != 3) return STATUS_ERR(ST_BAD_ARGS);
+  const double total = area2D(vertices[0]->position, vertices[1]->position, vertices[2]->position);
+  MeshEdge *sides[3] = {tri->e0, tri->e1, tri->e2};
+  double sum = 0.0;
+  for (MeshEdge *e : sides) {
+    sum += area2D(e->from->position, e->to->position, *point);
+    if (sum <= kZero) {
+      if (side != nullptr) *side = e;
+      *flag = 1;
+      return ST_OK;
+    }
+    if (sum > total + kNull) return ST_OK;
+  }
+  *flag = 1;
+  return ST_OK;
+}
+
+int TRIIsTriangleCut(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal) {
+  if (tri == nullptr) return 0;
+  MeshVertex *corners[3];
+  if (meshGetTriangleCorners(tri, corners) != ST_OK) return 0;
+  Point3 linePoint, direction;
+  int found = 0;
+  plnIntersectPlanes(&corners[0]->position, &tri->normal, planePoint, planeNormal, &linePoint, &direction, &found);
+  if (!found) return 0;
+  int above = 0, below = 0;
+  for (MeshVertex *c : corners) {
+    Point3 v = minus(c->position, *planePoint);
+    const double tol = g_toleranceTable.values[1];
+    if (!(std::fabs(v.x) <= tol && std::fabs(v.y) <= tol && std::fabs(v.z) <= tol)) bsNormalize(&v);
+    const double s = dot(v, *planeNormal);
+    if (s > kZero) ++above;
+    if (s < -kZero) ++below;
+  }
+  return (above == 3 || below == 3) ? 0 : 1;
+}
+
+int TRIIntersectTrianglePlane(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal,
+                              Point3 *point1, MeshEdge **side1, Point3 *point2, MeshEdge **side2, int *count) {
+  *count = 0;
+  if (tri == nullptr) return STATUS_ERR(ST_NULL_REF);
+  MeshVertex *corners[3];
+  int status = meshGetTriangleCorners(tri, corners);
+  if (status != ST_OK) return STATUS_ERR(status);
+  Point3 linePoint, direction;
+  int found = 0;
+  status = plnIntersectPlanes(&corners[0]->position, &tri->normal, planePoint, planeNormal, &linePoint, &direction,
+                              &found);
+  if (status != ST_OK) return STATUS_ERR(status);
+  if (!found) return ST_OK;
+  MeshEdge *sides[3] = {tri->e0, tri->e1, tri->e2};
+  for (MeshEdge *e : sides) {
+    Point3 p;
+    double t = 0.0;
+    int hit = 0;
+    plnIntersectLine(&e->from->position, &e->to->position, planePoint, planeNormal, &p, &t, &hit);
+    if (!hit || !(t > -kZero && t < 1.0 + kZero)) continue;
+    if (*count == 0) {
+      *point1 = p;
+      *side1 = e;
+      *count = 1;
+      continue;
+    }
+    *point2 = p;
+    const Point3 d = minus(p, *point1);
+    if (std::sqrt(dot(d, d)) > kZero) {
+      *side2 = e;
+      *count = 2;
+      break;
+    }
+  }
+  return ST_OK;
 }

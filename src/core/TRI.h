@@ -38,3 +38,24 @@ int TRISetStampCounter(int n);
 // Raises the counter to n when it is below n; returns the counter after the call. -2 for n outside
 // 0 .. 2^30 (a damaged file), counter unchanged. Part-file readers call it with every stamp read.
 int TRIRaiseStampCounter(int n);
+
+// Tests against the triangles of a mesh (see core/mesh.h).
+struct MeshEdge;
+struct MeshTriangle;
+
+// Area test in XY of a point against a live mesh triangle: flag 1 when the point lies inside or on
+// the boundary. When the running area sum over the sides e0, e1, e2 stays at or below 1e-14 after
+// a side, the point lies on that side's line: that side is written to `side` (may be null) and the
+// flag is 1. Otherwise `side` is not written. Returns the failure of meshGetTriangleVertices
+// (-9 for null; -2 for a triangle without three distinct vertices), else 0.
+int TRIPointInTriangle(const Point3 *point, const MeshTriangle *tri, MeshEdge **side, int *flag);
+
+// 1 when the plane through planePoint with planeNormal cuts or touches the triangle, else 0 (also
+// for a null triangle, one whose corners cannot be found, or one parallel to the plane).
+int TRIIsTriangleCut(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal);
+
+// Up to two distinct points where the triangle's sides (in the order e0, e1, e2) cross the plane,
+// with the sides they lie on; count 0, 1 or 2. A triangle parallel to the plane gives count 0.
+// -9 for a null triangle; failures of meshGetTriangleCorners pass up.
+int TRIIntersectTrianglePlane(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal,
+                              Point3 *point1, MeshEdge **side1, Point3 *point2, MeshEdge **side2, int *count);

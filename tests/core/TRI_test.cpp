@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/mesh.h"
 #include "core/status.h"
 
 namespace {
@@ -197,6 +198,126 @@ TEST_F(TRIStamps, CounterStopsAtTheLargestStampInsteadOfWrapping) {
   EXPECT_EQ(TRINextStamp(), kMaxStamp);
   // A stamp handed out is always one that the readers accept again.
   EXPECT_EQ(TRIRaiseStampCounter(TRINextStamp()), kMaxStamp);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Tests against mesh triangles
+
+// A finished one-triangle mesh with the corners in this order.
+struct OneTriangle {
+  Mesh *mesh = nullptr;
+  explicit OneTriangle(const Point3 (&corners)[3]) {
+    int capacity = 1;
+    EXPECT_EQ(meshCreate("t", &capacity, &mesh), ST_OK);
+    EXPECT_EQ(meshAddTriangle(corners, nullptr, mesh), ST_OK);
+    EXPECT_EQ(meshBuildTopology(mesh), ST_OK);
+  }
+  ~OneTriangle() { meshFree(&mesh); }
+  MeshTriangle *tri() const { return mesh->triangles; }
+};
+
+TEST(TRIPointInTriangle, AreaTestInXY) {
+  const Point3 corners[3] = {{0, 0, 0}, {4, 0, 1}, {0, 4, 2}};
+  OneTriangle t(corners);
+  const struct {
+    const char *name;
+    Point3 point;
+    int flag;
+    int side;   // 0, 1, 2 for e0, e1, e2; -1 when not written
+  } cases[] = {
+      {"inside", {1, 1, 50}, 1, -1},
+      {"on the line of e0", {2, 0, 0}, 1, 0},
+      {"beyond e0 on its line", {9, 0, 0}, 1, 0},   // the first side's line, as the test reads it
+      {"on the third side", {0, 2, 0}, 1, -1},
+      {"outside", {3, 3, 0}, 0, -1},
+      {"far outside", {-5, -5, 0}, 0, -1},
+  };
+  MeshEdge *const sides[3] = {t.tri()->e0, t.tri()->e1, t.tri()->e2};
+  for (const auto &c : cases) {
+    MeshEdge *side = nullptr;
+    int flag = -1;
+    ASSERT_EQ(TRIPointInTriangle(&c.point, t.tri(), &side, &flag), ST_OK) << c.name;
+    EXPECT_EQ(flag, c.flag) << c.name;
+    EXPECT_EQ(side, c.side < 0 ? nullptr : sides[c.side]) << c.name;
+  }
+  int flag = -1;
+  EXPECT_EQ(TRIPointInTriangle(&corners[0], nullptr, nullptr, &flag), ST_NULL_REF);
+  EXPECT_EQ(flag, 0);
+}
+
+TEST(TRIIsTriangleCut, CutsAndTouchesCount) {
+  const Point3 corners[3] = {{0, 0, 0}, {2, 0, 1}, {0, 2, 2}};
+  OneTriangle t(corners);
+  const Point3 up = {0, 0, 1};
+  const struct {
+    const char *name;
+    Point3 planePoint;
+    Point3 normal;
+    int cut;
+  } cases[] = {
+      {"crossing", {0, 0, 1.5}, up, 1},
+      {"through the lowest corner only", {0, 0, 0}, up, 1},
+      {"below", {0, 0, -1}, up, 0},
+      {"above", {0, 0, 2.5}, up, 0},
+      {"plane x = 1", {1, 0, 0}, {1, 0, 0}, 1},
+  };
+  for (const auto &c : cases) EXPECT_EQ(TRIIsTriangleCut(t.tri(), &c.planePoint, &c.normal), c.cut) << c.name;
+  EXPECT_EQ(TRIIsTriangleCut(nullptr, &corners[0], &up), 0);
+
+  const Point3 flat[3] = {{0, 0, 3}, {1, 0, 3}, {0, 1, 3}};
+  OneTriangle level(flat);
+  const Point3 p = {0, 0, 3};
+  EXPECT_EQ(TRIIsTriangleCut(level.tri(), &p, &up), 0);   // parallel: in the plane or not
+}
+
+TEST(TRIIntersectTrianglePlane, PointsOnTheSides) {
+  const Point3 corners[3] = {{0, 0, 0}, {2, 0, 2}, {0, 2, -2}};
+  OneTriangle t(corners);
+  MeshTriangle *tri = t.tri();
+  const Point3 up = {0, 0, 1};
+  Point3 p1 = {}, p2 = {};
+  MeshEdge *s1 = nullptr, *s2 = nullptr;
+  int count = -1;
+
+  // z = 0 passes through the first corner and crosses the opposite side e1 at its middle.
+  const Point3 origin = {0, 0, 0};
+  ASSERT_EQ(TRIIntersectTrianglePlane(tri, &origin, &up, &p1, &s1, &p2, &s2, &count), ST_OK);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(s1, tri->e0);
+  expectPointNear(p1, 0, 0, 0);
+  EXPECT_EQ(s2, tri->e1);
+  expectPointNear(p2, 1, 1, 0);
+
+  // z = 1 crosses e0 and e1.
+  const Point3 one = {0, 0, 1};
+  ASSERT_EQ(TRIIntersectTrianglePlane(tri, &one, &up, &p1, &s1, &p2, &s2, &count), ST_OK);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(s1, tri->e0);
+  expectPointNear(p1, 1, 0, 1);
+  EXPECT_EQ(s2, tri->e1);
+  expectPointNear(p2, 1.5, 0.5, 1);
+
+  // z = 2 only touches the second corner: found on e0 and again on e1 at the same place.
+  const Point3 two = {0, 0, 2};
+  s2 = nullptr;
+  ASSERT_EQ(TRIIntersectTrianglePlane(tri, &two, &up, &p1, &s1, &p2, &s2, &count), ST_OK);
+  EXPECT_EQ(count, 1);
+  expectPointNear(p1, 2, 0, 2);
+  EXPECT_EQ(s2, nullptr);
+
+  const Point3 high = {0, 0, 5};
+  ASSERT_EQ(TRIIntersectTrianglePlane(tri, &high, &up, &p1, &s1, &p2, &s2, &count), ST_OK);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(TRIIntersectTrianglePlane(nullptr, &high, &up, &p1, &s1, &p2, &s2, &count), ST_NULL_REF);
+
+  const Point3 flat[3] = {{0, 0, 3}, {1, 0, 3}, {0, 1, 3}};
+  OneTriangle level(flat);
+  const Point3 p = {0, 0, 3};
+  ASSERT_EQ(TRIIntersectTrianglePlane(level.tri(), &p, &up, &p1, &s1, &p2, &s2, &count), ST_OK);
+  EXPECT_EQ(count, 0);
 }
 
 }  // namespace

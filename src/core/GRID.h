@@ -1,0 +1,80 @@
+#pragma once
+// A uniform grid of square cells over the XY box of a part's geometry. Every cell holds lists of
+// the mesh entities (or tool-offset entities) that can matter there. Mesh finishing merges the
+// coincident vertices of large meshes through a vertex grid.
+
+#include <cstdint>
+
+#include "core/bs.h"
+#include "core/darray.h"
+
+struct GeomSet;
+struct Mesh;
+struct MeshVertex;
+
+// Entity kinds the cells hold.
+enum : int32_t {
+  GRID_VERTICES = 0x1,
+  GRID_EDGES = 0x10,
+  GRID_TRIANGLES = 0x100,
+  GRID_TRIANGLE_OFFSETS = 0x1000,
+  GRID_EDGE_OFFSETS = 0x10000,
+  GRID_VERTEX_OFFSETS = 0x100000,
+};
+
+// One cell: a list per entity kind, null when the kind is not selected.
+struct GridCell {
+  int32_t reserved0;                  // zero
+  int32_t reserved1;                  // zero
+  ChunkPtrArray *vertices;            // MeshVertex *
+  ChunkPtrArray *edges;               // MeshEdge *
+  ChunkPtrArray *triangles;           // MeshTriangle *
+  ChunkPtrArray *triangleOffsets;
+  ChunkPtrArray *edgeOffsets;
+  ChunkPtrArray *vertexOffsets;
+};
+
+struct Grid {
+  int32_t stamp;          // change stamp, renewed at creation and at every clear
+  int32_t kindFlags;      // GRID_* kinds the cells hold
+  GeomSet *geometry;      // the geometry the grid was built for; not owned
+  double cellSize;        // edge length of a cell
+  double minX, maxX;      // the box's X range widened by one cell on each side
+  double minY, maxY;
+  double zMin, zMax;      // Z range accepted by the z filters
+  int32_t nx, ny;         // cells along X and Y
+  GridCell *cells;        // nx x ny cells; column ix, row iy at cells[ix * ny + iy]
+};
+
+// A record appended to the hit list of a range collection.
+struct GridHit {
+  int32_t reserved0;
+  int32_t reserved1;
+  int32_t kind;           // one GRID_* kind
+  void *entity;           // the vertex, edge or triangle, or the offset record
+  int32_t flags;          // zero; consumers mark processed hits with bit 2
+  int32_t reserved2;
+};
+
+// New grid with empty lists of the selected kinds over the box (cells of about cellSize, at most
+// about 100 along each side, one cell of margin all round). zRange (two doubles) may be null: the
+// box's z range. A null box makes nothing and returns 0; -2 for no out, a cell size that is not
+// positive or a box that is not finite; -7 (nothing stored) without memory.
+int GRIDCreate(int kindFlags, GeomSet *geometry, const BBox *box, double cellSize, const double *zRange,
+               Grid **out);
+// Frees every list of every cell, the cells and the record; nulls the pointer.
+void GRIDFree(Grid **grid);
+// The cell of a point; a point on a cell border belongs to the lower cell.
+void GRIDCellOfPoint(const Grid *grid, const Point3 *p, int *ix, int *iy);
+// Files a live vertex whose z lies in the grid's z range into its cell. 0 for a null grid or
+// vertex and for a grid without vertex lists; failures of the list pass up.
+int GRIDAddVertex(Grid *grid, MeshVertex *vertex);
+
+// Merges the coincident vertices of a mesh (within 1e-6 on each axis and 1e-6 apart) through a
+// temporary vertex grid over the mesh's box. -9 for a null mesh, -7.
+int GRIDMergeMeshVertices(Mesh *mesh);
+// The merge itself over the vertices filed in the grid: each live vertex in array order takes
+// over the live vertices that coincide with it (their edges are moved onto it, they are flagged
+// deleted). Ends with the mesh's visit states reset. -9 for a null mesh or grid, -2 when no cell
+// holds a vertex, -7.
+int GRIDMergeVerticesByCell(Mesh *mesh, Grid *grid);

@@ -1,0 +1,258 @@
+#include "core/MESHFaceSet.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "core/TRI.h"
+#include "core/bs.h"
+#include "core/mesh.h"
+#include "core/status.h"
+
+namespace {
+
+bool distinct(const int32_t *c) { return c[0] != c[1] && c[1] != c[2] && c[0] != c[2]; }
+
+// -2 unless the list holds int32 entries, at least one whole triangle, every corner of those
+// triangles lies in 0 .. vertexCount-1 and one triangle has three distinct corners.
+int checkIndexes(const ElemArray *indexes, int vertexCount) {
+  if (indexes == nullptr || indexes->data == nullptr || indexes->elemSize != int32_t(sizeof(int32_t)) ||
+      indexes->count < 3 || vertexCount <= 0)
+    return STATUS_ERR(ST_BAD_ARGS);
+  const auto *idx = static_cast<const int32_t *>(indexes->data);
+  const int64_t n = indexes->count / 3;
+  bool any = false;
+  for (int64_t t = 0; t < n; ++t) {
+    const int32_t *c = idx + 3 * t;
+    for (int k = 0; k < 3; ++k)
+      if (c[k] < 0 || c[k] >= vertexCount) return STATUS_ERR(ST_BAD_ARGS);
+    any = any || distinct(c);
+  }
+  return any ? ST_OK : STATUS_ERR(ST_BAD_ARGS);
+}
+
+void copyName(char *dest, size_t size, const char *name) {
+  std::memset(dest, 0, size);
+  if (name != nullptr) std::strncpy(dest, name, size - 1);
+}
+
+// Hands each vertex, in order, a list that starts where the previous vertex's entries end; the
+// counts are the entries each list will hold and are reset to 0.
+void layOutLists(Mesh *mesh) {
+  int64_t cursor = 0;
+  for (int i = 0; i < mesh->vertexCount; ++i) {
+    MeshVertex &v = mesh->vertices[i];
+    v.edges = mesh->edgeSlots + cursor;
+    cursor += v.edgeCount;
+    v.edgeCount = 0;
+  }
+}
+
+int64_t sumEdgeCounts(const Mesh *mesh) {
+  int64_t sum = 0;
+  for (int i = 0; i < mesh->vertexCount; ++i) sum += mesh->vertices[i].edgeCount;
+  return sum;
+}
+
+void addTriangles(const int32_t *idx, int64_t n, Mesh *mesh) {
+  for (int64_t t = 0; t < n; ++t) {
+    const int32_t *c = idx + 3 * t;
+    if (distinct(c)) MESHFaceSetAddTriangle(c[0], c[1], c[2], mesh);
+  }
+}
+
+// Builds the mesh over a vertex block it owns from now on (freed with the mesh on failure).
+// The indexes have been checked.
+int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshVertex *block, bool countAll,
+              Mesh **out) {
+  Mesh *mesh = static_cast<Mesh *>(std::calloc(1, sizeof(Mesh)));
+  if (mesh == nullptr) {
+    std::free(block);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  // Only the positions of the block count.
+  for (int i = 0; i < vertexCount; ++i) {
+    const Point3 p = block[i].position;
+    std::memset(&block[i], 0, sizeof(MeshVertex));
+    block[i].position = p;
+  }
+  copyName(mesh->name, sizeof mesh->name, name);
+  mesh->vertices = block;
+  mesh->vertexCount = vertexCount;
+  mesh->vertexCapacity = vertexCount;
+
+  const auto *idx = static_cast<const int32_t *>(indexes->data);
+  const int64_t n = indexes->count / 3;
+
+  // Counting pass: room for two entries per triangle at each of its corners.
+  for (int64_t t = 0; t < n; ++t) {
+    const int32_t *c = idx + 3 * t;
+    if (!countAll && !distinct(c)) continue;
+    for (int k = 0; k < 3; ++k) mesh->vertices[c[k]].edgeCount += 2;
+  }
+  int64_t slots = sumEdgeCounts(mesh);
+  int st = ST_OK;
+  if (slots > INT32_MAX || 3 * n > INT32_MAX) st = ST_NO_MEMORY;
+  if (st == ST_OK) {
+    mesh->edgeSlots = static_cast<MeshEdge **>(std::calloc(static_cast<size_t>(slots) + 1, sizeof(MeshEdge *)));
+    mesh->edges = static_cast<MeshEdge *>(std::calloc(static_cast<size_t>(3 * n), sizeof(MeshEdge)));
+    mesh->triangles = static_cast<MeshTriangle *>(std::calloc(static_cast<size_t>(n), sizeof(MeshTriangle)));
+    if (mesh->edgeSlots == nullptr || mesh->edges == nullptr || mesh->triangles == nullptr) st = ST_NO_MEMORY;
+  }
+  if (st != ST_OK) {
+    meshFree(&mesh);
+    return STATUS_ERR(st);
+  }
+  mesh->slotsTotal = mesh->slotsUsed = static_cast<int32_t>(slots);
+  mesh->slotsPerVertex = 1;
+  mesh->edgeCapacity = static_cast<int32_t>(3 * n);
+  mesh->triangleCapacity = static_cast<int32_t>(n);
+  layOutLists(mesh);
+
+  // First pass: shared edges are made once, so the real list lengths become known.
+  addTriangles(idx, n, mesh);
+
+  // Compaction: exactly sized lists and edge array, then the same triangles again.
+  slots = sumEdgeCounts(mesh);
+  const int32_t edgesMade = mesh->edgeCount;
+  const size_t poolBytes = (static_cast<size_t>(slots) + 1) * sizeof(MeshEdge *);
+  auto **pool = static_cast<MeshEdge **>(std::realloc(mesh->edgeSlots, poolBytes));
+  if (pool != nullptr) mesh->edgeSlots = pool;
+  auto *edges = static_cast<MeshEdge *>(std::realloc(mesh->edges, static_cast<size_t>(edgesMade) * sizeof(MeshEdge)));
+  if (edges != nullptr) mesh->edges = edges;
+  if (pool == nullptr || edges == nullptr) {
+    // Records still point into the old blocks; none of them is read by meshFree.
+    meshFree(&mesh);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  std::memset(mesh->edgeSlots, 0, poolBytes);
+  std::memset(mesh->edges, 0, static_cast<size_t>(edgesMade) * sizeof(MeshEdge));
+  std::memset(mesh->triangles, 0, static_cast<size_t>(n) * sizeof(MeshTriangle));
+  mesh->slotsTotal = mesh->slotsUsed = static_cast<int32_t>(slots);
+  mesh->edgeCapacity = edgesMade;
+  mesh->edgeCount = 0;
+  mesh->triangleCount = 0;
+  layOutLists(mesh);
+
+  // Second pass into the exact lists.
+  addTriangles(idx, n, mesh);
+
+  if (int s = meshUpdateBoxAndNormals(mesh); s != ST_OK) {
+    meshFree(&mesh);
+    return STATUS_ERR(s);
+  }
+  meshResetStates(mesh);
+  mesh->stamp = TRINextStamp();
+  *out = mesh;
+  return ST_OK;
+}
+
+}  // namespace
+
+int MESHFaceSetBuildMesh(const char *name, const ElemArray *points, const ElemArray *indexes, Mesh **out) {
+  if (out == nullptr || points == nullptr || points->data == nullptr || points->count <= 0 ||
+      points->elemSize != int32_t(sizeof(Point3)))
+    return STATUS_ERR(ST_BAD_ARGS);
+  if (int st = checkIndexes(indexes, points->count); st != ST_OK) return STATUS_ERR(st);
+  auto *block = static_cast<MeshVertex *>(std::calloc(static_cast<size_t>(points->count), sizeof(MeshVertex)));
+  if (block == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+  const auto *p = static_cast<const Point3 *>(points->data);
+  for (int i = 0; i < points->count; ++i) block[i].position = p[i];
+  if (int st = buildOver(name, indexes, points->count, block, true, out); st != ST_OK) return STATUS_ERR(st);
+  return ST_OK;
+}
+
+int MESHFaceSetBuildMeshFromIndexes(const char *name, const ElemArray *indexes, int vertexCount,
+                                    MeshVertex **vertexBlock, Mesh **out) {
+  if (vertexBlock == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  MeshVertex *block = *vertexBlock;
+  *vertexBlock = nullptr;
+  int st = block == nullptr || out == nullptr ? ST_BAD_ARGS : checkIndexes(indexes, vertexCount);
+  if (st != ST_OK) {
+    std::free(block);
+    return STATUS_ERR(st);
+  }
+  if ((st = buildOver(name, indexes, vertexCount, block, false, out)) != ST_OK) return STATUS_ERR(st);
+  return ST_OK;
+}
+
+void MESHFaceSetAddTriangle(int i0, int i1, int i2, Mesh *mesh) {
+  if (mesh == nullptr || mesh->vertices == nullptr || mesh->edges == nullptr || mesh->triangles == nullptr ||
+      mesh->triangleCount >= mesh->triangleCapacity) {
+    (void)STATUS_ERR(ST_BAD_ARGS);
+    return;
+  }
+  const int corner[3] = {i0, i1, i2};
+  for (int c : corner) {
+    if (c < 0 || c >= mesh->vertexCount) {
+      (void)STATUS_ERR(ST_BAD_ARGS);
+      return;
+    }
+  }
+  MeshVertex *v[3] = {&mesh->vertices[i0], &mesh->vertices[i1], &mesh->vertices[i2]};
+  MeshEdge *side[3] = {};
+  int missing = 0;
+  for (int k = 0; k < 3; ++k) {
+    MESHFaceSetFindEdge(v[k], v[(k + 1) % 3], &side[k]);
+    missing += side[k] == nullptr;
+  }
+  if (int64_t{mesh->edgeCount} + missing > mesh->edgeCapacity) {
+    (void)STATUS_ERR(ST_BAD_ARGS);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (side[k] != nullptr) continue;
+    MeshVertex *a = v[k], *b = v[(k + 1) % 3];
+    MeshEdge *e = &mesh->edges[mesh->edgeCount++];
+    e->from = a;
+    e->to = b;
+    a->edges[a->edgeCount++] = e;
+    b->edges[b->edgeCount++] = e;
+    side[k] = e;
+  }
+  MeshTriangle *t = &mesh->triangles[mesh->triangleCount++];
+  t->e0 = side[0];
+  t->e1 = side[1];
+  t->e2 = side[2];
+  for (MeshEdge *e : side) {
+    if (e->tri0 == nullptr)
+      e->tri0 = t;
+    else if (e->tri1 == nullptr)
+      e->tri1 = t;
+  }
+}
+
+void MESHFaceSetFindEdge(const MeshVertex *a, const MeshVertex *b, MeshEdge **out) {
+  if (out == nullptr) return;
+  *out = nullptr;
+  if (a == nullptr || b == nullptr) return;
+  for (const MeshVertex *v : {a, b}) {
+    if (v->edges == nullptr) continue;
+    for (int i = 0; i < v->edgeCount; ++i) {
+      MeshEdge *e = v->edges[i];
+      if (e == nullptr || (e->flags & MESH_EDGE_DELETED) != 0) continue;
+      if ((e->from == a && e->to == b) || (e->from == b && e->to == a)) {
+        *out = e;
+        return;
+      }
+    }
+  }
+}
+
+int MESHFaceSetFileExists(const char *path) {
+  if (path == nullptr || *path == '\0') return 0;
+  FILE *f = std::fopen(path, "rb");
+  if (f == nullptr) return 0;
+  struct stat st {};
+  const int isFile = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
+  std::fclose(f);
+  return isFile;
+}
+
+int MESHFaceSetPathExists(const char *path) {
+  if (path == nullptr || *path == '\0') return 0;
+  return MESHFaceSetFileExists(path);
+}

@@ -1,0 +1,259 @@
+#include "core/MESHFaceSet.h"
+
+#include "core/array.h"
+#include "core/mesh.h"
+#include "core/status.h"
+#include "support/alloc_limit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ElemArrays filled from vectors, freed with the fixture.
+class FaceSetTest : public ::testing::Test {
+protected:
+  std::vector<ElemArray *> arrays;
+  Mesh *mesh = nullptr;
+
+  void TearDown() override {
+    for (ElemArray *a : arrays) arrayFree(a);
+    meshFree(&mesh);
+  }
+  ElemArray *points(const std::vector<Point3> &p) {
+    ElemArray *a = nullptr;
+    EXPECT_EQ(arrayCreateElem(int(sizeof(Point3)), 1, 0, &a), ST_OK);
+    for (const Point3 &q : p) EXPECT_EQ(arrayAppendElem(&q, a), ST_OK);
+    arrays.push_back(a);
+    return a;
+  }
+  ElemArray *indexes(const std::vector<int32_t> &v) {
+    ElemArray *a = nullptr;
+    EXPECT_EQ(arrayCreateElem(int(sizeof(int32_t)), 1, 0, &a), ST_OK);
+    for (int32_t i : v) EXPECT_EQ(arrayAppendElem(&i, a), ST_OK);
+    arrays.push_back(a);
+    return a;
+  }
+  static MeshVertex *block(const std::vector<Point3> &p) {
+    auto *b = static_cast<MeshVertex *>(std::calloc(p.size(), sizeof(MeshVertex)));
+    for (size_t i = 0; i < p.size(); ++i) b[i].position = p[i];
+    return b;
+  }
+  int index(const MeshVertex *v) const { return int(v - mesh->vertices); }
+  int index(const MeshEdge *e) const { return int(e - mesh->edges); }
+  int index(const MeshTriangle *t) const { return t ? int(t - mesh->triangles) : -1; }
+
+  // Every vertex's list holds exactly the live edges that end at it.
+  void expectListsExact() const {
+    for (int i = 0; i < mesh->vertexCount; ++i) {
+      const MeshVertex &v = mesh->vertices[i];
+      int ending = 0;
+      for (int e = 0; e < mesh->edgeCount; ++e)
+        ending += mesh->edges[e].from == &v || mesh->edges[e].to == &v;
+      EXPECT_EQ(v.edgeCount, ending) << "vertex " << i;
+      for (int k = 0; k < v.edgeCount; ++k)
+        EXPECT_TRUE(v.edges[k]->from == &v || v.edges[k]->to == &v) << "vertex " << i;
+      EXPECT_EQ(v.flags & MESH_VERTEX_OWN_EDGES, 0);
+    }
+  }
+};
+
+const std::vector<Point3> kSquare = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+
+TEST_F(FaceSetTest, SquareSharesItsDiagonalAndListsEdgesExactly) {
+  ASSERT_EQ(MESHFaceSetBuildMesh("Sq", points(kSquare), indexes({0, 1, 2, 0, 2, 3}), &mesh), ST_OK);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_STREQ(mesh->name, "Sq");
+  EXPECT_EQ(mesh->vertexCount, 4);
+  EXPECT_EQ(mesh->edgeCount, 5);
+  EXPECT_EQ(mesh->triangleCount, 2);
+  EXPECT_EQ(mesh->slotsPerVertex, 1);
+  EXPECT_EQ(mesh->slotsTotal, 10);
+  const int expectedLists[4] = {3, 2, 3, 2};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(mesh->vertices[i].edgeCount, expectedLists[i]);
+  expectListsExact();
+
+  // The diagonal (0, 2) carries both triangles.
+  MeshEdge *diagonal = nullptr;
+  MESHFaceSetFindEdge(&mesh->vertices[2], &mesh->vertices[0], &diagonal);
+  ASSERT_NE(diagonal, nullptr);
+  EXPECT_EQ(index(diagonal->tri0), 0);
+  EXPECT_EQ(index(diagonal->tri1), 1);
+
+  // Corner order follows the indexes even over the reused diagonal; normals up; box.
+  for (int t = 0; t < 2; ++t) {
+    MeshVertex *c[3];
+    ASSERT_EQ(meshGetTriangleCorners(&mesh->triangles[t], c), ST_OK);
+    const int expected[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(index(c[k]), expected[t][k]);
+    EXPECT_DOUBLE_EQ(mesh->triangles[t].normal.z, 1.0);
+    EXPECT_EQ(mesh->triangles[t].state, 1);
+  }
+  EXPECT_DOUBLE_EQ(mesh->box.maxX, 1.0);
+  EXPECT_DOUBLE_EQ(mesh->box.minY, 0.0);
+}
+
+TEST_F(FaceSetTest, LeftoverIndexesAreIgnoredAndAThirdTriangleOnASideOnlyRefersToIt) {
+  // Seven indexes: two triangles, the seventh ignored (it is even out of range).
+  ASSERT_EQ(MESHFaceSetBuildMesh("", points(kSquare), indexes({0, 1, 2, 0, 2, 3, 99}), &mesh), ST_OK);
+  EXPECT_EQ(mesh->triangleCount, 2);
+  meshFree(&mesh);
+
+  // Three triangles on side (0, 1): the first two are recorded on it, the third refers to it.
+  const std::vector<Point3> fan = {{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, -1, 0}, {0.5, 0, 1}};
+  ASSERT_EQ(MESHFaceSetBuildMesh("", points(fan), indexes({0, 1, 2, 1, 0, 3, 0, 1, 4}), &mesh), ST_OK);
+  EXPECT_EQ(mesh->triangleCount, 3);
+  EXPECT_EQ(mesh->edgeCount, 7);
+  MeshEdge *shared = nullptr;
+  MESHFaceSetFindEdge(&mesh->vertices[0], &mesh->vertices[1], &shared);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(index(shared->tri0), 0);
+  EXPECT_EQ(index(shared->tri1), 1);
+  EXPECT_EQ(mesh->triangles[2].e0, shared);
+  expectListsExact();
+}
+
+TEST_F(FaceSetTest, RefusesBadListsAndCornersOutsideThePoints) {
+  struct Case {
+    const char *what;
+    std::vector<int32_t> idx;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"less than a triangle", {0, 1}},
+      {"only repeated corners", {0, 0, 1, 2, 2, 2}},
+      {"corner past the points", {0, 1, 4}},
+      {"negative corner", {0, -1, 2}},
+      {"bad corner in a later triangle", {0, 1, 2, 0, 2, 7}},
+  };
+  for (const Case &c : cases) {
+    Mesh *out = nullptr;
+    EXPECT_EQ(MESHFaceSetBuildMesh("", points(kSquare), indexes(c.idx), &out), ST_BAD_ARGS) << c.what;
+    EXPECT_EQ(out, nullptr) << c.what;
+    MeshVertex *b = block(kSquare);
+    EXPECT_EQ(MESHFaceSetBuildMeshFromIndexes("", indexes(c.idx), 4, &b, &out), ST_BAD_ARGS) << c.what;
+    EXPECT_EQ(b, nullptr) << c.what;   // taken over and freed: the leak checker watches it
+    EXPECT_EQ(out, nullptr) << c.what;
+  }
+  Mesh *out = nullptr;
+  EXPECT_EQ(MESHFaceSetBuildMesh("", nullptr, indexes({0, 1, 2}), &out), ST_BAD_ARGS);
+  EXPECT_EQ(MESHFaceSetBuildMesh("", points(kSquare), nullptr, &out), ST_BAD_ARGS);
+  EXPECT_EQ(MESHFaceSetBuildMesh("", points({}), indexes({0, 1, 2}), &out), ST_BAD_ARGS);
+  EXPECT_EQ(MESHFaceSetBuildMesh("", indexes({0, 1, 2}), indexes({0, 1, 2}), &out), ST_BAD_ARGS);   // not points
+  EXPECT_EQ(MESHFaceSetBuildMeshFromIndexes("", indexes({0, 1, 2}), 3, nullptr, &out), ST_BAD_ARGS);
+  MeshVertex *b = block(kSquare);
+  EXPECT_EQ(MESHFaceSetBuildMeshFromIndexes("", indexes({0, 1, 2}), 0, &b, &out), ST_BAD_ARGS);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(FaceSetTest, FromIndexesTakesTheBlockAndDropsRepeatedCorners) {
+  std::vector<Point3> p = kSquare;
+  p.push_back({7, 7, 7});   // a vertex no triangle uses
+  MeshVertex *b = block(p);
+  b[1].flags = MESH_VERTEX_OWN_EDGES;   // stale fields of the caller's block do not count
+  b[1].edgeCount = 40;
+  MeshVertex *given = b;
+  ASSERT_EQ(MESHFaceSetBuildMeshFromIndexes("Named", indexes({0, 1, 2, 0, 0, 1, 0, 2, 3}), 5, &b, &mesh), ST_OK);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(mesh->vertices, given);
+  EXPECT_EQ(mesh->vertexCount, 5);
+  EXPECT_EQ(mesh->triangleCount, 2);
+  EXPECT_EQ(mesh->edgeCount, 5);
+  EXPECT_EQ(mesh->slotsTotal, 10);
+  EXPECT_EQ(mesh->vertices[4].edgeCount, 0);
+  EXPECT_DOUBLE_EQ(mesh->vertices[4].position.x, 7.0);
+  expectListsExact();
+  // The isolated vertex is not part of any triangle, so it does not widen the box.
+  EXPECT_DOUBLE_EQ(mesh->box.maxZ, 0.0);
+}
+
+TEST_F(FaceSetTest, AddTriangleRefusesIndexesOutsideTheMesh) {
+  ASSERT_EQ(MESHFaceSetBuildMesh("", points(kSquare), indexes({0, 1, 2, 0, 2, 3}), &mesh), ST_OK);
+  mesh->triangleCapacity = 3;   // room for one more record, yet the indexes are bad
+  MESHFaceSetAddTriangle(0, 1, 4, mesh);
+  MESHFaceSetAddTriangle(-1, 1, 2, mesh);
+  EXPECT_EQ(mesh->triangleCount, 2);
+  EXPECT_EQ(mesh->edgeCount, 5);
+  MESHFaceSetAddTriangle(0, 1, 2, nullptr);   // nothing happens
+}
+
+TEST_F(FaceSetTest, FindEdgeWorksBothWaysAndSkipsDeletedEdges) {
+  ASSERT_EQ(MESHFaceSetBuildMesh("", points(kSquare), indexes({0, 1, 2, 0, 2, 3}), &mesh), ST_OK);
+  MeshEdge *e = nullptr;
+  MESHFaceSetFindEdge(&mesh->vertices[0], &mesh->vertices[1], &e);
+  MeshEdge *back = nullptr;
+  MESHFaceSetFindEdge(&mesh->vertices[1], &mesh->vertices[0], &back);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e, back);
+  MESHFaceSetFindEdge(&mesh->vertices[1], &mesh->vertices[3], &e);
+  EXPECT_EQ(e, nullptr);
+  MESHFaceSetFindEdge(&mesh->vertices[0], &mesh->vertices[1], &e);
+  e->flags |= MESH_EDGE_DELETED;
+  MESHFaceSetFindEdge(&mesh->vertices[0], &mesh->vertices[1], &e);
+  EXPECT_EQ(e, nullptr);
+}
+
+TEST(FaceSetFiles, ExistenceIsTrueOnlyForReadableFiles) {
+  char dir[] = "/tmp/spindara_facesetXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/a.sds";
+  FILE *f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(MESHFaceSetFileExists(file.c_str()), 1);
+  EXPECT_EQ(MESHFaceSetPathExists(file.c_str()), 1);
+  EXPECT_EQ(MESHFaceSetFileExists(dir), 0);   // a folder opens for reading on Linux, yet is no file
+  EXPECT_EQ(MESHFaceSetPathExists(dir), 0);
+  EXPECT_EQ(MESHFaceSetFileExists((std::string(dir) + "/missing").c_str()), 0);
+  EXPECT_EQ(MESHFaceSetPathExists(""), 0);
+  EXPECT_EQ(MESHFaceSetPathExists(nullptr), 0);
+  EXPECT_EQ(MESHFaceSetFileExists(nullptr), 0);
+  std::remove(file.c_str());
+  rmdir(dir);
+}
+
+#ifdef SPINDARA_ALLOC_LIMIT
+// 40000 triangles over 100 points: the lists stay under the allocation limit of the child
+// process, the mesh's slot pool and edge array do not.
+int buildOverLimit(bool fromIndexes) {
+  const int points = 100, triangles = 40000;
+  ElemArray *pts = nullptr, *idx = nullptr;
+  if (arrayCreateElem(int(sizeof(Point3)), points, 0, &pts) != ST_OK ||
+      arrayCreateElem(int(sizeof(int32_t)), 3 * triangles, 0, &idx) != ST_OK)
+    return 1;
+  for (int i = 0; i < points; ++i) {
+    const Point3 p{double(i), double(i * i % 7), 0.0};
+    arrayAppendElem(&p, pts);
+  }
+  for (int t = 0; t < triangles; ++t)
+    for (int k = 0; k < 3; ++k) {
+      const int32_t v = (t + k) % points;
+      arrayAppendElem(&v, idx);
+    }
+  Mesh *mesh = nullptr;
+  int st = ST_OK;
+  if (fromIndexes) {
+    auto *b = static_cast<MeshVertex *>(std::calloc(points, sizeof(MeshVertex)));
+    st = MESHFaceSetBuildMeshFromIndexes("big", idx, points, &b, &mesh);
+    if (b != nullptr) return 3;
+  } else {
+    st = MESHFaceSetBuildMesh("big", pts, idx, &mesh);
+  }
+  arrayFree(pts);
+  arrayFree(idx);
+  return st == ST_NO_MEMORY && mesh == nullptr ? 0 : 2;
+}
+
+TEST(FaceSetMemory, OutOfMemoryFreesThePartialMesh) {
+  expectUnderAllocationLimit([] { return buildOverLimit(false); });
+  expectUnderAllocationLimit([] { return buildOverLimit(true); });
+}
+#endif
+
+}  // namespace
