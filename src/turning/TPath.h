@@ -1,0 +1,269 @@
+#pragma once
+// Lathe drivers: the parameter records they read, their status codes with the messages, the check
+// of the entry and exit block, and the frame every driver runs in (first and last log line, busy
+// bracket, clean-up of the list on failure).
+//
+// The drivers work in a plane frame whose x axis is the spindle axis (the lathe's Z) and whose y
+// axis is the radius (the lathe's X), z = 0. Approach types: 0 outer diameter, 1 inner diameter,
+// 2 face.
+
+#include <cstddef>
+#include <cstdint>
+
+struct ClsList;
+
+// Status codes of the lathe drivers.
+enum : int {
+  TURN_ERR_POINT_NOT_ON_TRACE = -701,
+  TURN_ERR_BAD_INPUTS = -702,
+  TURN_ERR_BAD_CUT_DEPTH = -703,
+  TURN_ERR_SAME_POINTS = -704,
+  TURN_ERR_BAD_TOP_OF_CUT = -705,
+  TURN_ERR_FINISH_STOCK = -706,
+  TURN_ERR_BAD_PART_REGION = -707,
+  TURN_ERR_NO_STOCK = -708,
+  TURN_ERR_BAD_APPROACH = -709,
+  TURN_ERR_BAD_CONTAINMENT = -711,
+  TURN_ERR_BAD_PARTOFF_POINT = -801,
+  TURN_ERR_BAD_THREAD_LENGTH = -810,
+};
+
+enum TurnApproachType : int32_t {
+  TURN_APPROACH_OUTER = 0,
+  TURN_APPROACH_INNER = 1,
+  TURN_APPROACH_FACE = 2,
+};
+
+// One entry or exit move: kind 0 along the pass's tangent, 1 normal to it, 2 at `angle`.
+struct EntryExitMove {
+  int32_t kind;
+  int32_t pad;
+  double length;
+  double angle;   // degrees
+};
+
+struct EntryExitMoves {
+  EntryExitMove approach;
+  EntryExitMove engage;
+  EntryExitMove retract;
+  EntryExitMove depart;
+};
+
+// Entry, exit and cut-transfer parameters (312 bytes; the part file holds this image).
+struct TurnEngRetParams {
+  int32_t stamp;
+  int32_t cutTransfer;        // 1 skim at skimClearance, 0 clearance plane
+  double skimClearance;
+  double spare;
+  EntryExitMoves outerMoves;  // approach type 0
+  EntryExitMoves faceMoves;   // approach type 2
+  EntryExitMoves innerMoves;  // approach type 1
+};
+
+// Cutting parameters of every lathe operation (928 bytes; the part file holds this image, so the
+// offsets are fixed). The reserved words are zero.
+struct TurnCutParams {
+  int32_t stamp;
+  int32_t reserved4;
+  double tolerance;
+  double stockAllowance;
+  double stockAllowance2;
+  int32_t compensation;          // 0 none, 1 on
+  int32_t cutPattern;            // 0 linear cuts, 1 offset cuts
+  int32_t reserved40[2];
+  int32_t zigZag;
+  int32_t approachType;          // TurnApproachType
+  int32_t reserved56[2];
+  int32_t cutDirection;          // 0 positive, 1 negative
+  int32_t reserved68[4];
+  int32_t useContainment;
+  double containZ1;
+  double containX1;
+  double containZ2;
+  double containX2;
+  double snapEndZ;
+  double snapEndX;
+  double reserved136[7];
+  double grooveOverlap;
+  double grooveTolerance;
+  double grooveAllowance;
+  double grooveAllowance2;
+  int32_t multiplePasses;
+  int32_t topOfCutMode;          // 1 stock model, 0 topOfCut
+  double topOfCut;
+  int32_t totalDepthMode;        // 1 down to the part profile, 0 totalDepth
+  int32_t reserved244;
+  double totalDepth;
+  double reserved256[2];
+  int32_t depthPerCutMode;       // 1 depthPerCut, 0 numberOfPasses
+  int32_t numberOfPasses;
+  double depthPerCut;
+  double reserved288[2];
+  int32_t linearPatternOption;
+  int32_t reserved308[5];
+  int32_t grooveStepOverMode;
+  int32_t passCount;
+  double grooveStepPercent;
+  double finishTotalDepth;
+  double finishDepthPerCut;
+  double grooveTotalWidth;
+  double grooveStepPerCut;
+  double grooveFirstPlunge;
+  double grooveNextPlunge;
+  double stubRadius;
+  int32_t reserved400;
+  int32_t threadCycle;           // 0 automatic, 1 box cycle passes, 2 single block
+  int32_t threadHand;            // -1 right hand, 1 left hand
+  int32_t reserved412;
+  int32_t threadDepthMode;       // 0 equal steps
+  int32_t threadFlag420;         // set to 1 by the thread sheet
+  int32_t threadInfeed;
+  int32_t threadFlag428;         // set to 1 by the thread sheet
+  int32_t springPasses;
+  int32_t threadFlag436;         // set to 0 by the thread sheet
+  int32_t reserved440[2];
+  double threadPitch;
+  double threadTipAngle;
+  double threadMajorDiameter;
+  double threadMinorDiameter;
+  double threadDepth;
+  double threadLength;
+  double threadTaperAngle;
+  double threadPullOut;
+  double threadFirstDepth;
+  double threadZClearance;
+  double threadXClearance;
+  double threadFinishAllowance;
+  double threadMinDepth;
+  double reserved552[4];
+  double partOffZ;
+  double reserved592;
+  int32_t dwellMode;             // 0 none, 1 dwellTime seconds, 2 dwellRevolutions turns
+  int32_t reserved604;
+  double dwellTime;
+  double dwellRevolutions;
+  double reserved624;
+  double peckRetract;
+  double reserved640[36];
+};
+
+static_assert(sizeof(EntryExitMove) == 24 && sizeof(EntryExitMoves) == 96, "entry and exit move images");
+static_assert(sizeof(TurnEngRetParams) == 312, "TurnEngRetParams is a 312-byte image");
+static_assert(offsetof(TurnEngRetParams, outerMoves) == 24 && offsetof(TurnEngRetParams, faceMoves) == 120 &&
+                  offsetof(TurnEngRetParams, innerMoves) == 216,
+              "move blocks of TurnEngRetParams");
+static_assert(sizeof(TurnCutParams) == 928, "TurnCutParams is a 928-byte image");
+static_assert(offsetof(TurnCutParams, tolerance) == 8 &&
+                  offsetof(TurnCutParams, stockAllowance) == 16 &&
+                  offsetof(TurnCutParams, stockAllowance2) == 24,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, compensation) == 32 &&
+                  offsetof(TurnCutParams, cutPattern) == 36 &&
+                  offsetof(TurnCutParams, zigZag) == 48,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, approachType) == 52 &&
+                  offsetof(TurnCutParams, cutDirection) == 64 &&
+                  offsetof(TurnCutParams, useContainment) == 84,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, containZ1) == 88 &&
+                  offsetof(TurnCutParams, containX1) == 96 &&
+                  offsetof(TurnCutParams, containZ2) == 104,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, containX2) == 112 &&
+                  offsetof(TurnCutParams, snapEndZ) == 120 &&
+                  offsetof(TurnCutParams, snapEndX) == 128,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, grooveOverlap) == 192 &&
+                  offsetof(TurnCutParams, grooveTolerance) == 200 &&
+                  offsetof(TurnCutParams, grooveAllowance) == 208,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, grooveAllowance2) == 216 &&
+                  offsetof(TurnCutParams, multiplePasses) == 224 &&
+                  offsetof(TurnCutParams, topOfCutMode) == 228,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, topOfCut) == 232 &&
+                  offsetof(TurnCutParams, totalDepthMode) == 240 &&
+                  offsetof(TurnCutParams, totalDepth) == 248,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, depthPerCutMode) == 272 &&
+                  offsetof(TurnCutParams, numberOfPasses) == 276 &&
+                  offsetof(TurnCutParams, depthPerCut) == 280,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, linearPatternOption) == 304 &&
+                  offsetof(TurnCutParams, grooveStepOverMode) == 328 &&
+                  offsetof(TurnCutParams, passCount) == 332,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, grooveStepPercent) == 336 &&
+                  offsetof(TurnCutParams, finishTotalDepth) == 344 &&
+                  offsetof(TurnCutParams, finishDepthPerCut) == 352,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, grooveTotalWidth) == 360 &&
+                  offsetof(TurnCutParams, grooveStepPerCut) == 368 &&
+                  offsetof(TurnCutParams, grooveFirstPlunge) == 376,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, grooveNextPlunge) == 384 &&
+                  offsetof(TurnCutParams, stubRadius) == 392 &&
+                  offsetof(TurnCutParams, threadCycle) == 404,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, threadHand) == 408 &&
+                  offsetof(TurnCutParams, threadDepthMode) == 416 &&
+                  offsetof(TurnCutParams, threadFlag420) == 420,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, threadInfeed) == 424 &&
+                  offsetof(TurnCutParams, threadFlag428) == 428 &&
+                  offsetof(TurnCutParams, springPasses) == 432,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, threadFlag436) == 436 &&
+                  offsetof(TurnCutParams, threadPitch) == 448 &&
+                  offsetof(TurnCutParams, threadTipAngle) == 456,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, threadMajorDiameter) == 464 &&
+                  offsetof(TurnCutParams, threadMinorDiameter) == 472 &&
+                  offsetof(TurnCutParams, threadDepth) == 480,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, threadLength) == 488 &&
+                  offsetof(TurnCutParams, threadTaperAngle) == 496 &&
+                  offsetof(TurnCutParams, threadPullOut) == 504,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, threadFirstDepth) == 512 &&
+                  offsetof(TurnCutParams, threadZClearance) == 520 &&
+                  offsetof(TurnCutParams, threadXClearance) == 528,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, threadFinishAllowance) == 536 &&
+                  offsetof(TurnCutParams, threadMinDepth) == 544 &&
+                  offsetof(TurnCutParams, partOffZ) == 584,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, dwellMode) == 600 &&
+                  offsetof(TurnCutParams, dwellTime) == 608 &&
+                  offsetof(TurnCutParams, dwellRevolutions) == 616,
+              "TurnCutParams field offsets");
+static_assert(offsetof(TurnCutParams, peckRetract) == 632,
+              "TurnCutParams field offsets");
+
+// The driver types with their log lines.
+enum : int {
+  TPATH_DRIVER_ROUGHING = 104,
+  TPATH_DRIVER_FINISHING = 105,
+  TPATH_DRIVER_GROOVE_ROUGHING = 106,
+  TPATH_DRIVER_PARTING_OFF = 107,
+  TPATH_DRIVER_THREADING = 108,
+  TPATH_DRIVER_GROOVE_FINISHING = 109,
+  TPATH_DRIVER_FOLLOW_CURVE = 201,
+};
+
+// The message the application shows for a turning status (-810 to -701); null outside that range.
+const char *TPathGetErrorMessage(int status);
+
+// 0 when the four lengths of the approach type's move block are 0 or more and, with cutTransfer
+// 1, skimClearance is 0 or more; else -702 (also for a null block or an unknown approach type).
+int TPathCheckEntryExitParams(int approachType, const TurnEngRetParams *engRet);
+
+// The first or last log line of a driver type ("" for a type that is not a lathe driver).
+const char *TPathGetLogLine(int driverType, int last);
+// Writes the driver's first log line; every driver calls it before any check.
+void TPathBeginDriver(int driverType);
+// The end every driver reaches on every path: empties `cls` when the status is not 0, leaves the
+// busy state, writes the last log line and returns the status.
+int TPathEndDriver(int driverType, int status, ClsList *cls);
+// -2 unless the list holds the MOTION/START post word after which the passes go.
+int TPathCheckMotionStart(const ClsList *cls);
