@@ -12,6 +12,7 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace_measure.h"
+#include "trace/trace_record.h"
 #include "trace/trace_transform.h"
 
 namespace {
@@ -24,6 +25,8 @@ constexpr double kRefillTolerance = 0.005;
 constexpr double kHalfRoot2 = 0.70710678118654752440;   // 1 / sqrt(2)
 constexpr int kMaxChordsPerArc = 100000;
 constexpr double kVersionEps = 1e-9;
+// Cutter records are written in the version-5 layout; their user curve carries point flags.
+constexpr double kRecordVersion = 5.0;
 
 // ---------------------------------------------------------------------------------------------
 // Small helpers
@@ -733,50 +736,26 @@ struct FieldReader {
   }
 };
 
-// The trace record: int32 count, then per point x, y, z and from version 4.0 the flags.
-void writeTraceRecord(const Trace *trace, FieldWriter &fw) {
-  const int count = trace ? ringCount(trace) : 0;
-  fw.i32(count);
-  if (count == 0) return;
-  const RingNode *first = static_cast<const RingNode *>(trace->used);
-  const RingNode *node = first;
-  do {
-    const TracePoint *p = pointOf(node);
-    fw.f64(p->x);
-    fw.f64(p->y);
-    fw.f64(p->z);
-    fw.i32(p->flags);
-    node = node->next;
-  } while (node != first);
+// The user curve of a cutter record: a trace record with flags; a missing curve is written as no
+// points.
+void writeUserCurve(const Trace *trace, FieldWriter &fw) {
+  if (fw.status != ST_OK) return;
+  if (!trace || ringCount(trace) == 0) {
+    fw.i32(0);
+    return;
+  }
+  fw.status = traceWrite(kRecordVersion, &fw.w, trace);
 }
 
-// Reads a trace record (with flags); no points gives no trace. The arc flag is kept only on
-// inner points.
-int readTraceRecord(FieldReader &fr, Trace **out) {
+// Reads the user curve; no points gives no curve. The arc flag is kept only on inner points.
+int readUserCurve(FieldReader &fr, Trace **out) {
   *out = nullptr;
-  int32_t count = 0;
-  fr.i32(&count);
   if (fr.status != ST_OK) return fr.status;
-  if (count <= 0) return ST_OK;
-  if (binCheckCount(&fr.r, count, 28) != ST_OK) return STATUS_ERR(ST_READ_FAILED);
-  Trace *trace = nullptr;
-  int status = ringCreate(int(sizeof(TracePoint)), &trace);
-  if (status != ST_OK) return status;
-  for (int32_t i = 0; i < count && status == ST_OK; ++i) {
-    TracePoint p{};
-    fr.f64(&p.x);
-    fr.f64(&p.y);
-    fr.f64(&p.z);
-    fr.i32(&p.flags);
-    status = fr.status;
-    if (status == ST_OK && (i == 0 || i == count - 1)) p.flags &= ~TRACE_POINT_ARC;
-    if (status == ST_OK) status = ringAppend(trace, &p);
-  }
-  if (status != ST_OK) {
-    ringFree(&trace);
-    return status;
-  }
-  *out = trace;
+  fr.status = traceRead(kRecordVersion, &fr.r, out);
+  if (fr.status != ST_OK || !*out) return fr.status;
+  const RingNode *first = static_cast<const RingNode *>((*out)->used);
+  pointOf(first)->flags &= ~TRACE_POINT_ARC;
+  pointOf(static_cast<const RingNode *>(first->prev))->flags &= ~TRACE_POINT_ARC;
   return ST_OK;
 }
 
@@ -1008,7 +987,7 @@ int MTOOLWrite(FILE *file, const MillTool *tool) {
   fw.zeros(25, 25);
   if (tool->kind == MTOOL_USER_DEFINED) {
     fw.text(tool->userToolFile, sizeof tool->userToolFile);
-    writeTraceRecord(tool->exactProfile, fw);
+    writeUserCurve(tool->exactProfile, fw);
   }
   return fw.status;
 }
@@ -1052,7 +1031,7 @@ int MTOOLRead(double version, FILE *file, MillTool **out) {
     fr.skip(25 * 8 + 25 * 4);
     if (fr.status == ST_OK && tool->kind == MTOOL_USER_DEFINED) {
       fr.text(tool->userToolFile, sizeof tool->userToolFile);
-      if (fr.status == ST_OK) fr.status = readTraceRecord(fr, &user);
+      readUserCurve(fr, &user);
     }
   }
   int status = fr.status;
