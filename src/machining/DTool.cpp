@@ -73,7 +73,7 @@ struct ProfileInput {
 // Height of the point cone of radius r.
 double coneHeight(double r, double tipAngle) { return r * std::tan((180.0 - tipAngle) / 2.0 * kDegToRad); }
 
-constexpr int32_t kFluteTop = TRACE_POINT_TOOL_PROFILE_START;
+constexpr int32_t kFluteTop = TRACE_POINT_FLUTE_TOP;
 
 void DToolBuildDrillProfile(ProfileBuilder &b, const ProfileInput &in) {
   const double h = coneHeight(in.R, in.A);

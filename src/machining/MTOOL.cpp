@@ -189,7 +189,7 @@ void addEndMillTop(OutlineBuilder &b, const OutlineInput &in) {
   b.add(0.0, in.L, 0.0, 1.0);
   b.add(-in.Rt, in.L, 0.0, 1.0);
   b.add(-in.Rt, in.L, -1.0, 0.0);
-  b.add(-in.Rt, in.F, -1.0, 0.0, TRACE_POINT_TOOL_PROFILE_START);
+  b.add(-in.Rt, in.F, -1.0, 0.0, TRACE_POINT_FLUTE_TOP);
 }
 
 // Angle (radians, measured below the horizontal through the corner centre) of the middle point
@@ -247,7 +247,7 @@ void addShankTop(OutlineBuilder &b, const OutlineInput &in) {
   b.add(0.0, in.L, 0.0, 1.0);
   b.add(-in.S, in.L, 0.0, 1.0);
   b.add(-in.S, in.L, -1.0, 0.0);
-  b.add(-in.S, in.F, -1.0, 0.0, TRACE_POINT_TOOL_PROFILE_START);
+  b.add(-in.S, in.F, -1.0, 0.0, TRACE_POINT_FLUTE_TOP);
 }
 
 void buildFaceMill(OutlineBuilder &b, const OutlineInput &in) {
@@ -302,7 +302,7 @@ void buildLollipop(OutlineBuilder &b, const OutlineInput &in) {
   b.add(-S, in.L, 0.0, 1.0);
   b.add(-S, in.L, -1.0, 0.0);
   const bool wholeHead = jz + kKindTol < in.F;
-  b.add(jx, jz, -1.0, 0.0, wholeHead ? TRACE_POINT_TOOL_PROFILE_START : 0);
+  b.add(jx, jz, -1.0, 0.0, wholeHead ? TRACE_POINT_FLUTE_TOP : 0);
   if (std::hypot(jx + a, jz - c) <= kZero)
     b.add(jx, jz, 0.0, 0.0);
   else
@@ -321,10 +321,10 @@ void buildLollipop(OutlineBuilder &b, const OutlineInput &in) {
     const double tF = std::acos(clampUnit((in.F - c) / (c > kZero ? c : 1.0)));
     if (hasLength(tJ, tF)) {
       point(0.5 * (tJ + tF), TRACE_POINT_ARC);
-      point(tF, TRACE_POINT_TOOL_PROFILE_START);
+      point(tF, TRACE_POINT_FLUTE_TOP);
     } else if (b.status == ST_OK) {
       // The flutes end at the junction.
-      pointOf(static_cast<RingNode *>(b.trace->used)->prev->prev)->flags |= TRACE_POINT_TOOL_PROFILE_START;
+      pointOf(static_cast<RingNode *>(b.trace->used)->prev->prev)->flags |= TRACE_POINT_FLUTE_TOP;
     }
     if (hasLength(tF, half)) {
       point(0.5 * (tF + half), TRACE_POINT_ARC);
@@ -380,7 +380,7 @@ int appendUserCurve(const Trace *placed, OutlineBuilder &b) {
       n0 = n1 = lastNormal;
     }
     if (first || !sameNormal(n0, lastNormal))
-      b.add(seg.p0->x, seg.p0->z, n0.x, n0.z, first ? TRACE_POINT_TOOL_PROFILE_START : 0);
+      b.add(seg.p0->x, seg.p0->z, n0.x, n0.z, first ? TRACE_POINT_FLUTE_TOP : 0);
     if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE)
       b.add(seg.p1->x, seg.p1->z, nm.x, nm.z, TRACE_POINT_ARC);
     if (seg.kind == TRACE_SEG_CIRCLE) b.add(seg.p2->x, seg.p2->z, nm2.x, nm2.z, TRACE_POINT_ARC);

@@ -26,7 +26,7 @@ enum : int32_t {
   TRACE_POINT_CORNER = 0x80,             // corner point made by a corner join
   TRACE_POINT_CORNER2 = 0x100,           // corner point made by a corner join
   TRACE_POINT_CORNER_CONDITION = 0x200,  // corner condition read by the corner joins
-  TRACE_POINT_TOOL_PROFILE_START = 0x800 // first point of a tool profile
+  TRACE_POINT_FLUTE_TOP = 0x800 // where the flutes of a tool outline end
 };
 
 // One point of a trace (136 bytes).

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr double kDeg = 0.017453292519943295;
-constexpr int32_t kTop = TRACE_POINT_TOOL_PROFILE_START;
+constexpr int32_t kTop = TRACE_POINT_FLUTE_TOP;
 
 struct Pt {
   double x, z, nx, nz;
