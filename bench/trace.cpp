@@ -134,3 +134,206 @@ void BM_TraceMeasures(benchmark::State &state) {
 BENCHMARK(BM_TraceMeasures)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Intersections and joining
+
+#include <utility>
+#include <vector>
+
+#include "core/array.h"
+#include "trace/trace_intersect.h"
+#include "trace/trace_join.h"
+
+namespace {
+
+// A polyline of n segments along X; y follows two sine waves so that two such traces of
+// different frequency cross many times.
+Trace *waveTrace(int n, double frequency, double phase) {
+  Trace *trace = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
+  for (int i = 0; i <= n; ++i) {
+    TracePoint p{};
+    p.x = i * 0.1;
+    p.y = std::sin(frequency * p.x + phase) + 0.3 * std::sin(7.3 * p.x);
+    if (ringAppend(trace, &p) != 0) {
+      ringFree(&trace);
+      return nullptr;
+    }
+  }
+  return trace;
+}
+
+// A prolate cycloid of n segments: it makes a loop, and so crosses itself, every 40 segments.
+Trace *loopingTrace(int n) {
+  Trace *trace = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
+  for (int i = 0; i <= n; ++i) {
+    const double t = i * (2.0 * 3.14159265358979323846 / 40.0);
+    TracePoint p{};
+    p.x = t - 2.5 * std::sin(t);
+    p.y = 1.0 - 2.5 * std::cos(t) + 0.001 * (i % 3);
+    if (ringAppend(trace, &p) != 0) {
+      ringFree(&trace);
+      return nullptr;
+    }
+  }
+  return trace;
+}
+
+uint64_t recordsChecksum(const ElemArray *array) {
+  uint64_t sum = uint64_t(array->count);
+  const auto *r = static_cast<const TraceIntersection *>(array->data);
+  for (int k = 0; k < array->count; ++k) {
+    sum = sum * 31 + uint64_t(r[k].first.segmentIndex) * 7 + uint64_t(r[k].second.segmentIndex);
+    sum = sum * 31 + uint64_t(std::llround((r[k].first.param + r[k].second.param) * 1e6));
+  }
+  return sum;
+}
+
+// Crossings of two wavy traces of N segments each. Only pairs of segments whose boxes overlap
+// are tried, so the time grows with N log N and the number of crossings.
+void BM_TraceIntersect(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  Trace *a = waveTrace(n, 1.0, 0.0), *b = waveTrace(n, 1.7, 0.5);
+  ElemArray *records = nullptr;
+  if (!a || !b || arrayCreateElem(int(sizeof(TraceIntersection)), 10, 10, &records) != 0) {
+    state.SkipWithError("set-up failed");
+    ringFree(&a);
+    ringFree(&b);
+    return;
+  }
+  uint64_t checksum = 0;
+  for (auto _ : state) {
+    arrayClearElem(records);
+    if (traceIntersect(a, b, records) != 0) {
+      state.SkipWithError("traceIntersect failed");
+      break;
+    }
+    checksum = recordsChecksum(records);
+  }
+  state.counters["crossings"] = benchmark::Counter(double(records->count));
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  arrayFree(records);
+  ringFree(&a);
+  ringFree(&b);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_TraceIntersect)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+
+// Self-intersections of a looping trace of N segments.
+void BM_TraceSelfIntersections(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  Trace *trace = loopingTrace(n);
+  ElemArray *records = nullptr;
+  if (!trace || arrayCreateElem(int(sizeof(TraceIntersection)), 10, 10, &records) != 0) {
+    state.SkipWithError("set-up failed");
+    ringFree(&trace);
+    return;
+  }
+  uint64_t checksum = 0;
+  for (auto _ : state) {
+    arrayClearElem(records);
+    if (traceFindSelfIntersections(trace, records) != 0) {
+      state.SkipWithError("traceFindSelfIntersections failed");
+      break;
+    }
+    checksum = recordsChecksum(records);
+  }
+  state.counters["crossings"] = benchmark::Counter(double(records->count));
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  arrayFree(records);
+  ringFree(&trace);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_TraceSelfIntersections)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+// N loose pieces of a few long chains, shuffled, every third one reversed, with gaps within the
+// tolerance.
+TraceList loosePieces(int n) {
+  TraceList list = nullptr;
+  uint32_t seed = 12345;
+  auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<int> order(size_t(n), 0);
+  for (int i = 0; i < n; ++i) order[size_t(i)] = i;
+  for (int i = n - 1; i > 0; --i) std::swap(order[size_t(i)], order[next() % uint32_t(i + 1)]);
+  for (int k : order) {
+    const int chain = k % 7, step = k / 7;
+    auto at = [chain](int s) {
+      TracePoint p{};
+      p.x = s * 0.5 + 0.2 * std::sin(s * 0.37);
+      p.y = chain * 10.0 + std::cos(s * 0.21);
+      return p;
+    };
+    Trace *trace = nullptr;
+    if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) break;
+    TracePoint a = at(step), m = at(step), b = at(step + 1);
+    m.x = (a.x + b.x) / 2 + 0.01;
+    m.y = (a.y + b.y) / 2;
+    b.x += (next() % 3) * 1e-4;
+    const bool reversed = k % 3 == 0;
+    for (const TracePoint &p : reversed ? std::vector<TracePoint>{b, m, a} : std::vector<TracePoint>{a, m, b})
+      ringAppend(trace, &p);
+    TraceListNode *node = nullptr;
+    if (traceListCreateNode(trace, &node) != 0) {
+      ringFree(&trace);
+      break;
+    }
+    bslistAppend(node, &list);
+  }
+  return list;
+}
+
+uint64_t listChecksum(TraceList list) {
+  uint64_t sum = uint64_t(bslistCount(list));
+  if (!list) return sum;
+  const auto *first = static_cast<const TraceListNode *>(list);
+  const TraceListNode *node = first;
+  do {
+    sum = sum * 31 + uint64_t(ringCount(node->trace));
+    const auto *p = static_cast<const TracePoint *>(ringGetAt(node->trace, 0));
+    sum = sum * 31 + uint64_t(std::llround(p->x * 1e3)) + uint64_t(std::llround(p->y * 1e3));
+    node = node->next;
+  } while (node != first);
+  return sum;
+}
+
+// Joins N loose pieces with reversal (traceListJoin, tolerance 0.001) into their seven chains.
+void BM_TraceListJoin(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  TraceList source = loosePieces(n);
+  uint64_t checksum = 0;
+  int64_t traces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TraceList work = nullptr;
+    traceListCopy(source, &work);
+    state.ResumeTiming();
+    if (traceListJoin(0.001, &work) != 0) {
+      state.SkipWithError("traceListJoin failed");
+      traceFreeList(&work);
+      break;
+    }
+    state.PauseTiming();
+    checksum = listChecksum(work);
+    traces = bslistCount(work);
+    traceFreeList(&work);
+    state.ResumeTiming();
+  }
+  traceFreeList(&source);
+  state.counters["traces"] = benchmark::Counter(double(traces));
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_TraceListJoin)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+
+}  // namespace

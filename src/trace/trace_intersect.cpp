@@ -1,0 +1,1134 @@
+#include "trace/trace_intersect.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/cv.h"
+#include "core/cvArc.h"
+#include "core/cvX.h"
+#include "core/status.h"
+
+namespace {
+
+constexpr double kZero = 1e-14;
+constexpr double kParamHigh = 1.00000000000001;  // 1 + 1e-14
+constexpr double kWindow = 1e-6;                 // parameter window and box margin of the trace searches
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kSameSquared = 1e-14;           // records of one pair this close are one crossing
+
+inline TracePoint *rec(const RingNode *node) { return static_cast<TracePoint *>(node->data); }
+inline RingNode *firstNode(const Trace *trace) { return static_cast<RingNode *>(trace->used); }
+inline Point3 pos(const TracePoint *p) { return Point3{p->x, p->y, p->z}; }
+inline bool isCurved(int kind) { return kind == TRACE_SEG_ARC || kind == TRACE_SEG_CIRCLE; }
+inline int arcFlag(int kind) { return kind == TRACE_SEG_ARC ? 1 : 0; }
+inline bool onSegment(double u) { return u > -kZero && u < kParamHigh; }
+inline bool inWindow(double u) { return u > -kWindow && u < 1.0 + kWindow; }
+
+// ---- Segment tables and the box filter
+
+struct SegmentEntry {
+  TraceSegment seg;
+  BBox box;
+  bool usable;  // at least 1e-14 long
+};
+
+// The segments of a trace in order (the position is the segment's index) and the box of the
+// usable ones.
+struct SegmentTable {
+  std::vector<SegmentEntry> entries;
+  BBox box;
+};
+
+void buildTable(const Trace *trace, SegmentTable *table) {
+  table->entries.clear();
+  table->entries.reserve(size_t(ringCount(trace)));
+  bsInitBox(&table->box);
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  while (traceNextSegment(trace, &cursor, &seg)) {
+    SegmentEntry e{seg, BBox{}, false};
+    double length = 0.0;
+    traceSegmentLength(&seg, &length);
+    e.usable = length >= kZero;
+    traceSegmentGetBBox(&seg, &e.box);
+    if (e.usable && bsIsBoxSet(&e.box)) bsUnionBoxes(&table->box, &e.box, &table->box);
+    table->entries.push_back(e);
+  }
+}
+
+// The box test of the trace searches, with A's box as it is and B's widened by the margin.
+inline bool boxesMeet(const BBox &a, const BBox &b) {
+  return b.maxX + kWindow >= a.minX && b.minX - kWindow <= a.maxX && b.maxY + kWindow >= a.minY &&
+         b.minY - kWindow <= a.maxY;
+}
+
+inline bool ordered(double lo, double hi) { return lo <= hi; }  // false for NaN
+
+struct Interval {
+  double lo, hi;
+  int index;
+};
+
+// Every pair (i of A, j of B) of usable segments that passes the box test and `keep`, sorted by
+// i, then j. A sweep along one axis over the sorted intervals finds the candidates; the box test
+// decides.
+template <typename Keep>
+void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, std::vector<std::pair<int, int>> *pairs) {
+  pairs->clear();
+  BBox all;
+  bsInitBox(&all);
+  bsUnionBoxes(&a.box, &b.box, &all);
+  if (!bsIsBoxSet(&all)) return;
+  // Sweep along the axis on which the boxes overlap less.
+  double widthX = 0.0, widthY = 0.0;
+  for (const SegmentTable *t : {&a, &b})
+    for (const SegmentEntry &e : t->entries)
+      if (e.usable && bsIsBoxSet(&e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+  const double spanX = all.maxX - all.minX, spanY = all.maxY - all.minY;
+  const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
+
+  std::vector<Interval> ia, ib;
+  ia.reserve(a.entries.size());
+  ib.reserve(b.entries.size());
+  for (int i = 0; i < int(a.entries.size()); ++i) {
+    const SegmentEntry &e = a.entries[i];
+    if (!e.usable || !ordered(e.box.minX, e.box.maxX) || !ordered(e.box.minY, e.box.maxY)) continue;
+    ia.push_back(alongX ? Interval{e.box.minX, e.box.maxX, i} : Interval{e.box.minY, e.box.maxY, i});
+  }
+  for (int j = 0; j < int(b.entries.size()); ++j) {
+    const SegmentEntry &e = b.entries[j];
+    const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
+    const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
+    if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
+    ib.push_back(alongX ? Interval{loX, hiX, j} : Interval{loY, hiY, j});
+  }
+  auto byLow = [](const Interval &p, const Interval &q) { return p.lo < q.lo; };
+  std::sort(ia.begin(), ia.end(), byLow);
+  std::sort(ib.begin(), ib.end(), byLow);
+
+  std::vector<int> activeA, activeB;  // positions in ia, ib
+  size_t i = 0, j = 0;
+  while (i < ia.size() || j < ib.size()) {
+    if (j >= ib.size() || (i < ia.size() && ia[i].lo <= ib[j].lo)) {
+      const Interval &cur = ia[i];
+      size_t kept = 0;
+      for (int k : activeB) {
+        if (ib[k].hi < cur.lo) continue;
+        activeB[kept++] = k;
+        if (keep(cur.index, ib[k].index) && boxesMeet(a.entries[cur.index].box, b.entries[ib[k].index].box))
+          pairs->emplace_back(cur.index, ib[k].index);
+      }
+      activeB.resize(kept);
+      activeA.push_back(int(i++));
+    } else {
+      const Interval &cur = ib[j];
+      size_t kept = 0;
+      for (int k : activeA) {
+        if (ia[k].hi < cur.lo) continue;
+        activeA[kept++] = k;
+        if (keep(ia[k].index, cur.index) && boxesMeet(a.entries[ia[k].index].box, b.entries[cur.index].box))
+          pairs->emplace_back(ia[k].index, cur.index);
+      }
+      activeA.resize(kept);
+      activeB.push_back(int(j++));
+    }
+  }
+  std::sort(pairs->begin(), pairs->end());
+}
+
+// The pairs of a trace with itself: segment j at least two after segment i.
+void selfPairs(const SegmentTable &table, std::vector<std::pair<int, int>> *pairs) {
+  candidatePairs(table, table, [](int i, int j) { return j >= i + 2; }, pairs);
+}
+
+struct Crossing {
+  Point3 point[2];
+  double onA[2];
+  double onB[2];
+  int count;
+};
+
+Crossing intersect(const TraceSegment &a, const TraceSegment &b) {
+  Crossing c{};
+  traceSegmentIntersect(&a, &b, &c.point[0], &c.onA[0], &c.onB[0], &c.point[1], &c.onA[1], &c.onB[1], &c.count);
+  return c;
+}
+
+// Visits the crossings of two traces that the trace searches accept, in the order of A's
+// segments, then B's. The visitor returns false to stop.
+template <typename Visit>
+void forEachCrossing(const SegmentTable &a, const SegmentTable &b, Visit visit) {
+  std::vector<std::pair<int, int>> pairs;
+  candidatePairs(a, b, [](int, int) { return true; }, &pairs);
+  for (const auto &[i, j] : pairs) {
+    const TraceSegment &sa = a.entries[i].seg, &sb = b.entries[j].seg;
+    const Crossing c = intersect(sa, sb);
+    for (int k = 0; k < c.count && k < 2; ++k) {
+      if (!inWindow(c.onA[k]) || !inWindow(c.onB[k])) continue;
+      if (!visit(sa, sb, c.point[k], c.onA[k], c.onB[k])) return;
+    }
+  }
+}
+
+int intersectTables(Trace *traceA, const SegmentTable &a, Trace *traceB, const SegmentTable &b, ElemArray *array) {
+  int status = ST_OK;
+  forEachCrossing(a, b, [&](const TraceSegment &sa, const TraceSegment &sb, const Point3 &p, double u, double v) {
+    status = traceAddIntersectionRecord(&p, traceA, &sa, sa.endNode, u, traceB, &sb, sb.endNode, v, array);
+    return status == ST_OK;
+  });
+  return status;
+}
+
+// Traces whose usable boxes do not meet have no pair of segments that does.
+bool tablesMayMeet(const SegmentTable &a, const SegmentTable &b) {
+  return bsIsBoxSet(&a.box) && bsIsBoxSet(&b.box) && boxesMeet(a.box, b.box);
+}
+
+// Self-intersection search shared by the finder and the test; `firstLong` and `lastLong` are
+// the segments whose meeting is the seam of a closed trace.
+template <typename Visit>
+void forEachSelfCrossing(Trace *trace, const TraceSegment &firstLong, const TraceSegment &lastLong, Visit visit) {
+  SegmentTable table;
+  buildTable(trace, &table);
+  std::vector<std::pair<int, int>> pairs;
+  selfPairs(table, &pairs);
+  for (const auto &[i, j] : pairs) {
+    const TraceSegment &r = table.entries[i].seg, &s = table.entries[j].seg;
+    const Crossing c = intersect(r, s);
+    for (int k = 0; k < c.count && k < 2; ++k) {
+      const double u = c.onA[k], v = c.onB[k];
+      if (!inWindow(u) || !inWindow(v)) continue;
+      if (std::fabs(u - 1.0) <= kWindow && std::fabs(v) <= kWindow) {
+        // Consecutive segments apart only by very short ones meet here.
+        if (traceIsNextLongSegment(kWindow, trace, &r, &s)) break;
+      } else if (std::fabs(u) <= kWindow && std::fabs(v - 1.0) <= kWindow && traceSegmentsEqual(&r, &firstLong) &&
+                 traceSegmentsEqual(&s, &lastLong)) {
+        break;  // the seam of a closed trace
+      }
+      if (!visit(r, s, c.point[k], u, v)) return;
+    }
+  }
+}
+
+// ---- Duplicate crossings of one pair
+
+struct Cell3 {
+  int64_t x, y, z;
+  bool operator==(const Cell3 &o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct Cell3Hash {
+  size_t operator()(const Cell3 &c) const {
+    uint64_t h = uint64_t(c.x) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(c.y) * 0xC2B2AE3D27D4EB4Full + (h >> 31);
+    h ^= uint64_t(c.z) * 0x165667B19E3779F9ull + (h >> 29);
+    return size_t(h);
+  }
+};
+
+inline double dist3(const TracePoint &a, const TracePoint &b) {
+  const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+inline double squared3(const Point3 &p, const Point3 &q) {
+  const double dx = p.x - q.x, dy = p.y - q.y, dz = p.z - q.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+
+// For each record: whether an earlier record's point lies closer than 1e-7 (squared 1e-14).
+std::vector<bool> repeatedPoints(const TraceIntersection *records, int n) {
+  std::vector<bool> repeated(size_t(n), false);
+  if (n <= 64) {
+    for (int k = 1; k < n; ++k)
+      for (int e = 0; e < k && !repeated[size_t(k)]; ++e)
+        if (squared3(records[e].first.point, records[k].first.point) < kSameSquared) repeated[size_t(k)] = true;
+    return repeated;
+  }
+  double largest = 0.0;
+  for (int k = 0; k < n; ++k)
+    for (double v : {records[k].first.point.x, records[k].first.point.y, records[k].first.point.z})
+      if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+  const double cell = std::max(1e-7 * (1.0 + 1e-9), largest * 0x1p-40);
+  auto number = [cell](double v) {
+    const double c = std::floor(v / cell);
+    return c > 4e18 ? int64_t(4e18) : c < -4e18 ? int64_t(-4e18) : int64_t(c);
+  };
+  std::unordered_map<Cell3, std::vector<int>, Cell3Hash> cells;
+  for (int k = 0; k < n; ++k) {
+    const Point3 &p = records[k].first.point;
+    if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
+    const Cell3 key{number(p.x), number(p.y), number(p.z)};
+    for (int64_t dx = -1; dx <= 1 && !repeated[size_t(k)]; ++dx)
+      for (int64_t dy = -1; dy <= 1 && !repeated[size_t(k)]; ++dy)
+        for (int64_t dz = -1; dz <= 1 && !repeated[size_t(k)]; ++dz) {
+          auto found = cells.find(Cell3{key.x + dx, key.y + dy, key.z + dz});
+          if (found == cells.end()) continue;
+          for (int e : found->second)
+            if (squared3(records[e].first.point, p) < kSameSquared) {
+              repeated[size_t(k)] = true;
+              break;
+            }
+        }
+    cells[key].push_back(k);
+  }
+  return repeated;
+}
+
+// ---- Pieces
+
+TraceListNode *newListNode(Trace *trace) {
+  auto *node = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
+  if (!node) return nullptr;
+  node->next = node->prev = node;
+  node->trace = trace;
+  return node;
+}
+
+// The segment that starts at a node; false at the last node.
+bool segmentAt(const Trace *trace, RingNode *node, TraceSegment *seg) {
+  RingNode *cursor = node;
+  *seg = TraceSegment{};
+  return traceNextSegment(trace, &cursor, seg) != 0;
+}
+
+TracePoint withPoint(const TracePoint &source, const Point3 &p) {
+  TracePoint r = source;
+  r.x = p.x;
+  r.y = p.y;
+  r.z = p.z;
+  return r;
+}
+
+// The point at parameter t of an arc or circle segment.
+int arcPointAt(const TraceSegment &seg, double t, Point3 *out) {
+  const Point3 p0 = pos(seg.p0), p1 = pos(seg.p1), p2 = pos(seg.p2);
+  Point3 tangent{};
+  return cvArcEvaluate3P(arcFlag(seg.kind), &p0, &p1, &p2, t, out, &tangent);
+}
+
+// A piece under construction.
+class PieceBuilder {
+ public:
+  ~PieceBuilder() { ringFree(&piece_); }
+  PieceBuilder() = default;
+  PieceBuilder(const PieceBuilder &) = delete;
+  PieceBuilder &operator=(const PieceBuilder &) = delete;
+
+  int start() {
+    ringFree(&piece_);
+    return ringCreate(int(sizeof(TracePoint)), &piece_);
+  }
+  int append(const TracePoint &r) { return ringAppend(piece_, &r); }
+  TracePoint *last() const { return piece_->used ? rec(firstNode(piece_)->prev) : nullptr; }
+  bool empty() const { return !piece_->used; }
+  // Hands the piece to a new node at the end of the list.
+  int finish(TraceList *out, TraceListNode **added) {
+    TraceListNode *node = newListNode(piece_);
+    if (!node) return STATUS_ERR(ST_NO_MEMORY);
+    piece_ = nullptr;
+    bslistAppend(node, out);
+    if (added) *added = node;
+    return ST_OK;
+  }
+  Trace *release() {
+    Trace *t = piece_;
+    piece_ = nullptr;
+    return t;
+  }
+
+ private:
+  Trace *piece_ = nullptr;
+};
+
+// A place with the segment it lies on (none at the last node).
+struct PlaceOn {
+  TracePlace place;
+  TraceSegment seg;
+  bool hasSegment;
+  bool curved() const { return hasSegment && isCurved(seg.kind); }
+};
+
+// Cuts T at the places (in the order they were collected) and appends the pieces to *out.
+class Splitter {
+ public:
+  Splitter(Trace *trace, TraceList *out) : t_(trace), out_(out) {}
+
+  int run(ElemArray *places) {
+    arraySortElem(places, traceComparePlaces);
+    const auto *sorted = static_cast<const TracePlace *>(places->data);
+    std::vector<PlaceOn> at;
+    for (int k = 0; k < places->count; ++k) {
+      PlaceOn p{sorted[k], TraceSegment{}, false};
+      p.hasSegment = segmentAt(t_, p.place.node, &p.seg);
+      at.push_back(p);
+    }
+    const bool closed = traceIsClosed(t_) != 0;
+    RingNode *first = firstNode(t_), *lastNode = first->prev;
+    const TracePoint *f = rec(first), *l = rec(lastNode);
+    int status;
+
+    // Leading piece.
+    const PlaceOn &p1 = at.front();
+    const bool startsAtPlace = distXY(*f, p1.place.point) <= kZero ||
+                               (p1.place.node == first && std::fabs(p1.place.param) <= kZero);
+    if (!startsAtPlace) {
+      if ((status = piece_.start()) != ST_OK) return status;
+      if ((status = copyNodes(first, p1.place.node)) != ST_OK) return status;
+      if ((status = endPieceAt(p1, p1.place.param / 2.0)) != ST_OK) return status;
+    }
+
+    // Pieces between consecutive places.
+    for (size_t k = 1; k < at.size(); ++k) {
+      const PlaceOn &pp = at[k - 1], &pk = at[k];
+      if ((status = piece_.start()) != ST_OK) return status;
+      if ((status = appendAtPlace(pp.place)) != ST_OK) return status;
+      double pending = pk.place.param / 2.0;
+      if (pp.place.node == pk.place.node) {
+        pending = (pp.place.param + pk.place.param) / 2.0;
+      } else {
+        if (pp.curved()) {
+          const double u = pp.place.param + (1.0 - pp.place.param) / 2.0;
+          if ((status = appendArcPoint(*rec(pp.place.node), pp.seg, u)) != ST_OK) return status;
+        }
+        if (pp.hasSegment && (status = copyNodes(pp.seg.endNode, pk.place.node)) != ST_OK) return status;
+      }
+      if ((status = endPieceAt(pk, pending)) != ST_OK) return status;
+    }
+
+    // Trailing piece.
+    const PlaceOn &pl = at.back();
+    const bool endsAtPlace = distXY(*l, pl.place.point) <= kZero ||
+                             (pl.place.node == lastNode && std::fabs(pl.place.param) <= kZero) ||
+                             (pl.place.node == lastNode->prev && std::fabs(pl.place.param - 1.0) <= kZero);
+    if (!endsAtPlace) {
+      if ((status = piece_.start()) != ST_OK) return status;
+      if ((status = appendAtPlace(pl.place)) != ST_OK) return status;
+      if (pl.curved()) {
+        const double u = pl.place.param + (1.0 - pl.place.param) / 2.0;
+        if ((status = appendArcPoint(*rec(pl.place.node), pl.seg, u)) != ST_OK) return status;
+      }
+      if (pl.hasSegment && (status = copyNodes(pl.seg.endNode, lastNode)) != ST_OK) return status;
+      if ((status = piece_.finish(out_, &lastAdded_)) != ST_OK) return status;
+      if (!firstAdded_) firstAdded_ = lastAdded_;
+      ++added_;
+    }
+
+    // The piece through the seam of a closed trace becomes one.
+    if (closed && !startsAtPlace && !endsAtPlace && at.size() >= 2 && added_ >= 2) {
+      const TracePoint *head = rec(firstNode(firstAdded_->trace));
+      const TracePoint *tail = rec(firstNode(lastAdded_->trace)->prev);
+      if (std::hypot(head->x - tail->x, head->y - tail->y) <= kZero) {
+        bslistUnlink(firstAdded_, out_);
+        status = traceJoin(&firstAdded_->trace, &lastAdded_->trace);
+        if (status != ST_OK) {
+          bslistAppend(firstAdded_, out_);
+          return status;
+        }
+        std::free(firstAdded_);
+        firstAdded_ = nullptr;
+      }
+    }
+    return ST_OK;
+  }
+
+ private:
+  static double distXY(const TracePoint &a, const Point3 &p) { return std::hypot(a.x - p.x, a.y - p.y); }
+
+  // Copies of T's records from `from` through `to`, never past T's last node; 0x40 is cleared
+  // in the copies and in T.
+  int copyNodes(RingNode *from, RingNode *to) {
+    RingNode *lastNode = firstNode(t_)->prev;
+    for (RingNode *n = from;; n = n->next) {
+      rec(n)->flags &= ~TRACE_POINT_PIECE_START;
+      const int status = piece_.append(*rec(n));
+      if (status != ST_OK) return status;
+      if (n == to || n == lastNode) return ST_OK;
+    }
+  }
+
+  int appendAtPlace(const TracePlace &place) {
+    TracePoint r = withPoint(*rec(place.node), place.point);
+    r.flags = (r.flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
+    return piece_.append(r);
+  }
+
+  int appendArcPoint(const TracePoint &source, const TraceSegment &seg, double t) {
+    Point3 p{};
+    const int status = arcPointAt(seg, t, &p);
+    if (status != ST_OK) return status;
+    TracePoint r = withPoint(source, p);
+    r.flags = (r.flags & ~TRACE_POINT_PIECE_START) | TRACE_POINT_ARC;
+    return piece_.append(r);
+  }
+
+  // Ends the piece at the place: a new end point, or the last point moved onto the place.
+  int endPieceAt(const PlaceOn &p, double pending) {
+    TracePoint *r = piece_.last();
+    int status;
+    if (distXY(*r, p.place.point) > kZero && p.place.param > kZero) {
+      const TracePoint from = *r;
+      if (p.curved() && (status = appendArcPoint(from, p.seg, pending)) != ST_OK) return status;
+      TracePoint end = withPoint(from, p.place.point);
+      end.flags = (end.flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
+      if ((status = piece_.append(end)) != ST_OK) return status;
+    } else {
+      *r = withPoint(*r, p.place.point);
+      r->flags = (r->flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
+    }
+    if ((status = piece_.finish(out_, &lastAdded_)) != ST_OK) return status;
+    if (!firstAdded_) firstAdded_ = lastAdded_;
+    ++added_;
+    return ST_OK;
+  }
+
+  Trace *t_;
+  TraceList *out_;
+  PieceBuilder piece_;
+  TraceListNode *firstAdded_ = nullptr;
+  TraceListNode *lastAdded_ = nullptr;
+  int added_ = 0;
+};
+
+// A copy of every point of T as one piece, 0x40 cleared in the copies and in T.
+int wholeTraceAsPiece(Trace *t, TraceList *out) {
+  PieceBuilder piece;
+  int status = piece.start();
+  if (status != ST_OK) return status;
+  if (t->used) {
+    RingNode *first = firstNode(t);
+    RingNode *n = first;
+    do {
+      rec(n)->flags &= ~TRACE_POINT_PIECE_START;
+      if ((status = piece.append(*rec(n))) != ST_OK) return status;
+      n = n->next;
+    } while (n != first);
+  }
+  return piece.finish(out, nullptr);
+}
+
+// The places of T among `records` (first, then second of each), cut into pieces.
+int splitAtPlaces(const std::vector<TracePlace> &places, Trace *t, TraceList *out) {
+  if (places.empty()) return wholeTraceAsPiece(t, out);
+  // Every node named must be one of T's.
+  std::unordered_set<const RingNode *> nodes;
+  {
+    RingNode *first = firstNode(t);
+    RingNode *n = first;
+    do {
+      nodes.insert(n);
+      n = n->next;
+    } while (n != first);
+  }
+  for (const TracePlace &p : places)
+    if (!p.node || !nodes.count(p.node)) return STATUS_ERR(ST_BAD_ARGS);
+  if (places.size() > size_t(INT32_MAX / 2)) return STATUS_ERR(ST_NO_MEMORY);
+
+  ElemArray *sorted = nullptr;
+  int status = arrayCreateElem(int(sizeof(TracePlace)), int(places.size()), 10, &sorted);
+  if (status != ST_OK) return status;
+  for (const TracePlace &p : places)
+    if ((status = arrayAppendElem(&p, sorted)) != ST_OK) break;
+  if (status == ST_OK) {
+    Splitter splitter(t, out);
+    status = splitter.run(sorted);
+  }
+  arrayFree(sorted);
+  return status;
+}
+
+void placesNaming(const ElemArray *array, const Trace *t, std::vector<TracePlace> *places) {
+  places->clear();
+  if (!array || array->elemSize != int(sizeof(TraceIntersection))) return;
+  const auto *records = static_cast<const TraceIntersection *>(array->data);
+  for (int k = 0; k < array->count; ++k) {
+    if (records[k].first.trace == t) places->push_back(records[k].first);
+    if (records[k].second.trace == t) places->push_back(records[k].second);
+  }
+}
+
+std::vector<TraceListNode *> nodesOf(TraceList list) {
+  std::vector<TraceListNode *> nodes;
+  if (!list) return nodes;
+  auto *first = static_cast<TraceListNode *>(list);
+  TraceListNode *n = first;
+  do {
+    nodes.push_back(n);
+    n = n->next;
+  } while (n != first);
+  return nodes;
+}
+
+// Places of every trace that a record names, in the order the records name them.
+std::unordered_map<const Trace *, std::vector<TracePlace>> placesByTrace(const ElemArray *array) {
+  std::unordered_map<const Trace *, std::vector<TracePlace>> by;
+  const auto *records = static_cast<const TraceIntersection *>(array->data);
+  for (int k = 0; k < array->count; ++k) {
+    by[records[k].first.trace].push_back(records[k].first);
+    by[records[k].second.trace].push_back(records[k].second);
+  }
+  return by;
+}
+
+// Splits the traces of the given nodes at the places of the array into one new list.
+int splitNodes(const std::vector<TraceListNode *> &nodes, const ElemArray *array, TraceList *pieces) {
+  const auto by = placesByTrace(array);
+  const std::vector<TracePlace> none;
+  for (TraceListNode *node : nodes) {
+    if (!node->trace) continue;
+    auto found = by.find(node->trace);
+    const int status = splitAtPlaces(found == by.end() ? none : found->second, node->trace, pieces);
+    if (status != ST_OK) return status;
+  }
+  return ST_OK;
+}
+
+std::vector<SegmentTable> tablesOf(const std::vector<TraceListNode *> &nodes) {
+  std::vector<SegmentTable> tables(nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i) buildTable(nodes[i]->trace, &tables[i]);
+  return tables;
+}
+
+// Crossings of every trace of `first` with every trace of `second` (first's traces first in
+// each pair); with `within`, every trace with every later trace of one list.
+int intersectNodes(const std::vector<TraceListNode *> &first, const std::vector<TraceListNode *> *second,
+                   ElemArray *array) {
+  const std::vector<SegmentTable> ta = tablesOf(first);
+  const std::vector<SegmentTable> tb = second ? tablesOf(*second) : std::vector<SegmentTable>{};
+  for (size_t i = 0; i < first.size(); ++i) {
+    const size_t from = second ? 0 : i + 1;
+    const size_t to = second ? second->size() : first.size();
+    for (size_t j = from; j < to; ++j) {
+      TraceListNode *other = second ? (*second)[j] : first[j];
+      const SegmentTable &tj = second ? tb[j] : ta[j];
+      if (!first[i]->trace || !other->trace || !tablesMayMeet(ta[i], tj)) continue;
+      const int status = intersectTables(first[i]->trace, ta[i], other->trace, tj, array);
+      if (status != ST_OK) return status;
+    }
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Segment level
+
+int traceSegmentGetBBox(const TraceSegment *segment, BBox *box) {
+  if (!segment || !box) return ST_OK;
+  bsInitBox(box);
+  if (segment->kind == TRACE_SEG_LINE) {
+    const Point3 a = pos(segment->p0), b = pos(segment->p1);
+    return cvBoxOfSegment(&a, &b, box);
+  }
+  if (!isCurved(segment->kind)) return ST_OK;
+  const Point3 a = pos(segment->p0), b = pos(segment->p1), c = pos(segment->p2);
+  BBox found;
+  bsInitBox(&found);
+  const int status = cvArcBox3P(arcFlag(segment->kind), &a, &b, &c, &found);
+  if (status == ST_OK) *box = found;
+  return status;
+}
+
+int traceSegmentIntersect(const TraceSegment *a, const TraceSegment *b, Point3 *point1, double *param1A,
+                          double *param1B, Point3 *point2, double *param2A, double *param2B, int *count) {
+  if (!point1 || !param1A || !param1B || !point2 || !param2A || !param2B || !count) return STATUS_ERR(ST_BAD_ARGS);
+  *count = 0;
+  *param1A = *param1B = *param2A = *param2B = -1.0;
+  if (!a || !b) return ST_OK;
+
+  Point3 p[2] = {};
+  double u[2] = {-1.0, -1.0}, w[2] = {-1.0, -1.0};  // parameters on A and on B
+  int n = 0;
+  const bool curvedA = isCurved(a->kind), curvedB = isCurved(b->kind);
+  if (a->kind == TRACE_SEG_POINT || b->kind == TRACE_SEG_POINT) return ST_OK;
+  if (curvedA && curvedB) {
+    int outcome = 0;
+    if (cvXIntersectCircles3P(pos(a->p0), pos(a->p1), pos(a->p2), pos(b->p0), pos(b->p1), pos(b->p2), &p[0], &u[0],
+                              &w[0], &p[1], &u[1], &w[1], &outcome) != ST_OK)
+      return ST_OK;
+    n = outcome >= 2 ? 2 : outcome;
+  } else if (curvedA || curvedB) {
+    const TraceSegment &line = curvedA ? *b : *a, &curve = curvedA ? *a : *b;
+    double s[2] = {-1.0, -1.0}, c[2] = {-1.0, -1.0};
+    int found = 0;
+    if (cvXIntersectLineCircle3P(pos(line.p0), pos(line.p1), pos(curve.p0), pos(curve.p1), pos(curve.p2), &p[0],
+                                 &s[0], &c[0], &p[1], &s[1], &c[1], &found) != ST_OK)
+      return ST_OK;
+    n = found;
+    for (int k = 0; k < 2; ++k) {
+      u[k] = curvedA ? c[k] : s[k];
+      w[k] = curvedA ? s[k] : c[k];
+    }
+  } else if (a->kind == TRACE_SEG_LINE && b->kind == TRACE_SEG_LINE) {
+    int kind = -1;
+    if (cvXIntersectLines(pos(a->p0), pos(a->p1), pos(b->p0), pos(b->p1), &p[0], &u[0], &w[0], &p[1], &u[1], &w[1],
+                          &kind) != ST_OK)
+      return ST_OK;
+    n = kind == 0 ? 1 : kind == 3 ? 2 : 0;
+  } else {
+    return ST_OK;
+  }
+  if (n < 2) u[1] = w[1] = -1.0;
+  if (n < 1) u[0] = w[0] = -1.0;
+
+  // Parameters on arcs are measured on the arc through the segment's three points; clockwise
+  // full circles from their start in the direction of travel.
+  for (int side = 0; side < 2; ++side) {
+    const TraceSegment &seg = side == 0 ? *a : *b;
+    double *params = side == 0 ? u : w;
+    if (!isCurved(seg.kind) || n == 0) continue;
+    const Point3 p0 = pos(seg.p0), p1 = pos(seg.p1), p2 = pos(seg.p2);
+    Arc arc{};
+    if (cvArcFrom3Points2D(&p0, &p1, &p2, &arc) != ST_OK) return ST_OK;
+    const bool circle = seg.kind == TRACE_SEG_CIRCLE;
+    if (circle && !arc.clockwise) continue;
+    const double start = circle ? arc.endAngle - kTwoPi : arc.startAngle;
+    for (int k = 0; k < n; ++k) {
+      Point3 projected{};
+      double t = 0.0;
+      if (cvArcProjectPoint(&p[k], &arc.centre, arc.radius, start, arc.endAngle, arc.clockwise, &projected, &t,
+                            nullptr) != ST_OK)
+        return ST_OK;
+      if (circle) {
+        if (t <= -kZero)
+          t += 1.0;
+        else if (t >= kParamHigh)
+          t -= 1.0;
+      }
+      params[k] = t;
+    }
+  }
+
+  const bool valid[2] = {n >= 1 && onSegment(u[0]) && onSegment(w[0]), n >= 2 && onSegment(u[1]) && onSegment(w[1])};
+  const int found = int(valid[0]) + int(valid[1]);
+  p[0].z = a->p0->z;
+  p[1].z = b->p0->z;
+  if (found < 2 && valid[1]) {
+    std::swap(p[0], p[1]);
+    std::swap(u[0], u[1]);
+    std::swap(w[0], w[1]);
+  }
+  *point1 = p[0];
+  *param1A = u[0];
+  *param1B = w[0];
+  *point2 = p[1];
+  *param2A = u[1];
+  *param2B = w[1];
+  *count = found;
+  return ST_OK;
+}
+
+int traceAddIntersectionPoint(const Point3 *point1, Trace *trace1, RingNode *node1, double param1, int segmentIndex1,
+                              const Point3 *point2, Trace *trace2, RingNode *node2, double param2, int segmentIndex2,
+                              ElemArray *array) {
+  if (!trace1 || !node1 || !trace2 || !node2) return STATUS_ERR(ST_NULL_REF);
+  if (!point1 || !point2 || !array) return STATUS_ERR(ST_BAD_ARGS);
+  TraceIntersection r{};
+  r.kind = 1;
+  r.first = TracePlace{trace1, node1, *point1, param1, segmentIndex1};
+  r.second = TracePlace{trace2, node2, *point2, param2, segmentIndex2};
+  return arrayAppendElem(&r, array);
+}
+
+namespace {
+
+TracePlace normalisedPlace(const Point3 &point, Trace *trace, const TraceSegment &seg, RingNode *cursor, double param) {
+  if (std::fabs(param - 1.0) > kZero) return TracePlace{trace, seg.startNode, point, param, seg.index};
+  // The end of a segment is the start of the next one.
+  TraceSegment next = seg;
+  RingNode *at = cursor;
+  if (traceNextSegment(trace, &at, &next)) return TracePlace{trace, next.startNode, point, 0.0, next.index};
+  return TracePlace{trace, seg.endNode, point, 0.0, seg.index + 1};
+}
+
+}  // namespace
+
+int traceAddIntersectionRecord(const Point3 *point, Trace *traceA, const TraceSegment *segmentA, RingNode *cursorA,
+                               double paramA, Trace *traceB, const TraceSegment *segmentB, RingNode *cursorB,
+                               double paramB, ElemArray *array) {
+  if (!traceA || !segmentA || !cursorA || !traceB || !segmentB || !cursorB) return STATUS_ERR(ST_NULL_REF);
+  if (!point || !array) return STATUS_ERR(ST_BAD_ARGS);
+  TraceIntersection r{};
+  r.kind = 1;
+  r.first = normalisedPlace(*point, traceA, *segmentA, cursorA, paramA);
+  r.second = normalisedPlace(*point, traceB, *segmentB, cursorB, paramB);
+  return arrayAppendElem(&r, array);
+}
+
+int traceComparePlaces(const void *a, const void *b) {
+  const auto *p = static_cast<const TracePlace *>(a);
+  const auto *q = static_cast<const TracePlace *>(b);
+  if (p->segmentIndex != q->segmentIndex) return p->segmentIndex < q->segmentIndex ? -1 : 1;
+  if (p->param < q->param) return -1;
+  if (p->param > q->param) return 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trace level
+
+int traceIntersect(Trace *a, Trace *b, ElemArray *array) {
+  if (!a || !b) return ST_OK;
+  if (!array) return STATUS_ERR(ST_BAD_ARGS);
+  try {
+    SegmentTable ta, tb;
+    buildTable(a, &ta);
+    buildTable(b, &tb);
+    if (!tablesMayMeet(ta, tb)) return ST_OK;
+    return intersectTables(a, ta, b, tb, array);
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+}
+
+int traceIntersects(double /*tolerance*/, Trace *a, Trace *b, int *flag) {
+  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+  *flag = 0;
+  if (!a || !b) return ST_OK;
+  try {
+    SegmentTable ta, tb;
+    buildTable(a, &ta);
+    buildTable(b, &tb);
+    if (!tablesMayMeet(ta, tb)) return ST_OK;
+    forEachCrossing(ta, tb, [flag](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
+      *flag = 1;
+      return false;
+    });
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  return ST_OK;
+}
+
+int traceIntersectsList(Trace *trace, TraceList list) {
+  if (!trace || !list) return 0;
+  auto *first = static_cast<TraceListNode *>(list);
+  TraceListNode *node = first;
+  do {
+    int flag = 0;
+    if (node->trace && node->trace != trace && traceIntersects(kZero, trace, node->trace, &flag) == ST_OK && flag)
+      return 1;
+    node = node->next;
+  } while (node != first);
+  return 0;
+}
+
+int traceIntersectsAwayFromEnds(double t, Trace *a, Trace *b, int *flag) {
+  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+  *flag = 0;
+  if (!a || !b || !a->used || !b->used) return ST_OK;
+  TraceSegment firstA{}, lastA{}, firstB{}, lastB{};
+  int status;
+  if ((status = traceGetFirstSegment(t, a, &firstA)) != ST_OK) return status;
+  if ((status = traceGetLastSegment(t, a, &lastA)) != ST_OK) return status;
+  if ((status = traceGetFirstSegment(t, b, &firstB)) != ST_OK) return status;
+  if ((status = traceGetLastSegment(t, b, &lastB)) != ST_OK) return status;
+  // Parameter window of a segment: t in from its start on the first long segment, t in from
+  // its end on the last long one and the short ones after it.
+  auto low = [t](const TraceSegment &s, const TraceSegment &firstLong) { return s.index == firstLong.index ? t : 0.0; };
+  auto high = [t](const TraceSegment &s, const TraceSegment &lastLong) {
+    return s.index >= lastLong.index ? 1.0 - t : 1.0;
+  };
+  try {
+    SegmentTable ta, tb;
+    buildTable(a, &ta);
+    buildTable(b, &tb);
+    if (!tablesMayMeet(ta, tb)) return ST_OK;
+    forEachCrossing(ta, tb, [&](const TraceSegment &sa, const TraceSegment &sb, const Point3 &, double u, double v) {
+      const bool counts = u > low(sa, firstA) - kWindow && u < high(sa, lastA) + kWindow &&
+                          v > low(sb, firstB) - kWindow && v < high(sb, lastB) + kWindow;
+      if (counts) *flag = 1;
+      return !counts;
+    });
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  return ST_OK;
+}
+
+int traceFindSelfIntersections(Trace *trace, ElemArray *array) {
+  if (!trace) return STATUS_ERR(ST_NULL_REF);
+  if (!array) return STATUS_ERR(ST_BAD_ARGS);
+  TraceSegment firstLong{}, lastLong{};
+  if (!trace->used || traceGetFirstSegment(kWindow, trace, &firstLong) != ST_OK ||
+      traceGetLastSegment(kWindow, trace, &lastLong) != ST_OK)
+    return ST_OK;
+  int status = ST_OK;
+  try {
+    forEachSelfCrossing(trace, firstLong, lastLong,
+                        [&](const TraceSegment &r, const TraceSegment &s, const Point3 &p, double u, double v) {
+                          status = traceAddIntersectionPoint(&p, trace, r.startNode, u, r.index, &p, trace,
+                                                             s.startNode, v, s.index, array);
+                          return status == ST_OK;
+                        });
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  return status;
+}
+
+int traceHasSelfIntersection(Trace *trace, int *flag) {
+  if (!trace) return STATUS_ERR(ST_NULL_REF);
+  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+  *flag = 0;
+  TraceSegment firstLong{}, lastLong{};
+  if (!trace->used || traceGetFirstSegment(kZero, trace, &firstLong) != ST_OK ||
+      traceGetLastSegment(kZero, trace, &lastLong) != ST_OK)
+    return ST_OK;
+  try {
+    forEachSelfCrossing(trace, firstLong, lastLong,
+                        [flag](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
+                          *flag = 1;
+                          return false;
+                        });
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  return ST_OK;
+}
+
+int traceIntersectList(Trace *trace, TraceList list, ElemArray *array) {
+  if (!trace || !list || !array) return STATUS_ERR(ST_BAD_ARGS);
+  arrayClearElem(array);
+  ElemArray *scratch = nullptr;
+  int status = arrayCreateElem(int(sizeof(TraceIntersection)), 10, 10, &scratch);
+  if (status != ST_OK) return status;
+  try {
+    auto *first = static_cast<TraceListNode *>(list);
+    TraceListNode *node = first;
+    do {
+      int flag = 0;
+      if (node->trace && node->trace != trace) status = traceIntersects(kZero, trace, node->trace, &flag);
+      if (status == ST_OK && flag) {
+        arrayClearElem(scratch);
+        if ((status = traceIntersect(trace, node->trace, scratch)) != ST_OK) break;
+        const auto *records = static_cast<const TraceIntersection *>(scratch->data);
+        const std::vector<bool> repeated = repeatedPoints(records, scratch->count);
+        for (int k = 0; k < scratch->count && status == ST_OK; ++k)
+          if (!repeated[size_t(k)]) status = arrayAppendElem(&records[k], array);
+      }
+      if (status != ST_OK) break;
+      node = node->next;
+    } while (node != first);
+  } catch (const std::bad_alloc &) {
+    status = STATUS_ERR(ST_NO_MEMORY);
+  }
+  arrayFree(scratch);
+  return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splitting
+
+int traceSplitAtIntersections(const ElemArray *array, Trace *trace, TraceList *out) {
+  if (!trace) return ST_OK;
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  try {
+    std::vector<TracePlace> places;
+    placesNaming(array, trace, &places);
+    return splitAtPlaces(places, trace, out);
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+}
+
+int traceSplitAtSelfIntersections(Trace *trace, TraceList *out) {
+  if (!trace || !out) return STATUS_ERR(ST_BAD_ARGS);
+  ElemArray *array = nullptr;
+  int status = arrayCreateElem(int(sizeof(TraceIntersection)), 10, 10, &array);
+  if (status != ST_OK) return status;
+  status = traceFindSelfIntersections(trace, array);
+  if (status == ST_OK && array->count > 0) {
+    TraceList pieces = nullptr;
+    status = traceSplitAtIntersections(array, trace, &pieces);
+    if (status == ST_OK)
+      bslistAppendList(pieces, out);
+    else
+      traceFreeList(&pieces);
+  }
+  arrayFree(array);
+  return status;
+}
+
+namespace {
+
+// Intersects as `intersect` says, then replaces each list named in `split` by the pieces of its
+// traces. Nothing changes on failure.
+template <typename Intersect>
+int splitLists(Intersect intersect, std::initializer_list<TraceList *> split) {
+  ElemArray *array = nullptr;
+  int status = arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &array);
+  if (status != ST_OK) return status;
+  std::vector<TraceList> pieces(split.size(), nullptr);
+  try {
+    status = intersect(array);
+    size_t k = 0;
+    for (TraceList *list : split) {
+      if (status != ST_OK) break;
+      status = splitNodes(nodesOf(*list), array, &pieces[k++]);
+    }
+  } catch (const std::bad_alloc &) {
+    status = STATUS_ERR(ST_NO_MEMORY);
+  }
+  arrayFree(array);
+  size_t k = 0;
+  for (TraceList *list : split) {
+    if (status == ST_OK) {
+      traceFreeList(list);
+      *list = pieces[k];
+    } else {
+      traceFreeList(&pieces[k]);
+    }
+    ++k;
+  }
+  return status;
+}
+
+}  // namespace
+
+int traceListSplitAtIntersections(TraceList *list) {
+  if (!list || !*list) return STATUS_ERR(ST_BAD_ARGS);
+  if (bslistCount(*list) < 2) return ST_OK;
+  return splitLists([list](ElemArray *array) { return intersectNodes(nodesOf(*list), nullptr, array); }, {list});
+}
+
+int traceListSplitAtListIntersections(TraceList *listA, TraceList *listB) {
+  if (!listA || !*listA || !listB || !*listB) return STATUS_ERR(ST_BAD_ARGS);
+  return splitLists(
+      [listA, listB](ElemArray *array) {
+        const std::vector<TraceListNode *> b = nodesOf(*listB);
+        return intersectNodes(nodesOf(*listA), &b, array);
+      },
+      {listA, listB});
+}
+
+int traceSplitAtListIntersections(TraceList cutting, TraceList *list) {
+  if (!cutting || !list || !*list) return STATUS_ERR(ST_BAD_ARGS);
+  return splitLists(
+      [cutting, list](ElemArray *array) {
+        const std::vector<TraceListNode *> b = nodesOf(*list);
+        return intersectNodes(nodesOf(cutting), &b, array);
+      },
+      {list});
+}
+
+int traceSplitAtPoint(Trace *trace, RingNode *node, const Point3 *point, double param, TraceList *out) {
+  if (!trace || !node || !point || !out) return STATUS_ERR(ST_BAD_ARGS);
+  if (ringIndexOf(node, trace) < 0) return STATUS_ERR(ST_BAD_ARGS);
+  TraceSegment seg{};
+  if (!segmentAt(trace, node, &seg)) return STATUS_ERR(ST_BAD_ARGS);
+  const bool curved = isCurved(seg.kind);
+  TracePoint atPoint = withPoint(*rec(node), *point);
+  atPoint.flags |= TRACE_POINT_PIECE_START;
+  auto arcPoint = [&](double t, TracePoint *made) {
+    Point3 p{};
+    const int status = arcPointAt(seg, t, &p);
+    *made = withPoint(*rec(node), p);
+    made->flags |= TRACE_POINT_ARC;
+    return status;
+  };
+
+  PieceBuilder before, after;
+  int status;
+  if ((status = before.start()) != ST_OK || (status = after.start()) != ST_OK) return status;
+  RingNode *first = firstNode(trace), *lastNode = first->prev;
+  for (RingNode *n = first;; n = n->next) {
+    if ((status = before.append(*rec(n))) != ST_OK) return status;
+    if (n == node || n == lastNode) break;
+  }
+  TracePoint mid{};
+  if (curved) {
+    if ((status = arcPoint(param / 2.0, &mid)) != ST_OK || (status = before.append(mid)) != ST_OK) return status;
+  }
+  if ((status = before.append(atPoint)) != ST_OK) return status;
+  if ((status = after.append(atPoint)) != ST_OK) return status;
+  if (curved) {
+    if ((status = arcPoint((param + 1.0) / 2.0, &mid)) != ST_OK || (status = after.append(mid)) != ST_OK) return status;
+  }
+  for (RingNode *n = seg.endNode;; n = n->next) {
+    if ((status = after.append(*rec(n))) != ST_OK) return status;
+    if (n == lastNode) break;
+  }
+  TraceListNode *first1 = newListNode(nullptr), *second = newListNode(nullptr);
+  if (!first1 || !second) {
+    std::free(first1);
+    std::free(second);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  first1->trace = before.release();
+  second->trace = after.release();
+  bslistAppend(first1, out);
+  bslistAppend(second, out);
+  return ST_OK;
+}
+
+int traceExtractBetween(int direction, Trace *trace, const TracePlace *from, const TracePlace *to, Trace **out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!trace || !from || !to || !from->node || !to->node) return STATUS_ERR(ST_BAD_ARGS);
+  if (ringIndexOf(from->node, trace) < 0 || ringIndexOf(to->node, trace) < 0) return STATUS_ERR(ST_BAD_ARGS);
+  const TracePlace &x = direction == 1 ? *from : *to;
+  const TracePlace &y = direction == 1 ? *to : *from;
+  RingNode *first = firstNode(trace);
+  const bool closed = traceIsClosed(trace) != 0;
+
+  PieceBuilder piece;
+  int status;
+  if ((status = piece.start()) != ST_OK) return status;
+  auto appendArc = [&](const TracePoint &source, const TraceSegment &seg, double t) {
+    Point3 p{};
+    int s = arcPointAt(seg, t, &p);
+    if (s != ST_OK) return s;
+    TracePoint r = withPoint(source, p);
+    r.flags |= TRACE_POINT_ARC;
+    return piece.append(r);
+  };
+  // At the ends, a copy that would only repeat the point before it is left out, so that no
+  // zero-length segment is made.
+  bool arcPending = false;
+  auto appendNode = [&](const TracePoint &r, bool mayMerge) {
+    const TracePoint *before = piece.last();
+    if (mayMerge && !arcPending && before && dist3(*before, r) <= kZero) return int(ST_OK);
+    arcPending = false;
+    return piece.append(r);
+  };
+  if ((status = piece.append(withPoint(*rec(x.node), x.point))) != ST_OK) return status;
+  TraceSegment segX{}, segY{};
+  const bool hasX = segmentAt(trace, x.node, &segX), hasY = segmentAt(trace, y.node, &segY);
+  if (x.node != y.node) {
+    if (hasX && isCurved(segX.kind)) {
+      if ((status = appendArc(*rec(x.node), segX, (x.param + 1.0) / 2.0)) != ST_OK) return status;
+      arcPending = true;
+    }
+    // Forwards from the end of X's segment through Y's node, round the seam of a closed trace
+    // when Y's node comes earlier; the repeated start point of a closed trace is taken once.
+    RingNode *n = hasX ? segX.endNode : x.node->next;
+    const int limit = ringCount(trace);
+    for (int steps = 0; steps <= limit; ++steps) {
+      const bool repeatedStart = n == first && closed && steps > 0;
+      if (!repeatedStart && (status = appendNode(*rec(n), steps == 0)) != ST_OK) return status;
+      if (n == y.node) break;
+      n = n->next;
+    }
+    if (hasY && isCurved(segY.kind)) {
+      if ((status = appendArc(*rec(y.node), segY, y.param / 2.0)) != ST_OK) return status;
+      arcPending = true;
+    }
+  } else if (hasX && isCurved(segX.kind)) {
+    if ((status = appendArc(*rec(x.node), segX, (x.param + y.param) / 2.0)) != ST_OK) return status;
+    arcPending = true;
+  }
+  if ((status = appendNode(withPoint(*rec(y.node), y.point), true)) != ST_OK) return status;
+  Trace *result = piece.release();
+  if (direction != 1) ringReverse(result);
+  *out = result;
+  return ST_OK;
+}

@@ -1,0 +1,699 @@
+#include "trace/trace_intersect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/status.h"
+
+namespace {
+
+constexpr int A = TRACE_POINT_ARC;
+constexpr int M = TRACE_POINT_PIECE_START;
+const double kS = std::sqrt(0.5);
+const double kH = std::sqrt(3.0) / 2.0;
+
+struct P {
+  double x, y, z = 0.0;
+  int flags = 0;
+};
+
+Trace *traceOf(const std::vector<P> &points) {
+  Trace *trace = nullptr;
+  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
+  for (const P &p : points) {
+    TracePoint r{};
+    r.flags = p.flags;
+    r.x = p.x;
+    r.y = p.y;
+    r.z = p.z;
+    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
+  }
+  return trace;
+}
+
+std::vector<P> pointsOf(const Trace *trace) {
+  std::vector<P> out;
+  if (!trace || !trace->used) return out;
+  auto *first = static_cast<RingNode *>(trace->used);
+  RingNode *n = first;
+  do {
+    const auto *r = static_cast<const TracePoint *>(n->data);
+    out.push_back(P{r->x, r->y, r->z, r->flags});
+    n = n->next;
+  } while (n != first);
+  return out;
+}
+
+void expectPoints(const Trace *trace, const std::vector<P> &expected, double tol = 1e-12) {
+  const std::vector<P> got = pointsOf(trace);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE("point " + std::to_string(i));
+    EXPECT_NEAR(got[i].x, expected[i].x, tol);
+    EXPECT_NEAR(got[i].y, expected[i].y, tol);
+    EXPECT_NEAR(got[i].z, expected[i].z, tol);
+    EXPECT_EQ(got[i].flags, expected[i].flags);
+  }
+}
+
+struct OwnedTrace {
+  Trace *t;
+  explicit OwnedTrace(const std::vector<P> &points) : t(traceOf(points)) {}
+  ~OwnedTrace() { ringFree(&t); }
+  OwnedTrace(const OwnedTrace &) = delete;
+  OwnedTrace &operator=(const OwnedTrace &) = delete;
+};
+
+TraceList listOf(const std::vector<std::vector<P>> &traces) {
+  TraceList list = nullptr;
+  for (const auto &points : traces) {
+    TraceListNode *node = nullptr;
+    EXPECT_EQ(traceListCreateNode(traceOf(points), &node), ST_OK);
+    EXPECT_EQ(bslistAppend(node, &list), ST_OK);
+  }
+  return list;
+}
+
+std::vector<Trace *> tracesOf(TraceList list) {
+  std::vector<Trace *> out;
+  if (!list) return out;
+  auto *first = static_cast<TraceListNode *>(list);
+  TraceListNode *n = first;
+  do {
+    out.push_back(n->trace);
+    n = n->next;
+  } while (n != first);
+  return out;
+}
+
+struct OwnedList {
+  TraceList list;
+  explicit OwnedList(const std::vector<std::vector<P>> &traces) : list(listOf(traces)) {}
+  ~OwnedList() { traceFreeList(&list); }
+  OwnedList(const OwnedList &) = delete;
+  OwnedList &operator=(const OwnedList &) = delete;
+};
+
+// An intersection array for the length of a test.
+struct Records {
+  ElemArray *array = nullptr;
+  Records() { EXPECT_EQ(arrayCreateElem(int(sizeof(TraceIntersection)), 10, 10, &array), ST_OK); }
+  ~Records() { arrayFree(array); }
+  Records(const Records &) = delete;
+  Records &operator=(const Records &) = delete;
+  int count() const { return array->count; }
+  const TraceIntersection &operator[](int i) const { return static_cast<const TraceIntersection *>(array->data)[i]; }
+};
+
+RingNode *nodeAt(const Trace *trace, int index) {
+  auto *node = static_cast<RingNode *>(trace->used);
+  for (int i = 0; i < index; ++i) node = node->next;
+  return node;
+}
+
+TraceSegment segmentOf(const Trace *trace, int index = 0) {
+  RingNode *cursor = nullptr;
+  TraceSegment s{};
+  for (int i = 0; i <= index; ++i) EXPECT_EQ(traceNextSegment(trace, &cursor, &s), 1);
+  return s;
+}
+
+void expectPlace(const TracePlace &p, const Trace *trace, int node, double param, int index, double tol = 1e-12) {
+  EXPECT_EQ(p.trace, trace);
+  EXPECT_EQ(p.node, nodeAt(trace, node));
+  EXPECT_NEAR(p.param, param, tol);
+  EXPECT_EQ(p.segmentIndex, index);
+}
+
+const std::vector<P> kUnitCircle = {{1, 0}, {-0.5, kH, 0, A}, {-0.5, -kH, 0, A}, {1, 0}};
+const std::vector<P> kSquare = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}};
+const std::vector<P> kFigureEight = {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 0}};
+
+// ---------------------------------------------------------------------------------------------
+// Segments
+
+TEST(TraceSegmentIntersect, Table) {
+  struct Case {
+    std::string name;
+    std::vector<P> a, b;
+    int count;
+    Point3 point1;
+    double onA1, onB1;
+    double onA2 = -1, onB2 = -1;
+  };
+  const std::vector<Case> cases = {
+      {"lines crossing at their midpoints", {{0, 0, 3}, {2, 0}}, {{1, -1, 5}, {1, 1}}, 1, {1, 0, 3}, 0.5, 0.5},
+      {"lines that cross only when extended", {{0, 0}, {1, 0}}, {{2, -1}, {2, 1}}, 0, {}, -1, -1},
+      {"collinear lines end to end", {{0, 0}, {1, 0}}, {{1, 0}, {2, 0}}, 0, {}, -1, -1},
+      {"collinear overlap", {{0, 0}, {4, 0}}, {{1, 0}, {3, 0}}, 2, {1, 0, 0}, 0.25, 0.0, 0.75, 1.0},
+      {"line through a circle", {{-2, 0}, {2, 0}}, kUnitCircle, 2, {-1, 0, 0}, 0.25, 0.5, 0.75, 0.0},
+      {"line touching a circle", {{-1, 1}, {1, 1}}, kUnitCircle, 1, {0, 1, 0}, 0.5, 0.25},
+      {"circle and line swapped", kUnitCircle, {{-1, 1}, {1, 1}}, 1, {0, 1, 0}, 0.25, 0.5},
+      {"two arcs crossing twice", {{1, 0}, {0, 1, 0, A}, {-1, 0}}, {{1, 1}, {0, 0, 0, A}, {-1, 1}}, 2,
+       {kH, 0.5, 0}, 1.0 / 6.0, 1.0 / 6.0, 5.0 / 6.0, 5.0 / 6.0},
+      {"one crossing of two is on the arc: reported first", {{1, 0}, {kS, kS, 0, A}, {0, 1}}, {{-2, 0.5}, {2, 0.5}},
+       1, {kH, 0.5, 0}, 1.0 / 3.0, (kH + 2) / 4},
+      {"clockwise circle from its start", {{1, 0}, {-0.5, -kH, 0, A}, {-0.5, kH, 0, A}, {1, 0}},
+       {{0, -2}, {0, 0}}, 1, {0, -1, 0}, 0.25, 0.5},
+      {"a point segment", {{1, 0}}, {{0, 0}, {2, 0}}, 0, {}, -1, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace a(c.a), b(c.b);
+    const TraceSegment sa = segmentOf(a.t), sb = segmentOf(b.t);
+    Point3 p1{}, p2{};
+    double u1, w1, u2, w2;
+    int count = -1;
+    ASSERT_EQ(traceSegmentIntersect(&sa, &sb, &p1, &u1, &w1, &p2, &u2, &w2, &count), ST_OK);
+    EXPECT_EQ(count, c.count);
+    if (c.count >= 1) {
+      EXPECT_NEAR(p1.x, c.point1.x, 1e-12);
+      EXPECT_NEAR(p1.y, c.point1.y, 1e-12);
+      EXPECT_NEAR(u1, c.onA1, 1e-12);
+      EXPECT_NEAR(w1, c.onB1, 1e-12);
+    }
+    if (c.count == 2) {
+      EXPECT_NEAR(u2, c.onA2, 1e-12);
+      EXPECT_NEAR(w2, c.onB2, 1e-12);
+      EXPECT_EQ(p2.z, sb.p0->z);  // the second point carries B's z
+    }
+    if (c.count == 1) {
+      EXPECT_EQ(p1.z, sa.p0->z);
+    }
+  }
+}
+
+TEST(TraceSegmentGetBBox, Kinds) {
+  OwnedTrace line({{1, 2, 3}, {4, -1, 3}}), point({{1, 1}}), arc({{1, 0}, {0, 1, 0, A}, {-1, 0}});
+  BBox box;
+  const TraceSegment sl = segmentOf(line.t);
+  ASSERT_EQ(traceSegmentGetBBox(&sl, &box), ST_OK);
+  EXPECT_EQ(box.minX, 1.0);
+  EXPECT_EQ(box.maxX, 4.0);
+  EXPECT_EQ(box.minY, -1.0);
+  EXPECT_EQ(box.maxZ, 3.0);
+  const TraceSegment sp = segmentOf(point.t), sa = segmentOf(arc.t);
+  ASSERT_EQ(traceSegmentGetBBox(&sp, &box), ST_OK);
+  EXPECT_FALSE(bsIsBoxSet(&box));
+  ASSERT_EQ(traceSegmentGetBBox(&sa, &box), ST_OK);
+  EXPECT_GE(box.maxY, 1.0);  // the bulge counts
+  EXPECT_LE(box.minX, -1.0);
+}
+
+TEST(TraceIntersectionRecords, EndOfASegmentIsTheStartOfTheNext) {
+  OwnedTrace a({{0, 0}, {1, 0}, {2, 0}}), b({{5, 5}, {6, 6}});
+  const TraceSegment s0 = segmentOf(a.t, 0), s1 = segmentOf(a.t, 1), sb = segmentOf(b.t);
+  Records records;
+  const Point3 p{1, 0, 0};
+  ASSERT_EQ(traceAddIntersectionRecord(&p, a.t, &s0, s0.endNode, 1.0 - 5e-15, b.t, &sb, sb.endNode, 0.5,
+                                       records.array),
+            ST_OK);
+  ASSERT_EQ(traceAddIntersectionRecord(&p, a.t, &s1, s1.endNode, 1.0, b.t, &sb, sb.endNode, 0.25, records.array),
+            ST_OK);
+  ASSERT_EQ(records.count(), 2);
+  EXPECT_EQ(records[0].kind, 1);
+  expectPlace(records[0].first, a.t, 1, 0.0, 1);
+  expectPlace(records[0].second, b.t, 0, 0.5, 0);
+  expectPlace(records[1].first, a.t, 2, 0.0, 2);  // after the last segment: its end node, index + 1
+  EXPECT_EQ(traceAddIntersectionRecord(&p, nullptr, &s0, s0.endNode, 0.5, b.t, &sb, sb.endNode, 0.5, records.array),
+            ST_NULL_REF);
+  EXPECT_EQ(traceAddIntersectionRecord(&p, a.t, &s0, nullptr, 0.5, b.t, &sb, sb.endNode, 0.5, records.array),
+            ST_NULL_REF);
+  EXPECT_EQ(traceAddIntersectionPoint(&p, a.t, nullptr, 0.5, 0, &p, b.t, sb.startNode, 0.5, 0, records.array),
+            ST_NULL_REF);
+  ASSERT_EQ(traceAddIntersectionPoint(&p, a.t, s1.startNode, 0.75, 7, &p, b.t, sb.startNode, 1.0, 3, records.array),
+            ST_OK);
+  expectPlace(records[2].first, a.t, 1, 0.75, 7);  // stored as given
+  expectPlace(records[2].second, b.t, 0, 1.0, 3);
+}
+
+TEST(TraceComparePlaces, IndexThenParameter) {
+  const TracePlace a{nullptr, nullptr, {}, 0.9, 1}, b{nullptr, nullptr, {}, 0.1, 2}, c{nullptr, nullptr, {}, 0.5, 2};
+  EXPECT_EQ(traceComparePlaces(&a, &b), -1);
+  EXPECT_EQ(traceComparePlaces(&b, &a), 1);
+  EXPECT_EQ(traceComparePlaces(&b, &c), -1);
+  EXPECT_EQ(traceComparePlaces(&c, &c), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Traces
+
+TEST(TraceIntersect, OrderAndEndHits) {
+  // A zigzag crossed by a line: records in the order of the zigzag's segments.
+  OwnedTrace zigzag({{0, 0}, {1, 2}, {2, 0}, {3, 2}}), line({{-1, 1}, {4, 1}});
+  Records records;
+  ASSERT_EQ(traceIntersect(zigzag.t, line.t, records.array), ST_OK);
+  ASSERT_EQ(records.count(), 3);
+  for (int k = 0; k < 3; ++k) {
+    expectPlace(records[k].first, zigzag.t, k, 0.5, k);
+    EXPECT_NEAR(records[k].second.point.x, 0.5 + k, 1e-12);
+    EXPECT_NEAR(records[k].first.point.x, 0.5 + k, 1e-12);
+  }
+
+  // A crossing at the end of a segment: both segments report it, at parameter 0 of the second.
+  OwnedTrace bent({{0, 0}, {1, 0}, {2, 0}}), cut({{1, -1}, {1, 1}});
+  Records ends;
+  ASSERT_EQ(traceIntersect(bent.t, cut.t, ends.array), ST_OK);
+  ASSERT_EQ(ends.count(), 2);
+  for (int k = 0; k < 2; ++k) {
+    expectPlace(ends[k].first, bent.t, 1, 0.0, 1);
+    expectPlace(ends[k].second, cut.t, 0, 0.5, 0);
+  }
+
+  Records none;
+  OwnedTrace far({{10, 10}, {11, 11}});
+  ASSERT_EQ(traceIntersect(zigzag.t, far.t, none.array), ST_OK);
+  ASSERT_EQ(traceIntersect(zigzag.t, nullptr, none.array), ST_OK);
+  EXPECT_EQ(none.count(), 0);
+}
+
+TEST(TraceIntersect, YesNoTests) {
+  OwnedTrace a({{0, 0}, {2, 2}}), b({{0, 2}, {2, 0}}), far({{5, 0}, {6, 0}});
+  int flag = -1;
+  ASSERT_EQ(traceIntersects(0.0, a.t, b.t, &flag), ST_OK);
+  EXPECT_EQ(flag, 1);
+  ASSERT_EQ(traceIntersects(0.0, a.t, far.t, &flag), ST_OK);
+  EXPECT_EQ(flag, 0);
+
+  // A trace on the list never counts as crossing itself.
+  OwnedList list({{{5, 0}, {6, 0}}});
+  TraceListNode *self = nullptr;
+  ASSERT_EQ(traceListCreateNode(traceOf({{0, 0}, {2, 2}}), &self), ST_OK);
+  bslistAppend(self, &list.list);
+  EXPECT_EQ(traceIntersectsList(self->trace, list.list), 0);
+  TraceListNode *crossing = nullptr;
+  ASSERT_EQ(traceListCreateNode(traceOf({{0, 2}, {2, 0}}), &crossing), ST_OK);
+  bslistAppend(crossing, &list.list);
+  EXPECT_EQ(traceIntersectsList(self->trace, list.list), 1);
+  EXPECT_EQ(traceIntersectsList(nullptr, list.list), 0);
+}
+
+TEST(TraceIntersectsAwayFromEnds, Table) {
+  struct Case {
+    std::string name;
+    std::vector<P> a, b;
+    int flag;
+  };
+  const std::vector<Case> cases = {
+      {"passes touching at their end points", {{0, 0}, {1, 0}, {2, 0}}, {{2, 0}, {3, 0}, {3, 1}}, 0},
+      {"crossing in the middle", {{0, 0}, {1, 0}, {2, 0}}, {{1, -1}, {1, 1}}, 1},
+      {"one ends on the other's middle", {{0, 0}, {1, 0}, {2, 0}}, {{1, 1}, {1, 0.5}, {1, 0}}, 0},
+      {"a single segment ending on the other's middle", {{0, 0}, {1, 0}}, {{1, -1}, {1, 1}}, 0},
+      {"crossing near the start of a long first segment", {{0, 0}, {10, 0}, {11, 0}}, {{0.05, -1}, {0.05, 1}}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace a(c.a), b(c.b);
+    int flag = -1;
+    ASSERT_EQ(traceIntersectsAwayFromEnds(0.01, a.t, b.t, &flag), ST_OK);
+    EXPECT_EQ(flag, c.flag);
+    ASSERT_EQ(traceIntersectsAwayFromEnds(0.01, b.t, a.t, &flag), ST_OK);
+    EXPECT_EQ(flag, c.flag);
+  }
+  OwnedTrace a({{0, 0}, {1, 0}}), tiny({{0, 0}, {0.001, 0}});
+  int flag = -1;
+  EXPECT_EQ(traceIntersectsAwayFromEnds(0.01, a.t, tiny.t, &flag), ST_BAD_ARGS);
+  EXPECT_EQ(traceIntersectsAwayFromEnds(0.01, a.t, nullptr, &flag), ST_OK);
+  EXPECT_EQ(flag, 0);
+}
+
+TEST(TraceSelfIntersections, Table) {
+  struct Case {
+    std::string name;
+    std::vector<P> trace;
+    int records;
+  };
+  const std::vector<Case> cases = {
+      {"closed square", kSquare, 0},
+      {"figure eight", kFigureEight, 1},
+      {"spike through a very short step", {{0, 0}, {1, 0}, {1, 1e-7}, {1, -1}}, 0},
+      {"touching itself", {{0, 0}, {1, 0}, {1, 0.5}, {1, -1}}, 1},
+      {"circle", kUnitCircle, 0},
+      {"one point", {{0, 0}}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace t(c.trace);
+    Records records;
+    ASSERT_EQ(traceFindSelfIntersections(t.t, records.array), ST_OK);
+    EXPECT_EQ(records.count(), c.records);
+    int flag = -1;
+    ASSERT_EQ(traceHasSelfIntersection(t.t, &flag), ST_OK);
+    EXPECT_EQ(flag, c.records > 0 ? 1 : 0);
+  }
+  OwnedTrace eight(kFigureEight);
+  Records records;
+  ASSERT_EQ(traceFindSelfIntersections(eight.t, records.array), ST_OK);
+  ASSERT_EQ(records.count(), 1);
+  expectPlace(records[0].first, eight.t, 0, 0.5, 0);
+  expectPlace(records[0].second, eight.t, 2, 0.5, 2);
+  EXPECT_NEAR(records[0].first.point.x, 1.0, 1e-12);
+  EXPECT_EQ(traceFindSelfIntersections(nullptr, records.array), ST_NULL_REF);
+  int flag = 0;
+  EXPECT_EQ(traceHasSelfIntersection(nullptr, &flag), ST_NULL_REF);
+}
+
+TEST(TraceIntersectList, OneRecordPerPlaceAndPair) {
+  // Both segments of the bent line meet each cut at (1, 0): the second record of a pair is
+  // dropped, the equal point found with the other cut is kept.
+  OwnedList list({{{1, -1}, {1, 1}}, {{0, 0}, {1, 0}, {2, 0}}, {{1, -2}, {1, 2}}, {{7, 7}, {8, 8}}});
+  Trace *bent = tracesOf(list.list)[1];
+  Records records;
+  const TraceIntersection junk{};
+  ASSERT_EQ(arrayAppendElem(&junk, records.array), ST_OK);
+  ASSERT_EQ(traceIntersectList(bent, list.list, records.array), ST_OK);
+  ASSERT_EQ(records.count(), 2);
+  EXPECT_EQ(records[0].second.trace, tracesOf(list.list)[0]);
+  EXPECT_EQ(records[1].second.trace, tracesOf(list.list)[2]);
+
+  // Many touches of one pair: each found twice, kept once.
+  std::vector<P> saw;
+  for (int i = 0; i <= 100; ++i) saw.push_back(P{double(i), i % 2 ? 0.0 : 1.0});
+  OwnedList sawList({saw, {{-1, 0}, {101, 0}}});
+  ASSERT_EQ(traceIntersectList(tracesOf(sawList.list)[0], sawList.list, records.array), ST_OK);
+  EXPECT_EQ(records.count(), 50);
+  for (int k = 0; k < records.count(); ++k) EXPECT_EQ(records[k].first.point.x, 2 * k + 1.0);
+  EXPECT_EQ(traceIntersectList(nullptr, list.list, records.array), ST_BAD_ARGS);
+  EXPECT_EQ(traceIntersectList(bent, nullptr, records.array), ST_BAD_ARGS);
+  EXPECT_EQ(traceIntersectList(bent, list.list, nullptr), ST_BAD_ARGS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The searches find what trying every pair of segments in order finds.
+
+void bruteIntersect(Trace *a, Trace *b, ElemArray *array) {
+  auto usable = [](const TraceSegment &s) {
+    double len = 0;
+    traceSegmentLength(&s, &len);
+    return len >= 1e-14;
+  };
+  RingNode *ca = nullptr;
+  TraceSegment sa{};
+  while (traceNextSegment(a, &ca, &sa)) {
+    RingNode *cb = nullptr;
+    TraceSegment sb{};
+    while (traceNextSegment(b, &cb, &sb)) {
+      BBox ba, bb;
+      traceSegmentGetBBox(&sa, &ba);
+      traceSegmentGetBBox(&sb, &bb);
+      if (!usable(sa) || !usable(sb) || !(bb.maxX + 1e-6 >= ba.minX && bb.minX - 1e-6 <= ba.maxX &&
+                                          bb.maxY + 1e-6 >= ba.minY && bb.minY - 1e-6 <= ba.maxY))
+        continue;
+      Point3 p[2];
+      double u[2], w[2];
+      int count = 0;
+      traceSegmentIntersect(&sa, &sb, &p[0], &u[0], &w[0], &p[1], &u[1], &w[1], &count);
+      for (int k = 0; k < count; ++k)
+        if (u[k] > -1e-6 && u[k] < 1.000001 && w[k] > -1e-6 && w[k] < 1.000001)
+          traceAddIntersectionRecord(&p[k], a, &sa, ca, u[k], b, &sb, cb, w[k], array);
+    }
+  }
+}
+
+void expectSameRecords(const Records &got, const Records &want) {
+  ASSERT_EQ(got.count(), want.count());
+  for (int k = 0; k < got.count(); ++k) {
+    for (auto member : {&TraceIntersection::first, &TraceIntersection::second}) {
+      const TracePlace &g = got[k].*member, &w = want[k].*member;
+      EXPECT_EQ(g.trace, w.trace);
+      EXPECT_EQ(g.node, w.node);
+      EXPECT_EQ(g.param, w.param);
+      EXPECT_EQ(g.segmentIndex, w.segmentIndex);
+      EXPECT_EQ(g.point.x, w.point.x);
+      EXPECT_EQ(g.point.y, w.point.y);
+      EXPECT_EQ(g.point.z, w.point.z);
+    }
+  }
+}
+
+// A random walk on a coarse grid with a few arcs: shared vertices, collinear overlaps, end hits.
+std::vector<P> randomWalk(std::mt19937 &rng, int n, bool vertical) {
+  auto pick = [&](int k) { return int(rng() % unsigned(k)); };
+  std::vector<P> points;
+  double x = pick(5), y = pick(5);
+  points.push_back(P{x, y});
+  for (int i = 0; i < n; ++i) {
+    const double nx = vertical ? x + pick(3) * 0.5 - 0.5 : double(pick(8)), ny = double(pick(8));
+    if (pick(6) == 0 && (nx != x || ny != y)) points.push_back(P{(x + nx) / 2 + 0.25, (y + ny) / 2 - 0.5, 0, A});
+    x = nx, y = ny;
+    points.push_back(P{x, y});
+  }
+  return points;
+}
+
+TEST(TraceIntersect, SameAsEveryPairInOrder) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    OwnedTrace a(randomWalk(rng, 5 + round, round % 3 == 0)), b(randomWalk(rng, 3 + round / 2, round % 4 == 0));
+    Records fast, slow;
+    ASSERT_EQ(traceIntersect(a.t, b.t, fast.array), ST_OK);
+    bruteIntersect(a.t, b.t, slow.array);
+    expectSameRecords(fast, slow);
+  }
+}
+
+TEST(TraceSelfIntersections, SameAsEveryPairInOrder) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    OwnedTrace t(randomWalk(rng, 4 + round, round % 3 == 0));
+    TraceSegment firstLong{}, lastLong{};
+    ASSERT_EQ(traceGetFirstSegment(1e-6, t.t, &firstLong), ST_OK);
+    ASSERT_EQ(traceGetLastSegment(1e-6, t.t, &lastLong), ST_OK);
+    Records fast, slow;
+    ASSERT_EQ(traceFindSelfIntersections(t.t, fast.array), ST_OK);
+    // Every pair at least two segments apart, in order.
+    RingNode *cr = nullptr;
+    TraceSegment r{};
+    while (traceNextSegment(t.t, &cr, &r)) {
+      RingNode *cs = cr;
+      TraceSegment s = r;
+      while (traceNextSegment(t.t, &cs, &s)) {
+        double lr = 0, ls = 0;
+        traceSegmentLength(&r, &lr);
+        traceSegmentLength(&s, &ls);
+        BBox br, bs;
+        traceSegmentGetBBox(&r, &br);
+        traceSegmentGetBBox(&s, &bs);
+        if (s.index < r.index + 2 || lr < 1e-14 || ls < 1e-14 ||
+            !(bs.maxX + 1e-6 >= br.minX && bs.minX - 1e-6 <= br.maxX && bs.maxY + 1e-6 >= br.minY &&
+              bs.minY - 1e-6 <= br.maxY))
+          continue;
+        Point3 p[2];
+        double u[2], v[2];
+        int count = 0;
+        traceSegmentIntersect(&r, &s, &p[0], &u[0], &v[0], &p[1], &u[1], &v[1], &count);
+        for (int k = 0; k < count; ++k) {
+          if (!(u[k] > -1e-6 && u[k] < 1.000001 && v[k] > -1e-6 && v[k] < 1.000001)) continue;
+          if (std::fabs(u[k] - 1) <= 1e-6 && std::fabs(v[k]) <= 1e-6) {
+            if (traceIsNextLongSegment(1e-6, t.t, &r, &s)) break;
+          } else if (std::fabs(u[k]) <= 1e-6 && std::fabs(v[k] - 1) <= 1e-6 && traceSegmentsEqual(&r, &firstLong) &&
+                     traceSegmentsEqual(&s, &lastLong)) {
+            break;
+          }
+          traceAddIntersectionPoint(&p[k], t.t, r.startNode, u[k], r.index, &p[k], t.t, s.startNode, v[k], s.index,
+                                    slow.array);
+        }
+      }
+    }
+    expectSameRecords(fast, slow);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splitting
+
+TEST(TraceSplitAtIntersections, OpenLineAtOneCrossing) {
+  OwnedTrace line({{0, 0}, {2, 0, 0, TRACE_POINT_PIECE_START | TRACE_POINT_WALL}}), cut({{1, -1}, {1, 1}});
+  Records records;
+  ASSERT_EQ(traceIntersect(line.t, cut.t, records.array), ST_OK);
+  OwnedList pieces({});
+  ASSERT_EQ(traceSplitAtIntersections(records.array, line.t, &pieces.list), ST_OK);
+  const std::vector<Trace *> t = tracesOf(pieces.list);
+  ASSERT_EQ(t.size(), 2u);
+  expectPoints(t[0], {{0, 0}, {1, 0, 0, M}});
+  expectPoints(t[1], {{1, 0, 0, M}, {2, 0, 0, TRACE_POINT_WALL}});
+  EXPECT_EQ(pointsOf(line.t)[1].flags, TRACE_POINT_WALL);  // 0x40 cleared in the trace too
+
+  // Not named: one copy of the whole trace.
+  OwnedTrace other({{5, 5}, {6, 6}});
+  OwnedList copy({});
+  ASSERT_EQ(traceSplitAtIntersections(records.array, other.t, &copy.list), ST_OK);
+  ASSERT_EQ(tracesOf(copy.list).size(), 1u);
+  expectPoints(tracesOf(copy.list)[0], {{5, 5}, {6, 6}});
+  EXPECT_EQ(traceSplitAtIntersections(records.array, nullptr, &copy.list), ST_OK);
+  EXPECT_EQ(traceSplitAtIntersections(records.array, other.t, nullptr), ST_BAD_ARGS);
+}
+
+TEST(TraceSplitAtIntersections, ClosedTraces) {
+  // Two crossings on opposite sides of a square: the piece through the seam is joined.
+  OwnedTrace square(kSquare), cut({{1, -1}, {1, 3}});
+  Records records;
+  ASSERT_EQ(traceIntersect(square.t, cut.t, records.array), ST_OK);
+  OwnedList pieces({});
+  ASSERT_EQ(traceSplitAtIntersections(records.array, square.t, &pieces.list), ST_OK);
+  std::vector<Trace *> t = tracesOf(pieces.list);
+  ASSERT_EQ(t.size(), 2u);
+  expectPoints(t[0], {{1, 0, 0, M}, {2, 0}, {2, 2}, {1, 2, 0, M}});
+  expectPoints(t[1], {{1, 2, 0, M}, {0, 2}, {0, 0}, {1, 0, 0, M}});
+
+  // A single crossing: two pieces, no seam join.
+  OwnedTrace once({{1, -1}, {1, 1}});
+  Records one;
+  ASSERT_EQ(traceIntersect(square.t, once.t, one.array), ST_OK);
+  OwnedList two({});
+  ASSERT_EQ(traceSplitAtIntersections(one.array, square.t, &two.list), ST_OK);
+  t = tracesOf(two.list);
+  ASSERT_EQ(t.size(), 2u);
+  expectPoints(t[0], {{0, 0}, {1, 0, 0, M}});
+  expectPoints(t[1], {{1, 0, 0, M}, {2, 0}, {2, 2}, {0, 2}, {0, 0}});
+}
+
+TEST(TraceSplitAtIntersections, EqualPlacesAndArcs) {
+  // Both segments of the bent line report (1, 0): a one-point piece lies between the places.
+  OwnedTrace bent({{0, 0}, {1, 0}, {2, 0}}), cut({{1, -1}, {1, 1}});
+  Records records;
+  ASSERT_EQ(traceIntersect(bent.t, cut.t, records.array), ST_OK);
+  OwnedList pieces({});
+  ASSERT_EQ(traceSplitAtIntersections(records.array, bent.t, &pieces.list), ST_OK);
+  std::vector<Trace *> t = tracesOf(pieces.list);
+  ASSERT_EQ(t.size(), 3u);
+  expectPoints(t[0], {{0, 0}, {1, 0, 0, M}});
+  expectPoints(t[1], {{1, 0, 0, M}});
+  expectPoints(t[2], {{1, 0, 0, M}, {2, 0}});
+
+  // A place at 0.3 of a half circle: two arcs, each with a new arc point at its middle.
+  OwnedTrace arc({{1, 0}, {0, 1, 0, A}, {-1, 0}});
+  const double a = 0.3 * M_PI;
+  const Point3 p{std::cos(a), std::sin(a), 0};
+  Records place;
+  ASSERT_EQ(traceAddIntersectionPoint(&p, arc.t, nodeAt(arc.t, 0), 0.3, 0, &p, cut.t, nodeAt(cut.t, 0), 0.5, 0,
+                                      place.array),
+            ST_OK);
+  OwnedList halves({});
+  ASSERT_EQ(traceSplitAtIntersections(place.array, arc.t, &halves.list), ST_OK);
+  t = tracesOf(halves.list);
+  ASSERT_EQ(t.size(), 2u);
+  expectPoints(t[0], {{1, 0}, {std::cos(a / 2), std::sin(a / 2), 0, A}, {p.x, p.y, 0, M}});
+  expectPoints(t[1], {{p.x, p.y, 0, M}, {std::cos(0.65 * M_PI), std::sin(0.65 * M_PI), 0, A}, {-1, 0}});
+
+  // A place whose node is not in the trace.
+  Records stranger;
+  OwnedTrace other({{0, 0}, {1, 0}});
+  ASSERT_EQ(traceAddIntersectionPoint(&p, arc.t, nodeAt(other.t, 0), 0.3, 0, &p, other.t, nodeAt(other.t, 0), 0.5, 0,
+                                      stranger.array),
+            ST_OK);
+  OwnedList none({});
+  EXPECT_EQ(traceSplitAtIntersections(stranger.array, arc.t, &none.list), ST_BAD_ARGS);
+}
+
+TEST(TraceSplitAtSelfIntersections, FigureEightGivesTwoLoops) {
+  OwnedTrace eight(kFigureEight);
+  OwnedList pieces({});
+  ASSERT_EQ(traceSplitAtSelfIntersections(eight.t, &pieces.list), ST_OK);
+  const std::vector<Trace *> t = tracesOf(pieces.list);
+  ASSERT_EQ(t.size(), 2u);
+  expectPoints(t[0], {{1, 1, 0, M}, {2, 2}, {2, 0}, {1, 1, 0, M}});
+  expectPoints(t[1], {{1, 1, 0, M}, {0, 2}, {0, 0}, {1, 1, 0, M}});
+
+  OwnedTrace square(kSquare);
+  OwnedList none({});
+  ASSERT_EQ(traceSplitAtSelfIntersections(square.t, &none.list), ST_OK);
+  EXPECT_EQ(none.list, nullptr);
+  EXPECT_EQ(traceSplitAtSelfIntersections(nullptr, &none.list), ST_BAD_ARGS);
+}
+
+TEST(TraceListSplit, WithinAndBetweenLists) {
+  const std::vector<P> h = {{0, 0}, {2, 0}}, v = {{1, -1}, {1, 1}};
+  OwnedList both({h, v});
+  ASSERT_EQ(traceListSplitAtIntersections(&both.list), ST_OK);
+  std::vector<Trace *> t = tracesOf(both.list);
+  ASSERT_EQ(t.size(), 4u);
+  expectPoints(t[0], {{0, 0}, {1, 0, 0, M}});
+  expectPoints(t[1], {{1, 0, 0, M}, {2, 0}});
+  expectPoints(t[2], {{1, -1}, {1, 0, 0, M}});
+  expectPoints(t[3], {{1, 0, 0, M}, {1, 1}});
+
+  OwnedList one({h});
+  Trace *alone = tracesOf(one.list)[0];
+  ASSERT_EQ(traceListSplitAtIntersections(&one.list), ST_OK);
+  EXPECT_EQ(tracesOf(one.list), std::vector<Trace *>{alone});
+
+  // Crossings within a list do not count between lists.
+  OwnedList a({h, {{0.5, -1}, {0.5, 1}}}), b({v});
+  ASSERT_EQ(traceListSplitAtListIntersections(&a.list, &b.list), ST_OK);
+  EXPECT_EQ(tracesOf(a.list).size(), 3u);
+  EXPECT_EQ(tracesOf(b.list).size(), 2u);
+
+  OwnedList cutting({v}), cut({h, {{5, 5}, {6, 6}}});
+  Trace *cutter = tracesOf(cutting.list)[0];
+  ASSERT_EQ(traceSplitAtListIntersections(cutting.list, &cut.list), ST_OK);
+  EXPECT_EQ(tracesOf(cut.list).size(), 3u);
+  EXPECT_EQ(tracesOf(cutting.list), std::vector<Trace *>{cutter});
+  expectPoints(tracesOf(cut.list)[2], {{5, 5}, {6, 6}});
+
+  TraceList empty = nullptr;
+  EXPECT_EQ(traceListSplitAtIntersections(&empty), ST_BAD_ARGS);
+  EXPECT_EQ(traceListSplitAtListIntersections(&a.list, &empty), ST_BAD_ARGS);
+  EXPECT_EQ(traceSplitAtListIntersections(nullptr, &cut.list), ST_BAD_ARGS);
+}
+
+TEST(TraceSplitAtPoint, LinesAndArcs) {
+  OwnedTrace line({{0, 0, 0, TRACE_POINT_WALL}, {2, 0}, {2, 2}});
+  OwnedList pieces({});
+  const Point3 p{1, 0, 0};
+  ASSERT_EQ(traceSplitAtPoint(line.t, nodeAt(line.t, 0), &p, 0.5, &pieces.list), ST_OK);
+  std::vector<Trace *> t = tracesOf(pieces.list);
+  ASSERT_EQ(t.size(), 2u);
+  expectPoints(t[0], {{0, 0, 0, TRACE_POINT_WALL}, {1, 0, 0, TRACE_POINT_WALL | M}});
+  expectPoints(t[1], {{1, 0, 0, TRACE_POINT_WALL | M}, {2, 0}, {2, 2}});
+
+  OwnedTrace arc({{1, 0}, {0, 1, 0, A}, {-1, 0}});
+  OwnedList halves({});
+  const Point3 top{0, 1, 0};
+  ASSERT_EQ(traceSplitAtPoint(arc.t, nodeAt(arc.t, 0), &top, 0.5, &halves.list), ST_OK);
+  t = tracesOf(halves.list);
+  ASSERT_EQ(t.size(), 2u);
+  expectPoints(t[0], {{1, 0}, {kS, kS, 0, A}, {0, 1, 0, M}});
+  expectPoints(t[1], {{0, 1, 0, M}, {-kS, kS, 0, A}, {-1, 0}});
+
+  EXPECT_EQ(traceSplitAtPoint(nullptr, nodeAt(arc.t, 0), &top, 0.5, &halves.list), ST_BAD_ARGS);
+  EXPECT_EQ(traceSplitAtPoint(arc.t, nodeAt(arc.t, 2), &top, 0.5, &halves.list), ST_BAD_ARGS);  // last node
+}
+
+TEST(TraceExtractBetween, ForwardsBackwardsAndRoundTheSeam) {
+  OwnedTrace square(kSquare);
+  const TracePlace bottom{square.t, nodeAt(square.t, 0), {1, 0, 0}, 0.5, 0};
+  const TracePlace top{square.t, nodeAt(square.t, 2), {1, 2, 0}, 0.5, 2};
+  Trace *out = nullptr;
+  ASSERT_EQ(traceExtractBetween(1, square.t, &bottom, &top, &out), ST_OK);
+  expectPoints(out, {{1, 0}, {2, 0}, {2, 2}, {1, 2}});
+  ringFree(&out);
+  ASSERT_EQ(traceExtractBetween(0, square.t, &bottom, &top, &out), ST_OK);
+  expectPoints(out, {{1, 0}, {0, 0}, {0, 2}, {1, 2}});
+  ringFree(&out);
+  // Forwards from the top round the seam to the bottom; the repeated corner is taken once.
+  ASSERT_EQ(traceExtractBetween(1, square.t, &top, &bottom, &out), ST_OK);
+  expectPoints(out, {{1, 2}, {0, 2}, {0, 0}, {1, 0}});
+  ringFree(&out);
+
+  OwnedTrace arc({{1, 0}, {0, 1, 0, A}, {-1, 0}});
+  const TracePlace a1{arc.t, nodeAt(arc.t, 0), {std::cos(0.2 * M_PI), std::sin(0.2 * M_PI), 0}, 0.2, 0};
+  const TracePlace a2{arc.t, nodeAt(arc.t, 0), {std::cos(0.6 * M_PI), std::sin(0.6 * M_PI), 0}, 0.6, 0};
+  ASSERT_EQ(traceExtractBetween(1, arc.t, &a1, &a2, &out), ST_OK);
+  expectPoints(out, {{a1.point.x, a1.point.y}, {std::cos(0.4 * M_PI), std::sin(0.4 * M_PI), 0, A},
+                     {a2.point.x, a2.point.y}});
+  ringFree(&out);
+
+  EXPECT_EQ(traceExtractBetween(1, nullptr, &a1, &a2, &out), ST_BAD_ARGS);
+  EXPECT_EQ(traceExtractBetween(1, square.t, &a1, &a2, &out), ST_BAD_ARGS);  // places of another trace
+  EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace
