@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/geom.h"
 #include "core/status.h"
 
 namespace {
@@ -57,5 +58,12 @@ int stockSnapshotDiscard(StockSnapshot *snapshot) {
   if (path && fileExists(path)) removeFile(path);
   snapshot->owner = nullptr;
   snapshot->stamp = 0;
+  return ST_OK;
+}
+
+int stockGetBox(const Stock *stock, BBox *out) {
+  if (!stock || !out) return STATUS_ERR(ST_BAD_ARGS);
+  if (stock->useGeometryBox && stock->geometry) return geomGetBox(stock->geometry, out);
+  *out = stock->box;
   return ST_OK;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// Stock snapshots: the record naming the file that holds the simulated stock after an operation.
+// The stock and its snapshots: the raw material of the part, and the record naming the file that
+// holds the simulated stock after an operation.
 
 #include <cstdint>
+
+#include "core/bs.h"
+#include "trace/trace.h"
 
 struct Stock;
 
@@ -18,3 +22,32 @@ int stockSnapshotFree(StockSnapshot **snapshot);
 int stockSnapshotIsValid(const StockSnapshot *snapshot);
 // Deletes the file and empties the record; the path stays.
 int stockSnapshotDiscard(StockSnapshot *snapshot);
+
+// ---- Stock
+
+struct CutSimModel;
+struct GeomSet;
+
+// The raw material of the part. Only the record and its box exist so far.
+struct Stock {
+  int32_t kind;                 // StockKind 1..12
+  int32_t metric;               // 1 millimetre, 0 inch
+  int32_t gridFineness;
+  BBox box;                     // the box as created
+  Point3 margins;
+  double offsetDistance;
+  GeomSet *geometry;            // owned
+  Trace *profile;               // turning kinds: the revolved profile; owned
+  double extrusionHeight;
+  double extrusionBase;
+  CutSimModel *model;           // owned
+  int32_t stamp;
+  int32_t useGeometryBox;       // 1: the box is the geometry's
+  char modelPath[1024];
+  StockSnapshot *snapshot;      // owned
+  StockSnapshot *loadedSnapshot;
+};
+
+// The geometry's box when useGeometryBox is set and there is a geometry, else the stock's own
+// box. -2 for a null stock or output.
+int stockGetBox(const Stock *stock, BBox *out);

@@ -1,0 +1,57 @@
+#pragma once
+// Bridge to the NURBS kernel: the kernel memory contexts and the records in which curve sets and
+// geometry sets hold kernel geometry, their frees, and the faceting of a set's NURBS surfaces.
+//
+// This build carries no kernel: a context is a plain `stacks` record whose free lists hold heap
+// blocks (malloc), chained through their first word; no kernel curve or surface is ever made, so
+// faceting has nothing to do for a set without NURBS surfaces and refuses a set that has some.
+
+#include <cstdint>
+
+#include "core/ring.h"
+#include "core/stack.h"
+#include "trace/trace.h"
+
+struct GeomSet;
+
+// A kernel curve held by the program: a simple curve, or a composite whose pieces are the child
+// nodes. Zero-filled heap record (calloc); freed with NlibInterfaceFreeCurveTree.
+struct NurbsCurveNode {
+  int32_t closed;      // 1 for a closed curve, when the reader knows it
+  void *curve;         // kernel curve; its memory belongs to the owner's kernel context
+  Ring *children;      // records hold NurbsCurveNode *; null or empty for a simple curve
+  Trace *trace;        // parameter-space trace once made, else null; not owned by the node
+};
+
+// The topology of one imported solid: each field a Ring of pointer records, the items in the
+// source's own order. Zero-filled heap record (calloc); freed with NlibInterfaceFreeBody.
+struct NurbsBody {
+  Ring *surfaces;      // kernel surface holders
+  Ring *vertices;
+  Ring *curves3d;      // NurbsCurveNode *
+  Ring *curves2d;      // NurbsCurveNode *
+  Ring *trims;
+  Ring *edges;
+  Ring *loops;
+  Ring *faces;         // the body's NURBS surface records (also handed to the geometry set)
+};
+
+// A new zero-filled context stored in *out. -2 for a null address; -7 (nothing stored) without
+// memory.
+int NlibInterfaceCreateStacks(stacks **out);
+// Releases all kernel memory of the context (the blocks on its free lists) and empties it; the
+// record itself stays for its owner to free. Nothing for null.
+void NlibInterfaceEndStacks(stacks *context);
+// Appends the source's free lists to the target's, so that the target releases both; nothing
+// when either is null. The source record stays for its owner to free.
+void NlibInterfaceMergeStacks(stacks *source, stacks *target);
+// Frees the node and, depth first, every node of its ring of children, then the ring. The
+// kernel curve and the trace are left alone. Nothing for null.
+void NlibInterfaceFreeCurveTree(NurbsCurveNode *node);
+// Frees the body record with its rings: the curve nodes of curves3d and curves2d through
+// NlibInterfaceFreeCurveTree, the items of the other rings as plain heap records. 0; nothing for
+// null.
+int NlibInterfaceFreeBody(NurbsBody *body);
+// Facets every NURBS surface of the set's surface ring into a mesh of the set. 0 for a null set
+// or a set without surfaces; -1 for a set with surfaces (no kernel in this build).
+int NlibInterfaceMeshSurfaces(double tolerance, GeomSet *set);
