@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include "trace/trace_arc.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
+#include "trace/tracegraph.h"
 
 namespace {
 
@@ -335,5 +337,71 @@ BENCHMARK(BM_TraceListJoin)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
+
+// 10,000 pieces: 50 closed loops of 200 pieces each, shuffled, ends disturbed within 1e-7.
+TraceList loopPieces() {
+  std::vector<std::array<Point3, 2>> pieces;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+  };
+  auto jitter = [&next] { return (double(next() % 2001) - 1000.0) * 1e-10; };
+  for (int loop = 0; loop < 50; ++loop) {
+    const double cx = (loop % 10) * 3.0, cy = (loop / 10) * 3.0;
+    for (int i = 0; i < 200; ++i) {
+      const double a0 = 2 * M_PI * i / 200, a1 = 2 * M_PI * (i + 1) / 200;
+      pieces.push_back({Point3{cx + std::cos(a0) + jitter(), cy + std::sin(a0) + jitter(), 0},
+                        Point3{cx + std::cos(a1) + jitter(), cy + std::sin(a1) + jitter(), 0}});
+    }
+  }
+  for (size_t i = pieces.size() - 1; i > 0; --i) std::swap(pieces[i], pieces[next() % (i + 1)]);
+  TraceList list = nullptr;
+  for (const auto &piece : pieces) {
+    Trace *trace = nullptr;
+    if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) break;
+    for (const Point3 &q : piece) {
+      TracePoint p{};
+      p.x = q.x;
+      p.y = q.y;
+      p.z = q.z;
+      ringAppend(trace, &p);
+    }
+    TraceListNode *node = nullptr;
+    if (traceListCreateNode(trace, &node) != 0) {
+      ringFree(&trace);
+      break;
+    }
+    bslistAppend(node, &list);
+  }
+  return list;
+}
+
+// Chains 10,000 shuffled pieces into their 50 loops (tracegraphChainList, tolerance 1e-6).
+void BM_TraceGraphChain(benchmark::State &state) {
+  TraceList source = loopPieces();
+  uint64_t checksum = 0;
+  int64_t traces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TraceList work = nullptr;
+    traceListCopy(source, &work);
+    state.ResumeTiming();
+    if (tracegraphChainList(1e-6, 1, &work) != 0) {
+      state.SkipWithError("tracegraphChainList failed");
+      traceFreeList(&work);
+      break;
+    }
+    state.PauseTiming();
+    checksum = listChecksum(work);
+    traces = bslistCount(work);
+    traceFreeList(&work);
+    state.ResumeTiming();
+  }
+  traceFreeList(&source);
+  state.counters["traces"] = benchmark::Counter(double(traces));
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+}
+BENCHMARK(BM_TraceGraphChain)->Name("chain 10,000 pieces")->Unit(benchmark::kMillisecond);
 
 }  // namespace

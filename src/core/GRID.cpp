@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -325,5 +326,71 @@ int GRIDMergeVerticesByCell(Mesh *mesh, Grid *grid) {
   }();
   meshResetStates(mesh);
   if (status != ST_OK) return STATUS_ERR(status);
+  return ST_OK;
+}
+
+namespace {
+
+// The 32-bit pattern of a coordinate in single precision; both zeros give the pattern of +0 so
+// that coincident points on an axis share a bucket.
+uint32_t hashBits(double value) {
+  float f = static_cast<float>(value);
+  if (f == 0.0f) f = 0.0f;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
+}  // namespace
+
+int GRIDCreateHash(int bucketCount, Grid **out) {
+  if (out == nullptr || bucketCount <= 0) return STATUS_ERR(ST_BAD_ARGS);
+  Grid *grid = static_cast<Grid *>(std::calloc(1, sizeof(Grid)));
+  if (grid == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+  grid->cells = static_cast<GridCell *>(std::calloc(static_cast<size_t>(bucketCount), sizeof(GridCell)));
+  if (grid->cells == nullptr) {
+    std::free(grid);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  grid->nx = bucketCount;
+  grid->ny = 1;
+  grid->stamp = TRINextStamp();
+  *out = grid;
+  return ST_OK;
+}
+
+unsigned GRIDHashPoint(unsigned bucketCount, const Point3 *p) {
+  if (p == nullptr || bucketCount == 0) return 0;
+  const uint32_t sum = hashBits(p->x) / 13u + hashBits(p->y) / 11u + hashBits(p->z) / 7u;
+  return sum % bucketCount;
+}
+
+int GRIDFindOrAddPoint(Grid *hash, int bucketCount, MeshVertex *vertices, int *vertexCount, int capacity,
+                       const Point3 *p, MeshVertex **out) {
+  if (hash == nullptr || hash->cells == nullptr || vertices == nullptr || vertexCount == nullptr || p == nullptr ||
+      out == nullptr || bucketCount <= 0 || bucketCount > static_cast<int64_t>(hash->nx) * hash->ny ||
+      *vertexCount < 0)
+    return STATUS_ERR(ST_BAD_ARGS);
+  ChunkPtrArray **list = &hash->cells[GRIDHashPoint(static_cast<unsigned>(bucketCount), p)].vertices;
+  if (*list == nullptr) {
+    const int status = darrayCreatePtr(10, list);
+    if (status != ST_OK) return STATUS_ERR(status);
+  } else {
+    for (int i = 0; i < (*list)->count; ++i) {
+      MeshVertex *v = static_cast<MeshVertex *>(darrayGetPtr(*list, i));
+      if (v != nullptr && std::fabs(v->position.x - p->x) <= kMergeTol &&
+          std::fabs(v->position.y - p->y) <= kMergeTol && std::fabs(v->position.z - p->z) <= kMergeTol) {
+        *out = v;
+        return ST_OK;
+      }
+    }
+  }
+  if (*vertexCount >= capacity) return STATUS_ERR(ST_BAD_ARGS);
+  MeshVertex *v = vertices + *vertexCount;
+  const int status = darrayAppendPtr(v, *list);
+  if (status != ST_OK) return STATUS_ERR(status);
+  v->position = *p;
+  ++*vertexCount;
+  *out = v;
   return ST_OK;
 }

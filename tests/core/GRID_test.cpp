@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -194,6 +195,60 @@ TEST(GRIDMergeMeshVertices, AgreesWithThePairwiseMerge) {
     meshFree(&a);
     meshFree(&b);
   }
+}
+
+TEST(GRIDPointHash, BucketsFollowTheSinglePrecisionBits) {
+  const Point3 p = {1.5, -2.25, 3.0};
+  uint32_t bits[3];
+  const float f[3] = {1.5f, -2.25f, 3.0f};
+  for (int i = 0; i < 3; ++i) std::memcpy(&bits[i], &f[i], sizeof bits[i]);
+  EXPECT_EQ(GRIDHashPoint(81397, &p), (bits[0] / 13u + bits[1] / 11u + bits[2] / 7u) % 81397u);
+  // Both zeros land in one bucket; a difference below single precision does not count.
+  const Point3 plus = {0.0, 1.0, 0.0}, minus = {-0.0, 1.0, -0.0}, close = {1.5 + 1e-12, -2.25, 3.0};
+  EXPECT_EQ(GRIDHashPoint(81397, &plus), GRIDHashPoint(81397, &minus));
+  EXPECT_EQ(GRIDHashPoint(81397, &close), GRIDHashPoint(81397, &p));
+  EXPECT_EQ(GRIDHashPoint(0, &p), 0u);
+  EXPECT_EQ(GRIDHashPoint(81397, nullptr), 0u);
+}
+
+TEST(GRIDPointHash, FindOrAddMergesWithinOneMillionthAndStopsWhenFull) {
+  Grid *hash = nullptr;
+  EXPECT_EQ(GRIDCreateHash(0, &hash), ST_BAD_ARGS);
+  ASSERT_EQ(GRIDCreateHash(81397, &hash), ST_OK);
+  EXPECT_EQ(hash->nx, 81397);
+  EXPECT_EQ(hash->ny, 1);
+  EXPECT_EQ(hash->cells[0].vertices, nullptr);
+
+  MeshVertex vertices[3] = {};
+  int count = 0;
+  MeshVertex *v = nullptr, *w = nullptr;
+  const Point3 onAxis = {0.0, 1.0, 0.0}, negZero = {-0.0, 1.0, -0.0};
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &onAxis, &v), ST_OK);
+  EXPECT_EQ(v, vertices);
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &negZero, &w), ST_OK);
+  EXPECT_EQ(w, v);
+  EXPECT_EQ(count, 1);
+
+  const Point3 a = {10, 20, 30}, b = {11, 20, 30}, c = {12, 20, 30};
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &a, &v), ST_OK);
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &b, &v), ST_OK);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(v, vertices + 2);
+  EXPECT_EQ(v->position.x, 11.0);
+  const Point3 nearA = {10 + 1e-7, 20, 30 - 1e-7};   // the same single-precision bits
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &nearA, &w), ST_OK);
+  EXPECT_EQ(w, vertices + 1);
+  // Full: an existing point is still found, a new one is refused and nothing is written.
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &a, &w), ST_OK);
+  EXPECT_EQ(w, vertices + 1);
+  w = nullptr;
+  EXPECT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &c, &w), ST_BAD_ARGS);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(GRIDFindOrAddPoint(hash, 81398, vertices, &count, 9, &c, &w), ST_BAD_ARGS);
+  EXPECT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, nullptr, 9, &c, &w), ST_BAD_ARGS);
+  GRIDFree(&hash);
+  EXPECT_EQ(hash, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,885 @@
+#include "trace/tracegraph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "core/darray.h"
+#include "core/status.h"
+#include "trace/trace_distance.h"
+#include "trace/trace_measure.h"
+
+namespace {
+
+constexpr double kZero = 1e-14;
+constexpr double kHashTol = 1e-6;
+
+TraceGraphVertex *newVertex(const Point3 &p) {
+  auto *v = static_cast<TraceGraphVertex *>(std::calloc(1, sizeof(TraceGraphVertex)));
+  if (v == nullptr) return nullptr;
+  v->x = p.x;
+  v->y = p.y;
+  v->z = p.z;
+  return v;
+}
+
+void freeVertex(TraceGraphVertex *v) {
+  bslistFreeAll(&v->incoming);
+  bslistFreeAll(&v->outgoing);
+  std::free(v);
+}
+
+// One edge pair for a trace from `from` to `to`: the first record on from's outgoing list, its
+// twin on to's incoming list.
+int addEdgePair(TraceGraphVertex *from, TraceGraphVertex *to, Trace *trace, int kind) {
+  auto *first = static_cast<TraceGraphEdge *>(std::calloc(1, sizeof(TraceGraphEdge)));
+  auto *twin = static_cast<TraceGraphEdge *>(std::calloc(1, sizeof(TraceGraphEdge)));
+  if (first == nullptr || twin == nullptr) {
+    std::free(first);
+    std::free(twin);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  for (TraceGraphEdge *e : {first, twin}) {
+    e->from = from;
+    e->to = to;
+    e->trace = trace;
+    e->kind = kind;
+  }
+  first->twin = twin;
+  twin->twin = first;
+  bslistAppend(first, &from->outgoing);
+  bslistAppend(twin, &to->incoming);
+  return ST_OK;
+}
+
+int listCount(BsList list) { return bslistCount(list); }
+bool hasOne(BsList list) { return list != nullptr && static_cast<BsNode *>(list)->next == list; }
+
+TraceGraphEdge *firstUnused(BsList list) {
+  if (list == nullptr) return nullptr;
+  auto *head = static_cast<TraceGraphEdge *>(list);
+  TraceGraphEdge *e = head;
+  do {
+    if (e->used == 0) return e;
+    e = e->next;
+  } while (e != head);
+  return nullptr;
+}
+
+void setUsed(TraceGraphEdge *e, int16_t used) {
+  e->used = used;
+  e->twin->used = used;
+}
+
+TraceListNode *newNode() {
+  auto *node = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
+  if (node != nullptr) node->next = node->prev = node;
+  return node;
+}
+
+// Frees the nodes of a list but not their traces.
+void freeNodesOnly(TraceList *list) {
+  void *item = nullptr;
+  while (*list != nullptr && bslistPopHead(list, &item) == ST_OK) std::free(item);
+  *list = nullptr;
+}
+
+// Start candidates of the walks, pass by pass (0, 1, 2) for one vertex.
+TraceGraphEdge *chainStartAt(int pass, const TraceGraphVertex *v) {
+  switch (pass) {
+    case 0:
+      if (hasOne(v->outgoing) && v->incoming == nullptr) {
+        auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
+        if (e->used == 0) return e;
+      }
+      return nullptr;
+    case 1:
+      if (hasOne(v->outgoing) && hasOne(v->incoming)) {
+        auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
+        if (e->used == 0) return e;
+      }
+      return nullptr;
+    default:
+      return firstUnused(v->outgoing);
+  }
+}
+
+TraceGraphEdge *loopStartAt(int pass, const TraceGraphVertex *v, int *reversed) {
+  *reversed = 0;
+  switch (pass) {
+    case 0:
+      if (hasOne(v->outgoing) && v->incoming == nullptr) {
+        auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
+        if (e->used == 0) return e;
+      }
+      if (v->outgoing == nullptr && hasOne(v->incoming)) {
+        auto *e = static_cast<TraceGraphEdge *>(v->incoming);
+        if (e->used == 0) {
+          *reversed = 1;
+          return e;
+        }
+      }
+      return nullptr;
+    case 1:
+      if (listCount(v->incoming) + listCount(v->outgoing) <= 2) return nullptr;
+      [[fallthrough]];
+    default:
+      if (TraceGraphEdge *e = firstUnused(v->outgoing)) return e;
+      if (TraceGraphEdge *e = firstUnused(v->incoming)) {
+        *reversed = 1;
+        return e;
+      }
+      return nullptr;
+  }
+}
+
+// State of one walk over a graph: the vertices in list order with their indexes, a cursor per
+// start pass (every vertex before it is known to give no start), the path and the chains made.
+// Everything is sized up front, so the walk itself allocates nothing.
+struct Walk {
+  std::vector<TraceGraphVertex *> vertices;
+  std::unordered_map<const TraceGraphVertex *, size_t> index;
+  std::vector<int32_t> pathFrom;   // per vertex: path edges that start there
+  size_t cursor[3] = {0, 0, 0};
+  std::vector<TraceGraphEdge *> path;
+  std::vector<TraceGraphEdge *> chains;   // the chains' edges, one after the other
+  std::vector<size_t> chainEnds;          // end of each chain in `chains`
+
+  void init(TraceGraph graph) {
+    size_t edges = 0;
+    if (graph != nullptr) {
+      auto *head = static_cast<TraceGraphVertex *>(graph);
+      TraceGraphVertex *v = head;
+      do {
+        index.emplace(v, vertices.size());
+        vertices.push_back(v);
+        edges += static_cast<size_t>(listCount(v->outgoing));
+        v = v->next;
+      } while (v != head);
+    }
+    pathFrom.assign(vertices.size(), 0);
+    path.reserve(edges);
+    chains.reserve(edges);
+    chainEnds.reserve(edges + 1);
+  }
+
+  size_t at(const TraceGraphVertex *v) const { return index.at(v); }
+
+  template <class Pass>
+  TraceGraphEdge *start(Pass pass) {
+    for (int k = 0; k < 3; ++k)
+      for (; cursor[k] < vertices.size(); ++cursor[k])
+        if (TraceGraphEdge *e = pass(k, vertices[cursor[k]])) return e;
+    return nullptr;
+  }
+
+  void take(TraceGraphEdge *e) {
+    setUsed(e, 1);
+    path.push_back(e);
+    ++pathFrom[at(e->from)];
+  }
+
+  // Releases the path edges before position i and drops them from the path.
+  void releaseBefore(size_t i) {
+    for (size_t k = 0; k < i; ++k) {
+      TraceGraphEdge *e = path[k];
+      setUsed(e, 0);
+      --pathFrom[at(e->from)];
+      const size_t lowest = std::min(at(e->from), at(e->to));
+      for (size_t &c : cursor) c = std::min(c, lowest);
+    }
+    path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+
+  void clearPath() {
+    for (TraceGraphEdge *e : path) --pathFrom[at(e->from)];
+    path.clear();
+  }
+
+  void emitChain() {
+    chains.insert(chains.end(), path.begin(), path.end());
+    chainEnds.push_back(chains.size());
+    clearPath();
+  }
+};
+
+// Walks the directed chains of a merged graph (tracegraphChainList).
+void walkChains(int flag, Walk &walk) {
+  while (TraceGraphEdge *e = walk.start(chainStartAt)) {
+    walk.take(e);
+    for (;;) {
+      TraceGraphEdge *current = walk.path.back();
+      const TraceGraphVertex *v = current->to;
+      bool closed = false;
+      if (walk.pathFrom[walk.at(v)] > 0) {
+        for (size_t i = 0; i < walk.path.size() && !closed; ++i) {
+          if (walk.path[i]->from != v) continue;
+          for (TraceGraphEdge *p : walk.path) setUsed(p, 0);
+          TraceGraphEdge *next = tracegraphChainNext(flag, current);
+          for (TraceGraphEdge *p : walk.path) setUsed(p, 1);
+          if (next == nullptr || next == walk.path[i]) {
+            walk.releaseBefore(i);
+            closed = true;
+          }
+        }
+      }
+      if (closed) break;
+      TraceGraphEdge *next = tracegraphChainNext(flag, current);
+      if (next == nullptr) break;
+      walk.take(next);
+    }
+    walk.emitChain();
+  }
+}
+
+// Takes the edge, turning it around first when it is to be walked reversed.
+void takeLoopEdge(Walk &walk, TraceGraphEdge *e, int reversed) {
+  if (reversed) tracegraphReverseEdge(e);
+  walk.take(e);
+}
+
+// Walks one chain of the loop rules from a start edge; the chain is left in the path.
+void walkLoopChain(Walk &walk, TraceGraphEdge *e, int reversed) {
+  takeLoopEdge(walk, e, reversed);
+  for (;;) {
+    const TraceGraphVertex *v = walk.path.back()->to;
+    if (walk.pathFrom[walk.at(v)] > 0) {
+      for (size_t i = 0; i < walk.path.size(); ++i)
+        if (walk.path[i]->from == v) {
+          walk.releaseBefore(i);
+          return;
+        }
+    }
+    int rev = 0;
+    TraceGraphEdge *next = tracegraphLoopNext(walk.path.back(), &rev);
+    if (next == nullptr) return;
+    takeLoopEdge(walk, next, rev);
+  }
+}
+
+// Fresh list nodes for the chains, made before anything is changed so that emitting cannot fail.
+struct NodePool {
+  std::vector<TraceListNode *> nodes;
+  size_t used = 0;
+  ~NodePool() {
+    for (size_t i = used; i < nodes.size(); ++i) std::free(nodes[i]);
+  }
+  int fill(size_t count) {
+    nodes.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+      TraceListNode *node = newNode();
+      if (node == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+      nodes.push_back(node);
+    }
+    return ST_OK;
+  }
+  TraceListNode *take() { return nodes[used++]; }
+};
+
+size_t countTraces(TraceList list) {
+  size_t n = 0;
+  if (list == nullptr) return 0;
+  auto *head = static_cast<TraceListNode *>(list);
+  TraceListNode *node = head;
+  do {
+    if (node->trace != nullptr) ++n;
+    node = node->next;
+  } while (node != head);
+  return n;
+}
+
+// Key of a merge cell along one axis.
+int64_t cellKey(double value, double base, double cell) { return static_cast<int64_t>(std::floor((value - base) / cell)); }
+
+uint32_t cellBucket(int64_t kx, int64_t ky, uint32_t buckets) {
+  uint64_t h = static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<uint64_t>(ky) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h % buckets);
+}
+
+}  // namespace
+
+unsigned tracegraphHashPoint(const Point3 *point, double tolerance, unsigned bucketCount) {
+  if (point == nullptr || bucketCount == 0) return 0;
+  const float fx = static_cast<float>(point->x), fy = static_cast<float>(point->y),
+              fz = static_cast<float>(point->z);
+  Point3 rounded = {fx, fy, fz};
+  if (tolerance > 0.0 && tolerance < 1.0) {
+    int places = 0;
+    for (double t = tolerance; t < 1.0 && places < 40; t *= 10.0) ++places;
+    rounded.x = static_cast<float>(bsRoundDigits(fx, places));
+    rounded.y = static_cast<float>(bsRoundDigits(fy, places));
+    rounded.z = static_cast<float>(bsRoundDigits(fz, places));
+  }
+  return GRIDHashPoint(bucketCount, &rounded);
+}
+
+int tracegraphFindVertex(int bucketCount, double tolerance, Grid *hash, const Point3 *point, TraceGraphVertex **out,
+                         TraceGraph *vertices) {
+  if (hash == nullptr || hash->cells == nullptr || point == nullptr || out == nullptr || vertices == nullptr ||
+      bucketCount <= 0 || bucketCount > static_cast<int64_t>(hash->nx) * hash->ny)
+    return STATUS_ERR(ST_BAD_ARGS);
+  unsigned bucket = 0;
+  if (tolerance > kHashTol) {
+    bucket = tracegraphHashPoint(point, tolerance, static_cast<unsigned>(bucketCount));
+  } else {
+    bucket = GRIDHashPoint(static_cast<unsigned>(bucketCount), point);
+    tolerance = kHashTol;
+  }
+  ChunkPtrArray **list = &hash->cells[bucket].vertices;
+  if (*list == nullptr) {
+    const int status = darrayCreatePtr(10, list);
+    if (status != ST_OK) return STATUS_ERR(status);
+  } else {
+    for (int i = 0; i < (*list)->count; ++i) {
+      auto *v = static_cast<TraceGraphVertex *>(darrayGetPtr(*list, i));
+      if (v == nullptr) continue;
+      const double dx = v->x - point->x, dy = v->y - point->y, dz = v->z - point->z;
+      if (std::sqrt(dx * dx + dy * dy + dz * dz) <= tolerance) {
+        *out = v;
+        return ST_OK;
+      }
+    }
+  }
+  TraceGraphVertex *v = newVertex(*point);
+  if (v == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+  const int status = darrayAppendPtr(v, *list);
+  if (status != ST_OK) {
+    std::free(v);
+    return STATUS_ERR(status);
+  }
+  bslistAppend(v, vertices);
+  *out = v;
+  return ST_OK;
+}
+
+int tracegraphBuild(double tolerance, TraceList list, TraceGraph *out) {
+  if (out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  Grid *hash = nullptr;
+  int status = GRIDCreateHash(TRACEGRAPH_HASH_BUCKETS, &hash);
+  if (status != ST_OK) return STATUS_ERR(status);
+  TraceGraph graph = nullptr;
+  if (list != nullptr) {
+    auto *head = static_cast<TraceListNode *>(list);
+    TraceListNode *node = head;
+    do {
+      if (node->trace != nullptr) {
+        Point3 start{}, end{}, tangent{};
+        traceGetEndFrame(0, node->trace, &start, &tangent);
+        traceGetEndFrame(1, node->trace, &end, &tangent);
+        TraceGraphVertex *a = nullptr, *b = nullptr;
+        status = tracegraphFindVertex(TRACEGRAPH_HASH_BUCKETS, tolerance, hash, &start, &a, &graph);
+        if (status == ST_OK)
+          status = tracegraphFindVertex(TRACEGRAPH_HASH_BUCKETS, tolerance, hash, &end, &b, &graph);
+        if (status == ST_OK) {
+          a->x = start.x, a->y = start.y, a->z = start.z;
+          b->x = end.x, b->y = end.y, b->z = end.z;
+          status = addEdgePair(a, b, node->trace, 0);
+        }
+        if (status != ST_OK) break;
+      }
+      node = node->next;
+    } while (node != head);
+  }
+  GRIDFree(&hash);
+  if (status != ST_OK) {
+    tracegraphFreeVertices(&graph);
+    return STATUS_ERR(status);
+  }
+  *out = graph;
+  return ST_OK;
+}
+
+int tracegraphBuildPairs(TraceList list, TraceGraph *out) {
+  if (out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  TraceGraph graph = nullptr;
+  if (list != nullptr) {
+    auto *head = static_cast<TraceListNode *>(list);
+    TraceListNode *node = head;
+    do {
+      if (node->trace != nullptr) {
+        Point3 start{}, end{}, tangent{};
+        traceGetEndFrame(0, node->trace, &start, &tangent);
+        traceGetEndFrame(1, node->trace, &end, &tangent);
+        TraceGraphVertex *a = newVertex(start);
+        TraceGraphVertex *b = a != nullptr ? newVertex(end) : nullptr;
+        int status = ST_NO_MEMORY;
+        if (b != nullptr) {
+          bslistAppend(a, &graph);
+          bslistAppend(b, &graph);
+          status = addEdgePair(a, b, node->trace, 0);
+        } else {
+          std::free(a);
+        }
+        if (status != ST_OK) {
+          tracegraphFreeVertices(&graph);
+          return STATUS_ERR(status);
+        }
+      }
+      node = node->next;
+    } while (node != head);
+  }
+  *out = graph;
+  return ST_OK;
+}
+
+int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
+  if (graph == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  if (*graph == nullptr) return ST_OK;
+
+  // Vertices within the tolerance lie in the same or a neighbouring cell of a grid whose cells
+  // are at least twice the tolerance; the cells are filed in a point hash, so each vertex looks
+  // at a few buckets only. The result is that of comparing every pair in list order.
+  struct Entry {
+    TraceGraphVertex *vertex;
+    size_t index;
+    int64_t kx, ky;
+  };
+  std::vector<Entry> entries;
+  std::vector<size_t> candidates;
+  Grid *hash = nullptr;
+  int status = ST_OK;
+  try {
+    auto *head = static_cast<TraceGraphVertex *>(*graph);
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    TraceGraphVertex *v = head;
+    do {
+      if (std::isfinite(v->x) && std::isfinite(v->y)) {
+        minX = std::min(minX, v->x);
+        maxX = std::max(maxX, v->x);
+        minY = std::min(minY, v->y);
+        maxY = std::max(maxY, v->y);
+      }
+      entries.push_back({v, entries.size(), 0, 0});
+      v = v->next;
+    } while (v != head);
+    if (entries.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
+
+    double cell = 2.0 * tolerance;
+    if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
+    if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
+    const int buckets = static_cast<int>(std::min<size_t>(TRACEGRAPH_HASH_BUCKETS, 2 * entries.size() + 1));
+    status = GRIDCreateHash(buckets, &hash);
+    for (size_t i = 0; i < entries.size() && status == ST_OK; ++i) {
+      Entry &e = entries[i];
+      if (!std::isfinite(e.vertex->x) || !std::isfinite(e.vertex->y)) continue;
+      e.kx = cellKey(e.vertex->x, minX, cell);
+      e.ky = cellKey(e.vertex->y, minY, cell);
+      ChunkPtrArray **list = &hash->cells[cellBucket(e.kx, e.ky, static_cast<uint32_t>(buckets))].vertices;
+      if (*list == nullptr) status = darrayCreatePtr(10, list);
+      if (status == ST_OK) status = darrayAppendPtr(&e, *list);
+    }
+    if (status != ST_OK) {
+      GRIDFree(&hash);
+      return STATUS_ERR(status);
+    }
+
+    for (Entry &s : entries) {
+      TraceGraphVertex *sv = s.vertex;
+      if (sv->mark != 0 || !std::isfinite(sv->x) || !std::isfinite(sv->y)) continue;
+      candidates.clear();
+      uint32_t seen[9];
+      int seenCount = 0;
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy) {
+          const uint32_t b = cellBucket(s.kx + dx, s.ky + dy, static_cast<uint32_t>(buckets));
+          if (std::find(seen, seen + seenCount, b) != seen + seenCount) continue;
+          seen[seenCount++] = b;
+          const ChunkPtrArray *list = hash->cells[b].vertices;
+          for (int k = 0; list != nullptr && k < list->count; ++k) {
+            const Entry *q = static_cast<const Entry *>(darrayGetPtr(list, k));
+            if (q->index <= s.index || q->vertex->mark != 0) continue;
+            const double ddx = q->vertex->x - sv->x, ddy = q->vertex->y - sv->y;
+            if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(q->index);
+          }
+        }
+      std::sort(candidates.begin(), candidates.end());
+      for (size_t qi : candidates) {
+        TraceGraphVertex *q = entries[qi].vertex;
+        for (BsList *list : {&q->incoming, &q->outgoing}) {
+          if (*list == nullptr) continue;
+          auto *first = static_cast<TraceGraphEdge *>(*list);
+          TraceGraphEdge *e = first;
+          do {
+            if (list == &q->incoming)
+              e->to = e->twin->to = sv;
+            else
+              e->from = e->twin->from = sv;
+            e = e->next;
+          } while (e != first);
+        }
+        bslistAppendList(q->incoming, &sv->incoming);
+        bslistAppendList(q->outgoing, &sv->outgoing);
+        q->incoming = q->outgoing = nullptr;
+        q->mark = 1;
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    status = ST_NO_MEMORY;
+  }
+  GRIDFree(&hash);
+  if (status != ST_OK) return STATUS_ERR(status);
+
+  for (const Entry &e : entries)
+    if (e.vertex->mark != 0) {
+      bslistUnlink(e.vertex, graph);
+      freeVertex(e.vertex);
+    }
+  return ST_OK;
+}
+
+int tracegraphFreeVertices(TraceGraph *graph) {
+  if (graph == nullptr) return ST_OK;
+  void *item = nullptr;
+  while (*graph != nullptr && bslistPopHead(graph, &item) == ST_OK)
+    freeVertex(static_cast<TraceGraphVertex *>(item));
+  *graph = nullptr;
+  return ST_OK;
+}
+
+int tracegraphTurnAngle(const TraceGraphEdge *a, const TraceGraphEdge *b, double *angle) {
+  if (a == nullptr || b == nullptr || angle == nullptr || a->trace == nullptr || b->trace == nullptr)
+    return STATUS_ERR(ST_BAD_ARGS);
+  Point3 p{}, ta{}, tb{};
+  traceGetEndFrame(1, a->trace, &p, &ta);
+  traceGetEndFrame(0, b->trace, &p, &tb);
+  double degrees = 0.0;
+  bsAngleBetweenVectors2D(&ta, &tb, nullptr, nullptr, &degrees);
+  if (std::fabs(degrees) <= kZero || std::fabs(degrees - 360.0) <= kZero)
+    degrees = 0.0;
+  else if (std::fabs(degrees - 180.0) <= kZero)
+    degrees = 180.0;
+  else if (degrees > 180.0)
+    degrees -= 360.0;
+  *angle = degrees;
+  return ST_OK;
+}
+
+TraceGraphEdge *tracegraphChainStart(TraceGraph graph) {
+  if (graph == nullptr) return nullptr;
+  auto *head = static_cast<TraceGraphVertex *>(graph);
+  for (int pass = 0; pass < 3; ++pass) {
+    TraceGraphVertex *v = head;
+    do {
+      if (TraceGraphEdge *e = chainStartAt(pass, v)) return e;
+      v = v->next;
+    } while (v != head);
+  }
+  return nullptr;
+}
+
+TraceGraphEdge *tracegraphChainNext(int flag, TraceGraphEdge *current) {
+  if (current == nullptr || current->to == nullptr) return nullptr;
+  const TraceGraphVertex *v = current->to;
+  if (v->outgoing == nullptr || v->outgoing == current) return nullptr;
+  if (hasOne(v->outgoing)) {
+    auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
+    return e->used == 0 ? e : nullptr;
+  }
+  TraceGraphEdge *best = nullptr;
+  double bestAngle = 0.0, tieAngle = 0.0;
+  bool tie = false;
+  auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
+  TraceGraphEdge *e = head;
+  do {
+    double angle = 0.0;
+    if (e->used == 0 && e->trace != nullptr && tracegraphTurnAngle(current, e, &angle) == ST_OK) {
+      if (best == nullptr) {
+        best = e;
+        bestAngle = angle;
+      } else if (std::fabs(angle - bestAngle) <= kZero) {
+        tie = true;
+        tieAngle = angle;
+      } else if (flag == 1 ? angle > bestAngle : angle < bestAngle) {
+        best = e;
+        bestAngle = angle;
+      }
+    }
+    e = e->next;
+  } while (e != head);
+  if (best == nullptr || !tie || std::fabs(tieAngle - bestAngle) > kZero) return best;
+
+  TraceGraphEdge *choice = best;
+  e = head;
+  do {
+    double angle = 0.0;
+    if (e->used == 0 && e->trace != nullptr && e != choice && tracegraphTurnAngle(current, e, &angle) == ST_OK &&
+        std::fabs(angle - tieAngle) <= kZero)
+      choice = tracegraphBreakTie(flag, choice, e);
+    e = e->next;
+  } while (e != head);
+  return choice;
+}
+
+TraceGraphEdge *tracegraphBreakTie(int flag, TraceGraphEdge *current, TraceGraphEdge *candidate) {
+  if (current == nullptr || candidate == nullptr || current->trace == nullptr || candidate->trace == nullptr)
+    return current;
+  double lenCurrent = 0.0, lenCandidate = 0.0;
+  traceGetLength(current->trace, &lenCurrent);
+  traceGetLength(candidate->trace, &lenCandidate);
+  const bool candidateLonger = !(lenCandidate < lenCurrent);
+  const Trace *shorter = candidateLonger ? current->trace : candidate->trace;
+  const Trace *longer = candidateLonger ? candidate->trace : current->trace;
+
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  while (traceNextSegment(shorter, &cursor, &seg)) {
+    Point3 p{};
+    switch (seg.kind) {
+      case TRACE_SEG_LINE:
+        p = {(seg.p0->x + seg.p1->x) * 0.5, (seg.p0->y + seg.p1->y) * 0.5, (seg.p0->z + seg.p1->z) * 0.5};
+        break;
+      case TRACE_SEG_ARC:
+      case TRACE_SEG_CIRCLE:
+        p = {seg.p1->x, seg.p1->y, seg.p1->z};
+        break;
+      default:
+        continue;
+    }
+    double dx = p.x - seg.p0->x, dy = p.y - seg.p0->y;
+    const double run = std::sqrt(dx * dx + dy * dy);
+    if (!(run > kZero)) continue;
+    dx /= run;
+    dy /= run;
+    Point3 c{};
+    double distance = 0.0;
+    if (traceGetClosestPointXY(&p, longer, &c, &distance, nullptr, nullptr, nullptr, nullptr, nullptr) != ST_OK)
+      continue;
+    const double cx = c.x - p.x, cy = c.y - p.y;
+    const double gap = std::sqrt(cx * cx + cy * cy);
+    if (!(gap > kHashTol)) continue;
+    const double side = dx * (cy / gap) - dy * (cx / gap);
+    const bool longerWins = flag == 1 ? side > 0.0 : !(side > 0.0);
+    const bool candidateWins = longerWins == candidateLonger;
+    return candidateWins ? candidate : current;
+  }
+  return current;
+}
+
+TraceGraphEdge *tracegraphLoopStart(TraceGraph graph, int *reversed) {
+  int rev = 0;
+  if (reversed != nullptr) *reversed = 0;
+  if (graph == nullptr) return nullptr;
+  auto *head = static_cast<TraceGraphVertex *>(graph);
+  for (int pass = 0; pass < 3; ++pass) {
+    TraceGraphVertex *v = head;
+    do {
+      if (TraceGraphEdge *e = loopStartAt(pass, v, &rev)) {
+        if (reversed != nullptr) *reversed = rev;
+        return e;
+      }
+      v = v->next;
+    } while (v != head);
+  }
+  return nullptr;
+}
+
+TraceGraphEdge *tracegraphLoopNext(TraceGraphEdge *current, int *reversed) {
+  if (reversed != nullptr) *reversed = 0;
+  if (current == nullptr || current->to == nullptr) return nullptr;
+  const TraceGraphVertex *v = current->to;
+  if (hasOne(v->outgoing)) {
+    auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
+    if (e->used == 0) return e;
+  }
+  if (listCount(v->incoming) == 2) {
+    if (TraceGraphEdge *e = firstUnused(v->incoming)) {
+      if (reversed != nullptr) *reversed = 1;
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+int tracegraphReverseEdge(TraceGraphEdge *edge) {
+  if (edge == nullptr || edge->twin == nullptr || edge->from == nullptr || edge->to == nullptr)
+    return STATUS_ERR(ST_BAD_ARGS);
+  TraceGraphEdge *twin = edge->twin;
+  // The mark tells whether the pair now runs against its trace, so a pair turned twice runs
+  // with it again.
+  const int16_t against = (edge->reversed != 0 || twin->reversed != 0) ? 0 : 1;
+  TraceGraphVertex *to = edge->to, *from = twin->from;
+  bslistUnlink(edge, &to->incoming);
+  bslistAppend(edge, &to->outgoing);
+  bslistUnlink(twin, &from->outgoing);
+  bslistAppend(twin, &from->incoming);
+  std::swap(edge->from, edge->to);
+  std::swap(twin->from, twin->to);
+  edge->reversed = against;
+  twin->reversed = 0;
+  return ST_OK;
+}
+
+TraceGraphEdge *tracegraphFindTraceEdge(TraceGraph graph, const Trace *trace) {
+  if (graph == nullptr || trace == nullptr) return nullptr;
+  auto *head = static_cast<TraceGraphVertex *>(graph);
+  TraceGraphVertex *v = head;
+  do {
+    if (v->outgoing != nullptr) {
+      auto *first = static_cast<TraceGraphEdge *>(v->outgoing);
+      TraceGraphEdge *e = first;
+      do {
+        if (e->trace == trace) return e;
+        e = e->next;
+      } while (e != first);
+    }
+    v = v->next;
+  } while (v != head);
+  return nullptr;
+}
+
+int tracegraphChainList(double tolerance, int flag, TraceList *list) {
+  if (list == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  if (*list == nullptr) return ST_OK;
+
+  TraceGraph graph = nullptr;
+  int status = ST_OK;
+  try {
+    NodePool pool;
+    Walk walk;
+    status = pool.fill(countTraces(*list));
+    if (status == ST_OK) status = tracegraphBuildPairs(*list, &graph);
+    if (status == ST_OK) status = tracegraphMergeVertices(tolerance, &graph);
+    if (status == ST_OK) {
+      walk.init(graph);
+      walkChains(flag, walk);
+
+      // Join each chain into the trace of its first edge and rebuild the list, chain by chain.
+      TraceList rebuilt = nullptr;
+      size_t begin = 0;
+      for (size_t end : walk.chainEnds) {
+        Trace *first = walk.chains[begin]->trace;
+        for (size_t k = begin + 1; k < end; ++k) {
+          TraceGraphEdge *e = walk.chains[k];
+          if (e->trace == nullptr || e->trace == first) continue;
+          Trace *piece = e->trace;
+          ringMergeInto(&piece, &first);
+          e->trace = e->twin->trace = nullptr;
+        }
+        TraceListNode *node = pool.take();
+        node->trace = first;
+        bslistAppend(node, &rebuilt);
+        begin = end;
+      }
+      freeNodesOnly(list);
+      *list = rebuilt;
+    }
+  } catch (const std::bad_alloc &) {
+    status = ST_NO_MEMORY;
+  }
+  tracegraphFreeVertices(&graph);
+  if (status != ST_OK) return STATUS_ERR(status);
+  return ST_OK;
+}
+
+int tracegraphExtractLoops(double tolerance, TraceList *list) {
+  if (list == nullptr || *list == nullptr) return ST_OK;
+
+  TraceList degenerate = nullptr;
+  int status = traceListSeparateDegenerate(list, &degenerate);
+  TraceGraph graph = nullptr;
+  try {
+    NodePool pool;
+    Walk walk;
+    if (status == ST_OK) status = pool.fill(countTraces(*list));
+    if (status == ST_OK) status = tracegraphBuild(tolerance, *list, &graph);
+    if (status == ST_OK) {
+      walk.init(graph);
+      int reversed = 0;
+      TraceList rebuilt = nullptr;
+      while (TraceGraphEdge *start = walk.start([&](int pass, const TraceGraphVertex *v) {
+               return loopStartAt(pass, v, &reversed);
+             })) {
+        walkLoopChain(walk, start, reversed);
+        // The path's traces, turned where walked reversed, become one trace.
+        Trace *first = nullptr;
+        for (TraceGraphEdge *e : walk.path) {
+          Trace *piece = e->trace;
+          e->trace = e->twin->trace = nullptr;
+          if (piece == nullptr) continue;
+          if (e->reversed != 0) ringReverse(piece);
+          if (first == nullptr)
+            first = piece;
+          else
+            ringMergeInto(&piece, &first);
+        }
+        walk.clearPath();
+        if (first == nullptr) continue;
+        TraceListNode *node = pool.take();
+        node->trace = first;
+        bslistAppend(node, &rebuilt);
+      }
+      freeNodesOnly(list);
+      *list = rebuilt;
+    }
+  } catch (const std::bad_alloc &) {
+    status = ST_NO_MEMORY;
+  }
+  tracegraphFreeVertices(&graph);
+  bslistAppendList(degenerate, list);
+  if (status != ST_OK) return STATUS_ERR(status);
+  return ST_OK;
+}
+
+int tracegraphChainFrom(double tolerance, Trace *start, TraceList *list, TraceList *chain, TraceList *used) {
+  if (list == nullptr || chain == nullptr || used == nullptr || start == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  if (*list == nullptr) return ST_OK;
+
+  TraceList degenerate = nullptr;
+  int status = traceListSeparateDegenerate(list, &degenerate);
+  TraceGraph graph = nullptr;
+  Trace *copy = nullptr;
+  TraceList usedNodes = nullptr;
+  try {
+    Walk walk;
+    if (status == ST_OK) status = tracegraphBuild(tolerance, *list, &graph);
+    if (status == ST_OK) walk.init(graph);
+    TraceGraphEdge *e = status == ST_OK ? tracegraphFindTraceEdge(graph, start) : nullptr;
+    if (e != nullptr) {
+      if (listCount(e->to->incoming) + listCount(e->to->outgoing) > 1)
+        walkLoopChain(walk, e, 0);
+      else
+        walkLoopChain(walk, e->twin, 1);
+
+      for (TraceGraphEdge *p : walk.path) {
+        if (status != ST_OK) break;
+        Trace *piece = nullptr;
+        status = traceCopy(p->trace, &piece);
+        if (status != ST_OK) break;
+        if (p->reversed != 0) ringReverse(piece);
+        if (copy == nullptr)
+          copy = piece;
+        else
+          status = ringMergeInto(&piece, &copy);
+        TraceListNode *ref = newNode();
+        if (ref == nullptr) {
+          status = STATUS_ERR(ST_NO_MEMORY);
+          break;
+        }
+        ref->trace = p->trace;
+        bslistAppend(ref, &usedNodes);
+      }
+      TraceListNode *node = nullptr;
+      if (status == ST_OK && copy != nullptr) status = traceListCreateNode(copy, &node);
+      if (status == ST_OK && node != nullptr) {
+        copy = nullptr;
+        bslistAppend(node, chain);
+        bslistAppendList(usedNodes, used);
+        usedNodes = nullptr;
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    status = ST_NO_MEMORY;
+  }
+  ringFree(&copy);
+  freeNodesOnly(&usedNodes);
+  tracegraphFreeVertices(&graph);
+  bslistAppendList(degenerate, list);
+  if (status != ST_OK) return STATUS_ERR(status);
+  return ST_OK;
+}

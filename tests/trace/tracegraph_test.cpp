@@ -1,0 +1,674 @@
+#include "trace/tracegraph.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/GRID.h"
+#include "core/status.h"
+#include "support/alloc_limit.h"
+#include "trace/trace_join.h"
+
+namespace {
+
+using Points = std::vector<Point3>;
+
+Trace *makeTrace(const Points &points) {
+  Trace *trace = nullptr;
+  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
+  for (const Point3 &p : points) {
+    TracePoint r{};
+    r.x = p.x;
+    r.y = p.y;
+    r.z = p.z;
+    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
+  }
+  return trace;
+}
+
+void append(TraceList *list, Trace *trace) {
+  TraceListNode *node = nullptr;
+  ASSERT_EQ(traceListCreateNode(trace, &node), ST_OK);
+  bslistAppend(node, list);
+}
+
+TraceList makeList(const std::vector<Points> &traces) {
+  TraceList list = nullptr;
+  for (const Points &t : traces) append(&list, makeTrace(t));
+  return list;
+}
+
+Points pointsOf(const Trace *trace) {
+  Points out;
+  if (trace == nullptr || trace->used == nullptr) return out;
+  const auto *first = static_cast<const RingNode *>(trace->used);
+  const RingNode *node = first;
+  do {
+    const auto *p = static_cast<const TracePoint *>(node->data);
+    out.push_back({p->x, p->y, p->z});
+    node = node->next;
+  } while (node != first);
+  return out;
+}
+
+std::vector<TraceListNode *> nodesOf(TraceList list) {
+  std::vector<TraceListNode *> out;
+  if (list == nullptr) return out;
+  auto *first = static_cast<TraceListNode *>(list);
+  TraceListNode *node = first;
+  do {
+    out.push_back(node);
+    node = node->next;
+  } while (node != first);
+  return out;
+}
+
+std::vector<Points> contents(TraceList list) {
+  std::vector<Points> out;
+  for (TraceListNode *node : nodesOf(list)) out.push_back(pointsOf(node->trace));
+  return out;
+}
+
+bool samePoint(const Point3 &a, const Point3 &b, double tol = 1e-12) {
+  return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
+}
+
+void expectPoints(const Points &actual, const Points &expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i)
+    EXPECT_TRUE(samePoint(actual[i], expected[i]))
+        << "point " << i << ": (" << actual[i].x << ", " << actual[i].y << ") expected (" << expected[i].x << ", "
+        << expected[i].y << ")";
+}
+
+// Frees the nodes of a list that refer to traces they do not own.
+void freeRefs(TraceList *list) {
+  void *item = nullptr;
+  while (*list != nullptr && bslistPopHead(list, &item) == ST_OK) std::free(item);
+}
+
+// In a trace joined from two-point pieces every piece starts where the previous one ended.
+void expectConnected(const Points &points, double gap) {
+  for (size_t i = 2; i < points.size(); i += 2) {
+    const double d = std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+    EXPECT_LE(d, gap + 1e-12) << "jump at point " << i;
+  }
+}
+
+TEST(TraceGraphWalks, EmptyAndNullLists) {
+  TraceList list = nullptr;
+  EXPECT_EQ(tracegraphChainList(1e-6, 1, nullptr), ST_BAD_ARGS);
+  EXPECT_EQ(tracegraphChainList(1e-6, 1, &list), ST_OK);
+  EXPECT_EQ(tracegraphExtractLoops(1e-6, nullptr), ST_OK);
+  EXPECT_EQ(tracegraphExtractLoops(1e-6, &list), ST_OK);
+  TraceList chain = nullptr, used = nullptr;
+  EXPECT_EQ(tracegraphChainFrom(1e-6, nullptr, &list, &chain, &used), ST_BAD_ARGS);
+  EXPECT_EQ(list, nullptr);
+
+  Trace *lone = makeTrace({{0, 0, 0}, {1, 0, 0}});
+  EXPECT_EQ(tracegraphChainFrom(1e-6, lone, &list, &chain, &used), ST_OK);
+  EXPECT_EQ(chain, nullptr);
+  EXPECT_EQ(tracegraphChainFrom(1e-6, lone, nullptr, &chain, &used), ST_BAD_ARGS);
+  EXPECT_EQ(tracegraphChainFrom(1e-6, lone, &list, nullptr, &used), ST_BAD_ARGS);
+  ringFree(&lone);
+
+  double angle = 0.0;
+  EXPECT_EQ(tracegraphTurnAngle(nullptr, nullptr, &angle), ST_BAD_ARGS);
+  EXPECT_EQ(tracegraphReverseEdge(nullptr), ST_BAD_ARGS);
+}
+
+TEST(TraceGraphWalks, SingleClosedTraceStaysOne) {
+  const Points square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+  for (int walk = 0; walk < 3; ++walk) {
+    SCOPED_TRACE(walk);
+    TraceList list = makeList({square});
+    Trace *original = static_cast<TraceListNode *>(list)->trace;
+    if (walk == 0) {
+      EXPECT_EQ(tracegraphChainList(1e-6, 1, &list), ST_OK);
+    } else if (walk == 1) {
+      EXPECT_EQ(tracegraphExtractLoops(1e-6, &list), ST_OK);
+    } else {
+      TraceList chain = nullptr, used = nullptr;
+      EXPECT_EQ(tracegraphChainFrom(1e-6, original, &list, &chain, &used), ST_OK);
+      ASSERT_EQ(bslistCount(chain), 1);
+      expectPoints(pointsOf(static_cast<TraceListNode *>(chain)->trace), square);
+      ASSERT_EQ(bslistCount(used), 1);
+      EXPECT_EQ(static_cast<TraceListNode *>(used)->trace, original);
+      traceFreeList(&chain);
+      freeRefs(&used);
+    }
+    ASSERT_EQ(bslistCount(list), 1);
+    EXPECT_EQ(static_cast<TraceListNode *>(list)->trace, original);
+    expectPoints(pointsOf(original), square);
+    traceFreeList(&list);
+  }
+}
+
+TEST(TraceGraphChainList, TriangleInAnyOrderBeginsWithFirstTrace) {
+  const Point3 P = {0, 0, 0}, Q = {4, 0, 0}, R = {0, 3, 0};
+  const std::vector<Points> pieces = {{P, Q}, {Q, R}, {R, P}};
+  std::vector<int> order = {0, 1, 2};
+  do {
+    SCOPED_TRACE(std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+    TraceList list = makeList({pieces[order[0]], pieces[order[1]], pieces[order[2]]});
+    ASSERT_EQ(tracegraphChainList(1e-6, 1, &list), ST_OK);
+    const auto out = contents(list);
+    ASSERT_EQ(out.size(), 1u);
+    Points expected;
+    for (int k = 0; k < 3; ++k) {
+      const Points &piece = pieces[(order[0] + k) % 3];
+      expected.insert(expected.end(), piece.begin(), piece.end());
+    }
+    expectPoints(out[0], expected);
+    EXPECT_TRUE(traceIsClosed(static_cast<TraceListNode *>(list)->trace));
+    traceFreeList(&list);
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST(TraceGraphChainList, ShuffledPiecesOfLoopsAndOpenRuns) {
+  // Two closed loops of 40 pieces and one open run of 30, shuffled, ends disturbed within the
+  // tolerance: three chains, the open one from its free start.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> jitter(-3e-7, 3e-7);
+  std::vector<Points> pieces;
+  auto ring = [&](double cx, int n) {
+    for (int i = 0; i < n; ++i) {
+      const double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n;
+      pieces.push_back({{cx + std::cos(a0) + jitter(rng), std::sin(a0) + jitter(rng), 0},
+                        {cx + std::cos(a1) + jitter(rng), std::sin(a1) + jitter(rng), 0}});
+    }
+  };
+  ring(0, 40);
+  ring(5, 40);
+  for (int i = 0; i < 30; ++i) pieces.push_back({{10.0 + i, 0, 0}, {11.0 + i, 0.0 + jitter(rng), 0}});
+  std::shuffle(pieces.begin(), pieces.end(), rng);
+  TraceList list = makeList(pieces);
+  ASSERT_EQ(tracegraphChainList(1e-6, 1, &list), ST_OK);
+  const auto out = contents(list);
+  ASSERT_EQ(out.size(), 3u);
+  int open = 0;
+  for (const Points &chain : out) {
+    expectConnected(chain, 1e-6);
+    if (chain.size() == 60) {
+      ++open;
+      EXPECT_NEAR(chain.front().x, 10.0, 1e-6);
+      EXPECT_NEAR(chain.back().x, 40.0, 1e-6);
+    } else {
+      EXPECT_EQ(chain.size(), 80u);
+      EXPECT_LE(std::hypot(chain.front().x - chain.back().x, chain.front().y - chain.back().y), 1e-6);
+    }
+  }
+  EXPECT_EQ(open, 1);
+  traceFreeList(&list);
+}
+
+TEST(TraceGraphChainList, LoopBehindALeadIsClosedFirst) {
+  // A lead into a loop: the loop closes on itself and the lead is released as its own chain.
+  const Point3 A = {-1, 0, 0}, O = {0, 0, 0}, B = {1, 0, 0}, C = {1, 1, 0};
+  TraceList list = makeList({{A, O}, {O, B}, {B, C}, {C, O}});
+  ASSERT_EQ(tracegraphChainList(1e-6, 1, &list), ST_OK);
+  const auto out = contents(list);
+  ASSERT_EQ(out.size(), 2u);
+  expectPoints(out[0], {O, B, B, C, C, O});
+  expectPoints(out[1], {A, O});
+  traceFreeList(&list);
+}
+
+TEST(TraceGraphChainList, ForkTakesLeftOrRightMost) {
+  const Point3 A = {-1, 0, 0}, O = {0, 0, 0};
+  const Points straight = {O, {1, 0, 0}}, left = {O, {0, 1, 0}}, right = {O, {0, -1, 0}};
+  const struct {
+    int flag;
+    Points branch;
+  } cases[] = {{1, left}, {0, right}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.flag);
+    TraceList list = makeList({{A, O}, straight, left, right});
+    ASSERT_EQ(tracegraphChainList(1e-6, c.flag, &list), ST_OK);
+    const auto out = contents(list);
+    ASSERT_EQ(out.size(), 3u);
+    expectPoints(out[0], {A, O, c.branch[0], c.branch[1]});
+    traceFreeList(&list);
+  }
+}
+
+TEST(TraceGraphChainList, TangentTieGoesToTheSideOfTheFlag) {
+  // Both branches leave O along +X; the left one bends up at (1, 0), the right one (longer)
+  // down. The tie-break decides whichever of them is listed first.
+  const Point3 A = {-1, 0, 0}, O = {0, 0, 0}, K = {1, 0, 0};
+  const Points upper = {O, K, {3, 1, 0}}, lower = {O, K, {3, -1.5, 0}};
+  const struct {
+    int flag;
+    bool upperFirst;
+    const Points *winner;
+  } cases[] = {{1, true, &upper}, {1, false, &upper}, {0, true, &lower}, {0, false, &lower}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.flag) + (c.upperFirst ? " upper first" : " lower first"));
+    TraceList list = c.upperFirst ? makeList({{A, O}, upper, lower}) : makeList({{A, O}, lower, upper});
+    ASSERT_EQ(tracegraphChainList(1e-6, c.flag, &list), ST_OK);
+    const auto out = contents(list);
+    ASSERT_EQ(out.size(), 2u);
+    Points expected = {A, O};
+    expected.insert(expected.end(), c.winner->begin(), c.winner->end());
+    expectPoints(out[0], expected);
+    traceFreeList(&list);
+  }
+}
+
+// The hashed graph of the given traces.
+struct GraphFixture {
+  TraceList list = nullptr;
+  TraceGraph graph = nullptr;
+  explicit GraphFixture(const std::vector<Points> &traces) {
+    list = makeList(traces);
+    EXPECT_EQ(tracegraphBuild(1e-6, list, &graph), ST_OK);
+  }
+  ~GraphFixture() {
+    tracegraphFreeVertices(&graph);
+    traceFreeList(&list);
+  }
+  TraceGraphEdge *edgeOf(int index) {
+    return tracegraphFindTraceEdge(graph, nodesOf(list)[static_cast<size_t>(index)]->trace);
+  }
+};
+
+TEST(TraceGraphSteps, TurnAnglesAndTieBreak) {
+  const Point3 O = {0, 0, 0};
+  GraphFixture f({{{-1, 0, 0}, O}, {O, {1, 0, 0}}, {O, {0, 1, 0}}, {O, {0, -1, 0}}, {O, {-1, 0, 0}},
+                  {O, {1, 0, 0}, {2, 0, 0}}});
+  const double expected[] = {0.0, 90.0, -90.0, 180.0};
+  for (int i = 0; i < 4; ++i) {
+    double angle = -1.0;
+    ASSERT_EQ(tracegraphTurnAngle(f.edgeOf(0), f.edgeOf(i + 1), &angle), ST_OK);
+    EXPECT_DOUBLE_EQ(angle, expected[i]);
+  }
+  // Two branches that never part: the current choice stays.
+  EXPECT_EQ(tracegraphBreakTie(1, f.edgeOf(1), f.edgeOf(5)), f.edgeOf(1));
+  EXPECT_EQ(tracegraphBreakTie(0, f.edgeOf(5), f.edgeOf(1)), f.edgeOf(5));
+}
+
+TEST(TraceGraphSteps, ReversingAPairTwiceRunsWithTheTraceAgain) {
+  GraphFixture f({{{0, 0, 0}, {1, 0, 0}}});
+  TraceGraphEdge *e = f.edgeOf(0);
+  TraceGraphEdge *twin = e->twin;
+  TraceGraphVertex *a = e->from, *b = e->to;
+  ASSERT_EQ(tracegraphReverseEdge(twin), ST_OK);
+  EXPECT_EQ(twin->reversed, 1);
+  EXPECT_EQ(e->reversed, 0);
+  EXPECT_EQ(twin->from, b);
+  EXPECT_EQ(e->to, a);
+  EXPECT_EQ(b->outgoing, twin);
+  EXPECT_EQ(a->incoming, e);
+  EXPECT_EQ(a->outgoing, nullptr);
+  EXPECT_EQ(b->incoming, nullptr);
+  // Turned back by its other record: the walk follows the trace, so nothing is reversed.
+  ASSERT_EQ(tracegraphReverseEdge(e), ST_OK);
+  EXPECT_EQ(e->reversed, 0);
+  EXPECT_EQ(twin->reversed, 0);
+  EXPECT_EQ(e->from, a);
+  EXPECT_EQ(a->outgoing, e);
+  EXPECT_EQ(b->incoming, twin);
+}
+
+TEST(TraceGraphExtractLoops, TJunctionGivesTwoTraces) {
+  const Point3 P = {-1, 0, 0}, V = {0, 0, 0}, Q = {1, 1, 0}, R = {1, -1, 0};
+  TraceList list = makeList({{P, V}, {V, Q}, {V, R}});
+  ASSERT_EQ(tracegraphExtractLoops(1e-6, &list), ST_OK);
+  const auto out = contents(list);
+  ASSERT_EQ(out.size(), 2u);
+  expectPoints(out[0], {P, V});
+  expectPoints(out[1], {Q, V, V, R});
+  traceFreeList(&list);
+}
+
+TEST(TraceGraphExtractLoops, ShuffledReversedPiecesBecomeOneLoopAndOneRun) {
+  std::mt19937 rng(11);
+  std::vector<Points> pieces;
+  const int n = 24;
+  for (int i = 0; i < n; ++i) {
+    const double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n;
+    pieces.push_back({{std::cos(a0), std::sin(a0), 0}, {std::cos(a1), std::sin(a1), 0}});
+  }
+  // Make the loop's closing end land exactly on its start.
+  pieces.back().back() = pieces.front().front();
+  for (int i = 0; i < 10; ++i) pieces.push_back({{5.0 + i, 2, 0}, {6.0 + i, 2, 0}});
+  for (Points &p : pieces)
+    if (rng() % 2) std::reverse(p.begin(), p.end());
+  std::shuffle(pieces.begin(), pieces.end(), rng);
+  TraceList list = makeList(pieces);
+  ASSERT_EQ(tracegraphExtractLoops(1e-6, &list), ST_OK);
+  const auto out = contents(list);
+  ASSERT_EQ(out.size(), 2u);
+  int loops = 0;
+  for (const Points &chain : out) {
+    expectConnected(chain, 0.0);
+    if (chain.size() == 2u * n) {
+      ++loops;
+      EXPECT_TRUE(samePoint(chain.front(), chain.back()));
+    } else {
+      ASSERT_EQ(chain.size(), 20u);
+      const double lo = std::min(chain.front().x, chain.back().x), hi = std::max(chain.front().x, chain.back().x);
+      EXPECT_DOUBLE_EQ(lo, 5.0);
+      EXPECT_DOUBLE_EQ(hi, 15.0);
+    }
+  }
+  EXPECT_EQ(loops, 1);
+  traceFreeList(&list);
+}
+
+TEST(TraceGraphExtractLoops, DegenerateTracesComeBackAtTheEnd) {
+  TraceList list = makeList({{{0, 0, 0}, {0, 0, 0}}, {{0, 0, 0}, {1, 0, 0}}, {{5, 5, 0}}, {{1, 0, 0}, {2, 0, 0}}});
+  const auto before = nodesOf(list);
+  Trace *dot1 = before[0]->trace, *dot2 = before[2]->trace;
+  ASSERT_EQ(tracegraphExtractLoops(1e-6, &list), ST_OK);
+  const auto after = nodesOf(list);
+  ASSERT_EQ(after.size(), 3u);
+  expectPoints(pointsOf(after[0]->trace), {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+  EXPECT_EQ(after[1]->trace, dot1);
+  EXPECT_EQ(after[2]->trace, dot2);
+  expectPoints(pointsOf(dot2), {{5, 5, 0}});
+  traceFreeList(&list);
+}
+
+TEST(TraceGraphTolerance, RoundedHashMaySplitWhatTheMergeJoins) {
+  // At 1e-3 the ends 0.0013 and 0.0017 round to different places: two vertices in the hashed
+  // build, one in the merge of the directed chains. Ends 0.0001 and 0.0004 round alike.
+  const struct {
+    double a, b;
+    size_t loopsTraces;
+  } cases[] = {{0.0013, 0.0017, 2}, {0.0001, 0.0004, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.a);
+    const std::vector<Points> pieces = {{{-1, 0, 0}, {c.a, 0, 0}}, {{c.b, 0, 0}, {1, 0, 0}}};
+    TraceList loops = makeList(pieces), chains = makeList(pieces);
+    ASSERT_EQ(tracegraphExtractLoops(1e-3, &loops), ST_OK);
+    EXPECT_EQ(size_t(bslistCount(loops)), c.loopsTraces);
+    ASSERT_EQ(tracegraphChainList(1e-3, 1, &chains), ST_OK);
+    EXPECT_EQ(bslistCount(chains), 1);
+    traceFreeList(&loops);
+    traceFreeList(&chains);
+  }
+}
+
+TEST(TraceGraphChainFrom, FreeEndRunsBackThroughTheStart) {
+  const Point3 S0 = {0, 0, 0}, S1 = {1, 0, 0}, T0 = {0, 1, 0}, U0 = {5, 5, 0}, U1 = {6, 5, 0};
+  TraceList list = makeList({{U0, U1}, {T0, S0}, {S0, S1}});
+  const auto nodes = nodesOf(list);
+  Trace *start = nodes[2]->trace;
+  TraceList chain = nullptr, used = nullptr;
+  ASSERT_EQ(tracegraphChainFrom(1e-6, start, &list, &chain, &used), ST_OK);
+  ASSERT_EQ(bslistCount(chain), 1);
+  expectPoints(pointsOf(static_cast<TraceListNode *>(chain)->trace), {S1, S0, S0, T0});
+  const auto refs = nodesOf(used);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[0]->trace, start);
+  EXPECT_EQ(refs[1]->trace, nodes[1]->trace);
+  // The list and its traces are unchanged.
+  EXPECT_EQ(nodesOf(list), nodes);
+  expectPoints(pointsOf(start), {S0, S1});
+  expectPoints(pointsOf(nodes[1]->trace), {T0, S0});
+  traceFreeList(&chain);
+  freeRefs(&used);
+  traceFreeList(&list);
+}
+
+TEST(TraceGraphChainFrom, JoinedEndRunsForward) {
+  const Point3 A = {0, 0, 0}, B = {1, 0, 0}, C = {1, 1, 0}, D = {2, 2, 0};
+  TraceList list = makeList({{D, C}, {A, B}, {B, C}});
+  Trace *start = nodesOf(list)[1]->trace;
+  TraceList chain = nullptr, used = nullptr;
+  ASSERT_EQ(tracegraphChainFrom(1e-6, start, &list, &chain, &used), ST_OK);
+  expectPoints(pointsOf(static_cast<TraceListNode *>(chain)->trace), {A, B, B, C, C, D});
+  EXPECT_EQ(bslistCount(used), 3);
+  traceFreeList(&chain);
+  freeRefs(&used);
+  traceFreeList(&list);
+}
+
+// The walks against a plain replay of their steps (start scans from the head of the vertex list
+// every time) on random graphs with forks, T-junctions, loops and duplicate pieces.
+struct Replay {
+  std::vector<std::vector<std::pair<int, int>>> chains;   // (piece, reversed) in walk order
+};
+
+Replay replayWalk(bool loops, int flag, const std::vector<Points> &pieces) {
+  Replay out;
+  TraceList list = makeList(pieces);
+  const auto nodes = nodesOf(list);
+  auto indexOf = [&](const Trace *t) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i]->trace == t) return int(i);
+    return -1;
+  };
+  TraceGraph graph = nullptr;
+  if (loops) {
+    EXPECT_EQ(tracegraphBuild(1e-6, list, &graph), ST_OK);
+  } else {
+    EXPECT_EQ(tracegraphBuildPairs(list, &graph), ST_OK);
+    EXPECT_EQ(tracegraphMergeVertices(1e-6, &graph), ST_OK);
+  }
+  std::vector<TraceGraphEdge *> path;
+  auto take = [&](TraceGraphEdge *e, int reversed) {
+    if (reversed) tracegraphReverseEdge(e);
+    e->used = e->twin->used = 1;
+    path.push_back(e);
+  };
+  auto release = [&](size_t i) {
+    for (size_t k = 0; k < i; ++k) path[k]->used = path[k]->twin->used = 0;
+    path.erase(path.begin(), path.begin() + std::ptrdiff_t(i));
+  };
+  for (;;) {
+    int reversed = 0;
+    TraceGraphEdge *e = loops ? tracegraphLoopStart(graph, &reversed) : tracegraphChainStart(graph);
+    if (e == nullptr) break;
+    take(e, reversed);
+    for (;;) {
+      TraceGraphEdge *current = path.back();
+      bool closed = false;
+      for (size_t i = 0; i < path.size() && !closed; ++i) {
+        if (path[i]->from != current->to) continue;
+        if (loops) {
+          closed = true;
+        } else {
+          for (TraceGraphEdge *p : path) p->used = p->twin->used = 0;
+          TraceGraphEdge *next = tracegraphChainNext(flag, current);
+          for (TraceGraphEdge *p : path) p->used = p->twin->used = 1;
+          closed = next == nullptr || next == path[i];
+        }
+        if (closed) release(i);
+      }
+      if (closed) break;
+      TraceGraphEdge *next = loops ? tracegraphLoopNext(current, &reversed) : tracegraphChainNext(flag, current);
+      if (next == nullptr) break;
+      take(next, loops ? reversed : 0);
+    }
+    out.chains.emplace_back();
+    for (TraceGraphEdge *p : path) out.chains.back().push_back({indexOf(p->trace), p->reversed});
+    path.clear();
+  }
+  tracegraphFreeVertices(&graph);
+  traceFreeList(&list);
+  return out;
+}
+
+TEST(TraceGraphWalks, MatchAPlainReplayOfTheirSteps) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> lattice(0, 3);
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Points> pieces;
+    const int n = 4 + round % 20;
+    while (int(pieces.size()) < n) {
+      const Point3 a = {double(lattice(rng)), double(lattice(rng)), 0}, b = {double(lattice(rng)), double(lattice(rng)), 0};
+      if (samePoint(a, b)) continue;
+      const Point3 mid = {(a.x + b.x) / 2 + 0.1 * (lattice(rng) - 1.5), (a.y + b.y) / 2 + 0.1 * (lattice(rng) - 1.5), 0};
+      pieces.push_back({a, mid, b});
+    }
+    for (int mode = 0; mode < 3; ++mode) {
+      const bool loops = mode == 2;
+      const int flag = mode;
+      const Replay expected = replayWalk(loops, flag, pieces);
+      TraceList list = makeList(pieces);
+      ASSERT_EQ(loops ? tracegraphExtractLoops(1e-6, &list) : tracegraphChainList(1e-6, flag, &list), ST_OK);
+      const auto out = contents(list);
+      ASSERT_EQ(out.size(), expected.chains.size()) << "mode " << mode;
+      for (size_t c = 0; c < out.size(); ++c) {
+        Points joined;
+        for (const auto &[piece, reversed] : expected.chains[c]) {
+          Points p = pieces[size_t(piece)];
+          if (reversed) std::reverse(p.begin(), p.end());
+          joined.insert(joined.end(), p.begin(), p.end());
+        }
+        expectPoints(out[c], joined);
+      }
+      traceFreeList(&list);
+    }
+  }
+}
+
+// Reference merge: every pair in list order, as the rule states it.
+struct RefVertex {
+  Point3 p;
+  std::vector<int> outgoing, incoming;   // trace indexes in list order
+};
+
+TEST(TraceGraphMerge, HashedMergeMatchesEveryPairMerge) {
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> lattice(0, 6);
+  std::uniform_real_distribution<double> jitter(-0.6, 0.6);
+  const double tol = 0.01;
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Points> pieces;
+    for (int i = 0; i < 60; ++i) {
+      auto point = [&] { return Point3{lattice(rng) * 0.5 + jitter(rng) * tol, lattice(rng) * 0.5 + jitter(rng) * tol, 0}; };
+      pieces.push_back({point(), point()});
+    }
+    std::vector<RefVertex> ref;
+    for (int i = 0; i < int(pieces.size()); ++i) {
+      ref.push_back({pieces[size_t(i)].front(), {i}, {}});
+      ref.push_back({pieces[size_t(i)].back(), {}, {i}});
+    }
+    std::vector<bool> merged(ref.size(), false);
+    for (size_t s = 0; s < ref.size(); ++s) {
+      if (merged[s]) continue;
+      for (size_t q = s + 1; q < ref.size(); ++q) {
+        if (merged[q] || std::hypot(ref[q].p.x - ref[s].p.x, ref[q].p.y - ref[s].p.y) > tol) continue;
+        ref[s].incoming.insert(ref[s].incoming.end(), ref[q].incoming.begin(), ref[q].incoming.end());
+        ref[s].outgoing.insert(ref[s].outgoing.end(), ref[q].outgoing.begin(), ref[q].outgoing.end());
+        merged[q] = true;
+      }
+    }
+
+    TraceList list = makeList(pieces);
+    const auto nodes = nodesOf(list);
+    auto indexOf = [&](const Trace *t) {
+      for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i]->trace == t) return int(i);
+      return -1;
+    };
+    TraceGraph graph = nullptr;
+    ASSERT_EQ(tracegraphBuildPairs(list, &graph), ST_OK);
+    ASSERT_EQ(tracegraphMergeVertices(tol, &graph), ST_OK);
+    size_t k = 0;
+    auto *head = static_cast<TraceGraphVertex *>(graph);
+    TraceGraphVertex *v = head;
+    do {
+      while (k < ref.size() && merged[k]) ++k;
+      ASSERT_LT(k, ref.size());
+      EXPECT_TRUE(samePoint({v->x, v->y, v->z}, ref[k].p));
+      std::vector<int> out, in;
+      for (BsList l : {v->outgoing, v->incoming}) {
+        if (l == nullptr) continue;
+        auto *first = static_cast<TraceGraphEdge *>(l);
+        TraceGraphEdge *e = first;
+        do {
+          (l == v->outgoing ? out : in).push_back(indexOf(e->trace));
+          EXPECT_EQ(l == v->outgoing ? e->from : e->to, v);
+          EXPECT_EQ(l == v->outgoing ? e->twin->from : e->twin->to, v);
+          e = e->next;
+        } while (e != first);
+      }
+      EXPECT_EQ(out, ref[k].outgoing);
+      EXPECT_EQ(in, ref[k].incoming);
+      ++k;
+      v = v->next;
+    } while (v != head);
+    while (k < ref.size() && merged[k]) ++k;
+    EXPECT_EQ(k, ref.size());
+    tracegraphFreeVertices(&graph);
+    EXPECT_EQ(graph, nullptr);
+    traceFreeList(&list);
+  }
+}
+
+TEST(TraceGraphHash, RoundsToTheTolerancesPlacesAndIgnoresTheSignOfZero) {
+  const Point3 plus = {0.0, 2.5, 0.0}, minus = {-0.0, 2.5, -0.0};
+  EXPECT_EQ(tracegraphHashPoint(&plus, 1e-3, 81397), tracegraphHashPoint(&minus, 1e-3, 81397));
+  EXPECT_EQ(tracegraphHashPoint(&plus, 2.0, 81397), tracegraphHashPoint(&minus, 2.0, 81397));
+  // -0.0004 rounds to -0 at three places.
+  const Point3 tiny = {-0.0004, 2.5004, 0.0};
+  EXPECT_EQ(tracegraphHashPoint(&tiny, 1e-3, 81397), tracegraphHashPoint(&plus, 1e-3, 81397));
+  EXPECT_EQ(tracegraphHashPoint(&tiny, 0.005, 81397), tracegraphHashPoint(&plus, 0.005, 81397));
+  EXPECT_NE(tracegraphHashPoint(&tiny, 1e-4, 81397), tracegraphHashPoint(&plus, 1e-4, 81397));
+  EXPECT_EQ(tracegraphHashPoint(nullptr, 1e-3, 81397), 0u);
+  EXPECT_EQ(tracegraphHashPoint(&plus, 1e-3, 0), 0u);
+
+  // Ends on an axis, one written as -0: one vertex.
+  TraceList list = makeList({{{-0.0, 1, 0}, {1, 1, 0}}, {{2, 2, 0}, {0.0, 1, -0.0}}});
+  TraceGraph graph = nullptr;
+  ASSERT_EQ(tracegraphBuild(1e-6, list, &graph), ST_OK);
+  EXPECT_EQ(bslistCount(graph), 3);
+  tracegraphFreeVertices(&graph);
+  traceFreeList(&list);
+}
+
+TEST(TraceGraphHash, FindVertexChecksItsArguments) {
+  Grid *hash = nullptr;
+  ASSERT_EQ(GRIDCreateHash(7, &hash), ST_OK);
+  TraceGraph graph = nullptr;
+  TraceGraphVertex *v = nullptr, *w = nullptr;
+  const Point3 p = {1, 2, 3}, near = {1 + 5e-7, 2, 3};
+  EXPECT_EQ(tracegraphFindVertex(8, 1e-6, hash, &p, &v, &graph), ST_BAD_ARGS);
+  EXPECT_EQ(tracegraphFindVertex(7, 1e-6, nullptr, &p, &v, &graph), ST_BAD_ARGS);
+  ASSERT_EQ(tracegraphFindVertex(7, 1e-6, hash, &p, &v, &graph), ST_OK);
+  ASSERT_EQ(tracegraphFindVertex(7, 1e-6, hash, &p, &w, &graph), ST_OK);
+  EXPECT_EQ(v, w);
+  // A tolerance below 1e-6 still matches within 1e-6 (when the point hashes alike).
+  if (GRIDHashPoint(7, &near) == GRIDHashPoint(7, &p)) {
+    ASSERT_EQ(tracegraphFindVertex(7, 1e-12, hash, &near, &w, &graph), ST_OK);
+    EXPECT_EQ(v, w);
+  }
+  EXPECT_EQ(bslistCount(graph), 1);
+  tracegraphFreeVertices(&graph);
+  GRIDFree(&hash);
+}
+
+#ifdef SPINDARA_ALLOC_LIMIT
+TEST(TraceGraphMemory, FailuresReportSevenAndKeepTheTraces) {
+  // The vertex hash of the loop walk and the merge hash of a long list are blocks over 1 MiB.
+  expectUnderAllocationLimit([] {
+    TraceList list = makeList({{{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 0, 0}}, {{3, 3, 0}}});
+    if (tracegraphExtractLoops(1e-6, &list) != ST_NO_MEMORY || bslistCount(list) != 3) return 1;
+    TraceList chain = nullptr, used = nullptr;
+    Trace *start = static_cast<TraceListNode *>(list)->trace;
+    if (tracegraphChainFrom(1e-6, start, &list, &chain, &used) != ST_NO_MEMORY || chain != nullptr ||
+        used != nullptr || bslistCount(list) != 3)
+      return 2;
+    traceFreeList(&list);
+
+    std::vector<Points> pieces;
+    for (int i = 0; i < 5000; ++i) pieces.push_back({{double(i), 0, 0}, {double(i + 1), 0, 0}});
+    list = makeList(pieces);
+    if (tracegraphChainList(1e-6, 1, &list) != ST_NO_MEMORY || bslistCount(list) != 5000) return 3;
+    traceFreeList(&list);
+    return 0;
+  });
+}
+#endif
+
+}  // namespace
