@@ -4,6 +4,7 @@
 
 #include <type_traits>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -165,4 +166,45 @@ int64_t fileioBytesLeft(FILE *file) {
   struct stat st {};
   if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size >= here ? static_cast<int64_t>(st.st_size - here) : 0;
+}
+
+void FieldWriter::i32(int32_t v) {
+  if (status == ST_OK) status = binWriteInt32(&w, v);
+}
+
+void FieldWriter::f64(double v) {
+  if (status == ST_OK) status = binWriteDouble(&w, v);
+}
+
+void FieldWriter::text(const char *field, size_t size) {
+  if (status == ST_OK) status = binWriteBytes(&w, field, size - 1);
+  if (status == ST_OK) status = binWriteUInt8(&w, 0);
+}
+
+void FieldWriter::zeros(int doubles, int ints) {
+  for (int i = 0; i < doubles; ++i) f64(0.0);
+  for (int i = 0; i < ints; ++i) i32(0);
+}
+
+FieldReader::FieldReader(FILE *file) {
+  const int64_t left = fileioBytesLeft(file);
+  binReaderInit(&r, file, left >= 0 ? static_cast<uint64_t>(left) : UINT64_MAX);
+}
+
+void FieldReader::i32(int32_t *v) {
+  if (status == ST_OK) status = binReadInt32(&r, v);
+}
+
+void FieldReader::f64(double *v) {
+  if (status == ST_OK) status = binReadDouble(&r, v);
+  if (status == ST_OK && !std::isfinite(*v)) status = STATUS_ERR(ST_READ_FAILED);
+}
+
+void FieldReader::text(char *field, size_t size) {
+  if (status == ST_OK) status = binReadBytes(&r, field, size);
+  field[size - 1] = '\0';
+}
+
+void FieldReader::skip(uint64_t bytes) {
+  if (status == ST_OK) status = binSkip(&r, bytes);
 }

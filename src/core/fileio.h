@@ -59,3 +59,28 @@ int binCheckCount(const BinReader *reader, int64_t count, uint64_t recordBytes);
 
 // The size of an open file in bytes from its current position to its end; -1 when unknown.
 int64_t fileioBytesLeft(FILE *file);
+
+// Records written field by field with a sticky status: after the first failure nothing more is
+// written, and `status` holds that failure.
+struct FieldWriter {
+  SafeWriter w;
+  int status = 0;
+  explicit FieldWriter(FILE *file) { w.file = file; }
+  void i32(int32_t v);
+  void f64(double v);
+  // The whole fixed text field; its last byte is always written as 0.
+  void text(const char *field, size_t size);
+  void zeros(int doubles, int ints);
+};
+
+// Records read field by field within the bytes left in the file, with a sticky status. Doubles
+// must be finite and a text field always ends in 0: anything else is a damaged record (-18).
+struct FieldReader {
+  BinReader r;
+  int status = 0;
+  explicit FieldReader(FILE *file);
+  void i32(int32_t *v);
+  void f64(double *v);
+  void text(char *field, size_t size);
+  void skip(uint64_t bytes);
+};

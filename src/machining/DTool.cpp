@@ -229,44 +229,7 @@ int fill(const Values &v, bool update, DrillTool *tool) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
-struct FieldWriter {
-  SafeWriter w;
-  int status = ST_OK;
-  explicit FieldWriter(FILE *file) { w.file = file; }
-  void i32(int32_t v) {
-    if (status == ST_OK) status = binWriteInt32(&w, v);
-  }
-  void f64(double v) {
-    if (status == ST_OK) status = binWriteDouble(&w, v);
-  }
-  void text(const char *field, size_t size) {
-    if (status == ST_OK) status = binWriteBytes(&w, field, size - 1);
-    if (status == ST_OK) status = binWriteUInt8(&w, 0);
-  }
-};
 
-struct FieldReader {
-  BinReader r;
-  int status = ST_OK;
-  explicit FieldReader(FILE *file) {
-    const int64_t left = fileioBytesLeft(file);
-    binReaderInit(&r, file, left >= 0 ? uint64_t(left) : std::numeric_limits<uint64_t>::max());
-  }
-  void i32(int32_t *v) {
-    if (status == ST_OK) status = binReadInt32(&r, v);
-  }
-  void f64(double *v) {
-    if (status == ST_OK) status = binReadDouble(&r, v);
-    if (status == ST_OK && !isFiniteValue(*v)) status = STATUS_ERR(ST_READ_FAILED);
-  }
-  void text(char *field, size_t size) {
-    if (status == ST_OK) status = binReadBytes(&r, field, size);
-    field[size - 1] = '\0';
-  }
-  void skip(uint64_t bytes) {
-    if (status == ST_OK) status = binSkip(&r, bytes);
-  }
-};
 
 bool atLeast(double version, double from) { return version >= from - kVersionEps; }
 

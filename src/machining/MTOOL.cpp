@@ -687,54 +687,12 @@ FillArgs fillArgs(int kind, const char *name, int mode, double diameter, double 
 // ---------------------------------------------------------------------------------------------
 // Records
 
-struct FieldWriter {
-  SafeWriter w;
-  int status = ST_OK;
-  explicit FieldWriter(FILE *file) { w.file = file; }
-  void i32(int32_t v) {
-    if (status == ST_OK) status = binWriteInt32(&w, v);
-  }
-  void f64(double v) {
-    if (status == ST_OK) status = binWriteDouble(&w, v);
-  }
-  // The whole field, its last byte always written as 0.
-  void text(const char *field, size_t size) {
-    if (status == ST_OK) status = binWriteBytes(&w, field, size - 1);
-    if (status == ST_OK) status = binWriteUInt8(&w, 0);
-  }
-  void zeros(int doubles, int ints) {
-    for (int i = 0; i < doubles; ++i) f64(0.0);
-    for (int i = 0; i < ints; ++i) i32(0);
-  }
-};
 
-struct FieldReader {
-  BinReader r;
-  int status = ST_OK;
-  explicit FieldReader(FILE *file) {
-    const int64_t left = fileioBytesLeft(file);
-    binReaderInit(&r, file, left >= 0 ? uint64_t(left) : std::numeric_limits<uint64_t>::max());
-  }
-  void i32(int32_t *v) {
-    if (status == ST_OK) status = binReadInt32(&r, v);
-  }
-  // Doubles must be finite: anything else is a damaged record.
-  void f64(double *v) {
-    if (status == ST_OK) status = binReadDouble(&r, v);
-    if (status == ST_OK && !isFiniteValue(*v)) status = STATUS_ERR(ST_READ_FAILED);
-  }
-  void text(char *field, size_t size) {
-    if (status == ST_OK) status = binReadBytes(&r, field, size);
-    field[size - 1] = '\0';
-  }
-  void skip(uint64_t bytes) {
-    if (status == ST_OK) status = binSkip(&r, bytes);
-  }
-  void stamp(int32_t *v) {
-    i32(v);
-    if (status == ST_OK && TRIRaiseStampCounter(*v) < 0) status = STATUS_ERR(ST_READ_FAILED);
-  }
-};
+// Stamps read must be ones the change counter accepts; reading one raises the counter.
+void readStamp(FieldReader &fr, int32_t *v) {
+  fr.i32(v);
+  if (fr.status == ST_OK && TRIRaiseStampCounter(*v) < 0) fr.status = STATUS_ERR(ST_READ_FAILED);
+}
 
 // The user curve of a cutter record: a trace record with flags; a missing curve is written as no
 // points.
@@ -998,7 +956,7 @@ int MTOOLRead(double version, FILE *file, MillTool **out) {
   auto *tool = static_cast<MillTool *>(std::calloc(1, sizeof(MillTool)));
   if (!tool) return STATUS_ERR(ST_NO_MEMORY);
   FieldReader fr(file);
-  fr.stamp(&tool->stamp);
+  readStamp(fr, &tool->stamp);
   fr.text(tool->name, sizeof tool->name);
   fr.i32(&tool->kind);
   fr.f64(&tool->radius);

@@ -18,7 +18,6 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kZero = 1e-14;
 
-bool isFiniteValue(double v) { return std::isfinite(v); }
 
 void copyText(char *field, size_t size, const char *text) {
   std::memset(field, 0, size);
@@ -142,28 +141,6 @@ int buildHolderOutline(const ToolHolder *h, Trace **out) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
-struct FieldReader {
-  BinReader r;
-  int status = ST_OK;
-  explicit FieldReader(FILE *file) {
-    const int64_t left = fileioBytesLeft(file);
-    binReaderInit(&r, file, left >= 0 ? uint64_t(left) : std::numeric_limits<uint64_t>::max());
-  }
-  void i32(int32_t *v) {
-    if (status == ST_OK) status = binReadInt32(&r, v);
-  }
-  void f64(double *v) {
-    if (status == ST_OK) status = binReadDouble(&r, v);
-    if (status == ST_OK && !isFiniteValue(*v)) status = STATUS_ERR(ST_READ_FAILED);
-  }
-  void text(char *field, size_t size) {
-    if (status == ST_OK) status = binReadBytes(&r, field, size);
-    field[size - 1] = '\0';
-  }
-  void skip(uint64_t bytes) {
-    if (status == ST_OK) status = binSkip(&r, bytes);
-  }
-};
 
 // Reads an int32 of a tool list: a short read is a damaged list.
 int readListWord(FILE *file, int32_t *value) {
