@@ -1,8 +1,10 @@
 #include "core/NlibInterface.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cvgeom.h"
 #include "core/geom.h"
 #include "core/status.h"
 
@@ -37,6 +39,55 @@ void freeCurveRing(Ring **ring) {
 void freeItemRing(Ring **ring) {
   forEachPointer(*ring, [](void *p) { std::free(p); });
   ringFree(ring);
+}
+
+// Strokes one kernel curve into a new trace. There is no kernel in this build, so no kernel curve
+// can be stroked.
+int strokeKernelCurve(double tolerance, void *curve, Trace **out) {
+  (void)tolerance;
+  (void)curve;
+  *out = nullptr;
+  return STATUS_ERR(ST_FAILURE);
+}
+
+// Appends *piece to *trace end to end (*trace takes it when empty); *piece is used up either way.
+int appendPiece(Trace **piece, Trace **trace) {
+  if (*piece == nullptr || (*piece)->used == nullptr) {
+    ringFree(piece);
+    return ST_OK;
+  }
+  if (*trace == nullptr) {
+    *trace = *piece;
+    *piece = nullptr;
+    return ST_OK;
+  }
+  const int status = traceJoin(piece, trace);
+  ringFree(piece);
+  return status;
+}
+
+// Strokes a node onto the end of *trace: its own kernel curve, else its children in order.
+int strokeNode(double tolerance, const NurbsCurveNode *node, Trace **trace) {
+  if (node == nullptr) return ST_OK;
+  if (node->curve != nullptr) {
+    if (!std::isfinite(tolerance) || tolerance <= 0.0) return STATUS_ERR(ST_BAD_ARGS);
+    Trace *piece = nullptr;
+    const int status = strokeKernelCurve(tolerance, node->curve, &piece);
+    if (status != ST_OK) {
+      ringFree(&piece);
+      return status;
+    }
+    return appendPiece(&piece, trace);
+  }
+  if (node->children == nullptr || node->children->used == nullptr) return ST_OK;
+  const RingNode *first = static_cast<const RingNode *>(node->children->used);
+  const RingNode *child = first;
+  do {
+    const int status = strokeNode(tolerance, static_cast<const NurbsCurveNode *>(pointerOf(child)), trace);
+    if (status != ST_OK) return status;
+    child = child->next;
+  } while (child != first);
+  return ST_OK;
 }
 
 }  // namespace
@@ -84,6 +135,25 @@ int NlibInterfaceFreeBody(NurbsBody *body) {
   freeItemRing(&body->loops);
   freeItemRing(&body->faces);
   std::free(body);
+  return ST_OK;
+}
+
+int NlibInterfaceStrokeCurves(double tolerance, CurveSet *set) {
+  if (set == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  if (set->nurbsCurves == nullptr || set->nurbsCurves->used == nullptr) return ST_OK;
+  const RingNode *first = static_cast<const RingNode *>(set->nurbsCurves->used);
+  const RingNode *record = first;
+  do {
+    Trace *trace = nullptr;
+    int status = strokeNode(tolerance, static_cast<const NurbsCurveNode *>(pointerOf(record)), &trace);
+    if (status == ST_OK && trace != nullptr && trace->used != nullptr) {
+      status = cvgeomAddTrace(trace, set);
+      if (status == ST_OK) trace = nullptr;
+    }
+    ringFree(&trace);
+    if (status != ST_OK) return status;
+    record = record->next;
+  } while (record != first);
   return ST_OK;
 }
 

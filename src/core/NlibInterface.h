@@ -1,10 +1,12 @@
 #pragma once
 // Bridge to the NURBS kernel: the kernel memory contexts and the records in which curve sets and
-// geometry sets hold kernel geometry, their frees, and the faceting of a set's NURBS surfaces.
+// geometry sets hold kernel geometry, their frees, the stroking of a curve set's kernel curves and
+// the faceting of a set's NURBS surfaces.
 //
 // This build carries no kernel: a context is a plain `stacks` record whose free lists hold heap
 // blocks (malloc), chained through their first word; no kernel curve or surface is ever made, so
-// faceting has nothing to do for a set without NURBS surfaces and refuses a set that has some.
+// stroking and faceting have nothing to do for a set without kernel geometry and refuse a set
+// that holds some.
 
 #include <cstdint>
 
@@ -12,6 +14,7 @@
 #include "core/stack.h"
 #include "trace/trace.h"
 
+struct CurveSet;
 struct GeomSet;
 
 // A kernel curve held by the program: a simple curve, or a composite whose pieces are the child
@@ -52,6 +55,14 @@ void NlibInterfaceFreeCurveTree(NurbsCurveNode *node);
 // NlibInterfaceFreeCurveTree, the items of the other rings as plain heap records. 0; nothing for
 // null.
 int NlibInterfaceFreeBody(NurbsBody *body);
+// Strokes the kernel-curve nodes of the set's nurbsCurves ring, in order, at the chordal
+// tolerance and adds each result to the set as one trace (cvgeomAddTrace): a node's own kernel
+// curve, else the strokes of its child nodes in order joined end to end; nodes that give no
+// points add nothing. 0 (also for a set without kernel curves); -2 for a null set, or a tolerance
+// that is not a positive number when a kernel curve is met; otherwise the first failing status,
+// after freeing the trace being built (traces added before stay). -1 for a kernel curve (no
+// kernel in this build).
+int NlibInterfaceStrokeCurves(double tolerance, CurveSet *set);
 // Facets every NURBS surface of the set's surface ring into a mesh of the set. 0 for a null set
 // or a set without surfaces; -1 for a set with surfaces (no kernel in this build).
 int NlibInterfaceMeshSurfaces(double tolerance, GeomSet *set);
