@@ -51,3 +51,21 @@ struct UnitsWord {
   int32_t units;           // 1 inch, 4 millimetre
   int32_t timing;          // 7 NEXT, 8 NOW
 };
+
+// Parsers of the minor texts of the post words. Each init sets the record's start values; each
+// parser reads the comma-separated fields of the text into the record (a field that is not a
+// number reads as 0) and returns 0, or -7 when the fields cannot be split for want of memory.
+void PostCommandInitSpindle(SpindleWord *word);
+void PostCommandInitCoolant(CoolantWord *word);
+void PostCommandInitToolLoad(ToolLoadWord *word);
+void PostCommandInitUnits(UnitsWord *word);
+void PostCommandClearToolData(ToolDataWord *word);
+void PostCommandClearCutter(CutterWord *word);
+int PostCommandParseSpindle(const char *text, SpindleWord *word);
+int PostCommandParseCoolant(const char *text, CoolantWord *word);
+// state: the caller's parse state (0 at the start): which value a number is read into.
+int PostCommandParseToolLoad(const char *text, ToolLoadWord *word, int *state);
+int PostCommandParseUnits(const char *text, UnitsWord *word);
+// Fewer than five (seven for the cutter) non-empty fields leave the record as it is.
+int PostCommandParseToolData(const char *text, ToolDataWord *word);
+int PostCommandParseCutter(const char *text, CutterWord *word);

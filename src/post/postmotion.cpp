@@ -1,0 +1,363 @@
+#include "post/postmotion.h"
+
+#include "core/bs.h"
+#include "core/numtext.h"
+#include "post/PpgTabUtil.h"
+#include "post/Tab.h"
+#include "post/postblock.h"
+#include "post/postcls.h"
+#include "post/ppg.h"
+
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+PostVar *slot(int s) { return g_postVarSlots.var[s]; }
+
+double realOf(int s) {
+  const PostVar *v = slot(s);
+  return v ? v->realValue : 0.0;
+}
+
+void raiseCounter(PostVar *var) {
+  if (var) TabSetInt(var, var->intValue < INT32_MAX ? var->intValue + 1 : INT32_MAX);
+}
+
+void setPending(int s) {
+  if (PostVar *v = slot(s)) v->modalState = PV_PENDING;
+}
+
+bool perRevolution(const char *units) {
+  return std::strcmp(units, "MMPR") == 0 || std::strcmp(units, "IPR") == 0;
+}
+
+void setUnitsCode(const PostDefinition *post, const char *units) {
+  if (PostVar *code = slot(PVS_FEEDRATE_UNITS_CODE)) {
+    const PostFeedrate &f = post->FEEDRATE;
+    TabSetText(code, perRevolution(units) ? f.UnitsPerRevolution : f.UnitsPerMinute);
+  }
+}
+
+// Clamps a feed to the definition's limits; the list file gets the message with the asked and
+// the written value. True when it was clamped.
+enum FeedMessage { FEED_LINEAR, FEED_Z, FEED_ANGULAR };
+
+bool clampFeed(double *value, const PostDefinition *post, FILE *listFile, FeedMessage message) {
+  const PostFeedrate &f = post->FEEDRATE;
+  double limit;
+  if (*value > f.HighValue) {
+    limit = f.HighValue;
+  } else if (*value < f.LowValue) {
+    limit = f.LowValue;
+  } else {
+    return false;
+  }
+  if (listFile) {
+    switch (message) {
+      case FEED_LINEAR: numtextPrint(listFile, "Feedrate Value %f -> %f\n\n", *value, limit); break;
+      case FEED_Z: numtextPrint(listFile, "ZFeedrate Value %f -> %f\n\n", *value, limit); break;
+      case FEED_ANGULAR: numtextPrint(listFile, "Angular Feedrate Value %f -> %f\n\n", *value, limit); break;
+    }
+  }
+  *value = limit;
+  return true;
+}
+
+// The polar values of the last move whose texts are still to be made, with their format.
+struct PolarText {
+  int slot;
+  PostVar *var;       // the variable the value went to; null when its text is up to date
+  int decimals;
+  int trailingZeros;
+  int plusSign;
+};
+PolarText g_polar[2] = {{PVS_NEXT_NONMDL_L, nullptr, 0, 0, 0}, {PVS_NEXT_NONMDL_E, nullptr, 0, 0, 0}};
+
+void setPolar(int s, double x, const PostDefinition *post) {
+  PostVar *var = slot(s);
+  if (!var) return;
+  var->realValue = x;
+  var->kind = PV_REAL;
+  PolarText &p = g_polar[s == PVS_NEXT_NONMDL_L ? 0 : 1];
+  p.var = var;
+  p.decimals = post->MOTION.NumOfDecimalPlaces;
+  p.trailingZeros = post->MOTION.ShowMotionTrailingZeros;
+  p.plusSign = post->GENERAL.OutputPlusSign;
+}
+
+// TabFormatReal's text, made without the general printing for the values of moves and feeds
+// (magnitudes below 9e8, where the value times 10^7 and its error are exact doubles): "%.7f" of the
+// exact value, halves to even, then TabFormatReal's rules. Larger values go to TabFormatReal.
+void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
+  if (!var) return;
+  if (!(std::fabs(x) < 9e8)) {
+    TabFormatReal(var, x, keepPoint, trailingZeros, decimals, plusSign);
+    return;
+  }
+  const double product = x * 1e7;
+  const double error = std::fma(x, 1e7, -product);
+  double units = std::nearbyint(product);
+  const double offset = product - units;
+  if (offset == 0.5 && error > 0.0) units += 1.0;
+  if (offset == -0.5 && error < 0.0) units -= 1.0;
+  uint64_t n = uint64_t(std::fabs(units));
+  char buf[40];
+  char *p = buf;
+  if (std::signbit(x)) *p++ = '-';
+  p = std::to_chars(p, buf + sizeof buf, n / 10000000u).ptr;
+  *p++ = '.';
+  uint64_t fraction = n % 10000000u;
+  for (int i = 6; i >= 0; --i) {
+    p[i] = char('0' + fraction % 10);
+    fraction /= 10;
+  }
+  p += 7;
+  var->realValue = x;
+  var->kind = PV_REAL;
+  // Trailing zeros: at most 7 - decimals of them go when they are to be shown, else all.
+  int trim = 7;
+  if (trailingZeros == 1) trim = decimals < INT_MIN + 7 ? -1 : 7 - decimals;
+  for (int i = 0; i != trim && p > buf; ++i) {
+    if (p[-1] == '0') {
+      --p;
+    } else {
+      if (p[-1] == '.') --p;
+      break;
+    }
+  }
+  std::string &t = var->text;
+  t.assign(buf, size_t(p - buf));
+  const bool belowOne = std::fabs(x) < 0.99999999999999;
+  if (keepPoint != 0) {
+    if (t.find('.') == std::string::npos) t.push_back('.');
+  } else if (!t.empty() && t.back() == '.') {
+    t.pop_back();
+    if (t.empty()) t.assign(1, '0');
+  }
+  if (decimals != 0 && belowOne && !t.empty()) {
+    const size_t at = x < 0 ? 1 : 0;
+    if (at < t.size() && t[at] == '0') t.erase(at, 1);
+  }
+  if (trailingZeros != 0 && t == ".") t.push_back('0');
+  if (plusSign != 0 && x > 0) t.insert(t.begin(), '+');
+  if (belowOne && !t.empty()) {
+    if (t[0] == '.') {
+      t.insert(t.begin(), '0');
+    } else if (t.size() >= 2 && t[0] == '-' && t[1] == '.') {
+      t.insert(1, 1, '0');
+    }
+  }
+  const char point = TabGetDecimalChar();
+  if (point != '.') {
+    for (char &c : t) {
+      if (c == '.') c = point;
+    }
+    if (!t.empty() && t.back() == ',') {
+      t.pop_back();
+      if (t.empty()) t.assign(1, '0');
+    }
+  }
+}
+
+}  // namespace
+
+void postFormatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
+  formatReal(var, x, keepPoint, trailingZeros, decimals, plusSign);
+}
+
+double postRoundTolerance(int n) {
+  if (n < 1) return 0.1;
+  static int lastN = 0;
+  static double last = 0.1;
+  if (n != lastN) {
+    last = std::pow(10.0, -(double(n) + 1.0));
+    lastN = n;
+  }
+  return last;
+}
+
+void postFormatMotion(PostVar *var, double x, const PostDefinition *post) {
+  const int n = post->MOTION.NumOfDecimalPlaces;
+  formatReal(var, x, n, post->MOTION.ShowMotionTrailingZeros, n, post->GENERAL.OutputPlusSign);
+}
+
+void postFormatFeed(PostVar *var, double x, const PostDefinition *post) {
+  const PostFeedrate &f = post->FEEDRATE;
+  formatReal(var, x, f.NumOfDecimalPlaces, f.ShowTrailingZeros, f.NumOfDecimalPlaces, post->GENERAL.OutputPlusSign);
+}
+
+int postGoto(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
+  if (!post) return 0;
+  const PostGeneral &g = post->GENERAL;
+  const PostMotion &m = post->MOTION;
+  const int n = m.NumOfDecimalPlaces;
+  const double tol = postRoundTolerance(n);
+  const double scale = realOf(PVS_SCALE_FOR_UNITS);
+  const double p[3] = {x, y, z};
+  const double factor[3] = {m.ScaleFactorX, m.ScaleFactorY, m.ScaleFactorZ};
+  static constexpr int kNext[3] = {PVS_NEXT_X, PVS_NEXT_Y, PVS_NEXT_Z};
+  static constexpr int kCurr[3] = {PVS_CURR_X, PVS_CURR_Y, PVS_CURR_Z};
+  static constexpr int kAbs[3] = {PVS_NEXT_ABS_X, PVS_NEXT_ABS_Y, PVS_NEXT_ABS_Z};
+  static constexpr int kNonModal[3] = {PVS_NEXT_NONMDL_X, PVS_NEXT_NONMDL_Y, PVS_NEXT_NONMDL_Z};
+
+  int changed = 0;
+  for (int a = 0; a < 3; ++a) {
+    double v = scale * p[a] * factor[a];
+    if (a == 2) v = (v + realOf(PVS_TOOL_ZOFFSET)) * zScale;
+    v = bsRoundDigits(v, n);
+    PostVar *next = slot(kNext[a]);
+    PostVar *abs = slot(kAbs[a]);
+    if (!next || !abs) continue;
+    TabCopyVar(slot(kCurr[a]), next);
+    const double last = abs->realValue;
+    const double w = g.Mode == 1 ? v - last : v;
+    if (notFirstMove == 0 || g.ModalXYZ == 0 || std::fabs(v - last) > tol) {
+      next->modalState = PV_PENDING;
+      postFormatMotion(next, w, post);
+      if (g.Mode == 1) {
+        postFormatMotion(abs, v, post);
+      } else {
+        TabCopyVar(abs, next);  // the same value in the same format
+      }
+      TabCopyVar(slot(kNonModal[a]), next);
+      ++changed;
+    } else {
+      next->modalState = PV_WRITTEN;
+    }
+  }
+
+  // Polar values of the XY position.
+  const Point3 c = notFirstMove == 0 ? Point3{1.0, 0.0, 0.0} : Point3{realOf(PVS_CURR_X), realOf(PVS_CURR_Y), 0.0};
+  const Point3 e = {realOf(PVS_NEXT_X), realOf(PVS_NEXT_Y), 0.0};
+  const double angleScale = post->GENERALMOTION.ScaleFactor;
+  // A zero angle scale writes every angle as 0, so it has no previous angle to continue from.
+  const double previous = angleScale != 0.0 ? realOf(PVS_NEXT_NONMDL_E) / angleScale : 0.0;
+  Point3 normal = {0.0, 0.0, -1.0};
+  const PostVar *gcode = slot(PVS_G_CODE);
+  const bool arc = gcode && (gcode->text == "[CCW_ARC]" || gcode->text == "[CW_ARC]");
+  if (!arc) normal = Point3{c.y * e.z - c.z * e.y, c.z * e.x - c.x * e.z, c.x * e.y - c.y * e.x};
+  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+  double angle = previous;
+  if (length >= 1e-14) {
+    normal = Point3{normal.x / length, normal.y / length, normal.z / length};
+    double d = 0.0;
+    bsAngleBetweenVectors(&c, &e, &normal, &d);
+    if (normal.z < 0.0) d = -d;
+    angle = previous + d;
+  }
+  // The polar radius of the position as written (already scaled once). Their texts are made when
+  // a block asks for them (postFlushPolarTexts).
+  const double ax = realOf(PVS_NEXT_ABS_X), ay = realOf(PVS_NEXT_ABS_Y);
+  setPolar(PVS_NEXT_NONMDL_L, bsRoundDigits(std::sqrt(ax * ax + ay * ay), n), post);
+  setPolar(PVS_NEXT_NONMDL_E, bsRoundDigits(angle * angleScale, n), post);
+  return changed;
+}
+
+void postFlushPolarTexts() {
+  for (PolarText &p : g_polar) {
+    // A variable of another table (the run's table was built again) is left alone.
+    if (p.var && p.var == slot(p.slot))
+      formatReal(p.var, p.var->realValue, p.decimals, p.trailingZeros, p.decimals, p.plusSign);
+    p.var = nullptr;
+  }
+}
+
+int postRapid(const PostDefinition *post) {
+  if (!post) return 1;
+  const PostFeedrate &f = post->FEEDRATE;
+  const int nf = f.NumOfDecimalPlaces;
+  const double tol = postRoundTolerance(nf);
+  const bool modal = post->GENERAL.ModalFeedrate != 0;
+  if (PostVar *gcode = slot(PVS_G_CODE)) TabSetText(gcode, "[RAPID]");
+  double r = f.HighValue;
+  if (PostVar *feed = slot(PVS_FEEDRATE)) {
+    r = bsRoundDigits(f.HighValue, nf);
+    if (std::fabs(r - feed->realValue) >= tol || !modal) setPending(PVS_FEEDRATE_BLK);
+    postFormatFeed(feed, r, post);
+  }
+  if (PostVar *zfeed = slot(PVS_ZFEEDRATE)) {
+    const double zr = bsRoundDigits(r * f.ZScaleFactor, nf);
+    if (std::fabs(zr - zfeed->realValue) >= tol || !modal) setPending(PVS_FEEDRATE_BLK);
+    postFormatFeed(zfeed, zr, post);
+  }
+  return 1;
+}
+
+int postFeedRate(const PostClsFeedRate *payload, const PostDefinition *post, FILE *listFile) {
+  if (!payload || !post) return 0;
+  const PostFeedrate &f = post->FEEDRATE;
+  const int nf = f.NumOfDecimalPlaces;
+  const double tol = postRoundTolerance(nf);
+  const bool modal = post->GENERAL.ModalFeedrate != 0;
+  const double scale = realOf(PVS_SCALE_FOR_UNITS);
+  const double v = payload->feed;
+  int result = 0;
+
+  if (PostVar *gcode = slot(PVS_G_CODE)) {
+    const PostVar *underlying = slot(PVS_BEF_URMODE);
+    TabSetText(gcode, underlying ? underlying->text : std::string());
+    if (std::fabs(v + 1.0) <= 1e-14) TabSetText(gcode, "[RAPID]");
+  }
+  double feedValue = v;
+  if (PostVar *feed = slot(PVS_FEEDRATE)) {
+    double value = bsRoundDigits(scale * f.ScaleFactor * v, nf);
+    if (std::fabs(value - feed->realValue) >= tol || !modal) {
+      setPending(PVS_FEEDRATE_BLK);
+      result = 1;
+    }
+    if (clampFeed(&value, post, listFile, FEED_LINEAR)) raiseCounter(slot(PVS_TRANS_WARNING));
+    postFormatFeed(feed, value, post);
+    feedValue = value;
+  }
+  if (PostVar *zfeed = slot(PVS_ZFEEDRATE)) {
+    double value = bsRoundDigits(feedValue * f.ZScaleFactor, nf);
+    if (std::fabs(value - zfeed->realValue) >= tol || !modal) {
+      setPending(PVS_FEEDRATE_BLK);
+      result = 1;
+    }
+    clampFeed(&value, post, listFile, FEED_Z);
+    postFormatFeed(zfeed, value, post);
+  }
+  if (PostVar *angular = slot(PVS_ROTATION_FEEDVALUE)) {
+    const int nr = f.FeedNumOfDecimalPlaces;
+    double value = bsRoundDigits(scale * f.FeedScaleFactor * v, nr);
+    angular->modalState = PV_PENDING;
+    clampFeed(&value, post, listFile, FEED_ANGULAR);
+    TabFormatReal(angular, value, nr, f.FeedShowTrailingZeros, nr, post->GENERAL.OutputPlusSign);
+  }
+  setUnitsCode(post, payload->units);
+  return result;
+}
+
+int postFeedSet(const PostClsFeedSet *payload, const PostDefinition *post) {
+  if (!payload || !post) return 0;
+  const PostFeedrate &f = post->FEEDRATE;
+  double v = payload->value;
+  if (v > f.HighValue) v = f.HighValue;
+  if (v < f.LowValue) v = f.LowValue;
+  const double value = bsRoundDigits(v * realOf(PVS_SCALE_FOR_UNITS) * f.ScaleFactor, f.NumOfDecimalPlaces);
+  static constexpr int kKinds[7] = {PVS_PLUNGE_FEED,  PVS_APPROACH_FEED, PVS_ENGAGE_FEED, PVS_CUT_FEED,
+                                    PVS_RETRACT_FEED, PVS_DEPART_FEED,   PVS_RAPID_FEED};
+  if (payload->kind >= 1 && payload->kind <= 7) {
+    if (PostVar *var = slot(kKinds[payload->kind - 1])) postFormatFeed(var, value, post);
+  }
+  setUnitsCode(post, payload->units);
+  return 0;
+}
+
+int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
+  const PostVar *gcode = slot(PVS_G_CODE);
+  if (!post || !gcode) return 0;
+  const std::string_view code = gcode->text;
+  if (code == "[RAPID]") return postWriteMacro(post->MOTION.RapidBlock, post, postNumberedKind(post), table, nc, listFile);
+  if (code == "[LINEAR]")
+    return postWriteBlock(post->MOTION.LinearBlock, post, postNumberedEobKind(post), table, nc, listFile);
+  // Arc, helix and spiral codes come only from CIRCLE records, which are not posted yet; any other
+  // code (a cycle's among them) writes nothing here.
+  return 0;
+}

@@ -1,0 +1,634 @@
+#include "post/postrecord.h"
+
+#include "core/array.h"
+#include "core/bs.h"
+#include "core/bslist.h"
+#include "core/numtext.h"
+#include "core/ring.h"
+#include "core/status.h"
+#include "post/PostCommand.h"
+#include "post/PpgTabUtil.h"
+#include "post/Tab.h"
+#include "post/postblock.h"
+#include "post/postcls.h"
+#include "post/postenv.h"
+#include "post/postmotion.h"
+#include "post/postnum.h"
+#include "post/postword.h"
+#include "post/ppg.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <string>
+
+namespace {
+
+PostVar *slot(int s) { return g_postVarSlots.var[s]; }
+
+void raiseCounter(PostVar *var) {
+  if (var) TabSetInt(var, var->intValue < INT32_MAX ? var->intValue + 1 : INT32_MAX);
+}
+
+void addWarnings(int32_t count) {
+  PostVar *warnings = slot(PVS_TRANS_WARNING);
+  if (!warnings || count <= 0) return;
+  const int64_t sum = int64_t(warnings->intValue) + count;
+  TabSetInt(warnings, sum > INT32_MAX ? INT32_MAX : int32_t(sum));
+}
+
+void copyText(char *field, size_t size, const char *text) {
+  const size_t n = strnlen(text, size - 1);
+  std::memcpy(field, text, n);
+  field[n] = '\0';
+}
+
+// ---- Cycles
+
+// The cycle blocks of a hole (with xyOnly only its X and Y words): the number written minus one,
+// -1 when no cycle is active. Cycles are not posted yet, so none ever is.
+int cyclePointOutput(PostClContext *) { return -1; }
+
+// 0 when the next hole was merged into the active cycle, -1 otherwise.
+int cycleLookAhead(PostClContext *) { return -1; }
+
+// ---- Moves
+
+int writeMotion(PostClContext *c) { return postWriteMotion(c->post, c->table, c->nc, c->listFile); }
+
+// The output after a move handler set the coordinates. `changed`: the axes the move changed;
+// writeMove writes the move's own blocks.
+void moveOutput(PostClContext *c, int changed, int (*writeMove)(PostClContext *)) {
+  ClFileState *st = c->state;
+  if (postWriteToolChange(c->post, c->table, c->nc, c->listFile) > 0) {
+    postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
+    writeMove(c);
+    return;
+  }
+  if (changed == 0) return;
+  postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
+  if (cyclePointOutput(c) < 1) writeMove(c);
+  if (c->post->CYCLES.Optimize != 0 && st->cycleActive == 1) st->xyOnly = cycleLookAhead(c) == 0 ? 1 : 0;
+}
+
+// ---- Record handlers
+
+int handleRapid(PostClContext *c, PostClsRecord *) {
+  clsPostEchoRapid(nullptr, c->listFile);
+  postRapid(c->post);
+  return ST_OK;
+}
+
+int handleFedrat(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsFeedRate *>(record->payload);
+  clsPostEchoFedrat(p, c->listFile);
+  if (postFeedRate(p, c->post, c->listFile) == 1 || c->post->GENERAL.ModalFeedrate == 0)
+    postWriteFeedBlock(c->post, c->table, c->nc, c->listFile);
+  return ST_OK;
+}
+
+// "%f" of a value, as the C library prints it in the C locale: the exact value rounded to six
+// decimals, an exact half to even. Below 1e9 the value times 10^6 is held exactly by a product and
+// its error; larger values take the long way.
+char *printFixed6(char *at, char *end, double value) {
+  if (std::fabs(value) < 1e9) {
+    const double product = value * 1e6;
+    const double error = std::fma(value, 1e6, -product);
+    double n = std::nearbyint(product);  // to nearest, halves to even
+    const double offset = product - n;   // exact
+    if (offset == 0.5 && error > 0.0) n += 1.0;
+    if (offset == -0.5 && error < 0.0) n -= 1.0;
+    const int64_t units = int64_t(std::fabs(n));
+    char *p = at;
+    if (std::signbit(value)) *p++ = '-';
+    p = std::to_chars(p, end, units / 1000000).ptr;
+    *p++ = '.';
+    int64_t fraction = units % 1000000;
+    for (int i = 5; i >= 0; --i) {
+      p[i] = char('0' + fraction % 10);
+      fraction /= 10;
+    }
+    return p + 6;
+  }
+  auto result = std::to_chars(at, end, value, std::chars_format::fixed, 6);
+  return result.ec == std::errc() ? result.ptr : at;
+}
+
+// The echo of a GOTO record (the text of clsPostEchoGoto, without a trip through printf: it is
+// the most frequent line of a list file).
+void echoGoto(const PostClsPoint *p, FILE *list) {
+  if (!list || !p) return;
+  const double v[3] = {p->x, p->y, p->z};
+  if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2])) {
+    clsPostEchoGoto(p, list);
+    return;
+  }
+  char buf[3 * 330 + 8];
+  char *const end = buf + sizeof buf;
+  char *at = buf;
+  std::memcpy(at, "GOTO/", 5);
+  at += 5;
+  for (int i = 0; i < 3; ++i) {
+    at = printFixed6(at, end - 2, v[i]);
+    *at++ = i < 2 ? ',' : '\n';
+  }
+  fwrite_unlocked(buf, 1, size_t(at - buf), list);
+}
+
+int handleGoto(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsPoint *>(record->payload);
+  echoGoto(p, c->listFile);
+  if (!p) return ST_OK;
+  ClFileState *st = c->state;
+  const int changed = postGoto(p->x, p->y, p->z, st->zScale, st->notFirstMove, c->post);
+  st->moveFlags = 0;
+  st->notFirstMove = 1;
+  moveOutput(c, changed, writeMotion);
+  return ST_OK;
+}
+
+int handlePaint(PostClContext *c, PostClsRecord *record) {
+  clsPostEchoPaint(static_cast<const PostClsPaint *>(record->payload), c->listFile);
+  return ST_OK;
+}
+
+int handlePostWord(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsPostWord *>(record->payload);
+  clsPostEchoPostWord(p, c->listFile);
+  if (!p) return ST_OK;
+  if (std::strcmp(p->major, "CUTCOM") == 0) {
+    postCutterCompensation(p, c->post, c->table, c->nc, c->listFile);
+    return ST_OK;
+  }
+  if (postPostWord(c->state->toolNumbers, p, c->post, c->table) == ST_NO_MEMORY) return STATUS_ERR(ST_NO_MEMORY);
+  postWriteCoolantNow(c->post, c->table, c->nc, c->listFile);
+  postWriteComment(c->post, c->table, c->nc, c->listFile);
+  return ST_OK;
+}
+
+int handleFedset(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsFeedSet *>(record->payload);
+  clsPostEchoFedset(p, c->listFile);
+  postFeedSet(p, c->post);
+  return ST_OK;
+}
+
+// STKBOX and TLCHPT (handled by the first pass) and any other record: an empty line.
+int handleOther(PostClContext *c, PostClsRecord *) {
+  if (c->listFile) std::fputc('\n', c->listFile);
+  return ST_OK;
+}
+
+// Records whose output is not built yet: echoed, and a warning says that nothing was posted.
+int handleUnsupported(PostClContext *c, PostClsRecord *record) {
+  FILE *list = c->listFile;
+  const void *p = record->payload;
+  const char *what = "record";
+  bool lineOpen = false;
+  switch (record->type) {
+    case PCLS_CIRCLE:
+      clsPostEchoCircle(static_cast<const PostClsCircle *>(p), list);
+      what = "CIRCLE";
+      break;
+    case PCLS_CYCLE:
+      clsPostEchoNone(p, list);
+      what = "CYCLE";
+      break;
+    case PCLS_GOTO_AXIS:
+      clsPostEchoGotoAxis(static_cast<const PostClsPointAxis *>(p), list);
+      what = "GOTO with tool axis";
+      break;
+    case PCLS_HELIX:
+      clsPostEchoHelix(static_cast<const PostClsHelix *>(p), list);
+      what = "HELIX";
+      lineOpen = true;
+      break;
+    case PCLS_SPIRAL:
+      clsPostEchoSpiral(static_cast<const PostClsSpiral *>(p), list);
+      what = "SPIRAL";
+      lineOpen = true;
+      break;
+    case PCLS_ROTABL:
+      clsPostEchoRotabl(static_cast<const PostClsRotary *>(p), list);
+      what = "ROTABL";
+      break;
+    case PCLS_ROTHED:
+      clsPostEchoRothed(static_cast<const PostClsRotary *>(p), list);
+      what = "ROTHED";
+      break;
+    case PCLS_THREAD:
+      clsPostEchoThread(static_cast<const PostClsThread *>(p), list);
+      what = "CYCLE/THREAD";
+      lineOpen = true;
+      break;
+    default:
+      break;
+  }
+  if (list) {
+    if (lineOpen) std::fputc('\n', list);
+    numtextPrint(list, "*** Warning: %s is not supported: nothing posted for it\n", what);
+  }
+  raiseCounter(slot(PVS_TRANS_WARNING));
+  return ST_OK;
+}
+
+// The handler of each record type.
+PostRecordHandler handlerOf(int type) {
+  switch (type) {
+    case PCLS_RAPID: return handleRapid;
+    case PCLS_FEDRAT: return handleFedrat;
+    case PCLS_GOTO: return handleGoto;
+    case PCLS_PAINT: return handlePaint;
+    case PCLS_POST_WORD: return handlePostWord;
+    case PCLS_FEDSET: return handleFedset;
+    case PCLS_CIRCLE:       // arcs, helices and spirals
+    case PCLS_HELIX:
+    case PCLS_SPIRAL:
+    case PCLS_GOTO_AXIS:    // rotary axes
+    case PCLS_ROTABL:
+    case PCLS_ROTHED:
+    case PCLS_CYCLE:        // cycles
+    case PCLS_THREAD:
+      return handleUnsupported;
+    default: return handleOther;
+  }
+}
+
+// ---- The per-file steps
+
+// Reads the LINTOL tolerance: values at or below 0 are ignored and very small ones raised, each
+// with a warning. 0 when there is nothing to subdivide.
+double lintolTolerance(FILE *list) {
+  std::string text;
+  if (!postEnvGet("LINTOL", &text)) return 0.0;
+  double t = postnumParseReal(text);
+  if (!(t > 0.0)) {
+    if (list) numtextPrint(list, "*** Warning: LINTOL %s ignored: the tolerance must be above 0\n", text.c_str());
+    raiseCounter(slot(PVS_TRANS_WARNING));
+    return 0.0;
+  }
+  if (t < kPostMinLintol) {
+    if (list) numtextPrint(list, "*** Warning: LINTOL %s raised to %g\n", text.c_str(), kPostMinLintol);
+    raiseCounter(slot(PVS_TRANS_WARNING));
+    t = kPostMinLintol;
+  }
+  return t;
+}
+
+template <class F>
+void forEachRecord(PostClsList *list, F f) {
+  void *head = list->records;
+  if (!head) return;
+  void *at = head;
+  do {
+    auto *record = static_cast<PostClsRecord *>(at);
+    at = record->next;
+    f(record);
+  } while (at != head);
+}
+
+int firstPass(PostClContext *c) {
+  ClFileState *st = c->state;
+  int status = ST_OK;
+  forEachRecord(c->list, [&](PostClsRecord *record) {
+    if (status != ST_OK || !record->payload) return;
+    switch (record->type) {
+      case PCLS_STKBOX: {
+        const auto *box = static_cast<const PostClsStockBox *>(record->payload);
+        clsPostEchoStkbox(box, c->listFile);
+        postSetStock(box, c->post);
+        break;
+      }
+      case PCLS_TLCHPT: {
+        const auto *point = static_cast<const PostClsPoint *>(record->payload);
+        clsPostEchoTlchpt(point, c->listFile);
+        postSetToolChangePoint(point, c->post);
+        break;
+      }
+      case PCLS_POST_WORD: {
+        const auto *word = static_cast<const PostClsPostWord *>(record->payload);
+        if (std::strcmp(word->major, "PARTNO") == 0) {
+          copyText(st->partNumber, sizeof st->partNumber, word->minor);
+          PpgTabUtilSetPartNo(word->minor, c->table);
+        } else if (std::strcmp(word->major, "PARTNM") == 0) {
+          copyText(st->partName, sizeof st->partName, word->minor);
+          PpgTabUtilSetPartName(word->minor, c->table);
+          PpgTabUtilSetPartFile(word->minor, c->table);
+        } else if (std::strcmp(word->major, "LOADTL") == 0) {
+          PpgTabUtilUpdateTable(c->post, PUP_TOOL_LOAD, &c->table);
+          ToolLoadWord load;
+          PostCommandInitToolLoad(&load);
+          int state = 0;
+          status = PostCommandParseToolLoad(word->minor, &load, &state);
+          if (status != ST_OK) return;
+          if (st->firstToolSeen == 0) {
+            PpgTabUtilSetFirstTool(load.toolNumber, c->table);
+            st->firstToolSeen = 1;
+          }
+          const int32_t tool = load.toolNumber;
+          status = arrayAppendElem(&tool, st->toolNumbers);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  });
+  return status;
+}
+
+bool isIdentityFrame(const PostClsList *list) {
+  for (int i = 0; i < 9; ++i) {
+    if (std::fabs(list->matrix[i] - (i % 4 == 0 ? 1.0 : 0.0)) > 1e-6) return false;
+  }
+  for (double o : list->origin) {
+    if (std::fabs(o) > 1e-6) return false;
+  }
+  return true;
+}
+
+// Moves every point, tool-axis point and circle centre of the list by d.
+void shiftPoints(PostClsList *list, double dx, double dy, double dz) {
+  forEachRecord(list, [&](PostClsRecord *record) {
+    if (!record->payload) return;
+    double *p = nullptr;
+    switch (record->type) {
+      case PCLS_GOTO: p = &static_cast<PostClsPoint *>(record->payload)->x; break;
+      case PCLS_GOTO_AXIS: p = &static_cast<PostClsPointAxis *>(record->payload)->x; break;
+      case PCLS_CIRCLE: p = &static_cast<PostClsCircle *>(record->payload)->x; break;
+      default: return;
+    }
+    p[0] += dx;
+    p[1] += dy;
+    p[2] += dz;
+  });
+}
+
+// ZQPOST_WCS: the moves are brought through the file's MSYS frame with the tool length.
+void applyWorkFrame(PostClsList *list) {
+  if (!postEnvGet("ZQPOST_WCS", nullptr) || isIdentityFrame(list)) return;
+  const PostVar *length = slot(PVS_TOOL_LENGTH);
+  const double l = length && length->realValue >= 0.0 ? length->realValue : 0.0;
+  const double axis[3] = {list->matrix[6], list->matrix[7], list->matrix[8]};
+  shiftPoints(list, 0.0, 0.0, -l);
+  clsPostApplyMsys(list);
+  shiftPoints(list, l * axis[0], l * axis[1], l * axis[2]);
+}
+
+void writeRecordNumber(FILE *list, int32_t number) {
+  char buf[16];
+  auto result = std::to_chars(buf, buf + sizeof buf - 1, number);
+  *result.ptr++ = '\t';
+  fwrite_unlocked(buf, 1, size_t(result.ptr - buf), list);
+}
+
+int mainPass(PostClContext *c) {
+  ClFileState *st = c->state;
+  PostClsList *list = c->list;
+  while (list->records) {
+    void *node = nullptr;
+    if (bslistPopHead(&list->records, &node) != ST_OK) break;
+    auto *record = static_cast<PostClsRecord *>(node);
+    if (c->listFile) {
+      writeRecordNumber(c->listFile, st->recordNumber);
+      if (st->recordNumber < INT32_MAX) ++st->recordNumber;
+    }
+    const int status = handlerOf(record->type)(c, record);
+    clsPostRecycleRecord(list, &record);
+    if (status != ST_OK) return status;
+  }
+  return ST_OK;
+}
+
+// Rounded and scaled coordinate of a stock or tool-change value, in the motion format.
+void setScaled(int s, double value, double factor, const PostDefinition *post) {
+  PostVar *var = slot(s);
+  if (!var) return;
+  const PostVar *units = slot(PVS_SCALE_FOR_UNITS);
+  const double scale = units ? units->realValue : 0.0;
+  const int n = post->MOTION.NumOfDecimalPlaces;
+  postFormatMotion(var, bsRoundDigits(scale * factor * value, n), post);
+}
+
+// atan(y / x) as the quotient gives it: a point at x = 0 has +-90 degrees (by the signs of the
+// infinite quotient), the origin no angle at all.
+double quotientAngle(double x, double y) {
+  if (x != 0.0) return std::atan(y / x);
+  if (y == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  return ((y > 0.0) != std::signbit(x)) ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0;
+}
+
+}  // namespace
+
+int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
+  if (!path || !post) return 0;
+  auto *st = static_cast<ClFileState *>(std::calloc(1, sizeof(ClFileState)));
+  if (!st) return STATUS_ERR(ST_NO_MEMORY);
+  if (arrayCreateElem(int(sizeof(int32_t)), 25, 25, &st->toolNumbers) != ST_OK) {
+    std::free(st);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  PostClsReport report = {listFile, 0};
+  PostClsList *list = clsPostReadTextFile(path, &report);
+  addWarnings(report.warnings);
+  if (!list) {
+    if (listFile) numtextPrint(listFile, "\n\n!!!     %s cannot be read.    !!!\n\n", path);
+    arrayFree(st->toolNumbers);
+    std::free(st);
+    return 0;
+  }
+
+  st->zScale = 1.0;
+  double zScale = 1.0;
+  if (postEnvGetReal("ZQPOST_ZSCALEFACTOR", &zScale)) st->zScale = zScale;
+  int32_t angleModal = 0;
+  if (postEnvGetInt("ZQPOST_ANGLE_MODAL", &angleModal)) st->angleModal = angleModal;
+  int status = ST_OK;
+  const double tolerance = lintolTolerance(listFile);
+  if (tolerance > 0.0) status = postLinearizeSweeps(tolerance, list);
+
+  PostClContext context = {st, list, post, table, nc, listFile};
+  if (status == ST_OK) status = firstPass(&context);
+  if (status == ST_OK) {
+    applyWorkFrame(list);
+    postWriteStartup(post, table, nc, listFile);
+    if (PostVar *angular = slot(PVS_ROTATION_FEEDVALUE)) {
+      const PostFeedrate &f = post->FEEDRATE;
+      TabFormatReal(angular, f.LowValue, f.FeedNumOfDecimalPlaces, f.FeedShowTrailingZeros, f.FeedNumOfDecimalPlaces,
+                    post->GENERAL.OutputPlusSign);
+    }
+    status = mainPass(&context);
+  }
+  postFlushPolarTexts();
+  clsPostFree(&list);
+  arrayFree(st->toolNumbers);
+  std::free(st);
+  return status == ST_OK ? 1 : STATUS_ERR(ST_NO_MEMORY);
+}
+
+int postWriteToolChange(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
+  const PostVar *times = slot(PVS_FLG_TLCHANGETIMES);
+  if (!post || !times) return 0;
+  int written = 0;
+  PostVar *tool = slot(PVS_TOOL_NUM);
+  if (tool && tool->modalState == PV_PENDING) {
+    const PtrArray *macro = times->intValue == 1 ? post->TOOLCHANGE.FirstMacro : post->TOOLCHANGE.Macro;
+    written = postWriteMacro(macro, post, BK_PLAIN, table, nc, listFile);
+    tool->modalState = PV_WRITTEN;
+  }
+  PostVar *coolant = slot(PVS_COOLANT_MODE);
+  if (written > 0 && coolant && coolant->intValue == 2) {
+    TabSetInt(coolant, 1);
+    postWriteBlock("[CLNT_CODE]", post, postNumberedKind(post), table, nc, listFile);
+  }
+  return written;
+}
+
+int postWriteCoolantNow(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
+  PostVar *mode = slot(PVS_COOLANT_MODE);
+  const PostVar *code = slot(PVS_CLNT_CODE);
+  if (post && mode && mode->intValue == 3 && code) {
+    TabSetInt(mode, 0);
+    const std::string text = code->text;
+    postWriteBlock(text, post, postNumberedEobKind(post), table, nc, listFile);
+  }
+  return 1;
+}
+
+int postWriteComment(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
+  PostVar *comment = slot(PVS_COMMENT);
+  if (post && post->GENERAL.CommentOutput != 0 && comment && !comment->text.empty()) {
+    const std::string text = comment->text;
+    postWriteBlock(text, post, post->GENERAL.CommentSequenceMode != 0 ? BK_NUMBERED : BK_PLAIN, table, nc, listFile);
+    comment->text.clear();
+  }
+  return 1;
+}
+
+int postCutterCompensation(const PostClsPostWord *word, const PostDefinition *post, PostVarTable *table,
+                           SafeWriter *nc, FILE *listFile) {
+  if (!word || !post) return 0;
+  const PostToolChange &t = post->TOOLCHANGE;
+  const PtrArray *macro = std::strcmp(word->minor, "LEFT") == 0    ? t.CutComLeft
+                          : std::strcmp(word->minor, "RIGHT") == 0 ? t.CutComRight
+                                                                   : t.CutComOff;
+  postWriteMacro(macro, post, BK_EOB, table, nc, listFile);
+  return 0;
+}
+
+void postSetStock(const PostClsStockBox *box, const PostDefinition *post) {
+  if (!box || !post) return;
+  const PostMotion &m = post->MOTION;
+  const double minimum[3] = {box->minX, box->minY, box->minZ};
+  const double maximum[3] = {box->maxX, box->maxY, box->maxZ};
+  const double factor[3] = {m.ScaleFactorX, m.ScaleFactorY, m.ScaleFactorZ};
+  static constexpr int kMin[3] = {PVS_STOCK_MIN_X, PVS_STOCK_MIN_Y, PVS_STOCK_MIN_Z};
+  static constexpr int kMax[3] = {PVS_STOCK_MAX_X, PVS_STOCK_MAX_Y, PVS_STOCK_MAX_Z};
+  static constexpr int kLength[3] = {PVS_STOCK_LENGTH_X, PVS_STOCK_LENGTH_Y, PVS_STOCK_LENGTH_Z};
+  for (int a = 0; a < 3; ++a) {
+    setScaled(kMin[a], minimum[a], factor[a], post);
+    setScaled(kMax[a], maximum[a], factor[a], post);
+    setScaled(kLength[a], maximum[a] - minimum[a], factor[a], post);
+  }
+}
+
+void postSetToolChangePoint(const PostClsPoint *point, const PostDefinition *post) {
+  if (!point || !post) return;
+  const PostMotion &m = post->MOTION;
+  setScaled(PVS_TOOL_CHG_PT_X, point->x, m.ScaleFactorX, post);
+  setScaled(PVS_TOOL_CHG_PT_Y, point->y, m.ScaleFactorY, post);
+  setScaled(PVS_TOOL_CHG_PT_Z, point->z, m.ScaleFactorZ, post);
+}
+
+int postSplitBySagitta(double tolerance, const Point3 *p, const Point3 *q, Ring *points) {
+  if (!p || !q || !points) return STATUS_ERR(ST_BAD_ARGS);
+  const double t = tolerance;
+  Point3 at = *p;
+  for (;;) {
+    const double r = std::hypot(at.x, at.y);
+    const double dx = q->x - at.x, dy = q->y - at.y, dz = q->z - at.z;
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double h2 = 2.0 * r * t - t * t;
+    if (!(h2 > 0.0) || !(length > 0.0)) break;
+    const double f = 2.0 * std::sqrt(h2) / length;
+    if (!(f + 1e-6 <= 1.0)) break;
+    at = Point3{at.x + f * dx, at.y + f * dy, at.z + f * dz};
+    if (ringAppend(points, &at) != ST_OK) return STATUS_ERR(ST_NO_MEMORY);
+  }
+  return ST_OK;
+}
+
+int postSplitSegment(double tolerance, const Point3 *a, const Point3 *b, Ring **out) {
+  if (!a || !b || !out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  Ring *points = nullptr;
+  if (ringCreate(int(sizeof(Point3)), &points) != ST_OK) return STATUS_ERR(ST_NO_MEMORY);
+  int status = ST_OK;
+  const bool sameZ = std::fabs(a->z - b->z) <= 1e-6;
+  const bool apart = std::hypot(b->x - a->x, b->y - a->y) > 1e-6;
+  const bool turns = std::fabs(quotientAngle(a->x, a->y) - quotientAngle(b->x, b->y)) > 1e-6;
+  if (sameZ && apart && turns) {
+    if (std::hypot(a->x, a->y) >= std::hypot(b->x, b->y)) {
+      status = postSplitBySagitta(tolerance, b, a, points);
+      if (status == ST_OK) ringReverse(points);
+    } else {
+      status = postSplitBySagitta(tolerance, a, b, points);
+    }
+  }
+  if (status == ST_OK && ringAppend(points, b) != ST_OK) status = STATUS_ERR(ST_NO_MEMORY);
+  if (status != ST_OK) {
+    ringFree(&points);
+    return status;
+  }
+  *out = points;
+  return ST_OK;
+}
+
+int postLinearizeSweeps(double tolerance, PostClsList *list) {
+  if (!list) return ST_OK;
+  BsList done = nullptr;
+  const int count = bslistCount(list->records);
+  bool runOpen = false;
+  Point3 previous = {0.0, 0.0, 0.0};
+  int status = ST_OK;
+  for (int i = 0; i < count; ++i) {
+    void *node = nullptr;
+    if (bslistPopHead(&list->records, &node) != ST_OK) break;
+    auto *record = static_cast<PostClsRecord *>(node);
+    if (record->type != PCLS_GOTO || !record->payload) {
+      bslistAppend(record, &done);
+      if (record->type != PCLS_FEDRAT) runOpen = false;
+      continue;
+    }
+    const auto *p = static_cast<const PostClsPoint *>(record->payload);
+    const Point3 here = {p->x, p->y, p->z};
+    if (runOpen && status == ST_OK) {
+      Ring *points = nullptr;
+      status = postSplitSegment(tolerance, &previous, &here, &points);
+      // Every point but the last (this move's own end) becomes a new move in front of it.
+      const int n = ringCount(points);
+      auto *at = points ? static_cast<RingNode *>(points->used) : nullptr;
+      for (int k = 0; k + 1 < n && status == ST_OK; ++k, at = at->next) {
+        PostClsRecord *added = nullptr;
+        status = clsPostAllocRecord(PCLS_GOTO, list, &added);
+        if (status != ST_OK) break;
+        const auto *q = static_cast<const Point3 *>(at->data);
+        auto *payload = static_cast<PostClsPoint *>(added->payload);
+        payload->x = q->x;
+        payload->y = q->y;
+        payload->z = q->z;
+        bslistAppend(added, &done);
+      }
+      ringFree(&points);
+    }
+    runOpen = true;
+    previous = here;
+    bslistAppend(record, &done);
+  }
+  bslistAppendList(done, &list->records);
+  return status == ST_OK ? ST_OK : STATUS_ERR(ST_NO_MEMORY);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// CL record processing: one CL file from first to last statement. The file is read into a record
+// list, a first pass collects what must be known before any output (stock box, part number and
+// name, the order of the tools, the tool-change point), the moves are optionally transformed and
+// subdivided, the start-up macro is written, and then the records are taken off the head of the
+// list one by one, echoed into the list file and handed to the handler of their type.
+//
+// Record types are dispatched through a table of handlers (PostRecordHandler). Arcs, helices and
+// spirals (CIRCLE, HELIX, SPIRAL), rotary axes (GOTO with tool axis, ROTABL, rotary head) and
+// cycles (CYCLE, CYCLE/THREAD) have no handler yet: their records are echoed and reported in the
+// list file as a counted warning, never dropped silently.
+
+#include <cstdint>
+#include <cstdio>
+
+struct ElemArray;
+struct Point3;
+struct PostClsList;
+struct PostClsPoint;
+struct PostClsPostWord;
+struct PostClsRecord;
+struct PostClsStockBox;
+struct PostDefinition;
+struct PostVarTable;
+struct Ring;
+struct SafeWriter;
+
+// The state of one CL file, zero-filled at the start of each file.
+struct ClFileState {
+  char partNumber[1024];    // minor text of the last PARTNO
+  char partName[1024];      // minor text of the last PARTNM
+  ElemArray *toolNumbers;   // int32 tool numbers in LOADTL order (capacity 25, grow-by 25)
+  int32_t firstToolSeen;
+  double zScale;            // ZQPOST_ZSCALEFACTOR, 1 when unset
+  int32_t angleModal;       // ZQPOST_ANGLE_MODAL, 0 when unset
+  int32_t notFirstMove;     // 1 once the first GOTO was handled
+  int32_t moveFlags;        // 2: a HELIX precedes the next CIRCLE; 4: a SPIRAL does
+  int32_t cycleActive;      // set by the cycle handler
+  int32_t xyOnly;           // 1 after the cycle look-ahead merged the next hole
+  int32_t angleUnchanged;   // set by the tool-axis handler
+  int32_t recordNumber;     // printed in front of each record echoed in the list file
+};
+
+// What a record handler works with.
+struct PostClContext {
+  ClFileState *state;
+  PostClsList *list;        // the records not yet handled; handlers may take more off its head
+  PostDefinition *post;
+  PostVarTable *table;
+  SafeWriter *nc;
+  FILE *listFile;           // null when there is no list file
+};
+
+// Handles one record taken off the list (already numbered in the list file; the handler echoes
+// it). 0, or -7 when memory ran out (the file's processing stops).
+typedef int (*PostRecordHandler)(PostClContext *context, PostClsRecord *record);
+
+// 1 when the file was processed, 0 when it cannot be read (the list file says so), -7 when memory
+// ran out on the way.
+int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile);
+
+// The tool-change macro when a new tool is pending; the number of blocks written.
+int postWriteToolChange(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile);
+// The coolant code waiting for immediate output. 1.
+int postWriteCoolantNow(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile);
+// The pending comment. 1.
+int postWriteComment(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile);
+// CUTCOM/LEFT, RIGHT or anything else (off): the compensation macro, never numbered. 0.
+int postCutterCompensation(const PostClsPostWord *word, const PostDefinition *post, PostVarTable *table,
+                           SafeWriter *nc, FILE *listFile);
+// [STOCK_MIN_a], [STOCK_MAX_a], [STOCK_LENGTH_a] from a STKBOX box.
+void postSetStock(const PostClsStockBox *box, const PostDefinition *post);
+// [TOOL_CHG_PT_a] from a TLCHPT point.
+void postSetToolChangePoint(const PostClsPoint *point, const PostDefinition *post);
+
+// Subdivides the straight moves of the list that sweep around the Z axis so that no piece leaves
+// its chord by more than the tolerance; the list keeps its order. 0, or -7 (the list then holds
+// every record it held, some moves not subdivided).
+int postLinearizeSweeps(double tolerance, PostClsList *list);
+// The points from a to b (b last, a not included) that split the move; *out is a new Ring of
+// Point3 that the caller frees. 0, -2, or -7.
+int postSplitSegment(double tolerance, const Point3 *a, const Point3 *b, Ring **out);
+// Appends the points from p towards q, one chord of sagitta `tolerance` apart at the distance of
+// each from the Z axis. 0 or -7.
+int postSplitBySagitta(double tolerance, const Point3 *p, const Point3 *q, Ring *points);
+
+// LINTOL values below this are raised to it.
+inline constexpr double kPostMinLintol = 1e-5;

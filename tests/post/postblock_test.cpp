@@ -1,0 +1,326 @@
+#include "post/postblock.h"
+
+#include "core/fileio.h"
+#include "core/status.h"
+#include "post/PpgTabUtil.h"
+#include "post/Tab.h"
+#include "post/ppg.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A run's table over a definition with the defaults, and an NC file in memory.
+class BlockTest : public ::testing::Test {
+protected:
+  PostDefinition *post = nullptr;
+  PostVarTable *table = nullptr;
+  SafeWriter nc;
+
+  void SetUp() override {
+    ASSERT_EQ(ppgCreatePost(&post), ST_OK);
+    ppgSetDefaults(post);
+    post->GENERAL.UseSequencNo = 0;
+    nc.file = std::tmpfile();
+    ASSERT_NE(nc.file, nullptr);
+  }
+  void TearDown() override {
+    if (nc.file) std::fclose(nc.file);
+    TabFree(&table);
+    ppgFreePost(&post);
+  }
+  // Builds the table from the definition as it is now, as the run does.
+  void build() {
+    TabFree(&table);
+    ASSERT_EQ(PpgTabUtilBuildTable(post, &table, &g_postVarSlots), 1);
+    ASSERT_EQ(PpgTabUtilBuildInternal(post, &table, &g_postVarSlots), 1);
+    PpgTabUtilUpdateTable(post, PUP_RUN_START, &table);
+    postNextSequenceNumber(post);
+  }
+  PostVar *var(const char *name) {
+    PostVar *v = nullptr;
+    EXPECT_EQ(TabFind(table, name, &v), 1) << name;
+    return v;
+  }
+  void set(const char *name, const char *text, int32_t modal = 0) {
+    PostVar *v = var(name);
+    TabSetText(v, text);
+    v->modalState = modal;
+  }
+  int errors() { return var("TRANS_ERROR")->intValue; }
+  // Everything written to the NC file so far.
+  std::string ncText() {
+    std::fflush(nc.file);
+    std::rewind(nc.file);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, nc.file)) > 0) out.append(buf, n);
+    std::fseek(nc.file, 0, SEEK_END);
+    return out;
+  }
+  // The block as written, or "<none>".
+  std::string block(const std::string &format, int kind = BK_PLAIN) {
+    const size_t before = ncText().size();
+    if (postWriteBlock(format, post, kind, table, &nc, nullptr) == 0) return "<none>";
+    std::string text = ncText().substr(before);
+    EXPECT_FALSE(text.empty());
+    if (!text.empty()) text.pop_back();
+    return text;
+  }
+};
+
+TEST_F(BlockTest, ModalWordsAreLeftOutWithTheBlanksInFrontOfThem) {
+  build();
+  set("[NEXT_X]", "10.", PV_PENDING);
+  set("[NEXT_Y]", "5.", PV_WRITTEN);
+  EXPECT_EQ(block("G01 [NEXT_X] [NEXT_Y]"), "G01 X10.");
+  EXPECT_EQ(var("[NEXT_X]")->modalState, PV_WRITTEN);
+  // Written words are left out until a move marks them pending again; the non-modal copy is not.
+  set("[NEXT_NONMDL_Y]", "5.");
+  EXPECT_EQ(block("G01 [NEXT_X] [NEXT_Y] R[NEXT_NONMDL_Y]"), "G01 R5.");
+}
+
+TEST_F(BlockTest, MotionCodeIsWrittenOnceAndAgainAfterARapidBlock) {
+  build();  // ModalGCode 1, [G_CODE] "[LINEAR]"
+  set("[NEXT_X]", "1.", PV_PENDING);
+  EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), "G01 X1.");
+  set("[NEXT_X]", "2.", PV_PENDING);
+  EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), " X2.");
+  // A rapid block changes the code for one block, then the linear mode returns.
+  set("[G_CODE]", "[RAPID]");
+  set("[NEXT_X]", "3.", PV_PENDING);
+  EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), "G00 X3.");
+  EXPECT_EQ(var("[G_CODE]")->text, "[LINEAR]");
+  set("[NEXT_X]", "4.", PV_PENDING);
+  EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), "G01 X4.");
+  // A block of nothing but the code (no end-of-block character) is not written and gives the
+  // code back, so that the next block carries it.
+  set("[NEXT_X]", "4.", PV_WRITTEN);
+  set("[G_CODE]", "[RAPID]");
+  EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), "<none>");
+  set("[G_CODE]", "[RAPID]");
+  set("[NEXT_X]", "5.", PV_PENDING);
+  EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), "G00 X5.");
+}
+
+TEST_F(BlockTest, DelimiterRules) {
+  post->GENERAL.Delimiter = 3;
+  post->GENERAL.UserDefinedDelimiter = ",";
+  post->GENERAL.EndBlockCharacter = ";";
+  post->GENERAL.Mode = 1;  // equal blocks one after the other are written too
+  build();
+  const struct {
+    const char *format;
+    const char *written;
+  } cases[] = {
+      {"[DELIMITER]X1", "X1"},            // at the start
+      {"X1[DELIMITER]", "X1"},            // at the end
+      {"X1,[DELIMITER]Y2", "X1,Y2"},      // after another delimiter
+      {"X1[DELIMITER][EOB]", "X1;"},      // right before the end-of-block word
+      {"X1[DELIMITER]Y2", "X1,Y2"},
+      {"X1 [DELIMITER] Y2", "X1 , Y2"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(block(c.format), c.written) << c.format;
+}
+
+TEST_F(BlockTest, UnknownNamesStayAndAreCountedOnce) {
+  post->GENERAL.EndBlockCharacter = ";";
+  build();
+  EXPECT_EQ(block("[FOO] X1"), "[FOO] X1");
+  EXPECT_EQ(errors(), 1);
+  // The numbered form is substituted once more for its number only.
+  post->GENERAL.UseSequencNo = 1;
+  EXPECT_EQ(block("[FOO] X1", BK_NUMBERED_EOB), "N001 [FOO] X1;");
+  EXPECT_EQ(errors(), 2);
+  // A variable that stands for its own name counts the same way.
+  post->GENERAL.Delimiter = 0;
+  EXPECT_EQ(block("M08 [CLNT_CODE]"), "M08[CLNT_CODE]");
+  EXPECT_EQ(errors(), 3);
+  // A block without any bracketed name is written as it is.
+  EXPECT_EQ(block("G28 U0 W0", BK_EOB), "G28 U0 W0;");
+}
+
+TEST_F(BlockTest, TextsThatNameThemselvesEndWithATranslationError) {
+  build();
+  // [CLNT_CODE] holds its own name after the build; with a delimiter it brings itself back.
+  EXPECT_EQ(var("[CLNT_CODE]")->text, "[CLNT_CODE]");
+  const std::string looping = block("M08 [CLNT_CODE]");
+  EXPECT_EQ(errors(), 1);
+  ASSERT_GE(looping.size(), 11u);
+  EXPECT_EQ(looping.substr(looping.size() - 11), "[CLNT_CODE]");
+  EXPECT_LT(looping.size(), 3000u);
+  // Two texts that name each other.
+  set("[COMMENT]", "(A [MOP_NAME])");
+  set("[MOP_NAME]", "B [COMMENT]");
+  const std::string mutual = block("[COMMENT]");
+  EXPECT_EQ(errors(), 2);
+  EXPECT_EQ(mutual.substr(0, 6), "(A B (");
+}
+
+TEST_F(BlockTest, SequenceNumbersPadAndWrapAtTheirDigitCount) {
+  post->GENERAL.UseSequencNo = 1;
+  post->GENERAL.SequenceStartNo = 10;
+  post->GENERAL.Increment = 10;
+  post->GENERAL.LeadingZerosNumOfDigit = 4;
+  build();
+  EXPECT_EQ(block("M03", BK_NUMBERED), "N0010 M03");
+  EXPECT_EQ(block("M04", BK_NUMBERED), "N0020 M04");
+  TabSetLong(var("[SEQNUM]"), 9990);
+  postNextSequenceNumber(post);
+  EXPECT_EQ(block("M05", BK_NUMBERED), "N9990 M05");
+  EXPECT_EQ(block("M06", BK_NUMBERED), "N0010 M06");  // 10000 wraps to 0, below the start
+  // Numbered blocks carry their own numbers, so a repeated block is written again.
+  EXPECT_EQ(block("M06", BK_NUMBERED), "N0020 M06");
+  // A block that holds nothing but its number is dropped.
+  set("[NEXT_X]", "1.", PV_WRITTEN);
+  EXPECT_EQ(block("[NEXT_X]", BK_NUMBERED), "<none>");
+  EXPECT_EQ(block("[SEQ_PRECHAR][SEQNUM] [NEXT_X]"), "<none>");
+}
+
+// The number in front of a block is put there as if the formatter substituted the number tokens
+// in front of the formatted block.
+TEST_F(BlockTest, NumberingEqualsSubstitutingTheNumberTokens) {
+  const char *prefixes[] = {"N", "", "N "};
+  const char *ends[] = {"", ";"};
+  const int delimiters[] = {0, 1, 3};
+  const char *blocks[] = {"X1", " X1", "X", ";X", "G01", "N", "  "};
+  for (int numbers = 0; numbers < 4; ++numbers) {
+    const char *prefix = prefixes[numbers % 3];
+    for (const char *end : ends) {
+      for (int delimiter : delimiters) {
+        post->GENERAL.UseSequencNo = numbers < 3 ? 1 : 0;  // comment blocks may ask for none
+        post->GENERAL.PrefixLetter = prefix;
+        post->GENERAL.EndBlockCharacter = end;
+        post->GENERAL.Delimiter = delimiter;
+        post->GENERAL.UserDefinedDelimiter = ",";
+        post->GENERAL.Mode = 1;
+        build();
+        for (const char *format : blocks) {
+          for (int kind : {BK_NUMBERED, BK_NUMBERED_EOB}) {
+            SCOPED_TRACE(std::string("prefix '") + prefix + "' end '" + end + "' delimiter " +
+                         std::to_string(delimiter) + " block '" + format + "' kind " + std::to_string(kind));
+            const std::string tokens = delimiter != 0 ? "[SEQ_PRECHAR][SEQNUM][DELIMITER]" : "[SEQ_PRECHAR][SEQNUM]";
+            TabSetLong(var("[SEQNUM]"), 7);
+            postNextSequenceNumber(post);
+            set("BEF_GCODE", "G01");
+            std::string expected = tokens + format + (kind == BK_NUMBERED_EOB ? end : "");
+            postFormatBlock(post, kind, &expected, table);
+            TabSetLong(var("[SEQNUM]"), 7);
+            postNextSequenceNumber(post);
+            set("BEF_GCODE", "G01");
+            const std::string written = block(format, kind);
+            EXPECT_EQ(written, expected.empty() ? "<none>" : expected);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BlockTest, SequenceNumbersFromTheFileCannotOverflow) {
+  post->GENERAL.UseSequencNo = 1;
+  post->GENERAL.ShowLeadingZeros = 1;
+  post->GENERAL.LeadingZerosNumOfDigit = INT_MAX;
+  post->GENERAL.SequenceStartNo = INT_MAX - 5;
+  post->GENERAL.Increment = INT_MAX;
+  build();
+  const std::string first = block("M03", BK_NUMBERED);
+  EXPECT_EQ(first, "N" + std::string(kPostMaxPadDigits - 10, '0') + "2147483642 M03");
+  EXPECT_EQ(var("[SEQNUM]")->intValue, INT_MAX - 5);  // past the range: the start again
+  post->GENERAL.ShowLeadingZeros = 0;
+  post->GENERAL.Increment = INT_MIN;
+  post->GENERAL.SequenceStartNo = INT_MIN;
+  TabSetLong(var("[SEQNUM]"), INT_MIN);
+  EXPECT_EQ(postNextSequenceNumber(post), INT_MIN);
+  EXPECT_EQ(var("[SEQNUM]")->text, "-2147483648");
+}
+
+TEST_F(BlockTest, RepeatedBlocksAreDroppedInAbsoluteModeOnly) {
+  build();
+  EXPECT_EQ(block("M08"), "M08");
+  EXPECT_EQ(block("M08"), "<none>");
+  post->GENERAL.Mode = 1;
+  EXPECT_EQ(block("M08"), "M08");
+}
+
+TEST_F(BlockTest, PendingWordsTravelWithTheNextMove) {
+  build();
+  var("COOLANT_MODE")->intValue = 2;
+  set("[CLNT_CODE]", "M08");
+  set("[FEEDRATE_BLK]", "F[FEEDRATE]", PV_PENDING);
+  set("[FEEDRATE]", "250.");
+  set("[SPINDLE_BLK]", "S[SPINDLE_SPD] [SPINDLE_ARC]", PV_PENDING);
+  set("[SPINDLE_SPD]", "1200");
+  set("[SPINDLE_ARC]", "M03");
+  set("[NEXT_X]", "1.", PV_PENDING);
+  EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), "G01 X1. M08 F250. S1200 M03");
+  EXPECT_EQ(var("COOLANT_MODE")->intValue, 1);
+  EXPECT_EQ(var("[FEEDRATE_BLK]")->modalState, PV_WRITTEN);
+  EXPECT_EQ(var("[SPINDLE_BLK]")->modalState, PV_WRITTEN);
+  // A rapid move takes no feed word.
+  set("[FEEDRATE_BLK]", "F[FEEDRATE]", PV_PENDING);
+  set("[G_CODE]", "[RAPID]");
+  set("[NEXT_X]", "2.", PV_PENDING);
+  EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), "G00 X2.");
+  EXPECT_EQ(var("[FEEDRATE_BLK]")->modalState, PV_PENDING);
+  // Nor does a block without a linear axis.
+  EXPECT_EQ(block("M01"), "M01");
+}
+
+TEST_F(BlockTest, BlockScanners) {
+  const struct {
+    const char *format;
+    int linear;
+  } axes[] = {{"[G_CODE] [NEXT_X]", 1},         {"[NEXT_NONMDL_Z]", 1},      {"[NEXT_X] [ANGLE]", 0},
+              {"[NEXT_Y][ROTATION_FEEDVALUE]", 0}, {"[G_CODE] [NEXT_I]", 0},     {"NEXT_X", 0},
+              {"[[NEXT_Z]", 1},                   {"[NEXT_X] [ABS_ANGLE]", 0}};
+  for (const auto &c : axes) EXPECT_EQ(postBlockHasLinearAxis(c.format), c.linear) << c.format;
+
+  std::string text = "[G_CODE] [NEXT_X] [NEXT_Z] F[FEEDRATE] ;";
+  postStripFeedWords(&text);
+  EXPECT_EQ(text, "[G_CODE][NEXT_X][NEXT_Z]");
+  text = "[G_CODE] [NEXT_X]";
+  postStripFeedWords(&text);
+  EXPECT_EQ(text, "[G_CODE] [NEXT_X]");
+}
+
+TEST_F(BlockTest, CoordinatesArePaddedToTheirDigitCount) {
+  post->GENERAL.XYZShowLeadingZeros = 1;
+  post->GENERAL.XYZLeadingZerosNumOfDigit = 3;
+  build();
+  const struct {
+    const char *in;
+    const char *out;
+  } cases[] = {{"-1.5", "-001.5"}, {"12.5", "012.5"}, {"1234.5", "1234.5"}, {"+.5", "+000.5"}, {"12", "12"}};
+  for (const auto &c : cases) {
+    std::string text = c.in;
+    postPadIntegerDigits(post, &text);
+    EXPECT_EQ(text, c.out) << c.in;
+  }
+  set("[NEXT_X]", "-1.5", PV_PENDING);
+  EXPECT_EQ(block("[NEXT_X]"), "X-001.5");
+  post->GENERAL.XYZLeadingZerosNumOfDigit = INT_MAX;
+  std::string huge = "1.5";
+  postPadIntegerDigits(post, &huge);
+  EXPECT_EQ(huge, std::string(kPostMaxPadDigits - 1, '0') + "1.5");
+}
+
+TEST_F(BlockTest, FailedNcWritesAreRecorded) {
+  build();
+  FILE *full = std::fopen("/dev/full", "w");
+  if (!full) GTEST_SKIP() << "no /dev/full";
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  SafeWriter writer;
+  writer.file = full;
+  EXPECT_EQ(postWriteBlock("M30", post, BK_PLAIN, table, &writer, nullptr), 1);
+  EXPECT_EQ(writer.failed, ST_DISK_FULL);
+  std::fclose(full);
+}
+
+}  // namespace

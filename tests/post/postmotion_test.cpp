@@ -1,0 +1,253 @@
+#include "post/postmotion.h"
+
+#include "core/array.h"
+#include "core/fileio.h"
+#include "core/status.h"
+#include "post/MStr.h"
+#include "post/PpgTabUtil.h"
+#include "post/Tab.h"
+#include "post/postblock.h"
+#include "post/postcls.h"
+#include "post/ppg.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class MotionTest : public ::testing::Test {
+protected:
+  PostDefinition *post = nullptr;
+  PostVarTable *table = nullptr;
+  FILE *list = nullptr;
+
+  void SetUp() override {
+    ASSERT_EQ(ppgCreatePost(&post), ST_OK);
+    ppgSetDefaults(post);
+    post->GENERAL.UseSequencNo = 0;
+    post->MOTION.NumOfDecimalPlaces = 3;
+    post->MOTION.ShowMotionTrailingZeros = 0;
+    post->FEEDRATE.HighValue = 5000.0;
+    post->FEEDRATE.LowValue = 1.0;
+    post->FEEDRATE.NumOfDecimalPlaces = 1;
+    post->FEEDRATE.UnitsPerMinute = "G94";
+    post->FEEDRATE.UnitsPerRevolution = "G95";
+    list = std::tmpfile();
+    ASSERT_NE(list, nullptr);
+  }
+  void TearDown() override {
+    std::fclose(list);
+    TabFree(&table);
+    ppgFreePost(&post);
+  }
+  void build() {
+    ASSERT_EQ(PpgTabUtilBuildTable(post, &table, &g_postVarSlots), 1);
+    ASSERT_EQ(PpgTabUtilBuildInternal(post, &table, &g_postVarSlots), 1);
+    PpgTabUtilUpdateTable(post, PUP_RUN_START, &table);
+  }
+  PostVar *var(const char *name) {
+    PostVar *v = nullptr;
+    EXPECT_EQ(TabFind(table, name, &v), 1) << name;
+    return v;
+  }
+  std::string text(const char *name) { return var(name)->text; }
+  std::string listText() {
+    std::fflush(list);
+    std::rewind(list);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, list)) > 0) out.append(buf, n);
+    std::fseek(list, 0, SEEK_END);
+    return out;
+  }
+  int feedRate(double feed, const char *units) {
+    PostClsFeedRate f{};
+    f.feed = feed;
+    std::snprintf(f.units, sizeof f.units, "%s", units);
+    return postFeedRate(&f, post, list);
+  }
+};
+
+TEST_F(MotionTest, GotoCountsTheAxesThatChange) {
+  build();
+  EXPECT_EQ(postGoto(10.0, 0.0, 0.0, 1.0, 0, post), 3);  // the first move of a file writes every axis
+  EXPECT_EQ(text("[NEXT_X]"), "10.");
+  EXPECT_EQ(text("NEXT_ABS_X"), "10.");
+  EXPECT_EQ(text("[NEXT_NONMDL_X]"), "10.");
+  EXPECT_EQ(var("[NEXT_X]")->modalState, PV_PENDING);
+  EXPECT_EQ(postGoto(10.0, 0.0, 0.0, 1.0, 1, post), 0);
+  EXPECT_EQ(var("[NEXT_X]")->modalState, PV_WRITTEN);
+  EXPECT_EQ(postGoto(10.0, 0.0, 0.0, 1.0, 0, post), 3);
+  // Within the rounding nothing changes; past it the axis does.
+  EXPECT_EQ(postGoto(10.0004, 2.0, 0.0, 1.0, 1, post), 1);
+  EXPECT_EQ(text("[CURR_Y]"), "0.");
+  EXPECT_EQ(text("[NEXT_Y]"), "2.");
+  post->GENERAL.ModalXYZ = 0;
+  EXPECT_EQ(postGoto(10.0, 2.0, 0.0, 1.0, 1, post), 3);
+}
+
+TEST_F(MotionTest, GotoScalesForUnitsMachineAndZ) {
+  post->MOTION.ScaleFactorX = 2.0;
+  build();
+  TabSetReal(var("SCALE_FOR_UNITS"), 25.4);
+  TabSetReal(var("[TOOL_ZOFFSET]"), 25.4);
+  postGoto(1.0, 1.0, 3.0, 2.0, 0, post);
+  EXPECT_EQ(text("[NEXT_X]"), "50.8");
+  EXPECT_EQ(text("[NEXT_Y]"), "25.4");
+  EXPECT_EQ(text("[NEXT_Z]"), "203.2");  // (25.4 x 3 + 25.4) x 2: the offset comes before the factor
+}
+
+TEST_F(MotionTest, IncrementalModeWritesTheStepFromTheLastPosition) {
+  post->GENERAL.Mode = 1;
+  build();
+  postGoto(10.0, 0.0, 0.0, 1.0, 0, post);
+  EXPECT_EQ(postGoto(15.0, 0.0, 0.0, 1.0, 1, post), 1);
+  EXPECT_EQ(text("[NEXT_X]"), "5.");
+  EXPECT_EQ(text("NEXT_ABS_X"), "15.");
+  EXPECT_EQ(text("[CURR_X]"), "10.");
+}
+
+TEST_F(MotionTest, PolarValuesUseThePositionScaledOnce) {
+  post->MOTION.ScaleFactorX = 2.0;
+  build();
+  postGoto(3.0, 4.0, 0.0, 1.0, 0, post);  // written as X6 Y4
+  EXPECT_DOUBLE_EQ(var("[NEXT_NONMDL_L]")->realValue, 7.211);  // the radius of (6, 4), not twice it
+  EXPECT_DOUBLE_EQ(var("[NEXT_NONMDL_E]")->realValue, 33.69);  // degrees from the X axis
+  // Their texts are made when a block asks for them.
+  postFlushPolarTexts();
+  EXPECT_EQ(text("[NEXT_NONMDL_L]"), "7.211");
+  postGoto(0.0, 4.0, 0.0, 1.0, 1, post);  // a quarter turn on, counter-clockwise
+  EXPECT_DOUBLE_EQ(var("[NEXT_NONMDL_E]")->realValue, 90.0);
+  std::string block = "[NEXT_NONMDL_L] [NEXT_NONMDL_E]";
+  postFormatBlock(post, BK_PLAIN, &block, table);
+  EXPECT_EQ(block, "4. 90.");
+  postGoto(4.0, 0.0, 0.0, 1.0, 1, post);  // back clockwise
+  EXPECT_DOUBLE_EQ(var("[NEXT_NONMDL_E]")->realValue, 0.0);
+}
+
+TEST_F(MotionTest, RapidCarriesTheHighestFeed) {
+  build();
+  EXPECT_EQ(postRapid(post), 1);
+  EXPECT_EQ(text("[G_CODE]"), "[RAPID]");
+  EXPECT_EQ(text("[FEEDRATE]"), "5000.");
+  EXPECT_EQ(var("[FEEDRATE_BLK]")->modalState, PV_PENDING);
+  var("[FEEDRATE_BLK]")->modalState = PV_WRITTEN;
+  postRapid(post);
+  EXPECT_EQ(var("[FEEDRATE_BLK]")->modalState, PV_WRITTEN);
+}
+
+TEST_F(MotionTest, FeedRateIsClampedReportedAndCounted) {
+  build();
+  EXPECT_EQ(feedRate(300.0, "MMPM"), 1);
+  EXPECT_EQ(text("[FEEDRATE]"), "300.");
+  EXPECT_EQ(text("[G_CODE]"), "[LINEAR]");
+  EXPECT_EQ(text("[FEEDRATE_UNITS_CODE]"), "G94");
+  var("[FEEDRATE_BLK]")->modalState = PV_WRITTEN;
+  EXPECT_EQ(feedRate(300.0, "MMPM"), 0);
+  EXPECT_EQ(var("[FEEDRATE_BLK]")->modalState, PV_WRITTEN);
+
+  EXPECT_EQ(feedRate(9000.0, "MMPM"), 1);
+  EXPECT_EQ(text("[FEEDRATE]"), "5000.");
+  EXPECT_EQ(var("TRANS_WARNING")->intValue, 1);
+  // The Z feed follows the clamped feed; the angular feed is clamped on its own.
+  EXPECT_EQ(listText(), "Feedrate Value 9000.000000 -> 5000.000000\n\n"
+                        "Angular Feedrate Value 9000.000000 -> 5000.000000\n\n");
+  // The same feed again is compared before the clamp, so the block is pending again.
+  var("[FEEDRATE_BLK]")->modalState = PV_WRITTEN;
+  EXPECT_EQ(feedRate(9000.0, "MMPM"), 1);
+  EXPECT_EQ(var("TRANS_WARNING")->intValue, 2);
+
+  // -1 makes the next moves rapid; per-revolution units choose their code.
+  feedRate(-1.0, "IPR");
+  EXPECT_EQ(text("[G_CODE]"), "[RAPID]");
+  EXPECT_EQ(text("[FEEDRATE_UNITS_CODE]"), "G95");
+}
+
+TEST_F(MotionTest, FeedSetSetsTheFeedOfItsMoveKind) {
+  build();
+  PostClsFeedSet set{};
+  set.value = 0.3;
+  set.kind = PCLS_FEED_CUT;
+  std::snprintf(set.units, sizeof set.units, "IPR");
+  post->FEEDRATE.LowValue = 0.01;
+  EXPECT_EQ(postFeedSet(&set, post), 0);
+  EXPECT_EQ(text("[CUT_FEED]"), "0.3");
+  EXPECT_EQ(text("[FEEDRATE_UNITS_CODE]"), "G95");
+  set.value = 90000.0;  // clamped first, without a message
+  set.kind = PCLS_FEED_TRANSFER;
+  postFeedSet(&set, post);
+  EXPECT_EQ(text("[RAPID_FEED]"), "5000.");
+  EXPECT_EQ(listText(), "");
+  feedRate(100.0, "IPM");
+  EXPECT_EQ(text("[FEEDRATE_UNITS_CODE]"), "G94");
+}
+
+// The formatter of coordinates and feeds gives what TabFormatReal gives.
+TEST(PostFormatReal, EqualsTheTableFormatter) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> wide(-2e9, 2e9), near(-20.0, 20.0), tiny(-1e-6, 1e-6);
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.99999999999999, 0.999999999999995, 1.0, -1.0,
+                                0.00000005, 0.00000015, 8.9999999e8, 9e8, 1e300, -1e300, 123.4567895};
+  for (int k = -600; k <= 600; ++k) values.push_back(k / 256.0);  // halves of the seventh decimal
+  for (int i = 0; i < 400; ++i) {
+    values.push_back(wide(random));
+    values.push_back(near(random));
+    values.push_back(tiny(random));
+    values.push_back(std::round(near(random) * 1000.0) / 1000.0);
+  }
+  const int decimalsList[] = {INT_MIN, -3, 0, 1, 2, 3, 4, 6, 7, 9, INT_MAX};
+  for (const char *point : {".", ","}) {
+    TabSetDecimalChar(point);
+    for (double x : values) {
+      for (int keepPoint : {0, 3}) {
+        for (int trailing : {0, 1, 2}) {
+          for (int decimals : decimalsList) {
+            for (int plus : {0, 1}) {
+              PostVar expected, fast;
+              TabFormatReal(&expected, x, keepPoint, trailing, decimals, plus);
+              postFormatReal(&fast, x, keepPoint, trailing, decimals, plus);
+              ASSERT_EQ(fast.text, expected.text) << x << " " << keepPoint << trailing << decimals << plus << point;
+              ASSERT_EQ(fast.kind, expected.kind);
+              ASSERT_EQ(std::memcmp(&fast.realValue, &expected.realValue, sizeof(double)), 0);
+            }
+          }
+        }
+      }
+    }
+  }
+  TabSetDecimalChar(".");
+}
+
+TEST_F(MotionTest, MotionWriterFollowsTheMotionCode) {
+  post->MOTION.LinearBlock = "[G_CODE] [NEXT_X]";
+  ASSERT_GE(MStrSplitToArray("[G_CODE] [NEXT_X]\n\nM01", '\n', post->MOTION.RapidBlock), 0);
+  post->GENERAL.UseSequencNo = 1;
+  build();
+  postNextSequenceNumber(post);
+  SafeWriter nc;
+  nc.file = std::tmpfile();
+  ASSERT_NE(nc.file, nullptr);
+  postGoto(1.0, 0.0, 0.0, 1.0, 0, post);
+  EXPECT_EQ(postWriteMotion(post, table, &nc, nullptr), 1);  // linear
+  postRapid(post);
+  postGoto(2.0, 0.0, 0.0, 1.0, 1, post);
+  EXPECT_EQ(postWriteMotion(post, table, &nc, nullptr), 2);  // both lines of the rapid macro
+  TabSetText(var("[G_CODE]"), "[CYCL_CODE]");
+  EXPECT_EQ(postWriteMotion(post, table, &nc, nullptr), 0);
+  std::fflush(nc.file);
+  std::rewind(nc.file);
+  char buf[256] = {};
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, nc.file);
+  EXPECT_EQ(std::string(buf, n), "N001 G01 X1.\nN002 G00 X2.\nN003 M01\n");
+  std::fclose(nc.file);
+}
+
+}  // namespace
