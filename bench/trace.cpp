@@ -405,3 +405,119 @@ void BM_TraceGraphChain(benchmark::State &state) {
 BENCHMARK(BM_TraceGraphChain)->Name("chain 10,000 pieces")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Simplification and inside tests
+
+#include "trace/trace_inside.h"
+#include "trace/trace_region.h"
+
+namespace {
+
+// A polyline of n points: straight runs of a few thousand points (with noise far below the
+// tolerance) that turn at corners, and gentle waves in between.
+Trace *runsAndWaves(int n) {
+  Trace *trace = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
+  double x = 0.0, y = 0.0, heading = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const int block = i / 5000;
+    if (i % 5000 == 0) heading += 0.7;
+    const double step = 0.01;
+    if (block % 3 == 2) {
+      x += step;
+      y = 2.0 * std::sin(x * 0.5) + block * 10.0;
+    } else {
+      x += step * std::cos(heading);
+      y += step * std::sin(heading);
+    }
+    TracePoint p{};
+    p.x = x + ((i * 7919) % 11) * 1e-8;
+    p.y = y;
+    if (ringAppend(trace, &p) != 0) {
+      ringFree(&trace);
+      return nullptr;
+    }
+  }
+  return trace;
+}
+
+uint64_t pointsChecksum(const Trace *trace) {
+  uint64_t sum = uint64_t(ringCount(trace));
+  const auto *first = static_cast<const RingNode *>(trace->used);
+  const RingNode *node = first;
+  do {
+    const auto *p = static_cast<const TracePoint *>(node->data);
+    sum = sum * 31 + uint64_t(std::llround(p->x * 1e6)) + uint64_t(std::llround(p->y * 1e6));
+    node = node->next;
+  } while (node != first);
+  return sum;
+}
+
+// Simplifies a 100,000-point polyline at 0.001. Long straight runs cost no more than their length.
+void BM_TraceSimplify(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  Trace *source = runsAndWaves(n);
+  if (!source) {
+    state.SkipWithError("runsAndWaves failed");
+    return;
+  }
+  uint64_t checksum = 0;
+  int64_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Trace *work = nullptr;
+    const int copied = traceCopy(source, &work);
+    state.ResumeTiming();
+    if (copied != 0 || traceSimplify(0.001, nullptr, nullptr, work) != 0) {
+      ringFree(&work);
+      state.SkipWithError("traceSimplify failed");
+      break;
+    }
+    state.PauseTiming();
+    checksum = pointsChecksum(work);
+    left = ringCount(work);
+    ringFree(&work);
+    state.ResumeTiming();
+  }
+  ringFree(&source);
+  state.counters["points"] = benchmark::Counter(double(left));
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_TraceSimplify)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// 1,000,000 inside tests of points spread over the box of a 1,000-point loop.
+void BM_TraceIsPointInside(benchmark::State &state) {
+  Trace *loop = wavyLoop(1000);
+  if (!loop) {
+    state.SkipWithError("wavyLoop failed");
+    return;
+  }
+  const int tests = 1000000;
+  uint64_t checksum = 0;
+  for (auto _ : state) {
+    uint32_t seed = 2024;
+    uint64_t sum = 0;
+    for (int k = 0; k < tests; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      const double x = (double(seed >> 8) / double(1u << 24)) * 24.0 - 12.0;
+      seed = seed * 1664525u + 1013904223u;
+      const double y = (double(seed >> 8) / double(1u << 24)) * 24.0 - 12.0;
+      const Point3 q{x, y, 0.0};
+      int result = 0;
+      if (traceIsPointInside(&q, loop, &result) != 0) {
+        state.SkipWithError("traceIsPointInside failed");
+        break;
+      }
+      sum = sum * 3 + uint64_t(result + 1);
+    }
+    checksum = sum;
+  }
+  ringFree(&loop);
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetItemsProcessed(int64_t(state.iterations()) * tests);
+}
+BENCHMARK(BM_TraceIsPointInside)->Name("1,000,000 inside tests, 1,000-point loop")->Unit(benchmark::kMillisecond);
+
+}  // namespace

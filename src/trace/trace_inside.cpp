@@ -1,0 +1,505 @@
+#include "trace/trace_inside.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "core/array.h"
+#include "core/cv.h"
+#include "core/cvArc.h"
+#include "core/cvX.h"
+#include "core/ring.h"
+#include "core/status.h"
+#include "trace/trace_intersect.h"
+#include "trace/trace_join.h"
+#include "trace/trace_transform.h"
+
+namespace {
+
+constexpr double kZero = 1e-14;
+constexpr double kParamHigh = 1.00000000000001;      // 1 + 1e-14
+constexpr double kMinSegment = 1e-6;                 // shorter segments are not tested
+constexpr double kRayAngle = 0.19198621771937627;    // 11 degrees
+constexpr int kMaxRays = 36;
+
+inline TracePoint *rec(const RingNode *node) { return static_cast<TracePoint *>(node->data); }
+inline RingNode *firstNode(const Trace *trace) { return static_cast<RingNode *>(trace->used); }
+inline Point3 pos(const TracePoint *p) { return Point3{p->x, p->y, p->z}; }
+inline bool isArcPoint(const RingNode *node) { return (rec(node)->flags & TRACE_POINT_ARC) != 0; }
+inline bool inWindow(double u) { return u > -kZero && u < kParamHigh; }
+
+// The segments of a trace in forward order, read by the rules of traceNextSegment: the flag of
+// a segment's start is never tested, and an arc or circle left incomplete at the end ends the
+// walk. `fn` gets the kind and the records (p0 .. p3 as the segment view fills them) and returns
+// false to stop.
+template <typename Fn>
+void walkSegments(const Trace *trace, Fn fn) {
+  if (!trace || !trace->used) return;
+  RingNode *first = firstNode(trace);
+  RingNode *last = first->prev;
+  if (first == last) {
+    fn(TRACE_SEG_POINT, rec(first), rec(first), rec(first), rec(first));
+    return;
+  }
+  RingNode *s = first;
+  while (s != last) {
+    RingNode *n = s->next;
+    if (!isArcPoint(n)) {
+      if (!fn(TRACE_SEG_LINE, rec(s), rec(n), rec(n), rec(n))) return;
+      s = n;
+      continue;
+    }
+    if (n == last) return;
+    RingNode *m = n->next;
+    if (!isArcPoint(m)) {
+      if (!fn(TRACE_SEG_ARC, rec(s), rec(n), rec(m), rec(m))) return;
+      s = m;
+      continue;
+    }
+    if (m == last) return;
+    if (!fn(TRACE_SEG_CIRCLE, rec(s), rec(n), rec(m), rec(m->next))) return;
+    s = m->next;
+  }
+}
+
+// Length of a segment as traceSegmentLength measures it.
+double segmentLength(int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2) {
+  if (kind == TRACE_SEG_POINT) return 0.0;
+  if (kind == TRACE_SEG_LINE) {
+    const double dx = p1->x - p0->x, dy = p1->y - p0->y, dz = p1->z - p0->z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  TraceSegment seg{};
+  seg.kind = kind;
+  seg.p0 = const_cast<TracePoint *>(p0);
+  seg.p1 = const_cast<TracePoint *>(p1);
+  seg.p2 = const_cast<TracePoint *>(p2);
+  double length = 0.0;
+  traceSegmentLength(&seg, &length);
+  return length;
+}
+
+// The circle of an arc segment as cvArcFrom3Points2D builds it; `valid` is false when the points
+// give none.
+struct ArcCircle {
+  Point3 centre;
+  double radius;
+  bool valid;
+};
+
+// Grows the XY box by an arc or full circle: its ends and the quadrant points it passes. Points
+// that give no circle count as a polyline. The circle is appended to `circles` when given.
+void addArcBox(int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2, BBox *box,
+               std::vector<ArcCircle> *circles) {
+  auto add = [box](double x, double y) {
+    box->minX = std::min(box->minX, x), box->maxX = std::max(box->maxX, x);
+    box->minY = std::min(box->minY, y), box->maxY = std::max(box->maxY, y);
+  };
+  add(p0->x, p0->y);
+  add(p1->x, p1->y);
+  add(p2->x, p2->y);
+  const Point3 a = pos(p0), b = pos(p1), c = pos(p2);
+  Arc arc{};
+  const bool valid = cvArcFrom3Points2D(&a, &b, &c, &arc) == ST_OK;
+  if (circles) circles->push_back(ArcCircle{arc.centre, arc.radius, valid});
+  if (!valid) return;
+  const double quarter = 1.5707963267948966;
+  for (int q = 0; q < 4; ++q) {
+    int on = 1;
+    if (kind == TRACE_SEG_ARC) cvXAngleInArc(arc.startAngle, arc.endAngle, q * quarter, &on);
+    if (!on) continue;
+    // A hair wider than the arc, so that points on it never fall outside the box.
+    const double r = arc.radius * (1.0 + 1e-12);
+    add(arc.centre.x + (q == 0 ? r : q == 2 ? -r : 0.0), arc.centre.y + (q == 1 ? r : q == 3 ? -r : 0.0));
+  }
+}
+
+// The XY box of the inside test: the box of the points and of the arcs' extremes, so that the
+// trace lies in it (z is not used). The circles of the arcs are collected in order when asked for.
+void insideBox(const Trace *trace, BBox *box, std::vector<ArcCircle> *circles = nullptr) {
+  BBox b;
+  bsInitBox(&b);
+  auto add = [&b](const TracePoint *p) {
+    b.minX = std::min(b.minX, p->x), b.maxX = std::max(b.maxX, p->x);
+    b.minY = std::min(b.minY, p->y), b.maxY = std::max(b.maxY, p->y);
+  };
+  add(rec(firstNode(trace)));
+  walkSegments(trace, [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2,
+                          const TracePoint *p3) {
+    if (kind == TRACE_SEG_LINE)
+      add(p1);
+    else if (kind == TRACE_SEG_ARC)
+      addArcBox(kind, p0, p1, p2, &b, circles);
+    else if (kind == TRACE_SEG_CIRCLE) {
+      addArcBox(kind, p0, p1, p2, &b, circles);
+      add(p3);
+    }
+    return true;
+  });
+  b.minZ = b.maxZ = 0.0;
+  *box = b;
+}
+
+// Ray directions: the X axis turned by 11 degrees, then by a further 11 degrees per ray.
+struct RayTurner {
+  Matrix3 rotation;
+  Point3 direction;
+  RayTurner() {
+    const Point3 z{0.0, 0.0, 1.0};
+    bsRotationMatrix(std::cos(kRayAngle), std::sin(kRayAngle), &z, &rotation);
+    direction = Point3{1.0, 0.0, 0.0};
+    turn();
+  }
+  void turn() {
+    const Point3 d = direction;
+    const auto &m = rotation.m;
+    direction = Point3{m[0][0] * d.x + m[0][1] * d.y + m[0][2] * d.z, m[1][0] * d.x + m[1][1] * d.y + m[1][2] * d.z,
+                       m[2][0] * d.x + m[2][1] * d.y + m[2][2] * d.z};
+  }
+};
+
+// Four times the larger distance from the box centre to its minimum or maximum corner (XY).
+double rayLength(const BBox &box) {
+  const double cx = (box.minX + box.maxX) * 0.5, cy = (box.minY + box.maxY) * 0.5;
+  const double toMin = std::hypot(cx - box.minX, cy - box.minY);
+  const double toMax = std::hypot(box.maxX - cx, box.maxY - cy);
+  return 4.0 * std::max(toMin, toMax);
+}
+
+struct Ray {
+  Point3 q, r;
+  double dx, dy;   // r - q in XY
+  double length;   // XY length
+};
+
+Ray makeRay(const Point3 &q, const Point3 &direction, double length) {
+  Ray ray{};
+  ray.q = Point3{q.x, q.y, q.z};
+  ray.r = Point3{q.x + length * direction.x, q.y + length * direction.y, q.z};
+  ray.dx = ray.r.x - ray.q.x;
+  ray.dy = ray.r.y - ray.q.y;
+  ray.length = std::hypot(ray.dx, ray.dy);
+  return ray;
+}
+
+inline bool atPoint(const Point3 &p, const Point3 &q) {
+  return std::fabs(p.x - q.x) <= kZero && std::fabs(p.y - q.y) <= kZero;
+}
+
+// Outcome of one crossing step: a count to add, or one of these.
+constexpr int kBoundary = -1;
+constexpr int kUndecided = -2;
+
+// True when a line cannot meet the ray and is not parallel to it, so that its crossing step
+// counts nothing: its ends lie clearly on one side of the ray's line.
+inline bool lineClear(const Ray &ray, const TracePoint *a, const TracePoint *b) {
+  const double ax = a->x - ray.q.x, ay = a->y - ray.q.y;
+  const double bx = b->x - ray.q.x, by = b->y - ray.q.y;
+  const double sideA = ray.dx * ay - ray.dy * ax, sideB = ray.dx * by - ray.dy * bx;
+  const double sx = b->x - a->x, sy = b->y - a->y;
+  const double margin = 1e-12 * (1.0 + std::fabs(sx) + std::fabs(sy)) * ray.length;
+  if (!((sideA > margin && sideB > margin) || (sideA < -margin && sideB < -margin))) return false;
+  const double cross = ray.dx * sy - ray.dy * sx;
+  return cross * cross > 4e-28 * (ray.dx * ray.dx + ray.dy * ray.dy) * (sx * sx + sy * sy);
+}
+
+// The ray against a line.
+int lineStep(const Ray &ray, const TracePoint *a, const TracePoint *b) {
+  Point3 p1{}, p2{};
+  double s1 = 0.0, t1 = 0.0, s2 = 0.0, t2 = 0.0;
+  int kind = -1;
+  if (cvXIntersectLines(ray.q, ray.r, pos(a), pos(b), &p1, &s1, &t1, &p2, &s2, &t2, &kind) != ST_OK) return 0;
+  if (kind == 2 || kind == 3) return kUndecided;
+  if (kind != 0) return 0;
+  if (atPoint(p1, ray.q) || std::fabs(s1) <= kZero) return kBoundary;
+  if (std::fabs(t1) <= kZero || std::fabs(t1 - 1.0) <= kZero) return kUndecided;
+  return s1 > 0.0 && s1 < 1.0 && t1 > 0.0 && t1 < 1.0 ? 1 : 0;
+}
+
+// True when the ray's line passes clearly beside the circle, which it then neither crosses nor
+// touches.
+inline bool circleClear(const Ray &ray, const ArcCircle &circle) {
+  if (!circle.valid || !(ray.length > 0.0)) return false;
+  const double side = std::fabs(ray.dx * (circle.centre.y - ray.q.y) - ray.dy * (circle.centre.x - ray.q.x));
+  return side > (circle.radius * (1.0 + 1e-9) + 1e-9) * ray.length;
+}
+
+// The ray against an arc or a full circle.
+int curvedStep(const Ray &ray, int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2) {
+  const Point3 a = pos(p0), b = pos(p1), c = pos(p2);
+  Arc arc{};
+  if (cvArcFrom3Points2D(&a, &b, &c, &arc) != ST_OK) return 0;
+  Point3 hit[2] = {};
+  double s[2] = {0.0, 0.0}, u[2] = {0.0, 0.0};
+  int count = 0;
+  if (cvXIntersectLineCircle3P(ray.q, ray.r, a, b, c, &hit[0], &s[0], &u[0], &hit[1], &s[1], &u[1], &count) != ST_OK)
+    return 0;
+  if (count <= 0) return 0;
+  if (count == 1) {
+    Point3 foot{};
+    double t = 0.0, distance = 0.0;
+    cvProjectOnLine2D(&arc.centre, &ray.q, &ray.r, &foot, &t, &distance);
+    if (std::fabs(distance - arc.radius) < kZero) return kUndecided;   // the ray touches the circle
+  }
+  bool valid[2] = {true, count == 2};
+  if (kind == TRACE_SEG_ARC) {
+    for (int i = 0; i < count; ++i) {
+      Point3 on{};
+      if (cvArcProjectPoint(&hit[i], &arc.centre, arc.radius, arc.startAngle, arc.endAngle, arc.clockwise, &on, &u[i],
+                            nullptr) != ST_OK)
+        return 0;
+      valid[i] = inWindow(u[i]);
+    }
+    if (!valid[0] && !valid[1]) return 0;
+  }
+  for (int i = 0; i < count; ++i)
+    if (valid[i] && (atPoint(hit[i], ray.q) || std::fabs(s[i]) <= kZero)) return kBoundary;
+  // An arc end is a vertex shared with the next segment: passing it leaves the count open.
+  if (kind == TRACE_SEG_ARC)
+    for (int i = 0; i < count; ++i)
+      if (valid[i] && (std::fabs(u[i]) <= kZero || std::fabs(u[i] - 1.0) <= kZero)) return kUndecided;
+  int n = 0;
+  for (int i = 0; i < count; ++i)
+    if (valid[i] && inWindow(s[i]) && inWindow(u[i])) ++n;
+  return n;
+}
+
+// The parity test proper; the point lies in the trace's grown box.
+int parityInside(const Point3 &q, const Trace *trace, const BBox &box, const std::vector<ArcCircle> *circles) {
+  const double length = rayLength(box);
+  RayTurner turner;
+  int count = 0;
+  for (int attempt = 0; attempt < kMaxRays; ++attempt) {
+    const Ray ray = makeRay(q, turner.direction, length);
+    count = 0;
+    int verdict = 0;
+    size_t arcIndex = 0;
+    walkSegments(trace, [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2,
+                            const TracePoint *) {
+      int step = 0;
+      if (kind == TRACE_SEG_POINT) return true;   // no length
+      if (kind == TRACE_SEG_LINE) {
+        if (lineClear(ray, p0, p1)) return true;
+        if (segmentLength(kind, p0, p1, p2) < kMinSegment) return true;
+        step = lineStep(ray, p0, p1);
+      } else {
+        const ArcCircle *circle = circles && arcIndex < circles->size() ? &(*circles)[arcIndex] : nullptr;
+        ++arcIndex;
+        if (circle && circleClear(ray, *circle)) return true;
+        if (segmentLength(kind, p0, p1, p2) < kMinSegment) return true;
+        step = curvedStep(ray, kind, p0, p1, p2);
+      }
+      if (step < 0) {
+        verdict = step;
+        return false;
+      }
+      count += step;
+      return true;
+    });
+    if (verdict == kBoundary) return -1;
+    if (verdict == 0) return count % 2;
+    turner.turn();
+  }
+  return count % 2;
+}
+
+// A copy of a trace in the frame's coordinates (a plain copy without a frame).
+int copyInFrame(const PlaneFrame *frame, const Trace *trace, Trace **out) {
+  const int status = traceCopy(trace, out);
+  if (status != ST_OK) return status;
+  if (frame) traceTransform(0, frame, *out);
+  return ST_OK;
+}
+
+// 1 when the point lies inside A or on its boundary.
+int pointIn(const Point3 &p, const Trace *a, bool *in) {
+  int result = 0;
+  const int status = traceIsPointInside(&p, a, &result);
+  if (status != ST_OK) return status;
+  *in = result != 0;
+  return ST_OK;
+}
+
+}  // namespace
+
+int traceIsPointInside(const Point3 *point, const Trace *trace, int *result) {
+  if (!trace) return STATUS_ERR(ST_NULL_REF);
+  if (!point || !result) return STATUS_ERR(ST_BAD_ARGS);
+  *result = 0;
+  if (!trace->used) return ST_OK;
+  BBox box;
+  // The arcs' circles, kept for the rays; without memory for them every ray builds its own.
+  std::vector<ArcCircle> circles;
+  bool cached = true;
+  try {
+    insideBox(trace, &box, &circles);
+  } catch (const std::bad_alloc &) {
+    cached = false;
+    insideBox(trace, &box);
+  }
+  if (point->x < box.minX - kZero || point->x > box.maxX + kZero || point->y < box.minY - kZero ||
+      point->y > box.maxY + kZero)
+    return ST_OK;
+  *result = parityInside(*point, trace, box, cached ? &circles : nullptr);
+  return ST_OK;
+}
+
+int traceIsInsideInFrame(const PlaneFrame *frame, const Trace *a, const Trace *b, int *flag) {
+  if (!a || !b) return STATUS_ERR(ST_NULL_REF);
+  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+  *flag = 0;
+  double tolerance = 0.0;
+  if (bsGetTolerance(7, &tolerance) != ST_OK || tolerance < 1e-6) return STATUS_ERR(ST_BAD_TOLERANCE);
+
+  // Copies in the frame: mapping the caller's traces there and back would let them drift.
+  Trace *localA = nullptr, *localB = nullptr;
+  int status = copyInFrame(frame, a, &localA);
+  if (status == ST_OK) status = copyInFrame(frame, b, &localB);
+  if (status != ST_OK) {
+    ringFree(&localA);
+    ringFree(&localB);
+    return status;
+  }
+
+  bool allIn = true;
+  try {
+    std::vector<Point3> stroked;
+    walkSegments(localB, [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2,
+                             const TracePoint *) {
+      stroked.clear();
+      if (kind == TRACE_SEG_POINT || kind == TRACE_SEG_LINE) {
+        stroked.push_back(pos(p0));
+      } else {
+        ElemArray *scratch = cvArcGetScratchPoints();
+        if (!scratch) {
+          status = STATUS_ERR(ST_NO_MEMORY);
+          return false;
+        }
+        const Point3 q0 = pos(p0), q1 = pos(p1), q2 = pos(p2);
+        status = kind == TRACE_SEG_ARC ? cvArc3PointsToPoints(tolerance, &q0, &q1, &q2, scratch)
+                                       : cvCircle3PointsToPoints(tolerance, &q0, &q1, &q2, scratch);
+        if (status != ST_OK) return false;
+        // The inside test strokes arcs into the same scratch array: test a private copy.
+        const auto *points = static_cast<const Point3 *>(scratch->data);
+        stroked.assign(points, points + scratch->count);
+      }
+      for (const Point3 &p : stroked) {
+        bool in = false;
+        if ((status = pointIn(p, localA, &in)) != ST_OK) return false;
+        if (!in) {
+          allIn = false;
+          return false;
+        }
+      }
+      return true;
+    });
+    if (status == ST_OK && allIn && localB->used) {
+      bool in = false;
+      status = pointIn(pos(rec(firstNode(localB)->prev)), localA, &in);
+      allIn = in;
+    }
+  } catch (const std::bad_alloc &) {
+    status = STATUS_ERR(ST_NO_MEMORY);
+  }
+  ringFree(&localA);
+  ringFree(&localB);
+  if (status != ST_OK) return status;
+  *flag = allIn ? 1 : 0;
+  return ST_OK;
+}
+
+int traceGetInteriorPoint(double separation, const Trace *trace, Point3 *point, int *found) {
+  if (!trace) return STATUS_ERR(ST_NULL_REF);
+  if (!point || !found) return STATUS_ERR(ST_BAD_ARGS);
+  *found = 0;
+  if (ringCount(trace) < 3) return ST_OK;
+
+  // Seed: the middle of the first line longer than 1e-6 in XY or of the first arc.
+  bool seeded = false;
+  Point3 seed{};
+  int status = ST_OK;
+  walkSegments(trace, [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2,
+                          const TracePoint *) {
+    if (kind == TRACE_SEG_LINE) {
+      if (std::hypot(p1->x - p0->x, p1->y - p0->y) <= kMinSegment) return true;
+      seed = Point3{(p0->x + p1->x) * 0.5, (p0->y + p1->y) * 0.5, 0.0};
+      seeded = true;
+      return false;
+    }
+    if (kind == TRACE_SEG_ARC || kind == TRACE_SEG_CIRCLE) {
+      const Point3 a = pos(p0), b = pos(p1), c = pos(p2);
+      Point3 tangent{};
+      status = cvArcEvaluate3P(kind == TRACE_SEG_ARC ? 1 : 0, &a, &b, &c, 0.5, &seed, &tangent);
+      seed.z = 0.0;
+      seeded = status == ST_OK;
+      return false;
+    }
+    return true;
+  });
+  if (status != ST_OK) return status;
+  if (!seeded) return ST_OK;
+
+  BBox box;
+  insideBox(trace, &box);
+  const double length = rayLength(box);
+  ElemArray *places = nullptr;
+  if ((status = arrayCreateElem(int(sizeof(TracePlace)), 10, 10, &places)) != ST_OK) return status;
+
+  RayTurner turner;
+  for (int attempt = 0; attempt < kMaxRays && status == ST_OK; ++attempt, turner.turn()) {
+    const Ray ray = makeRay(seed, turner.direction, length);
+    arrayClearElem(places);
+    bool parallel = false;
+    auto add = [&](const Point3 &p, double s) {
+      TracePlace place{};
+      place.point = Point3{p.x, p.y, 0.0};
+      place.param = s;
+      status = arrayAppendElem(&place, places);
+      return status == ST_OK;
+    };
+    walkSegments(trace, [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2,
+                            const TracePoint *) {
+      if (kind == TRACE_SEG_POINT) return true;
+      Point3 h1{}, h2{};
+      double s1 = 0.0, u1 = 0.0, s2 = 0.0, u2 = 0.0;
+      if (kind == TRACE_SEG_LINE) {
+        int outcome = -1;
+        if (cvXIntersectLines(ray.q, ray.r, pos(p0), pos(p1), &h1, &s1, &u1, &h2, &s2, &u2, &outcome) != ST_OK)
+          return true;
+        if (outcome == 2 || outcome == 3) {
+          parallel = true;
+          return false;
+        }
+        if (outcome == 0 && inWindow(s1) && inWindow(u1)) return add(h1, s1);
+        return true;
+      }
+      int count = 0;
+      const int found2 =
+          kind == TRACE_SEG_ARC
+              ? cvXIntersectLineArc3P(ray.q, ray.r, pos(p0), pos(p1), pos(p2), &h1, &s1, &u1, &h2, &s2, &u2, &count)
+              : cvXIntersectLineCircle3P(ray.q, ray.r, pos(p0), pos(p1), pos(p2), &h1, &s1, &u1, &h2, &s2, &u2,
+                                         &count);
+      if (found2 != ST_OK) return true;
+      if (count >= 1 && inWindow(s1) && inWindow(u1) && !add(h1, s1)) return false;
+      if (count == 2 && inWindow(s2) && inWindow(u2) && !add(h2, s2)) return false;
+      return true;
+    });
+    if (status != ST_OK) break;
+    if (parallel || places->count < 2) continue;
+    arraySortElem(places, traceComparePlaces);
+    const auto *sorted = static_cast<const TracePlace *>(places->data);
+    const Point3 mid{(sorted[0].point.x + sorted[1].point.x) * 0.5, (sorted[0].point.y + sorted[1].point.y) * 0.5,
+                     0.0};
+    if (std::hypot(mid.x - sorted[0].point.x, mid.y - sorted[0].point.y) <= separation) break;
+    // A ray that leaves the trace outwards and meets it again gives a point outside: try the next.
+    int inside = 0;
+    if ((status = traceIsPointInside(&mid, trace, &inside)) != ST_OK) break;
+    if (inside != 1) continue;
+    *point = mid;
+    *found = 1;
+    break;
+  }
+  arrayFree(places);
+  return status;
+}

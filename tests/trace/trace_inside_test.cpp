@@ -1,0 +1,292 @@
+#include "trace/trace_inside.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/status.h"
+#include "trace/trace_transform.h"
+
+namespace {
+
+constexpr int A = TRACE_POINT_ARC;
+const double kDeg = std::acos(-1.0) / 180.0;
+
+struct P {
+  double x, y, z = 0.0;
+  int flags = 0;
+};
+
+Trace *traceOf(const std::vector<P> &points) {
+  Trace *trace = nullptr;
+  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
+  for (const P &p : points) {
+    TracePoint r{};
+    r.flags = p.flags;
+    r.x = p.x;
+    r.y = p.y;
+    r.z = p.z;
+    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
+  }
+  return trace;
+}
+
+struct OwnedTrace {
+  Trace *t;
+  explicit OwnedTrace(const std::vector<P> &points) : t(traceOf(points)) {}
+  ~OwnedTrace() { ringFree(&t); }
+  OwnedTrace(const OwnedTrace &) = delete;
+  OwnedTrace &operator=(const OwnedTrace &) = delete;
+};
+
+// Every record's bytes, to show that a trace was not touched.
+std::vector<unsigned char> bytesOf(const Trace *trace) {
+  std::vector<unsigned char> out;
+  auto *first = static_cast<RingNode *>(trace->used);
+  RingNode *n = first;
+  do {
+    const auto *b = static_cast<const unsigned char *>(n->data);
+    out.insert(out.end(), b, b + sizeof(TracePoint));
+    n = n->next;
+  } while (n != first);
+  return out;
+}
+
+int inside(double x, double y, const Trace *trace) {
+  const Point3 q{x, y, 0.0};
+  int result = 7;
+  EXPECT_EQ(traceIsPointInside(&q, trace, &result), ST_OK);
+  return result;
+}
+
+const std::vector<P> kUnitSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+
+// Reference even-odd test along +X for points away from every edge and vertex.
+bool referenceInside(const std::vector<P> &poly, double x, double y) {
+  bool in = false;
+  for (size_t i = 0; i + 1 < poly.size(); ++i) {
+    const P &a = poly[i], &b = poly[i + 1];
+    if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+  }
+  return in;
+}
+
+double segmentDistance(const P &a, const P &b, double x, double y) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  double t = ((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy);
+  t = std::fmax(0.0, std::fmin(1.0, t));
+  return std::hypot(a.x + t * dx - x, a.y + t * dy - y);
+}
+
+TEST(TraceIsPointInside, UnitSquareInsideOutsideAndBoundary) {
+  OwnedTrace square(kUnitSquare);
+  struct Case {
+    double x, y;
+    int expected;
+  } cases[] = {
+      {0.5, 0.5, 1},    {0.5, 0.0, -1},     {1.0, 0.3, -1},   {0.0, 0.0, -1},  {1.0, 1.0, -1},
+      {2.0, 0.5, 0},    {0.5, -1e-13, 0},   // beyond the box margin: out at once
+      {-1e-15, 0.5, -1},                    // within the margin: the rays find the boundary
+      {0.999999, 0.999999, 1}, {1.0000001, 0.5, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    EXPECT_EQ(inside(c.x, c.y, square.t), c.expected);
+  }
+}
+
+TEST(TraceIsPointInside, NullEmptyAndBadArguments) {
+  const Point3 q{0, 0, 0};
+  int result = 5;
+  EXPECT_EQ(traceIsPointInside(&q, nullptr, &result), ST_NULL_REF);
+  OwnedTrace empty({});
+  EXPECT_EQ(traceIsPointInside(&q, empty.t, &result), ST_OK);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(traceIsPointInside(nullptr, empty.t, &result), ST_BAD_ARGS);
+  EXPECT_EQ(traceIsPointInside(&q, empty.t, nullptr), ST_BAD_ARGS);
+}
+
+// Vertices and edges that lie on the first ray force further rays; the answer stays right.
+TEST(TraceIsPointInside, RaysThroughVerticesAndAlongEdgesAreRetried) {
+  const double c = std::cos(11 * kDeg), s = std::sin(11 * kDeg);
+  // A vertex exactly on the first ray from (0, 0), with the point inside and outside.
+  OwnedTrace spike({{-1, -1}, {3, -1}, {2 * c, 2 * s}, {3, 3}, {-1, 3}, {-1, -1}});
+  EXPECT_EQ(inside(0, 0, spike.t), 1);
+  OwnedTrace notch({{-2, -2}, {4, -2}, {4, 4}, {2 * c, 2 * s}, {1, 4}, {-2, 4}, {-2, -2}});
+  EXPECT_EQ(inside(0, 0, notch.t), 1);
+  // An edge parallel to the first ray, beside it.
+  OwnedTrace parallel({{-1, -1}, {4, -1}, {4, 0.5}, {4 - 3 * c, 0.5 - 3 * s}, {-1, 0.5}, {-1, -1}});
+  EXPECT_EQ(inside(0, 0, parallel.t), 1);
+  EXPECT_EQ(inside(0, 0.6, parallel.t), 0);
+  // A point level with vertices of a diamond.
+  OwnedTrace diamond({{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
+  EXPECT_EQ(inside(0, 0, diamond.t), 1);
+  EXPECT_EQ(inside(-0.9, 0, diamond.t), 1);
+  EXPECT_EQ(inside(0.95, 0.5, diamond.t), 0);
+}
+
+TEST(TraceIsPointInside, AgreesWithAReferenceOnAStarPolygon) {
+  std::vector<P> star;
+  const int n = 60;
+  for (int i = 0; i <= n; ++i) {
+    const double a = 2 * std::acos(-1.0) * (i % n) / n;
+    const double r = i % 2 ? 3.0 : 10.0 + 2.0 * std::sin(3.0 * a);
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  OwnedTrace trace(star);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> coord(-13.0, 13.0);
+  int checked = 0, in = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const double x = coord(rng), y = coord(rng);
+    double nearest = 1e9;
+    for (size_t i = 0; i + 1 < star.size(); ++i) nearest = std::fmin(nearest, segmentDistance(star[i], star[i + 1], x, y));
+    if (nearest < 1e-6) continue;
+    const int expected = referenceInside(star, x, y) ? 1 : 0;
+    ASSERT_EQ(inside(x, y, trace.t), expected) << x << ", " << y;
+    ++checked;
+    in += expected;
+  }
+  EXPECT_GT(checked, 2900);
+  EXPECT_GT(in, 300);
+}
+
+TEST(TraceIsPointInside, ArcsAndCircles) {
+  const double h = std::sqrt(0.5);
+  // Full circle of radius 1 about the origin.
+  OwnedTrace circle({{1, 0}, {-1, 0, 0, A}, {h, -h, 0, A}, {1, 0}});
+  EXPECT_EQ(inside(0, 0, circle.t), 1);
+  EXPECT_EQ(inside(0.99, 0.0, circle.t), 1);
+  EXPECT_EQ(inside(0.8, 0.8, circle.t), 0);
+  EXPECT_EQ(inside(0.0, -1.0, circle.t), -1);
+  // A D: the upper half circle closed by its diameter.
+  OwnedTrace d({{-1, 0}, {1, 0}, {0, 1, 0, A}, {-1, 0}});
+  EXPECT_EQ(inside(0.0, 0.5, d.t), 1);
+  EXPECT_EQ(inside(0.6, 0.7, d.t), 1);
+  EXPECT_EQ(inside(0.75, 0.75, d.t), 0);
+  EXPECT_EQ(inside(h, h, d.t), -1);
+  EXPECT_EQ(inside(0.0, -1.0, d.t), 0);
+  // A point on the D's circle but off its arc, whose ray meets the arc further on: outside,
+  // not on the boundary.
+  EXPECT_EQ(inside(-std::sqrt(1.0 - 0.0005 * 0.0005), -0.0005, d.t), 0);
+  // A round-ended slot of two half circles meeting two lines: ends counted once each.
+  OwnedTrace slot({{0, -1}, {4, -1}, {5, 0, 0, A}, {4, 1}, {0, 1}, {-1, 0, 0, A}, {0, -1}});
+  for (double x : {-0.9, -0.5, 0.0, 2.0, 4.0, 4.9}) EXPECT_EQ(inside(x, 0.0, slot.t), 1) << x;
+  EXPECT_EQ(inside(-0.95, 0.9, slot.t), 0);
+  // Two arcs meeting at a vertex that lies on the first ray.
+  const double c = std::cos(11 * kDeg), s = std::sin(11 * kDeg);
+  OwnedTrace lens({{2 * c, 2 * s}, {-2 * s, 2 * c, 0, A}, {-2 * c, -2 * s}, {2 * s, -2 * c, 0, A}, {2 * c, 2 * s}});
+  EXPECT_EQ(inside(0, 0, lens.t), 1);
+  EXPECT_EQ(inside(0.5, 0.5, lens.t), 1);
+  EXPECT_EQ(inside(2.5, 0, lens.t), 0);
+}
+
+// A region rotated out of the XY plane, seen in its own frame.
+struct TiltedFrame {
+  PlaneFrame frame{};
+  TiltedFrame() {
+    const double c = std::cos(30 * kDeg), s = std::sin(30 * kDeg);
+    frame.origin = Point3{5, -3, 2};
+    frame.xAxis = Point3{c, 0, s};
+    frame.yAxis = Point3{0, 1, 0};
+    frame.zAxis = Point3{-s, 0, c};
+  }
+  // World coordinates of frame coordinates (x, y, 0).
+  P world(double x, double y, int flags = 0) const {
+    const PlaneFrame &f = frame;
+    return P{f.origin.x + x * f.xAxis.x + y * f.yAxis.x, f.origin.y + x * f.xAxis.y + y * f.yAxis.y,
+             f.origin.z + x * f.xAxis.z + y * f.yAxis.z, flags};
+  }
+  std::vector<P> world(const std::vector<P> &local) const {
+    std::vector<P> out;
+    for (const P &p : local) out.push_back(world(p.x, p.y, p.flags));
+    return out;
+  }
+};
+
+TEST(TraceIsInsideInFrame, WholeTracesInTheFrameAndCallersTracesUntouched) {
+  TiltedFrame tilted;
+  OwnedTrace region(tilted.world({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+  OwnedTrace small(tilted.world({{2, 2}, {8, 2}, {8, 8}, {2, 2}}));
+  OwnedTrace crossing(tilted.world({{2, 2}, {12, 2}, {8, 8}}));
+  OwnedTrace onEdge(tilted.world({{0, 5}, {5, 5}, {10, 5}}));
+  // An arc whose ends lie inside but whose bulge leaves the region.
+  OwnedTrace bulge(tilted.world({{2, 5}, {5, 11, 0, A}, {8, 5}}));
+  OwnedTrace flat(tilted.world({{2, 5}, {5, 7, 0, A}, {8, 5}}));
+  const auto before = bytesOf(region.t);
+  const auto beforeBulge = bytesOf(bulge.t);
+  struct Case {
+    const Trace *b;
+    int expected;
+  } cases[] = {{small.t, 1}, {crossing.t, 0}, {onEdge.t, 1}, {bulge.t, 0}, {flat.t, 1}};
+  for (const Case &c : cases) {
+    int flag = 7;
+    // Many calls: nothing may drift.
+    for (int k = 0; k < 20; ++k) ASSERT_EQ(traceIsInsideInFrame(&tilted.frame, region.t, c.b, &flag), ST_OK);
+    EXPECT_EQ(flag, c.expected);
+  }
+  EXPECT_EQ(bytesOf(region.t), before);
+  EXPECT_EQ(bytesOf(bulge.t), beforeBulge);
+  // Without the frame the tilted traces are compared as they lie in world XY.
+  int flag = 7;
+  ASSERT_EQ(traceIsInsideInFrame(nullptr, region.t, small.t, &flag), ST_OK);
+  EXPECT_EQ(flag, 1);
+}
+
+TEST(TraceIsInsideInFrame, Errors) {
+  OwnedTrace square(kUnitSquare);
+  PlaneFrame f{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  int flag = 0;
+  EXPECT_EQ(traceIsInsideInFrame(&f, nullptr, square.t, &flag), ST_NULL_REF);
+  EXPECT_EQ(traceIsInsideInFrame(&f, square.t, nullptr, &flag), ST_NULL_REF);
+  double saved = 0.0;
+  ASSERT_EQ(bsGetTolerance(7, &saved), ST_OK);
+  ASSERT_EQ(bsSetTolerance(7, 1e-7), ST_OK);
+  EXPECT_EQ(traceIsInsideInFrame(&f, square.t, square.t, &flag), ST_BAD_TOLERANCE);
+  ASSERT_EQ(bsSetTolerance(7, saved), ST_OK);
+}
+
+TEST(TraceGetInteriorPoint, FindsAPointInsideAwayFromTheTrace) {
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+  } cases[] = {
+      {"square", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}}},
+      {"clockwise square", {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}}},
+      // The first ray from the first edge's middle leaves through the gap of the U and meets
+      // the other arm: that middle lies outside.
+      {"U", {{3, 2}, {3, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 2}, {3, 2}}},
+      {"circle", {{1, 0}, {-1, 0, 0, A}, {0.6, -0.8, 0, A}, {1, 0}}},
+      {"thin", {{0, 0}, {100, 0}, {100, 0.01}, {0, 0.01}, {0, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace trace(c.points);
+    Point3 point{};
+    int found = 0;
+    ASSERT_EQ(traceGetInteriorPoint(0.001, trace.t, &point, &found), ST_OK);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(inside(point.x, point.y, trace.t), 1);
+    EXPECT_EQ(point.z, 0.0);
+  }
+}
+
+TEST(TraceGetInteriorPoint, NothingForShortTracesOrNarrowGaps) {
+  Point3 point{};
+  int found = 3;
+  EXPECT_EQ(traceGetInteriorPoint(0.1, nullptr, &point, &found), ST_NULL_REF);
+  OwnedTrace two({{0, 0}, {1, 1}});
+  ASSERT_EQ(traceGetInteriorPoint(0.1, two.t, &point, &found), ST_OK);
+  EXPECT_EQ(found, 0);
+  // Every crossing lies nearer than the separation asks.
+  OwnedTrace thin({{0, 0}, {100, 0}, {100, 0.01}, {0, 0.01}, {0, 0}});
+  found = 3;
+  ASSERT_EQ(traceGetInteriorPoint(1.0, thin.t, &point, &found), ST_OK);
+  EXPECT_EQ(found, 0);
+}
+
+}  // namespace
