@@ -8,9 +8,16 @@
 #include "core/bs.h"
 #include "core/darray.h"
 
+struct ElemArray;
 struct GeomSet;
 struct Mesh;
+struct MeshEdge;
+struct MeshTriangle;
 struct MeshVertex;
+struct RapidModel;
+struct TriangleOffset;
+struct EdgeOffset;
+struct VertexOffset;
 
 // Entity kinds the cells hold.
 enum : int32_t {
@@ -58,8 +65,10 @@ struct GridHit {
 
 // New grid with empty lists of the selected kinds over the box (cells of about cellSize, at most
 // about 100 along each side, one cell of margin all round). zRange (two doubles) may be null: the
-// box's z range. A null box makes nothing and returns 0; -2 for no out, a cell size that is not
-// positive or a box that is not finite; -7 (nothing stored) without memory.
+// box's z range. The lists grow in blocks of the geometry's average triangle count per cell
+// (20 to 100). A null box makes nothing and returns 0; -2 for no out, a box that is not finite,
+// or a cell size that is not a positive finite length once the box has enlarged it (0 on a box
+// with extent takes a hundredth of the extent); -7 (nothing stored) without memory.
 int GRIDCreate(int kindFlags, GeomSet *geometry, const BBox *box, double cellSize, const double *zRange,
                Grid **out);
 // Frees every list of every cell, the cells and the record; nulls the pointer.
@@ -92,3 +101,67 @@ unsigned GRIDHashPoint(unsigned bucketCount, const Point3 *p);
 // buckets, or a full array (*vertexCount reached capacity): nothing changes then; -7.
 int GRIDFindOrAddPoint(Grid *hash, int bucketCount, MeshVertex *vertices, int *vertexCount, int capacity,
                        const Point3 *p, MeshVertex **out);
+
+// The holder of the interference model of one geometry set.
+struct InterferenceModel {
+  int32_t reserved0;      // zero
+  int32_t reserved1;      // zero
+  RapidModel *model;
+  ChunkPtrArray *hits;    // hit list, 100 pointers a block
+};
+
+// Makes, remakes or clears the grid (the grid is remade with the box's own z range when
+// GRIDNeedsRebuild says so, else its selected lists are cleared), then fills it. 0 and nothing
+// for a null box; -2 for a null grid address; failures of creation and filling pass up.
+int GRIDBuild(int kindFlags, GeomSet *geometry, const BBox *box, double cellSize, Grid **grid);
+// 1 when the grid cannot be reused: null, built for another geometry or other kinds, with cells
+// smaller than requested, or older than the geometry's stamp. Larger cells are reused.
+int GRIDNeedsRebuild(int kindFlags, const GeomSet *geometry, const BBox *box, double cellSize, const Grid *grid);
+// Files every entity of the selected kinds of the geometry's meshes, in the order vertices,
+// edges, triangles, triangle offsets, edge offsets, vertex offsets; the first failure ends it.
+// 0 for a null grid.
+int GRIDFill(int kindFlags, GeomSet *geometry, Grid *grid);
+// Empties the selected lists of every cell and restamps the grid. Nothing for null.
+void GRIDClear(int kindFlags, Grid *grid);
+// Cell range of the XY rectangle range = {x0, x1, y0, y1}: truncations clamped into the grid.
+void GRIDGetCellRange(const Grid *grid, const double range[4], int *ix0, int *ix1, int *iy0, int *iy1);
+// Appends to `hits` (an array of GridHit) one record per entity of the selected kinds met along
+// the XY segment A-B: every entity once; offset entities that lie wholly on one side of the line
+// through A and B are left out; vertices only with a vertex offset. The entities' collection
+// marks are clear again on return. -2 for null arguments or an array of other elements; a failing
+// append returns its status (the hits appended so far stay).
+int GRIDCollectInRange(int kindFlags, const Point3 *A, const Point3 *B, Grid *grid, ElemArray *hits);
+
+// Per-kind filing over the meshes of a set (ring order); each stops at the first failure.
+int GRIDAddVertices(GeomSet *geometry, Grid *grid);
+int GRIDAddEdges(GeomSet *geometry, Grid *grid);
+int GRIDAddTriangles(GeomSet *geometry, Grid *grid);
+int GRIDAddTriangleOffsets(GeomSet *geometry, Grid *grid);
+int GRIDAddEdgeOffsets(GeomSet *geometry, Grid *grid);
+int GRIDAddVertexOffsets(GeomSet *geometry, Grid *grid);
+// One entity. Deleted entities, a null grid or entity and a grid without lists of the kind add
+// nothing (0) unless said otherwise.
+// A live edge with an edge offset (flag 8) whose z extent meets the grid's: cells near the edge.
+int GRIDAddEdge(Grid *grid, MeshEdge *edge);
+// A live triangle whose box meets the grid's z range: every cell of its XY box.
+int GRIDAddTriangle(Grid *grid, MeshTriangle *triangle);
+// Cells near the moved triangle or inside it, when its moved corners' z extent meets the grid's.
+int GRIDAddTriangleOffset(Grid *grid, TriangleOffset *record);
+// Cells near or inside the rectangle. -2 for a null grid, record or edge.
+int GRIDAddEdgeOffset(Grid *grid, EdgeOffset *record);
+// Cells whose centre lies within the circle widened by half a cell diagonal. -2 for a null grid,
+// record or vertex.
+int GRIDAddVertexOffset(Grid *grid, VertexOffset *record);
+
+// Collision holder: the interference model of the set's live triangles and an empty hit list.
+// -2 for null arguments, -7, or the model builder's result (5 for a set without live
+// triangles); nothing stored on failure.
+int GRIDCreateCollisionModel(GeomSet *geometry, InterferenceModel **out);
+// Frees an existing holder and creates a new one.
+int GRIDRebuildCollisionModel(GeomSet *geometry, InterferenceModel **model);
+// Frees the model, the hit list and the holder; nulls the pointer. Nothing for null.
+void GRIDFreeCollisionModel(InterferenceModel **model);
+
+// Writes four log lines: the cell counts, the largest and the smallest non-zero entry counts of
+// the offset lists, and the memory of the cells and their offset lists. Nothing for null.
+void GRIDLogStatistics(const Grid *grid);

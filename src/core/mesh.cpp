@@ -7,10 +7,14 @@
 #include <cstring>
 
 #include "core/GRID.h"
+#include "core/MOFF.h"
 #include "core/TRI.h"
 #include "core/cv.h"
 #include "core/numtext.h"
 #include "core/status.h"
+#include "trace/trace.h"
+#include "trace/trace_inside.h"
+#include "trace/trace_transform.h"
 
 namespace {
 
@@ -186,6 +190,7 @@ int meshBuildTopology(Mesh *mesh) {
 int meshFree(Mesh **mesh) {
   if (mesh == nullptr) return STATUS_ERR(ST_NULL_REF);
   if (*mesh == nullptr) return ST_OK;
+  MOFFFree(&(*mesh)->offsets);
   releaseContents(*mesh);
   std::free(*mesh);
   *mesh = nullptr;
@@ -778,5 +783,35 @@ int meshWriteStlFile(const char *path, const Mesh *mesh) {
   }
   status = safeWriterCommit(&writer);
   if (status != ST_OK) return STATUS_ERR(status);
+  return ST_OK;
+}
+
+int meshIsInsideTrace(const PlaneFrame *frame, const Trace *region, const Mesh *mesh, int *inside) {
+  if (inside == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  *inside = 0;
+  if (region == nullptr || mesh == nullptr) return ST_OK;
+  // A copy of the region in the frame: mapping the caller's region there and back would let it
+  // drift.
+  Trace *local = nullptr;
+  int status = traceCopy(region, &local);
+  if (status != ST_OK) return status;
+  if (frame != nullptr) traceTransform(0, frame, local);
+  for (int i = 0; i < mesh->vertexCount && mesh->vertices != nullptr; ++i) {
+    const MeshVertex *v = mesh->vertices + i;
+    if ((v->flags & MESH_VERTEX_DELETED) != 0 || v->edgeCount < 1) continue;
+    Point3 p = v->position;
+    if (frame != nullptr) {
+      const Point3 d = minus(p, frame->origin);
+      p = {dot(d, frame->xAxis), dot(d, frame->yAxis), dot(d, frame->zAxis)};
+    }
+    int result = 0;
+    status = traceIsPointInside(&p, local, &result);
+    if (status != ST_OK || result == 0) {
+      ringFree(&local);
+      return status;
+    }
+  }
+  ringFree(&local);
+  *inside = 1;
   return ST_OK;
 }

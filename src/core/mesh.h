@@ -204,3 +204,12 @@ int meshWriteStl(SafeWriter *writer, const Mesh *mesh);
 // Writes the mesh as an ASCII STL file through a temporary file renamed over the target when
 // every write and the close succeeded. -2 for a null path, -9 for a null mesh, -16/-17.
 int meshWriteStlFile(const char *path, const Mesh *mesh);
+
+// Inside test against a region curve (declared in trace/trace.h).
+struct Ring;
+typedef Ring Trace;
+// *inside = 1 when every live vertex with at least one edge lies inside the closed region or on
+// its boundary, both taken in the frame's coordinates (world when the frame is null); else 0.
+// The region is not changed. 0 with *inside = 0 for a null region or mesh; -2 for a null
+// output; -7 without memory; failures of the point test are returned.
+int meshIsInsideTrace(const PlaneFrame *frame, const Trace *region, const Mesh *mesh, int *inside);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -20,6 +21,7 @@
 #include "core/TRI.h"
 #include "core/status.h"
 #include "support/alloc_limit.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -790,6 +792,60 @@ TEST(MeshFree, NullHandling) {
   EXPECT_EQ(meshMergeVertices(nullptr), ST_NULL_REF);
   EXPECT_EQ(meshMergeEdges(nullptr), ST_NULL_REF);
   EXPECT_EQ(meshMarkDegenerateEdges(nullptr), ST_NULL_REF);
+}
+
+}  // namespace
+
+namespace {
+
+// A closed region of the given corners (world coordinates).
+Trace *regionOf(const std::vector<Point3> &corners) {
+  Trace *trace = nullptr;
+  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
+  std::vector<Point3> closed = corners;
+  closed.push_back(corners.front());
+  for (const Point3 &c : closed) {
+    TracePoint r{};
+    r.x = c.x;
+    r.y = c.y;
+    r.z = c.z;
+    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
+  }
+  return trace;
+}
+
+TEST(MeshIsInsideTrace, EveryLiveVertexInsideTheRegionInTheFrame) {
+  // A frame tilted by 30 degrees about Y; the mesh and the regions lie in its XY plane.
+  const double c = std::cos(std::acos(-1.0) / 6), s = std::sin(std::acos(-1.0) / 6);
+  const PlaneFrame frame{{5, -3, 2}, {c, 0, s}, {0, 1, 0}, {-s, 0, c}};
+  auto world = [&](double x, double y) {
+    return Point3{frame.origin.x + x * c, frame.origin.y + y, frame.origin.z + x * s};
+  };
+  Mesh *mesh = buildFinished({{world(1, 1), world(2, 1), world(2, 2)}, {world(1, 1), world(2, 2), world(1, 2)}});
+  Trace *around = regionOf({world(0, 0), world(3, 0), world(3, 3), world(0, 3)});
+  Trace *onEdge = regionOf({world(1, 1), world(3, 1), world(3, 3), world(1, 3)});
+  Trace *beside = regionOf({world(0, 0), world(1.5, 0), world(1.5, 3), world(0, 3)});
+  std::vector<TracePoint> before;
+  for (int i = 0; i < ringCount(around); ++i) before.push_back(*static_cast<TracePoint *>(ringGetAt(around, i)));
+
+  int inside = 7;
+  for (int k = 0; k < 10; ++k) ASSERT_EQ(meshIsInsideTrace(&frame, around, mesh, &inside), ST_OK);
+  EXPECT_EQ(inside, 1);
+  ASSERT_EQ(meshIsInsideTrace(&frame, onEdge, mesh, &inside), ST_OK);
+  EXPECT_EQ(inside, 1);   // vertices on the boundary count as inside
+  ASSERT_EQ(meshIsInsideTrace(&frame, beside, mesh, &inside), ST_OK);
+  EXPECT_EQ(inside, 0);
+  // The region is never moved.
+  for (int i = 0; i < ringCount(around); ++i)
+    EXPECT_EQ(std::memcmp(ringGetAt(around, i), &before[size_t(i)], sizeof(TracePoint)), 0);
+
+  ASSERT_EQ(meshIsInsideTrace(&frame, nullptr, mesh, &inside), ST_OK);
+  EXPECT_EQ(inside, 0);
+  EXPECT_EQ(meshIsInsideTrace(&frame, around, mesh, nullptr), ST_BAD_ARGS);
+  ringFree(&around);
+  ringFree(&onEdge);
+  ringFree(&beside);
+  meshFree(&mesh);
 }
 
 }  // namespace
