@@ -15,8 +15,22 @@
 #include "core/TRI.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "support/golden_bytes.h"
+#include "support/tmpfile.h"
+#include "support/trace_build.h"
 
 namespace {
+
+using testsupport::bytesOf;
+using testsupport::expectGolden;
+using testsupport::f64At;
+using testsupport::fileWith;
+using testsupport::golden;
+using testsupport::i32At;
+using testsupport::putF64;
+using testsupport::putI32;
+using testsupport::readFrom;
+using testsupport::recordsOf;
 
 constexpr double kDeg = 0.017453292519943295;
 constexpr int32_t kTop = TRACE_POINT_FLUTE_TOP;
@@ -26,20 +40,8 @@ struct Pt {
   int32_t flags;
 };
 
-std::vector<TracePoint> pointsOf(const Trace *trace) {
-  std::vector<TracePoint> out;
-  if (!trace || !trace->used) return out;
-  const RingNode *first = static_cast<const RingNode *>(trace->used);
-  const RingNode *n = first;
-  do {
-    out.push_back(*static_cast<const TracePoint *>(n->data));
-    n = n->next;
-  } while (n != first);
-  return out;
-}
-
 void expectProfile(const Trace *trace, const std::vector<Pt> &expected) {
-  const auto pts = pointsOf(trace);
+  const auto pts = recordsOf(trace);
   ASSERT_EQ(pts.size(), expected.size());
   for (size_t i = 0; i < pts.size(); ++i) {
     SCOPED_TRACE("point " + std::to_string(i));
@@ -88,73 +90,12 @@ int update(DrillTool *t, const Values &v, const char *name = "Edited") {
                      v.tipLength, t);
 }
 
-std::string fileBytes(FILE *f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string b;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
-  return b;
-}
-
 std::string written(const DrillTool *tool) {
-  FILE *f = std::tmpfile();
-  EXPECT_EQ(DToolWrite(f, tool), ST_OK);
-  std::string b = fileBytes(f);
-  std::fclose(f);
-  return b;
+  return bytesOf([tool](FILE *f) { EXPECT_EQ(DToolWrite(f, tool), ST_OK); });
 }
 
 int readBytes(double version, const std::string &bytes, Drill &d) {
-  FILE *f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  const int status = DToolRead(version, f, &d.p);
-  std::fclose(f);
-  return status;
-}
-
-std::string goldenPath(const char *name) { return std::string(SPINDARA_TEST_DATA) + "/tools/" + name; }
-
-void expectGolden(const char *name, const std::string &bytes) {
-  if (std::getenv("SPINDARA_UPDATE_GOLDEN")) {
-    std::ofstream(goldenPath(name), std::ios::binary) << bytes;
-    return;
-  }
-  std::ifstream in(goldenPath(name), std::ios::binary);
-  ASSERT_TRUE(in.good()) << goldenPath(name);
-  const std::string golden((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_TRUE(bytes == golden) << name;
-}
-
-std::string golden(const char *name) {
-  std::ifstream in(goldenPath(name), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-int32_t i32At(const std::string &b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + i]);
-  return int32_t(v);
-}
-
-double f64At(const std::string &b, size_t at) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | uint8_t(b[at + i]);
-  double d;
-  std::memcpy(&d, &v, 8);
-  return d;
-}
-
-void putF64(std::string &b, size_t at, double d) {
-  uint64_t v;
-  std::memcpy(&v, &d, 8);
-  for (int i = 0; i < 8; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
-}
-
-void putI32(std::string &b, size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i) b[at + i] = char((uint32_t(value) >> (8 * i)) & 0xff);
+  return readFrom(bytes, [&](FILE *f) { return DToolRead(version, f, &d.p); });
 }
 
 void fillLibraryFields(DrillTool *t) {
@@ -228,7 +169,7 @@ TEST(DrillToolUpdate, RefillKeepsTheSpareValueOrLeavesTheToolAlone) {
   EXPECT_EQ(d->spareValue, 0.75);
   EXPECT_GT(d->stamp, stamp);
   EXPECT_STREQ(d->name, "Edited");
-  EXPECT_EQ(pointsOf(d->profile).size(), 7u);
+  EXPECT_EQ(recordsOf(d->profile).size(), 7u);
   const int after = d->stamp;
   EXPECT_EQ(update(d.p, Values{0.5, 3, 3, 118, 0, 0, 0, 0, 0}, "Refused"), ST_BAD_ARGS);
   EXPECT_EQ(d->kind, DTOOL_TAP);
@@ -296,14 +237,14 @@ TEST(DrillToolCopy, CopyHasItsOwnProfileAndANewStamp) {
   EXPECT_STREQ(copy->comments, "Spot before drilling");
   ASSERT_NE(copy->profile, nullptr);
   EXPECT_NE(copy->profile, src->profile);
-  EXPECT_EQ(pointsOf(copy->profile).size(), 11u);
+  EXPECT_EQ(recordsOf(copy->profile).size(), 11u);
   // A tool of an older kind gets the profile its values give.
   src->kind = DTOOL_OLD_DRILL;
   Drill old;
   old.p = static_cast<DrillTool *>(std::calloc(1, sizeof(DrillTool)));
   ASSERT_EQ(DToolCopy(src.p, old.p), ST_OK);
   EXPECT_EQ(old->kind, DTOOL_OLD_DRILL);
-  EXPECT_EQ(pointsOf(old->profile).size(), 11u);
+  EXPECT_EQ(recordsOf(old->profile).size(), 11u);
   // Copying over a tool replaces its profile.
   ASSERT_EQ(DToolCopy(src.p, old.p), ST_OK);
   EXPECT_EQ(DToolCopy(nullptr, old.p), ST_BAD_ARGS);
@@ -319,7 +260,7 @@ TEST(DrillToolProfile, BuildProfileSkipsUnknownKinds) {
   EXPECT_EQ(d->profile, before);
   d->kind = DTOOL_TAP;
   EXPECT_EQ(DToolBuildProfile(0.01, d.p), ST_OK);
-  EXPECT_EQ(pointsOf(d->profile).size(), 7u);
+  EXPECT_EQ(recordsOf(d->profile).size(), 7u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,8 +270,8 @@ TEST(DrillToolRecord, GoldenRecordAndItsLayout) {
   Drill d;
   ASSERT_EQ(make(d, Values{0.5, 1.5, 3, 118, 0, 0.2, 0.4, 60, 0.3}, "Center 1/2"), ST_OK);
   fillLibraryFields(d.p);
-  expectGolden("drill_center_v5.bin", written(d.p));
-  const std::string b = golden("drill_center_v5.bin");
+  expectGolden("tools/drill_center_v5.bin", written(d.p));
+  const std::string b = golden("tools/drill_center_v5.bin");
   ASSERT_EQ(b.size(), size_t(DTOOL_RECORD_SIZE));
   EXPECT_EQ(i32At(b, 0), 777);
   EXPECT_EQ(b.substr(4, 11), std::string("Center 1/2\0", 11));
@@ -374,22 +315,19 @@ TEST(DrillToolRecord, EveryKindReadsBackByteForByte) {
     EXPECT_EQ(back->stamp, 777);
     EXPECT_EQ(back->kind, d->kind);
     EXPECT_EQ(back->spareValue, 0.5);
-    EXPECT_EQ(pointsOf(back->profile).size(), pointsOf(d->profile).size());
+    EXPECT_EQ(recordsOf(back->profile).size(), recordsOf(d->profile).size());
   }
 }
 
 TEST(DrillToolRecord, OlderVersions) {
-  const std::string b = golden("drill_center_v5.bin");
+  const std::string b = golden("tools/drill_center_v5.bin");
   struct Case {
     double version;
     size_t size;
   } cases[] = {{3.0, DTOOL_RECORD_SIZE_V3}, {4.0, DTOOL_RECORD_SIZE_V4}, {4.9, DTOOL_RECORD_SIZE_V4}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.version);
-    FILE *f = std::tmpfile();
-    const std::string bytes = b.substr(0, c.size) + "next";
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
+    FILE *f = fileWith(b.substr(0, c.size) + "next");
     Drill d;
     ASSERT_EQ(DToolRead(c.version, f, &d.p), ST_OK);
     EXPECT_EQ(std::ftell(f), long(c.size));
@@ -419,7 +357,7 @@ TEST(DrillToolRecord, OldKindsStayUntilTheUpgrade) {
   Drill d;
   ASSERT_EQ(readBytes(3.0, b, d), ST_OK);
   EXPECT_EQ(d->kind, DTOOL_OLD_BORE);
-  EXPECT_EQ(pointsOf(d->profile).size(), 8u);   // the bore's profile
+  EXPECT_EQ(recordsOf(d->profile).size(), 8u);   // the bore's profile
   DToolUpgradeKind(d.p);
   EXPECT_EQ(d->kind, DTOOL_BORE);
   for (int old = 10; old <= 13; ++old) {
@@ -437,7 +375,7 @@ TEST(DrillToolRecord, OldKindsStayUntilTheUpgrade) {
 }
 
 TEST(DrillToolRecord, DamagedRecordsAreRefused) {
-  const std::string b = golden("drill_center_v5.bin");
+  const std::string b = golden("tools/drill_center_v5.bin");
   for (size_t n = 0; n < b.size(); ++n) {
     Drill d;
     ASSERT_EQ(readBytes(5.0, b.substr(0, n), d), ST_READ_FAILED) << n;
@@ -469,7 +407,7 @@ TEST(DrillToolRecord, DamagedRecordsAreRefused) {
 }
 
 TEST(DrillToolRecord, TextsWithoutTerminatorAreCut) {
-  std::string b = golden("drill_center_v5.bin");
+  std::string b = golden("tools/drill_center_v5.bin");
   std::memset(&b[4], 'N', 129);
   std::memset(&b[205], 'M', 258);
   std::memset(&b[483], 'C', 1024);

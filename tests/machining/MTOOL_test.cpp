@@ -17,8 +17,22 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace_transform.h"
+#include "support/golden_bytes.h"
+#include "support/tmpfile.h"
+#include "support/trace_build.h"
 
 namespace {
+
+using testsupport::bytesOf;
+using testsupport::expectGolden;
+using testsupport::f64At;
+using testsupport::fileWith;
+using testsupport::golden;
+using testsupport::i32At;
+using testsupport::putF64;
+using testsupport::putI32;
+using testsupport::readFrom;
+using testsupport::recordsOf;
 
 constexpr double kDeg = 0.017453292519943295;
 constexpr double kS = 0.70710678118654752440;
@@ -30,20 +44,8 @@ struct Pt {
   int32_t flags;
 };
 
-std::vector<TracePoint> pointsOf(const Trace *trace) {
-  std::vector<TracePoint> out;
-  if (!trace || !trace->used) return out;
-  const RingNode *first = static_cast<const RingNode *>(trace->used);
-  const RingNode *n = first;
-  do {
-    out.push_back(*static_cast<const TracePoint *>(n->data));
-    n = n->next;
-  } while (n != first);
-  return out;
-}
-
 void expectOutline(const Trace *trace, const std::vector<Pt> &expected, double tol = 1e-4) {
-  const auto pts = pointsOf(trace);
+  const auto pts = recordsOf(trace);
   ASSERT_EQ(pts.size(), expected.size());
   for (size_t i = 0; i < pts.size(); ++i) {
     SCOPED_TRACE("point " + std::to_string(i));
@@ -91,80 +93,12 @@ Trace *userCurve() {
   return t;
 }
 
-std::string fileBytes(FILE *f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  return out;
-}
-
 std::string written(const MillTool *tool) {
-  FILE *f = std::tmpfile();
-  EXPECT_EQ(MTOOLWrite(f, tool), ST_OK);
-  std::string bytes = fileBytes(f);
-  std::fclose(f);
-  return bytes;
-}
-
-FILE *fileWith(const std::string &bytes) {
-  FILE *f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  return f;
+  return bytesOf([tool](FILE *f) { EXPECT_EQ(MTOOLWrite(f, tool), ST_OK); });
 }
 
 int readBytes(double version, const std::string &bytes, Tool &t) {
-  FILE *f = fileWith(bytes);
-  const int status = MTOOLRead(version, f, &t.p);
-  std::fclose(f);
-  return status;
-}
-
-std::string goldenPath(const char *name) { return std::string(SPINDARA_TEST_DATA) + "/tools/" + name; }
-
-// Compares with the golden record; SPINDARA_UPDATE_GOLDEN=1 writes it instead.
-void expectGolden(const char *name, const std::string &bytes) {
-  if (std::getenv("SPINDARA_UPDATE_GOLDEN")) {
-    std::ofstream(goldenPath(name), std::ios::binary) << bytes;
-    return;
-  }
-  std::ifstream in(goldenPath(name), std::ios::binary);
-  ASSERT_TRUE(in.good()) << goldenPath(name);
-  const std::string golden((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(bytes.size(), golden.size());
-  EXPECT_TRUE(bytes == golden) << name;
-}
-
-std::string golden(const char *name) {
-  std::ifstream in(goldenPath(name), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-int32_t i32At(const std::string &b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + i]);
-  return int32_t(v);
-}
-
-double f64At(const std::string &b, size_t at) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | uint8_t(b[at + i]);
-  double d;
-  std::memcpy(&d, &v, 8);
-  return d;
-}
-
-void putF64(std::string &b, size_t at, double d) {
-  uint64_t v;
-  std::memcpy(&v, &d, 8);
-  for (int i = 0; i < 8; ++i) b[at + i] = char((v >> (8 * i)) & 0xff);
-}
-
-void putI32(std::string &b, size_t at, int32_t value) {
-  for (int i = 0; i < 4; ++i) b[at + i] = char((uint32_t(value) >> (8 * i)) & 0xff);
+  return readFrom(bytes, [&](FILE *f) { return MTOOLRead(version, f, &t.p); });
 }
 
 // The values a tool library sets besides the geometry.
@@ -361,7 +295,7 @@ TEST(MillToolOutline, BallAndCornerRadius) {
 // The chords of every arc stay on its circle, within the tolerance of it, and keep the outline's
 // own points with their flags.
 void expectChordsFollow(const MillTool *t, double cx, double cz, double c, double tol) {
-  const auto exact = pointsOf(t->exactProfile), chords = pointsOf(t->profile);
+  const auto exact = recordsOf(t->exactProfile), chords = recordsOf(t->profile);
   EXPECT_GT(chords.size(), exact.size());
   int flagged = 0;
   for (const TracePoint &p : chords) {
@@ -395,7 +329,7 @@ TEST(MillToolOutline, SteepTapersKeepTheMiddlePointOnTheArc) {
   Tool ball;
   ASSERT_EQ(make(ball, -1, 4, 4, 10, 20, 60), ST_OK);
   ASSERT_EQ(ball->kind, MTOOL_TAPER_BALL);
-  const auto pts = pointsOf(ball->exactProfile);
+  const auto pts = recordsOf(ball->exactProfile);
   ASSERT_EQ(pts.size(), 7u);
   const double m = 75 * kDeg;
   EXPECT_NEAR(pts[5].x, -2 * std::cos(m), 1e-12);
@@ -407,14 +341,14 @@ TEST(MillToolOutline, SteepTapersKeepTheMiddlePointOnTheArc) {
   Tool corner;
   ASSERT_EQ(make(corner, -1, 10, 1, 10, 20, 50), ST_OK);
   ASSERT_EQ(corner->kind, MTOOL_TAPER_CORNER_RADIUS);
-  const auto cp = pointsOf(corner->exactProfile);
+  const auto cp = recordsOf(corner->exactProfile);
   const double a = 5 - std::cos(50 * kDeg), m2 = 70 * kDeg;
   EXPECT_NEAR(cp[5].x, -a - std::cos(m2), 1e-12);
   EXPECT_NEAR(cp[5].z, 1 - std::sin(m2), 1e-12);
   // Below 45 degrees the middle point is the 45 degree point.
   Tool gentle;
   ASSERT_EQ(make(gentle, -1, 10, 1, 10, 20, 10), ST_OK);
-  const auto gp = pointsOf(gentle->exactProfile);
+  const auto gp = recordsOf(gentle->exactProfile);
   EXPECT_NEAR(gp[5].x, -(5 - std::cos(10 * kDeg)) - kS, 1e-12);
   EXPECT_NEAR(gp[5].z, 1 - kS, 1e-12);
 }
@@ -445,12 +379,12 @@ TEST(MillToolOutline, FaceMillAndDovetail) {
                                          {0, 0, 0, -1, 0}});
   // Without a corner the corner point stands twice.
   ASSERT_EQ(make(sharp, 10, 10, 0, 3, 40, 30, 4), ST_OK);
-  const auto pts = pointsOf(sharp->exactProfile);
+  const auto pts = recordsOf(sharp->exactProfile);
   ASSERT_EQ(pts.size(), 8u);
   EXPECT_EQ(pts[5].x, -5.0);
   EXPECT_EQ(pts[6].x, -5.0);
   EXPECT_EQ(pts[6].normal.z, -1.0);
-  EXPECT_EQ(pointsOf(sharp->profile).size(), 8u);
+  EXPECT_EQ(recordsOf(sharp->profile).size(), 8u);
 }
 
 TEST(MillToolOutline, Lollipops) {
@@ -487,11 +421,11 @@ TEST(MillToolOutline, Lollipops) {
                                        {0, 0, 0, -1, 0}});
   // A corner larger than the radius gives the reduced outline.
   ASSERT_EQ(make(oversized, 11, 10, 6, 20, 40, 0, 4), ST_OK);
-  EXPECT_EQ(pointsOf(oversized->exactProfile).size(), 4u);
+  EXPECT_EQ(recordsOf(oversized->exactProfile).size(), 4u);
   // A shank wider than the head still gives a sound outline.
   Tool wide;
   ASSERT_EQ(make(wide, 11, 10, 2, 20, 40, 0, 14), ST_OK);
-  for (const TracePoint &p : pointsOf(wide->profile)) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+  for (const TracePoint &p : recordsOf(wide->profile)) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
 }
 
 TEST(MillToolOutline, UserCurveIsPlacedOnTheTool) {
@@ -503,9 +437,9 @@ TEST(MillToolOutline, UserCurveIsPlacedOnTheTool) {
                                     {-5, 1, -1, 0, 0},    {-4.7071, 0.2929, -kS, -kS, kArc},
                                     {-4, 0, 0, -1, 0},    {0, 0, 0, -1, 0}};
   // The exact outline of kind 12 is the user's curve itself.
-  EXPECT_EQ(pointsOf(t->exactProfile).size(), 5u);
-  EXPECT_EQ(pointsOf(t->exactProfile)[2].flags, kArc);
-  auto chords = pointsOf(t->profile);
+  EXPECT_EQ(recordsOf(t->exactProfile).size(), 5u);
+  EXPECT_EQ(recordsOf(t->exactProfile)[2].flags, kArc);
+  auto chords = recordsOf(t->profile);
   EXPECT_GT(chords.size(), expected.size());
   EXPECT_NEAR(chords.front().z, 40, 1e-12);
   EXPECT_NEAR(chords[3].x, -5, 1e-12);
@@ -522,7 +456,7 @@ TEST(MillToolOutline, UserCurveIsPlacedOnTheTool) {
   traceTranslate(moved, &offset);
   Tool again;
   ASSERT_EQ(make(again, 12, 10, 0, 20, 40, 0, 0, 0, 0, moved), ST_OK);
-  const auto chords2 = pointsOf(again->profile);
+  const auto chords2 = recordsOf(again->profile);
   ASSERT_EQ(chords2.size(), chords.size());
   for (size_t i = 0; i < chords.size(); ++i) {
     EXPECT_NEAR(chords2[i].x, chords[i].x, 1e-9);
@@ -531,7 +465,7 @@ TEST(MillToolOutline, UserCurveIsPlacedOnTheTool) {
   // A short tool gets a shank of twice the curve's height.
   Tool stubby;
   ASSERT_EQ(make(stubby, 12, 10, 0, 2, 5, 0, 0, 0, 0, user), ST_OK);
-  EXPECT_NEAR(pointsOf(stubby->profile).front().z, 20, 1e-12);
+  EXPECT_NEAR(recordsOf(stubby->profile).front().z, 20, 1e-12);
   ringFree(&user);
   ringFree(&moved);
 }
@@ -698,10 +632,10 @@ TEST(MillToolCopy, CopyGetsItsOwnOutlineAndANewStamp) {
     ASSERT_NE(dst->profile, nullptr);
     ASSERT_NE(dst->profile, src->profile);
     ASSERT_NE(dst->exactProfile, src->exactProfile);
-    const auto a = pointsOf(src->profile), b = pointsOf(dst->profile);
+    const auto a = recordsOf(src->profile), b = recordsOf(dst->profile);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(TracePoint)), 0);
-    EXPECT_EQ(pointsOf(dst->exactProfile).size(), pointsOf(src->exactProfile).size());
+    EXPECT_EQ(recordsOf(dst->exactProfile).size(), recordsOf(src->exactProfile).size());
     // The copy lives on its own.
     MTOOLFree(&src.p);
     EXPECT_EQ(written(dst.p).size(), kind == 12 ? size_t(MTOOL_RECORD_SIZE + 1024 + 4 + 5 * 28)
@@ -716,8 +650,8 @@ TEST(MillToolCopy, CopyGetsItsOwnOutlineAndANewStamp) {
   Tool rebuilt;
   rebuilt.p = static_cast<MillTool *>(std::calloc(1, sizeof(MillTool)));
   ASSERT_EQ(MTOOLCopy(t.p, rebuilt.p), ST_OK);
-  EXPECT_EQ(pointsOf(rebuilt->exactProfile).size(), 7u);
-  EXPECT_EQ(pointsOf(rebuilt->profile).size(), 7u);
+  EXPECT_EQ(recordsOf(rebuilt->exactProfile).size(), 7u);
+  EXPECT_EQ(recordsOf(rebuilt->profile).size(), 7u);
   EXPECT_EQ(MTOOLCopy(t.p, nullptr), ST_BAD_ARGS);
   EXPECT_EQ(MTOOLCopy(nullptr, t.p), ST_BAD_ARGS);
 }
@@ -735,7 +669,7 @@ TEST(MillToolOffset, EnlargedAndReducedCopies) {
   EXPECT_GT(grown->stamp, flat->stamp);
   EXPECT_FALSE(MTOOLIsSameShape(flat.p, grown.p));
   // It carries the outline of its own size: a corner of 0.5 at radius 5.5.
-  const auto pts = pointsOf(grown->exactProfile);
+  const auto pts = recordsOf(grown->exactProfile);
   ASSERT_EQ(pts.size(), 8u);
   EXPECT_DOUBLE_EQ(pts[4].x, -5.5);
   EXPECT_DOUBLE_EQ(pts[4].z, 0.5);
@@ -801,12 +735,12 @@ TEST(MillToolRecord, GoldenRecordsAndTheirLayout) {
   fillLibraryFields(custom.p);
   std::strcpy(custom->userToolFile, "C:\\tools\\custom.mrg");
   ringFree(&user);
-  expectGolden("mill_flat_v5.bin", written(flat.p));
-  expectGolden("mill_taper_ball_v5.bin", written(tball.p));
-  expectGolden("mill_user_v5.bin", written(custom.p));
+  expectGolden("tools/mill_flat_v5.bin", written(flat.p));
+  expectGolden("tools/mill_taper_ball_v5.bin", written(tball.p));
+  expectGolden("tools/mill_user_v5.bin", written(custom.p));
 
   // The layout, field by field.
-  const std::string b = golden("mill_flat_v5.bin");
+  const std::string b = golden("tools/mill_flat_v5.bin");
   ASSERT_EQ(b.size(), size_t(MTOOL_RECORD_SIZE));
   EXPECT_EQ(i32At(b, 0), 4242);
   EXPECT_EQ(b.substr(4, 8), std::string("Flat 10\0", 8));
@@ -829,7 +763,7 @@ TEST(MillToolRecord, GoldenRecordsAndTheirLayout) {
   EXPECT_EQ(i32At(b, 1519), 2);
   EXPECT_EQ(f64At(b, 1523), 0.0);
   EXPECT_EQ(b.find_first_not_of('\0', 1531), std::string::npos);
-  const std::string u = golden("mill_user_v5.bin");
+  const std::string u = golden("tools/mill_user_v5.bin");
   EXPECT_EQ(u.substr(1831, 20), std::string("C:\\tools\\custom.mrg\0", 20));
   EXPECT_EQ(i32At(u, 2855), 5);
   EXPECT_EQ(f64At(u, 2859 + 28 * 4), 5.0);
@@ -866,7 +800,7 @@ TEST(MillToolRecord, EveryKindReadsBackByteForByte) {
     EXPECT_EQ(back->kind, t->kind);
     EXPECT_EQ(back->modeFlag, t->modeFlag);
     EXPECT_TRUE(MTOOLIsSameShape(back.p, t.p));
-    const auto a = pointsOf(t->exactProfile), b = pointsOf(back->exactProfile);
+    const auto a = recordsOf(t->exactProfile), b = recordsOf(back->exactProfile);
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
       EXPECT_EQ(a[i].x, b[i].x);
@@ -878,7 +812,7 @@ TEST(MillToolRecord, EveryKindReadsBackByteForByte) {
 }
 
 TEST(MillToolRecord, OlderVersionsReadTheirPrefix) {
-  const std::string b = golden("mill_flat_v5.bin");
+  const std::string b = golden("tools/mill_flat_v5.bin");
   ASSERT_EQ(b.size(), size_t(MTOOL_RECORD_SIZE));
   struct Case {
     double version;
@@ -919,7 +853,7 @@ TEST(MillToolRecord, OlderVersionsReadTheirPrefix) {
 }
 
 TEST(MillToolRecord, TextsWithoutTerminatorAreCut) {
-  std::string b = golden("mill_user_v5.bin");
+  std::string b = golden("tools/mill_user_v5.bin");
   ASSERT_GT(b.size(), 2855u);
   std::memset(&b[4], 'N', 129);
   std::memset(&b[197], 'M', 258);
@@ -937,7 +871,7 @@ TEST(MillToolRecord, TextsWithoutTerminatorAreCut) {
 }
 
 TEST(MillToolRecord, DamagedRecordsAreRefused) {
-  const std::string flat = golden("mill_flat_v5.bin"), user = golden("mill_user_v5.bin");
+  const std::string flat = golden("tools/mill_flat_v5.bin"), user = golden("tools/mill_user_v5.bin");
   // Cut short anywhere.
   for (size_t n = 0; n < user.size(); n += (n < 1900 ? 1 : 13)) {
     Tool t;
@@ -984,7 +918,7 @@ TEST(MillToolRecord, DamagedRecordsAreRefused) {
 }
 
 TEST(MillToolRecord, OldToolList) {
-  const std::string rec = golden("mill_flat_v5.bin").substr(0, 455);
+  const std::string rec = golden("tools/mill_flat_v5.bin").substr(0, 455);
   auto list = [&rec](int32_t count, int records) {
     std::string b(4, '\0');
     putI32(b, 0, count);

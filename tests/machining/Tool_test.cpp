@@ -17,29 +17,29 @@
 #include "machining/DTool.h"
 #include "machining/MTOOL.h"
 #include "machining/ttool.h"
+#include "support/golden_bytes.h"
+#include "support/tmpfile.h"
+#include "support/trace_build.h"
 
 namespace {
 
-constexpr double kDeg = 0.017453292519943295;
+using testsupport::bytesOf;
+using testsupport::expectGolden;
+using testsupport::f64At;
+using testsupport::fileWith;
+using testsupport::golden;
+using testsupport::i32At;
+using testsupport::i32Bytes;
+using testsupport::recordsOf;
 
-std::vector<TracePoint> pointsOf(const Trace *trace) {
-  std::vector<TracePoint> out;
-  if (!trace || !trace->used) return out;
-  const RingNode *first = static_cast<const RingNode *>(trace->used);
-  const RingNode *n = first;
-  do {
-    out.push_back(*static_cast<const TracePoint *>(n->data));
-    n = n->next;
-  } while (n != first);
-  return out;
-}
+constexpr double kDeg = 0.017453292519943295;
 
 struct XY {
   double x, y;
 };
 
 void expectPolygon(const Trace *trace, const std::vector<XY> &expected) {
-  const auto pts = pointsOf(trace);
+  const auto pts = recordsOf(trace);
   ASSERT_EQ(pts.size(), expected.size());
   for (size_t i = 0; i < pts.size(); ++i) {
     EXPECT_NEAR(pts[i].x, expected[i].x, 1e-12) << i;
@@ -93,70 +93,6 @@ TurnTool *newTurn(int orientation = 0) {
   TurnTool *t = nullptr;
   EXPECT_EQ(ttoolCreate("Button", 0.25, 0, 0.1, 0, 0, 0, 0, 0, 0, 0, 0, 0, orientation, 0, 31, &t), ST_OK);
   return t;
-}
-
-std::string fileBytes(FILE *f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string b;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
-  return b;
-}
-
-FILE *fileWith(const std::string &bytes) {
-  FILE *f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  return f;
-}
-
-template <typename Fn>
-std::string bytesOf(Fn write) {
-  FILE *f = std::tmpfile();
-  write(f);
-  std::string b = fileBytes(f);
-  std::fclose(f);
-  return b;
-}
-
-std::string i32Bytes(int32_t v) {
-  std::string b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = char((uint32_t(v) >> (8 * i)) & 0xff);
-  return b;
-}
-
-int32_t i32At(const std::string &b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + i]);
-  return int32_t(v);
-}
-
-double f64At(const std::string &b, size_t at) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | uint8_t(b[at + i]);
-  double d;
-  std::memcpy(&d, &v, 8);
-  return d;
-}
-
-std::string goldenPath(const char *name) { return std::string(SPINDARA_TEST_DATA) + "/tools/" + name; }
-
-void expectGolden(const char *name, const std::string &bytes) {
-  if (std::getenv("SPINDARA_UPDATE_GOLDEN")) {
-    std::ofstream(goldenPath(name), std::ios::binary) << bytes;
-    return;
-  }
-  std::ifstream in(goldenPath(name), std::ios::binary);
-  ASSERT_TRUE(in.good()) << goldenPath(name);
-  const std::string golden((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_TRUE(bytes == golden) << name;
-}
-
-std::string golden(const char *name) {
-  std::ifstream in(goldenPath(name), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 std::vector<int> kindsOf(ToolList list) {
@@ -228,7 +164,7 @@ TEST(ToolReference, CopiesAreDeepWithNewStampsAndOutlines) {
       const auto *a = static_cast<MillTool *>(s->tool), *b = static_cast<MillTool *>(copy->tool);
       ASSERT_NE(b->profile, nullptr);
       EXPECT_NE(b->profile, a->profile);
-      EXPECT_EQ(pointsOf(b->profile).size(), pointsOf(a->profile).size());
+      EXPECT_EQ(recordsOf(b->profile).size(), recordsOf(a->profile).size());
     } else if (s->kind == TOOL_KIND_DRILL) {
       const auto *a = static_cast<DrillTool *>(s->tool), *b = static_cast<DrillTool *>(copy->tool);
       ASSERT_NE(b->profile, nullptr);
@@ -309,7 +245,7 @@ TEST(ToolHolderOutline, PolygonKinds) {
 TEST(ToolHolderOutline, RotatingHolder) {
   Holder h;
   ASSERT_EQ(makeHolder(h, Dims{0, 0, 0, 1, 5, 0, 2, 0}), ST_OK);
-  const auto pts = pointsOf(h->profile);
+  const auto pts = recordsOf(h->profile);
   ASSERT_EQ(pts.size(), 24u);
   const double len = std::hypot(1.0, 1.5);
   struct Seg {
@@ -367,7 +303,7 @@ TEST(ToolHolderOutline, RefillReplacesTheOutlineAndTheStamp) {
   ASSERT_EQ(ToolInitHolder("Again", 0, 0, 0, 0, 1, 5, 0, 2, 0, 0, 0, 0, 0, 0, h.p), ST_OK);
   EXPECT_GT(h->stamp, stamp);
   EXPECT_STREQ(h->name, "Again");
-  EXPECT_EQ(pointsOf(h->profile).size(), 24u);
+  EXPECT_EQ(recordsOf(h->profile).size(), 24u);
   ASSERT_EQ(ToolBuildHolderProfile(9, 0, "None", 0, 0, 0, 0, 1, 5, 0, 2, 0, 0, 0, 0, h.p), ST_OK);
   EXPECT_EQ(h->profile, nullptr);
 }
@@ -377,8 +313,8 @@ TEST(ToolHolderRecord, GoldenRecordRoundTrip) {
   ASSERT_EQ(makeHolder(h, Dims{6, 10, 20, 1, 10, 0.5, 4, 2}, "Bar 16"), ST_OK);
   h->stamp = 31;
   const std::string bytes = bytesOf([&h](FILE *f) { EXPECT_EQ(ToolWriteHolder(f, h.p), ST_OK); });
-  expectGolden("holder_bar_v5.bin", bytes);
-  const std::string b = golden("holder_bar_v5.bin");
+  expectGolden("tools/holder_bar_v5.bin", bytes);
+  const std::string b = golden("tools/holder_bar_v5.bin");
   ASSERT_EQ(b.size(), size_t(TOOL_HOLDER_RECORD_SIZE));
   EXPECT_EQ(i32At(b, 0), 31);
   EXPECT_EQ(b.substr(4, 7), std::string("Bar 16\0", 7));
@@ -399,7 +335,7 @@ TEST(ToolHolderRecord, GoldenRecordRoundTrip) {
   EXPECT_EQ(back->extra2, 0);
   EXPECT_EQ(back->extra3, 0);
   EXPECT_EQ(back->offset, 2.0);
-  const auto a = pointsOf(h->profile), c = pointsOf(back->profile);
+  const auto a = recordsOf(h->profile), c = recordsOf(back->profile);
   ASSERT_EQ(a.size(), c.size());
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(std::memcmp(&a[i], &c[i], sizeof(TracePoint)), 0);
   EXPECT_EQ(bytesOf([&back](FILE *g) { ToolWriteHolder(g, back.p); }), b);
@@ -408,7 +344,7 @@ TEST(ToolHolderRecord, GoldenRecordRoundTrip) {
 }
 
 TEST(ToolHolderRecord, DamagedRecordsAreRefused) {
-  const std::string b = golden("holder_bar_v5.bin");
+  const std::string b = golden("tools/holder_bar_v5.bin");
   ASSERT_EQ(b.size(), size_t(TOOL_HOLDER_RECORD_SIZE));
   for (size_t n = 0; n < b.size(); ++n) {
     FILE *f = fileWith(b.substr(0, n));

@@ -12,43 +12,16 @@
 #include "host/host.h"
 #include "trace/trace_arc.h"
 #include "trace/trace_measure.h"
+#include "support/trace_build.h"
 
 namespace {
 
+using testsupport::pointsOf;
+using testsupport::traceOf;
+using Pt = testsupport::P;
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr int A = TRACE_POINT_ARC;
-
-struct Pt {
-  double x, y, z = 0.0;
-  int flags = 0;
-};
-
-Trace *makeTrace(const std::vector<Pt> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const Pt &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-std::vector<Pt> pointsOf(const Trace *trace) {
-  std::vector<Pt> out;
-  if (!trace || !trace->used) return out;
-  auto *first = static_cast<RingNode *>(trace->used);
-  RingNode *node = first;
-  do {
-    const auto *r = static_cast<const TracePoint *>(node->data);
-    out.push_back({r->x, r->y, r->z, r->flags});
-    node = node->next;
-  } while (node != first);
-  return out;
-}
 
 // n points on the circle about (cx, cy) from angle a0 to a1 (degrees), both included.
 std::vector<Pt> arcPoints(double cx, double cy, double r, double a0, double a1, int n) {
@@ -174,7 +147,7 @@ TEST(TraceArcFit, TurnsRunsOnArcsIntoArcsAndLeavesOtherRunsAlone) {
   };
   for (const FitCase &c : cases) {
     SCOPED_TRACE(c.name);
-    Trace *trace = makeTrace(c.points);
+    Trace *trace = traceOf(c.points);
     ASSERT_EQ(TraceArcFitTrace(c.tolerance, c.minLength, trace), ST_OK);
     EXPECT_EQ(kinds(trace), c.kinds);
     const std::vector<Pt> after = pointsOf(trace);
@@ -189,7 +162,7 @@ TEST(TraceArcFit, TurnsRunsOnArcsIntoArcsAndLeavesOtherRunsAlone) {
 
 TEST(TraceArcFit, ArcKeepsTheMiddlePointOfTheRun) {
   const std::vector<Pt> points = arcPoints(0, 0, 5, 0, 90, 12);
-  Trace *trace = makeTrace(points);
+  Trace *trace = traceOf(points);
   ASSERT_EQ(TraceArcFitTrace(0.01, 0.02, trace), ST_OK);
   const std::vector<Pt> after = pointsOf(trace);
   ASSERT_EQ(after.size(), 3u);
@@ -206,7 +179,7 @@ TEST(TraceArcFit, ClosedRunBecomesAFullCircleRunningTheSameWay) {
     SCOPED_TRACE(sense > 0 ? "counter-clockwise" : "clockwise");
     std::vector<Pt> points = arcPoints(2, 1, 4, 0, sense * 360, 37);
     points.back() = points.front();  // the first point repeated
-    Trace *trace = makeTrace(points);
+    Trace *trace = traceOf(points);
     double areaBefore = 0.0, areaAfter = 0.0;
     ASSERT_EQ(traceGetArea(trace, &areaBefore), ST_OK);
     ASSERT_EQ(TraceArcFitTrace(0.01, 0.02, trace), ST_OK);
@@ -231,7 +204,7 @@ TEST(TraceArcFit, ShortArcStaysAsPointsAndTheNextRunStartsAtItsEnd) {
   // radius 10 bending the other way from its last point.
   const std::vector<Pt> small = arcPoints(0, 0, 1, -90, 0, 6);
   const std::vector<Pt> points = joined(small, arcPoints(11, 0, 10, 180, 90, 11));
-  Trace *trace = makeTrace(points);
+  Trace *trace = traceOf(points);
   ASSERT_EQ(TraceArcFitTrace(0.02, 5.0, trace), ST_OK);
   EXPECT_EQ(kinds(trace), "LLLLLA");
   const std::vector<Pt> after = pointsOf(trace);
@@ -247,7 +220,7 @@ TEST(TraceArcFit, PointInLineWithTheRunIsNotPulledOntoTheArc) {
   // point and the fourth, which the run tests as its middle point when it reaches that point.
   std::vector<Pt> points = arcPoints(0, 0, 5, 0, 90, 7);
   points.push_back({points[0].x + 3 * (points[3].x - points[0].x), points[0].y + 3 * (points[3].y - points[0].y)});
-  Trace *trace = makeTrace(points);
+  Trace *trace = traceOf(points);
   ASSERT_EQ(TraceArcFitTrace(0.025, 0.05, trace), ST_OK);
   EXPECT_EQ(kinds(trace), "AL");
   EXPECT_LE(deviation(points, trace), 0.05);
@@ -262,7 +235,7 @@ TEST(TraceArcFit, ExistingArcsAreNotRunOver) {
   std::vector<Pt> points = {{5.5, -2}};
   points.insert(points.end(), circle.begin(), circle.end());
   points[1].flags = A;
-  Trace *trace = makeTrace(points);
+  Trace *trace = traceOf(points);
   ASSERT_EQ(TraceArcFitTrace(0.01, 0.02, trace), ST_OK);
   EXPECT_EQ(kinds(trace), "AA");
   const std::vector<Pt> after = pointsOf(trace);
@@ -273,7 +246,7 @@ TEST(TraceArcFit, ExistingArcsAreNotRunOver) {
   ringFree(&trace);
 
   // A trace that already is an arc stays as it is.
-  Trace *arc = makeTrace({{5, 0}, {0, 5, 0, A}, {-5, 0}, {-5, -1}, {-5, -2}});
+  Trace *arc = traceOf({{5, 0}, {0, 5, 0, A}, {-5, 0}, {-5, -1}, {-5, -2}});
   ASSERT_EQ(TraceArcFitTrace(0.01, 0.02, arc), ST_OK);
   EXPECT_EQ(kinds(arc), "ALL");
   ringFree(&arc);
@@ -281,7 +254,7 @@ TEST(TraceArcFit, ExistingArcsAreNotRunOver) {
 
 TEST(TraceArcFit, NullAndShortTracesAndLists) {
   EXPECT_EQ(TraceArcFitTrace(0.01, 0.02, nullptr), ST_BAD_ARGS);
-  Trace *three = makeTrace(arcPoints(0, 0, 5, 0, 90, 3));
+  Trace *three = traceOf(arcPoints(0, 0, 5, 0, 90, 3));
   EXPECT_EQ(TraceArcFitTrace(0.01, 0.02, three), ST_OK);
   EXPECT_EQ(pointsOf(three).size(), 3u);
   ringFree(&three);
@@ -290,7 +263,7 @@ TEST(TraceArcFit, NullAndShortTracesAndLists) {
   TraceList list = nullptr;
   for (int i = 0; i < 2; ++i) {
     TraceListNode *node = nullptr;
-    ASSERT_EQ(traceListCreateNode(makeTrace(arcPoints(0, 0, 5 + i, 0, 90, 12)), &node), ST_OK);
+    ASSERT_EQ(traceListCreateNode(traceOf(arcPoints(0, 0, 5 + i, 0, 90, 12)), &node), ST_OK);
     bslistAppend(node, &list);
   }
   EXPECT_EQ(TraceArcFitTraceList(0.01, 0.02, list), ST_OK);
@@ -333,7 +306,7 @@ protected:
 };
 
 TEST_F(TraceArcFitDrawing, TracesListsAndSegments) {
-  Trace *trace = makeTrace({{0, 0}, {1, 0}, {2, 1, 0, A}, {3, 0}, {4, 1, 0, A}, {5, 0, 0, A}, {3, 0}});
+  Trace *trace = traceOf({{0, 0}, {1, 0}, {2, 1, 0, A}, {3, 0}, {4, 1, 0, A}, {5, 0, 0, A}, {3, 0}});
   EXPECT_EQ(TraceArcFitDrawTrace(2, trace), ST_OK);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"marker 2 (0 0)", "line 2 (0 0)(1 0)", "arc 2 (1 0)(2 1)(3 0)",
                                                   "circle 2 (3 0)(4 1)(5 0)"}));
@@ -356,7 +329,7 @@ TEST_F(TraceArcFitDrawing, TracesListsAndSegments) {
   EXPECT_EQ(TraceArcFitDrawSegment(1, &seg), ST_OK);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"arc 1 (1 0)(2 1)(3 0)"}));
   host.calls.clear();
-  Trace *empty = makeTrace({});
+  Trace *empty = traceOf({});
   EXPECT_EQ(TraceArcFitDrawTraceDefault(empty), ST_OK);
   EXPECT_EQ(TraceArcFitDrawTraceDefault(nullptr), ST_OK);
   EXPECT_TRUE(host.calls.empty());
@@ -365,7 +338,7 @@ TEST_F(TraceArcFitDrawing, TracesListsAndSegments) {
 }
 
 TEST_F(TraceArcFitDrawing, PassesAndContactLinks) {
-  Trace *pass = makeTrace({{0, 0, 0, TRACE_POINT_WALL}, {1, 0}, {2, 1, 0, A}, {3, 0}, {4, 0}});
+  Trace *pass = traceOf({{0, 0, 0, TRACE_POINT_WALL}, {1, 0}, {2, 1, 0, A}, {3, 0}, {4, 0}});
   EXPECT_EQ(TraceArcFitDrawPass(pass), ST_OK);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"marker 4 (0 0)", "line 4 (1 0)(0 0)", "arc 6 (1 0)(2 1)(3 0)",
                                                   "line 6 (4 0)(3 0)"}));

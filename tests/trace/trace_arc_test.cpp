@@ -13,30 +13,16 @@
 #include "core/status.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
+#include "support/trace_build.h"
 
 namespace {
 
+using testsupport::expectXYZ;
+using testsupport::flatTraceOf;
+using P = testsupport::FlatP;
+
 constexpr int A = TRACE_POINT_ARC;
 constexpr double kPi = 3.14159265358979323846;
-
-struct P {
-  double x, y;
-  int flags = 0;
-};
-
-Trace *makeTrace(const std::vector<P> &points, double z = 0.0) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
 
 const TracePoint *at(const Trace *trace, int i) { return static_cast<const TracePoint *>(ringGetAt(trace, i)); }
 
@@ -46,12 +32,6 @@ void expectPoint(const TracePoint *p, double x, double y, double z, int flags, d
   EXPECT_NEAR(p->y, y, tol);
   EXPECT_NEAR(p->z, z, tol);
   EXPECT_EQ(p->flags, flags);
-}
-
-void expectNear(const Point3 &p, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(p.x, x, tol);
-  EXPECT_NEAR(p.y, y, tol);
-  EXPECT_NEAR(p.z, z, tol);
 }
 
 // Turn of the arc p0 -> p1 -> p2 seen from +Z: > 0 counter-clockwise.
@@ -195,26 +175,26 @@ TEST(TraceArcConstruction, LineOnlyWhenApart) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(TraceArcSegment, CentreAndMidPoint) {
-  Trace *arc = makeTrace({{5, 2}, {3, 4, A}, {1, 2}}, 1.0);
+  Trace *arc = flatTraceOf({{5, 2}, {3, 4, A}, {1, 2}}, 1.0);
   Point3 centre{};
   ASSERT_EQ(traceGetArcCenter(at(arc, 0), at(arc, 1), at(arc, 2), &centre), ST_OK);
-  expectNear(centre, 3, 2, 1);
+  expectXYZ(centre, 3, 2, 1);
   Point3 mid{};
   ASSERT_EQ(traceArcPointsGetMidPoint(at(arc, 0), at(arc, 1), at(arc, 2), &mid), ST_OK);
-  expectNear(mid, 3, 4, 1);
+  expectXYZ(mid, 3, 4, 1);
   EXPECT_EQ(traceArcPointsGetMidPoint(at(arc, 1), at(arc, 2), at(arc, 0), &mid), ST_FAILURE);
   EXPECT_EQ(traceArcPointsGetMidPoint(nullptr, at(arc, 1), at(arc, 2), &mid), ST_NULL_REF);
   ringFree(&arc);
 
-  Trace *circle = makeTrace({{5, 2}, {3, 4, A}, {1, 2, A}, {5, 2}});
+  Trace *circle = flatTraceOf({{5, 2}, {3, 4, A}, {1, 2, A}, {5, 2}});
   ASSERT_EQ(traceArcPointsGetMidPoint(at(circle, 0), at(circle, 1), at(circle, 2), &mid), ST_OK);
-  expectNear(mid, 1, 2, 0);  // half a turn from the start
+  expectXYZ(mid, 1, 2, 0);  // half a turn from the start
   ringFree(&circle);
 
-  Trace *straight = makeTrace({{0, 0}, {1, 1, A}, {2, 2}});
+  Trace *straight = flatTraceOf({{0, 0}, {1, 1, A}, {2, 2}});
   centre = Point3{7, 8, 9};
   EXPECT_EQ(traceGetArcCenter(at(straight, 0), at(straight, 1), at(straight, 2), &centre), ST_OK);
-  expectNear(centre, 7, 8, 9);
+  expectXYZ(centre, 7, 8, 9);
   EXPECT_EQ(traceGetArcCenter(at(straight, 0), nullptr, at(straight, 2), &centre), ST_NULL_REF);
   ringFree(&straight);
 }
@@ -240,7 +220,7 @@ TEST(TraceArcSegment, QuadrantPoints) {
   };
   for (const QuadrantCase &c : cases) {
     SCOPED_TRACE(c.name);
-    Trace *t = makeTrace(c.points);
+    Trace *t = flatTraceOf(c.points);
     Point3 q[4];
     int count = -1;
     ASSERT_EQ(traceArcGetQuadrantPoints(at(t, 0), at(t, 1), at(t, 2), q, &count), ST_OK);
@@ -255,7 +235,7 @@ TEST(TraceArcSegment, QuadrantPoints) {
     }
     ringFree(&t);
   }
-  Trace *line = makeTrace({{0, 0}, {1, 0}, {2, 1}});
+  Trace *line = flatTraceOf({{0, 0}, {1, 0}, {2, 1}});
   Point3 q[4];
   int count = -1;
   EXPECT_EQ(traceArcGetQuadrantPoints(at(line, 0), at(line, 1), at(line, 2), q, &count), ST_FAILURE);
@@ -330,7 +310,7 @@ TEST_F(ArcTerms, RefuseAFineMachiningToleranceAndBadKinds) {
 TEST(TraceLinearizeInPlace, ArcsBecomeChordsOnTheCurve) {
   // line, quarter arc of radius 10 about (0, 0), line
   const double h = 10 * std::sqrt(0.5);
-  Trace *trace = makeTrace({{20, -5}, {10, 0}, {h, h, A}, {0, 10}, {-5, 20}}, 2.0);
+  Trace *trace = flatTraceOf({{20, -5}, {10, 0}, {h, h, A}, {0, 10}, {-5, 20}}, 2.0);
   auto *start = static_cast<TracePoint *>(ringGetAt(trace, 1));
   start->flags = TRACE_POINT_WALL;
   start->value = 4.5;
@@ -357,7 +337,7 @@ TEST(TraceLinearizeInPlace, ArcsBecomeChordsOnTheCurve) {
 }
 
 TEST(TraceLinearizeInPlace, CircleBecomesClosedPolygonAndPlainTracesStay) {
-  Trace *circle = makeTrace({{10, 0}, {-5, std::sqrt(75.0), A}, {-5, -std::sqrt(75.0), A}, {10, 0}});
+  Trace *circle = flatTraceOf({{10, 0}, {-5, std::sqrt(75.0), A}, {-5, -std::sqrt(75.0), A}, {10, 0}});
   // as many points as the circle's stroke at the tolerance
   ElemArray *stroke = nullptr;
   ASSERT_EQ(arrayCreateElem(int(sizeof(Point3)), 25, 25, &stroke), ST_OK);
@@ -378,30 +358,30 @@ TEST(TraceLinearizeInPlace, CircleBecomesClosedPolygonAndPlainTracesStay) {
   }
   ringFree(&circle);
 
-  Trace *plain = makeTrace({{0, 0}, {1, 0}, {1, 1}});
+  Trace *plain = flatTraceOf({{0, 0}, {1, 0}, {1, 1}});
   ASSERT_EQ(traceLinearizeInPlace(0.01, plain), ST_OK);
   EXPECT_EQ(ringCount(plain), 3);
   ringFree(&plain);
 
   // collinear "arc": its chord stands for it
-  Trace *flat = makeTrace({{0, 0}, {1, 0, A}, {2, 0}, {3, 1}});
+  Trace *flat = flatTraceOf({{0, 0}, {1, 0, A}, {2, 0}, {3, 1}});
   ASSERT_EQ(traceLinearizeInPlace(0.01, flat), ST_OK);
   ASSERT_EQ(ringCount(flat), 3);
   expectPoint(at(flat, 1), 2, 0, 0, 0);
   ringFree(&flat);
 
   EXPECT_EQ(traceLinearizeInPlace(0.01, nullptr), ST_NULL_REF);
-  Trace *arc = makeTrace({{1, 0}, {0, 1, A}, {-1, 0}});
+  Trace *arc = flatTraceOf({{1, 0}, {0, 1, A}, {-1, 0}});
   EXPECT_EQ(traceLinearizeInPlace(0.0, arc), ST_BAD_TOLERANCE);
   ringFree(&arc);
 }
 
 TEST(TraceListLinearize, CopyAndInPlaceForms) {
   TraceList list = nullptr;
-  TraceListNode *arcNode = nodeWith(makeTrace({{1, 0}, {0, 1, A}, {-1, 0}}));
+  TraceListNode *arcNode = nodeWith(flatTraceOf({{1, 0}, {0, 1, A}, {-1, 0}}));
   arcNode->stamp = 5;
   arcNode->motionType = 101;
-  Trace *plain = makeTrace({{0, 0}, {1, 0}});
+  Trace *plain = flatTraceOf({{0, 0}, {1, 0}});
   bslistAppend(arcNode, &list);
   bslistAppend(nodeWith(plain), &list);
 
@@ -431,9 +411,9 @@ TEST(TraceListLinearize, CopyAndInPlaceForms) {
 
 TEST(TraceListUtilities, ClosestEndOfAList) {
   TraceList list = nullptr;
-  TraceListNode *open = nodeWith(makeTrace({{0, 0}, {10, 0}}));
-  TraceListNode *closed = nodeWith(makeTrace({{5, 5}, {6, 5}, {6, 6}, {5, 5}}));
-  TraceListNode *twin = nodeWith(makeTrace({{5, 5}, {4, 5}, {4, 4}, {5, 5}}));
+  TraceListNode *open = nodeWith(flatTraceOf({{0, 0}, {10, 0}}));
+  TraceListNode *closed = nodeWith(flatTraceOf({{5, 5}, {6, 5}, {6, 6}, {5, 5}}));
+  TraceListNode *twin = nodeWith(flatTraceOf({{5, 5}, {4, 5}, {4, 4}, {5, 5}}));
   bslistAppend(open, &list);
   bslistAppend(closed, &list);
   bslistAppend(twin, &list);
@@ -462,7 +442,7 @@ TEST(TraceListUtilities, ClosestEndOfAList) {
 TEST(TraceListUtilities, TagsCopiesAndGroups) {
   TraceList list = nullptr;
   EXPECT_EQ(traceListSetTraceTag(7, list), ST_OK);
-  Trace *t = makeTrace({{0, 0}, {2, 0}, {2, 1}});
+  Trace *t = flatTraceOf({{0, 0}, {2, 0}, {2, 1}});
   ASSERT_EQ(traceListAppendCopy(t, &list), ST_OK);
   ASSERT_EQ(traceListAppendCopy(t, &list), ST_OK);
   EXPECT_EQ(traceListAppendCopy(nullptr, &list), ST_NULL_REF);
@@ -530,15 +510,15 @@ TEST(TraceListUtilities, SortChainsByNearestEnd) {
   EXPECT_EQ(traceListSort(&list), ST_OK);
   EXPECT_EQ(traceListSort(nullptr), ST_BAD_ARGS);
 
-  bslistAppend(nodeWith(makeTrace({{5, 0}, {6, 0}})), &list);
+  bslistAppend(nodeWith(flatTraceOf({{5, 0}, {6, 0}})), &list);
   EXPECT_EQ(traceListSort(&list), ST_OK);
   EXPECT_EQ(startXs(list), (std::vector<double>{5}));
 
   // leftmost first (its end is (1, 0)); next is the trace whose END is nearest (1, 0), though
   // another trace starts right there
-  bslistAppend(nodeWith(makeTrace({{1, 0.1}, {30, 0}})), &list);   // start near, end far
-  bslistAppend(nodeWith(makeTrace({{-2, 0}, {1, 0}})), &list);     // leftmost
-  bslistAppend(nodeWith(makeTrace({{40, 0}, {2, 0}})), &list);     // end near (1, 0)
+  bslistAppend(nodeWith(flatTraceOf({{1, 0.1}, {30, 0}})), &list);   // start near, end far
+  bslistAppend(nodeWith(flatTraceOf({{-2, 0}, {1, 0}})), &list);     // leftmost
+  bslistAppend(nodeWith(flatTraceOf({{40, 0}, {2, 0}})), &list);     // end near (1, 0)
   ASSERT_EQ(traceListSort(&list), ST_OK);
   // after -2: end (1,0); nearest end is (2,0) of the 40-trace; then from (2,0): ends (6,0) and (30,0)
   EXPECT_EQ(startXs(list), (std::vector<double>{-2, 40, 5, 1}));
@@ -552,16 +532,16 @@ TEST(TraceListUtilities, TakeLargestClosedTrace) {
   EXPECT_EQ(traceListTakeLargest(&list, &out), ST_FAILURE);
   EXPECT_EQ(traceListTakeLargest(nullptr, &out), ST_OK);
 
-  bslistAppend(nodeWith(makeTrace({{0, 0}, {1, 0}, {1, 1}})), &list);
-  bslistAppend(nodeWith(makeTrace({{0, 0}, {9, 0}})), &list);
+  bslistAppend(nodeWith(flatTraceOf({{0, 0}, {1, 0}, {1, 1}})), &list);
+  bslistAppend(nodeWith(flatTraceOf({{0, 0}, {9, 0}})), &list);
   EXPECT_EQ(traceListTakeLargest(&list, &out), ST_FAILURE);  // only open traces: all freed
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(out, nullptr);
 
-  bslistAppend(nodeWith(makeTrace({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})), &list);
-  bslistAppend(nodeWith(makeTrace({{0, 0}, {0, 3}, {3, 3}, {3, 0}, {0, 0}})), &list);  // clockwise, 9
-  bslistAppend(nodeWith(makeTrace({{0, 0}, {50, 0}})), &list);
-  bslistAppend(nodeWith(makeTrace({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}})), &list);
+  bslistAppend(nodeWith(flatTraceOf({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})), &list);
+  bslistAppend(nodeWith(flatTraceOf({{0, 0}, {0, 3}, {3, 3}, {3, 0}, {0, 0}})), &list);  // clockwise, 9
+  bslistAppend(nodeWith(flatTraceOf({{0, 0}, {50, 0}})), &list);
+  bslistAppend(nodeWith(flatTraceOf({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}})), &list);
   ASSERT_EQ(traceListTakeLargest(&list, &out), ST_OK);
   EXPECT_EQ(list, nullptr);
   ASSERT_NE(out, nullptr);

@@ -8,53 +8,19 @@
 #include <vector>
 
 #include "core/status.h"
+#include "support/trace_build.h"
 
 namespace {
+
+using testsupport::OwnedTrace;
+using testsupport::P;
+using testsupport::nodeAt;
+using testsupport::segmentOf;
+using testsupport::traceOf;
 
 constexpr int A = TRACE_POINT_ARC;
 const double kS = std::sqrt(0.5);
 const double kH = std::sqrt(3.0) / 2.0;
-
-struct P {
-  double x, y, z = 0.0;
-  int flags = 0;
-};
-
-Trace *makeTrace(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-// Owns a trace for the length of a test.
-struct Owned {
-  Trace *t;
-  explicit Owned(const std::vector<P> &points) : t(makeTrace(points)) {}
-  ~Owned() { ringFree(&t); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
-
-RingNode *nodeAt(const Trace *trace, int index) {
-  auto *node = static_cast<RingNode *>(trace->used);
-  for (int i = 0; i < index; ++i) node = node->next;
-  return node;
-}
-
-TraceSegment segmentOf(const Trace *trace, int index = 0) {
-  RingNode *cursor = nullptr;
-  TraceSegment s{};
-  for (int i = 0; i <= index; ++i) EXPECT_EQ(traceNextSegment(trace, &cursor, &s), 1);
-  return s;
-}
 
 // Counter-clockwise unit circle about the origin, starting at (1, 0).
 const std::vector<P> kUnitCircle = {{1, 0}, {-0.5, kH, 0, A}, {-0.5, -kH, 0, A}, {1, 0}};
@@ -78,14 +44,14 @@ TEST(TraceEndGap, NearestPairOfEnds) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Owned a(c.a), b(c.b);
+    OwnedTrace a(c.a), b(c.b);
     int which = 77;
     double gap = -1.0;
     EXPECT_EQ(traceGetEndGap(a.t, b.t, &which, &gap), ST_OK);
     EXPECT_EQ(which, c.which);
     EXPECT_NEAR(gap, c.gap, 1e-12);
   }
-  Owned a({{0, 0}, {1, 0}});
+  OwnedTrace a({{0, 0}, {1, 0}});
   int which = 5;
   double gap = -1.0;
   EXPECT_EQ(traceGetEndGap(a.t, nullptr, &which, &gap), ST_OK);
@@ -95,7 +61,7 @@ TEST(TraceEndGap, NearestPairOfEnds) {
 }
 
 TEST(TraceClosestPoint, XYIgnoresZAnd3DDoesNot) {
-  Owned line({{0, 0, 0}, {10, 0, 0}});
+  OwnedTrace line({{0, 0, 0}, {10, 0, 0}});
   const Point3 above{4, 0, 5};
   Point3 q{};
   double d = -1.0, t = -1.0;
@@ -115,7 +81,7 @@ TEST(TraceClosestPoint, XYIgnoresZAnd3DDoesNot) {
 
 TEST(TraceClosestPoint, EarliestOfEquallyNearSegmentsAndArcs) {
   // (1, 1) is 1 from both legs of the corner; the first leg wins.
-  Owned corner({{0, 0}, {2, 0}, {2, 2}});
+  OwnedTrace corner({{0, 0}, {2, 0}, {2, 2}});
   const Point3 inside{1, 1, 0};
   double d = 0.0, t = 0.0;
   RingNode *start = nullptr;
@@ -123,7 +89,7 @@ TEST(TraceClosestPoint, EarliestOfEquallyNearSegmentsAndArcs) {
   EXPECT_NEAR(d, 1.0, 1e-12);
   EXPECT_EQ(start, nodeAt(corner.t, 0));
 
-  Owned arc(kQuarter);
+  OwnedTrace arc(kQuarter);
   const Point3 outside{2 * kS, 2 * kS, 0};
   Point3 q{};
   TracePoint *r1 = nullptr;
@@ -136,7 +102,7 @@ TEST(TraceClosestPoint, EarliestOfEquallyNearSegmentsAndArcs) {
   }
 
   // Nothing to measure: only the distance is written.
-  Owned empty({});
+  OwnedTrace empty(std::vector<P>{});
   q = Point3{7, 7, 7};
   t = 3.0;
   ASSERT_EQ(traceGetClosestPointXY(&inside, empty.t, &q, &d, &t, nullptr, nullptr, nullptr, nullptr), ST_OK);
@@ -168,7 +134,7 @@ TEST(TracePointSide, LeftRightAndOn) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Owned t(c.trace);
+    OwnedTrace t(c.trace);
     EXPECT_EQ(traceGetPointSide(&c.point, t.t), c.side);
   }
   const Point3 p{0, 0, 0};
@@ -203,7 +169,7 @@ TEST(TraceSegmentDistance, Table) {
   };
   for (const DistanceCase &c : cases) {
     SCOPED_TRACE(c.name);
-    Owned a(c.a), b(c.b);
+    OwnedTrace a(c.a), b(c.b);
     const TraceSegment sa = segmentOf(a.t), sb = segmentOf(b.t);
     double d = -1.0, ua = -1.0, ub = -1.0;
     Point3 pa{}, pb{};
@@ -222,7 +188,7 @@ TEST(TraceSegmentDistance, Table) {
 }
 
 TEST(TraceSegmentDistance, ParametersAndErrors) {
-  Owned arc(kQuarter), line({{2, 0}, {0, 2}});
+  OwnedTrace arc(kQuarter), line({{2, 0}, {0, 2}});
   const TraceSegment sa = segmentOf(arc.t), sb = segmentOf(line.t);
   double d = 0.0, ua = 0.0, ub = 0.0;
   Point3 pa{}, pb{};
@@ -231,7 +197,7 @@ TEST(TraceSegmentDistance, ParametersAndErrors) {
   EXPECT_NEAR(ub, 0.5, 1e-12);
 
   // A clockwise circle is measured from its start in its direction of travel.
-  Owned cw({{1, 0}, {-0.5, -kH, 0, A}, {-0.5, kH, 0, A}, {1, 0}}), below({{-5, -2}, {5, -2}});
+  OwnedTrace cw({{1, 0}, {-0.5, -kH, 0, A}, {-0.5, kH, 0, A}, {1, 0}}), below({{-5, -2}, {5, -2}});
   const TraceSegment sc = segmentOf(cw.t), sl = segmentOf(below.t);
   ASSERT_EQ(traceSegmentDistance(&sc, &sl, &d, &pa, &pb, &ua, &ub), ST_OK);
   EXPECT_NEAR(d, 1.0, 1e-12);
@@ -243,8 +209,8 @@ TEST(TraceSegmentDistance, ParametersAndErrors) {
 
 TEST(TraceMinDistance, CrossingTracesAreAtZero) {
   // A zigzag crossed by a line: the first crossing pair in iteration order is reported.
-  Owned zigzag({{0, 0}, {1, 2}, {2, 0}, {3, 2}});
-  Owned line({{-1, 1}, {4, 1}});
+  OwnedTrace zigzag({{0, 0}, {1, 2}, {2, 0}, {3, 2}});
+  OwnedTrace line({{-1, 1}, {4, 1}});
   double d = -1.0, ua = -1.0, ub = -1.0;
   Point3 pa{}, pb{};
   TracePoint *a0 = nullptr, *a1 = nullptr, *b0 = nullptr, *b1 = nullptr;
@@ -261,7 +227,7 @@ TEST(TraceMinDistance, CrossingTracesAreAtZero) {
   EXPECT_NEAR(ub, 0.3, 1e-12);
 
   // Crossing arcs too.
-  Owned arcA({{-1, 0}, {0, -1, 0, A}, {1, 0}}), arcB({{2, 0}, {1, -1, 0, A}, {0, 0}});
+  OwnedTrace arcA({{-1, 0}, {0, -1, 0, A}, {1, 0}}), arcB({{2, 0}, {1, -1, 0, A}, {0, 0}});
   ASSERT_EQ(traceGetMinDistance(arcA.t, arcB.t, &d, &ua, &pa, nullptr, &a1, nullptr, &ae, &ub, &pb, nullptr, &b1,
                                 nullptr, nullptr),
             ST_OK);
@@ -271,8 +237,8 @@ TEST(TraceMinDistance, CrossingTracesAreAtZero) {
 
 TEST(TraceMinDistance, SkipsShortSegmentsAndKeepsInitialValues) {
   // The 1e-7 step of A is skipped: the nearest pair uses A's long segment.
-  Owned a({{0, 0}, {10, 0}, {10, 1e-7}});
-  Owned b({{0, 3}, {10, 3}, {10, 0.5}});
+  OwnedTrace a({{0, 0}, {10, 0}, {10, 1e-7}});
+  OwnedTrace b({{0, 3}, {10, 3}, {10, 0.5}});
   double d = -1.0, ua = -1.0, ub = -1.0;
   Point3 pa{}, pb{};
   RingNode *as = nullptr;

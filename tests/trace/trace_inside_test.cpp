@@ -10,38 +10,16 @@
 
 #include "core/status.h"
 #include "trace/trace_transform.h"
+#include "support/trace_build.h"
 
 namespace {
 
+using testsupport::OwnedTrace;
+using testsupport::P;
+using testsupport::traceOf;
+
 constexpr int A = TRACE_POINT_ARC;
 const double kDeg = std::acos(-1.0) / 180.0;
-
-struct P {
-  double x, y, z = 0.0;
-  int flags = 0;
-};
-
-Trace *traceOf(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-struct OwnedTrace {
-  Trace *t;
-  explicit OwnedTrace(const std::vector<P> &points) : t(traceOf(points)) {}
-  ~OwnedTrace() { ringFree(&t); }
-  OwnedTrace(const OwnedTrace &) = delete;
-  OwnedTrace &operator=(const OwnedTrace &) = delete;
-};
 
 // Every record's bytes, to show that a trace was not touched.
 std::vector<unsigned char> bytesOf(const Trace *trace) {
@@ -103,7 +81,7 @@ TEST(TraceIsPointInside, NullEmptyAndBadArguments) {
   const Point3 q{0, 0, 0};
   int result = 5;
   EXPECT_EQ(traceIsPointInside(&q, nullptr, &result), ST_NULL_REF);
-  OwnedTrace empty({});
+  OwnedTrace empty(std::vector<P>{});
   EXPECT_EQ(traceIsPointInside(&q, empty.t, &result), ST_OK);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(traceIsPointInside(nullptr, empty.t, &result), ST_BAD_ARGS);

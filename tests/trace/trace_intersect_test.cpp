@@ -9,95 +9,25 @@
 #include <vector>
 
 #include "core/status.h"
+#include "support/trace_build.h"
 
 namespace {
+
+using testsupport::OwnedList;
+using testsupport::OwnedTrace;
+using testsupport::P;
+using testsupport::expectPoints;
+using testsupport::listOf;
+using testsupport::nodeAt;
+using testsupport::pointsOf;
+using testsupport::segmentOf;
+using testsupport::traceOf;
+using testsupport::tracesOf;
 
 constexpr int A = TRACE_POINT_ARC;
 constexpr int M = TRACE_POINT_PIECE_START;
 const double kS = std::sqrt(0.5);
 const double kH = std::sqrt(3.0) / 2.0;
-
-struct P {
-  double x, y, z = 0.0;
-  int flags = 0;
-};
-
-Trace *traceOf(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-std::vector<P> pointsOf(const Trace *trace) {
-  std::vector<P> out;
-  if (!trace || !trace->used) return out;
-  auto *first = static_cast<RingNode *>(trace->used);
-  RingNode *n = first;
-  do {
-    const auto *r = static_cast<const TracePoint *>(n->data);
-    out.push_back(P{r->x, r->y, r->z, r->flags});
-    n = n->next;
-  } while (n != first);
-  return out;
-}
-
-void expectPoints(const Trace *trace, const std::vector<P> &expected, double tol = 1e-12) {
-  const std::vector<P> got = pointsOf(trace);
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE("point " + std::to_string(i));
-    EXPECT_NEAR(got[i].x, expected[i].x, tol);
-    EXPECT_NEAR(got[i].y, expected[i].y, tol);
-    EXPECT_NEAR(got[i].z, expected[i].z, tol);
-    EXPECT_EQ(got[i].flags, expected[i].flags);
-  }
-}
-
-struct OwnedTrace {
-  Trace *t;
-  explicit OwnedTrace(const std::vector<P> &points) : t(traceOf(points)) {}
-  ~OwnedTrace() { ringFree(&t); }
-  OwnedTrace(const OwnedTrace &) = delete;
-  OwnedTrace &operator=(const OwnedTrace &) = delete;
-};
-
-TraceList listOf(const std::vector<std::vector<P>> &traces) {
-  TraceList list = nullptr;
-  for (const auto &points : traces) {
-    TraceListNode *node = nullptr;
-    EXPECT_EQ(traceListCreateNode(traceOf(points), &node), ST_OK);
-    EXPECT_EQ(bslistAppend(node, &list), ST_OK);
-  }
-  return list;
-}
-
-std::vector<Trace *> tracesOf(TraceList list) {
-  std::vector<Trace *> out;
-  if (!list) return out;
-  auto *first = static_cast<TraceListNode *>(list);
-  TraceListNode *n = first;
-  do {
-    out.push_back(n->trace);
-    n = n->next;
-  } while (n != first);
-  return out;
-}
-
-struct OwnedList {
-  TraceList list;
-  explicit OwnedList(const std::vector<std::vector<P>> &traces) : list(listOf(traces)) {}
-  ~OwnedList() { traceFreeList(&list); }
-  OwnedList(const OwnedList &) = delete;
-  OwnedList &operator=(const OwnedList &) = delete;
-};
 
 // An intersection array for the length of a test.
 struct Records {
@@ -109,19 +39,6 @@ struct Records {
   int count() const { return array->count; }
   const TraceIntersection &operator[](int i) const { return static_cast<const TraceIntersection *>(array->data)[i]; }
 };
-
-RingNode *nodeAt(const Trace *trace, int index) {
-  auto *node = static_cast<RingNode *>(trace->used);
-  for (int i = 0; i < index; ++i) node = node->next;
-  return node;
-}
-
-TraceSegment segmentOf(const Trace *trace, int index = 0) {
-  RingNode *cursor = nullptr;
-  TraceSegment s{};
-  for (int i = 0; i <= index; ++i) EXPECT_EQ(traceNextSegment(trace, &cursor, &s), 1);
-  return s;
-}
 
 void expectPlace(const TracePlace &p, const Trace *trace, int node, double param, int index, double tol = 1e-12) {
   EXPECT_EQ(p.trace, trace);
@@ -513,7 +430,7 @@ TEST(TraceSplitAtIntersections, OpenLineAtOneCrossing) {
   OwnedTrace line({{0, 0}, {2, 0, 0, TRACE_POINT_PIECE_START | TRACE_POINT_WALL}}), cut({{1, -1}, {1, 1}});
   Records records;
   ASSERT_EQ(traceIntersect(line.t, cut.t, records.array), ST_OK);
-  OwnedList pieces({});
+  OwnedList pieces;
   ASSERT_EQ(traceSplitAtIntersections(records.array, line.t, &pieces.list), ST_OK);
   const std::vector<Trace *> t = tracesOf(pieces.list);
   ASSERT_EQ(t.size(), 2u);
@@ -523,7 +440,7 @@ TEST(TraceSplitAtIntersections, OpenLineAtOneCrossing) {
 
   // Not named: one copy of the whole trace.
   OwnedTrace other({{5, 5}, {6, 6}});
-  OwnedList copy({});
+  OwnedList copy;
   ASSERT_EQ(traceSplitAtIntersections(records.array, other.t, &copy.list), ST_OK);
   ASSERT_EQ(tracesOf(copy.list).size(), 1u);
   expectPoints(tracesOf(copy.list)[0], {{5, 5}, {6, 6}});
@@ -536,7 +453,7 @@ TEST(TraceSplitAtIntersections, ClosedTraces) {
   OwnedTrace square(kSquare), cut({{1, -1}, {1, 3}});
   Records records;
   ASSERT_EQ(traceIntersect(square.t, cut.t, records.array), ST_OK);
-  OwnedList pieces({});
+  OwnedList pieces;
   ASSERT_EQ(traceSplitAtIntersections(records.array, square.t, &pieces.list), ST_OK);
   std::vector<Trace *> t = tracesOf(pieces.list);
   ASSERT_EQ(t.size(), 2u);
@@ -547,7 +464,7 @@ TEST(TraceSplitAtIntersections, ClosedTraces) {
   OwnedTrace once({{1, -1}, {1, 1}});
   Records one;
   ASSERT_EQ(traceIntersect(square.t, once.t, one.array), ST_OK);
-  OwnedList two({});
+  OwnedList two;
   ASSERT_EQ(traceSplitAtIntersections(one.array, square.t, &two.list), ST_OK);
   t = tracesOf(two.list);
   ASSERT_EQ(t.size(), 2u);
@@ -560,7 +477,7 @@ TEST(TraceSplitAtIntersections, EqualPlacesAndArcs) {
   OwnedTrace bent({{0, 0}, {1, 0}, {2, 0}}), cut({{1, -1}, {1, 1}});
   Records records;
   ASSERT_EQ(traceIntersect(bent.t, cut.t, records.array), ST_OK);
-  OwnedList pieces({});
+  OwnedList pieces;
   ASSERT_EQ(traceSplitAtIntersections(records.array, bent.t, &pieces.list), ST_OK);
   std::vector<Trace *> t = tracesOf(pieces.list);
   ASSERT_EQ(t.size(), 3u);
@@ -576,7 +493,7 @@ TEST(TraceSplitAtIntersections, EqualPlacesAndArcs) {
   ASSERT_EQ(traceAddIntersectionPoint(&p, arc.t, nodeAt(arc.t, 0), 0.3, 0, &p, cut.t, nodeAt(cut.t, 0), 0.5, 0,
                                       place.array),
             ST_OK);
-  OwnedList halves({});
+  OwnedList halves;
   ASSERT_EQ(traceSplitAtIntersections(place.array, arc.t, &halves.list), ST_OK);
   t = tracesOf(halves.list);
   ASSERT_EQ(t.size(), 2u);
@@ -589,13 +506,13 @@ TEST(TraceSplitAtIntersections, EqualPlacesAndArcs) {
   ASSERT_EQ(traceAddIntersectionPoint(&p, arc.t, nodeAt(other.t, 0), 0.3, 0, &p, other.t, nodeAt(other.t, 0), 0.5, 0,
                                       stranger.array),
             ST_OK);
-  OwnedList none({});
+  OwnedList none;
   EXPECT_EQ(traceSplitAtIntersections(stranger.array, arc.t, &none.list), ST_BAD_ARGS);
 }
 
 TEST(TraceSplitAtSelfIntersections, FigureEightGivesTwoLoops) {
   OwnedTrace eight(kFigureEight);
-  OwnedList pieces({});
+  OwnedList pieces;
   ASSERT_EQ(traceSplitAtSelfIntersections(eight.t, &pieces.list), ST_OK);
   const std::vector<Trace *> t = tracesOf(pieces.list);
   ASSERT_EQ(t.size(), 2u);
@@ -603,7 +520,7 @@ TEST(TraceSplitAtSelfIntersections, FigureEightGivesTwoLoops) {
   expectPoints(t[1], {{1, 1, 0, M}, {0, 2}, {0, 0}, {1, 1, 0, M}});
 
   OwnedTrace square(kSquare);
-  OwnedList none({});
+  OwnedList none;
   ASSERT_EQ(traceSplitAtSelfIntersections(square.t, &none.list), ST_OK);
   EXPECT_EQ(none.list, nullptr);
   EXPECT_EQ(traceSplitAtSelfIntersections(nullptr, &none.list), ST_BAD_ARGS);
@@ -646,7 +563,7 @@ TEST(TraceListSplit, WithinAndBetweenLists) {
 
 TEST(TraceSplitAtPoint, LinesAndArcs) {
   OwnedTrace line({{0, 0, 0, TRACE_POINT_WALL}, {2, 0}, {2, 2}});
-  OwnedList pieces({});
+  OwnedList pieces;
   const Point3 p{1, 0, 0};
   ASSERT_EQ(traceSplitAtPoint(line.t, nodeAt(line.t, 0), &p, 0.5, &pieces.list), ST_OK);
   std::vector<Trace *> t = tracesOf(pieces.list);
@@ -655,7 +572,7 @@ TEST(TraceSplitAtPoint, LinesAndArcs) {
   expectPoints(t[1], {{1, 0, 0, TRACE_POINT_WALL | M}, {2, 0}, {2, 2}});
 
   OwnedTrace arc({{1, 0}, {0, 1, 0, A}, {-1, 0}});
-  OwnedList halves({});
+  OwnedList halves;
   const Point3 top{0, 1, 0};
   ASSERT_EQ(traceSplitAtPoint(arc.t, nodeAt(arc.t, 0), &top, 0.5, &halves.list), ST_OK);
   t = tracesOf(halves.list);

@@ -13,25 +13,23 @@
 
 #include "core/status.h"
 #include "trace/trace_distance.h"
+#include "support/trace_build.h"
 
 namespace {
 
-Trace *makeTrace(const std::vector<Point3> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const Point3 &p : points) {
-    TracePoint r{};
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
+using testsupport::OwnedList;
+using testsupport::OwnedTrace;
+using testsupport::P;
+using testsupport::expectPoints;
+using testsupport::listOf;
+using testsupport::nodeAt;
+using testsupport::pointsOf;
+using testsupport::traceOf;
+using testsupport::tracesOf;
 
 struct ClosedCase {
   std::string name;
-  std::vector<Point3> points;
+  std::vector<P> points;
   int closedXY;
   int closed3D;
   int pointsAfterClose;
@@ -49,7 +47,7 @@ TEST(TraceClosed, TestsAndClosing) {
   };
   for (const ClosedCase &c : cases) {
     SCOPED_TRACE(c.name);
-    Trace *trace = makeTrace(c.points);
+    Trace *trace = traceOf(c.points);
     EXPECT_EQ(traceIsClosedXY(trace), c.closedXY);
     EXPECT_EQ(traceIsClosed(trace), c.closed3D);
     EXPECT_EQ(traceClose(trace), ST_OK);
@@ -63,7 +61,7 @@ TEST(TraceClosed, TestsAndClosing) {
 }
 
 TEST(TraceClosed, CloseCopiesTheWholeFirstRecord) {
-  Trace *trace = makeTrace({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}});
+  Trace *trace = traceOf({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}});
   auto *first = static_cast<TracePoint *>(ringGetAt(trace, 0));
   first->flags = TRACE_POINT_WALL;
   first->value = 2.5;
@@ -82,95 +80,6 @@ TEST(TraceClosed, CloseCopiesTheWholeFirstRecord) {
 constexpr int A = TRACE_POINT_ARC;
 const double kS = std::sqrt(0.5);
 const double kH = std::sqrt(3.0) / 2.0;
-
-struct P {
-  double x, y, z = 0.0;
-  int flags = 0;
-};
-
-Trace *traceOf(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-std::vector<P> pointsOf(const Trace *trace) {
-  std::vector<P> out;
-  if (!trace || !trace->used) return out;
-  auto *first = static_cast<RingNode *>(trace->used);
-  RingNode *n = first;
-  do {
-    const auto *r = static_cast<const TracePoint *>(n->data);
-    out.push_back(P{r->x, r->y, r->z, r->flags});
-    n = n->next;
-  } while (n != first);
-  return out;
-}
-
-void expectPoints(const Trace *trace, const std::vector<P> &expected, double tol = 1e-12) {
-  const std::vector<P> got = pointsOf(trace);
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE("point " + std::to_string(i));
-    EXPECT_NEAR(got[i].x, expected[i].x, tol);
-    EXPECT_NEAR(got[i].y, expected[i].y, tol);
-    EXPECT_NEAR(got[i].z, expected[i].z, tol);
-    EXPECT_EQ(got[i].flags, expected[i].flags);
-  }
-}
-
-TraceList listOf(const std::vector<std::vector<P>> &traces) {
-  TraceList list = nullptr;
-  for (const auto &points : traces) {
-    TraceListNode *node = nullptr;
-    EXPECT_EQ(traceListCreateNode(traceOf(points), &node), ST_OK);
-    EXPECT_EQ(bslistAppend(node, &list), ST_OK);
-  }
-  return list;
-}
-
-std::vector<Trace *> tracesOf(TraceList list) {
-  std::vector<Trace *> out;
-  if (!list) return out;
-  auto *first = static_cast<TraceListNode *>(list);
-  TraceListNode *n = first;
-  do {
-    out.push_back(n->trace);
-    n = n->next;
-  } while (n != first);
-  return out;
-}
-
-// Owns a list for the length of a test.
-struct OwnedList {
-  TraceList list;
-  explicit OwnedList(const std::vector<std::vector<P>> &traces) : list(listOf(traces)) {}
-  ~OwnedList() { traceFreeList(&list); }
-  OwnedList(const OwnedList &) = delete;
-  OwnedList &operator=(const OwnedList &) = delete;
-};
-
-struct OwnedTrace {
-  Trace *t;
-  explicit OwnedTrace(const std::vector<P> &points) : t(traceOf(points)) {}
-  ~OwnedTrace() { ringFree(&t); }
-  OwnedTrace(const OwnedTrace &) = delete;
-  OwnedTrace &operator=(const OwnedTrace &) = delete;
-};
-
-RingNode *nodeAt(const Trace *trace, int index) {
-  auto *node = static_cast<RingNode *>(trace->used);
-  for (int i = 0; i < index; ++i) node = node->next;
-  return node;
-}
 
 const std::vector<P> kSquare = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}};
 const std::vector<P> kUnitCircle = {{1, 0}, {-0.5, kH, 0, A}, {-0.5, -kH, 0, A}, {1, 0}};
@@ -238,7 +147,7 @@ TEST(TraceCloseNearInto, MovesTheEndOntoTheStartAndKeepsTheOrder) {
                   {{5, 5}, {6, 5}, {6, 6}, {5, 7}},                     // far gap: stays
                   kSquare});                                           // closed: moves unchanged
   std::vector<Trace *> before = tracesOf(list.list);
-  OwnedList closed({});
+  OwnedList closed;
   ASSERT_EQ(traceListCloseNearInto(0.1, &list.list, &closed.list), ST_OK);
   const std::vector<Trace *> kept = tracesOf(list.list), moved = tracesOf(closed.list);
   EXPECT_EQ(kept, (std::vector<Trace *>{before[0], before[2]}));
@@ -303,7 +212,7 @@ TEST(TraceListJoin, LeavesClosedTracesAndEarlierTracesAlone) {
   ASSERT_EQ(traceListJoin(0.01, &nearlyClosed.list), ST_OK);
   EXPECT_EQ(tracesOf(nearlyClosed.list).size(), 2u);
 
-  OwnedList empty({});
+  OwnedList empty;
   EXPECT_EQ(traceListJoin(0.01, &empty.list), ST_BAD_ARGS);
   EXPECT_EQ(traceListJoin(0.01, nullptr), ST_BAD_ARGS);
 }
@@ -322,7 +231,7 @@ TEST(TraceListJoinNearest, ForwardsOnly) {
   ASSERT_EQ(tracesOf(choice.list).size(), 2u);
   EXPECT_EQ(pointsOf(tracesOf(choice.list)[0]).back().x, 2.0);
 
-  OwnedList empty({});
+  OwnedList empty;
   EXPECT_EQ(traceListJoinNearest(0.01, &empty.list), ST_BAD_ARGS);
 }
 
@@ -515,8 +424,6 @@ TEST(TraceListMatchEnds, AttachesAtEitherOrBothEnds) {
   ringFree(&node->trace);
   std::free(node);
 }
-
-bool operator==(const P &a, const P &b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.flags == b.flags; }
 
 TEST(TraceAppendToLastGroup, CreatesTheFirstGroupThenAppends) {
   BsList groups = nullptr;

@@ -9,88 +9,21 @@
 #include "core/status.h"
 #include "trace/trace_arc.h"
 #include "trace/trace_transform.h"
+#include "support/trace_build.h"
 
 namespace {
 
+using testsupport::expectXYZ;
+using testsupport::OwnedTrace;
+using testsupport::P;
+using testsupport::listOfTraces;
+using testsupport::nodesOf;
+using testsupport::recordsOf;
+using testsupport::traceOf;
+using testsupport::tracesOf;
+
 constexpr int A = TRACE_POINT_ARC;
 constexpr double kPi = 3.14159265358979323846;
-
-struct P {
-  double x, y, z = 0.0;
-  int flags = 0;
-};
-
-Trace *makeTrace(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-std::vector<RingNode *> nodesOf(const Trace *trace) {
-  std::vector<RingNode *> nodes;
-  if (!trace || !trace->used) return nodes;
-  auto *first = static_cast<RingNode *>(trace->used);
-  RingNode *at = first;
-  do {
-    nodes.push_back(at);
-    at = at->next;
-  } while (at != first);
-  return nodes;
-}
-
-std::vector<TracePoint> pointsOf(const Trace *trace) {
-  std::vector<TracePoint> out;
-  for (RingNode *n : nodesOf(trace)) out.push_back(*static_cast<TracePoint *>(n->data));
-  return out;
-}
-
-// Owns a trace for the length of a test.
-struct Owned {
-  Trace *t;
-  explicit Owned(const std::vector<P> &points) : t(makeTrace(points)) {}
-  explicit Owned(Trace *trace) : t(trace) {}
-  ~Owned() {
-    if (t) ringFree(&t);
-  }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
-
-TraceList listOf(const std::vector<Trace *> &traces) {
-  TraceList list = nullptr;
-  for (Trace *t : traces) {
-    TraceListNode *node = nullptr;
-    EXPECT_EQ(traceListCreateNode(t, &node), ST_OK);
-    EXPECT_EQ(bslistAppend(node, &list), ST_OK);
-  }
-  return list;
-}
-
-std::vector<Trace *> tracesOf(TraceList list) {
-  std::vector<Trace *> out;
-  if (!list) return out;
-  auto *first = static_cast<TraceListNode *>(list);
-  TraceListNode *n = first;
-  do {
-    out.push_back(n->trace);
-    n = n->next;
-  } while (n != first);
-  return out;
-}
-
-void expectPoint(const Point3 &p, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(p.x, x, tol);
-  EXPECT_NEAR(p.y, y, tol);
-  EXPECT_NEAR(p.z, z, tol);
-}
 
 // Keeps the machining tolerance of a test from leaking into the next.
 struct ToleranceGuard {
@@ -107,7 +40,7 @@ const double kS = std::sqrt(0.5);
 // Boxes
 
 TEST(TraceBBox, ArcBulgeCountsButExtremesSeeOnlyPoints) {
-  Owned semi({{1, 0}, {0.6, 0.8, 0, A}, {-1, 0}});
+  OwnedTrace semi({{1, 0}, {0.6, 0.8, 0, A}, {-1, 0}});
   BBox box;
   ASSERT_EQ(traceGetBBox(semi.t, &box), ST_OK);
   double tol = 0;
@@ -128,14 +61,14 @@ TEST(TraceBBox, ArcBulgeCountsButExtremesSeeOnlyPoints) {
 }
 
 TEST(TraceBBox, EmptyTraceStaysEmptyAndNullLeavesBoxAlone) {
-  Owned empty(std::vector<P>{});
+  OwnedTrace empty(std::vector<P>{});
   BBox box{1, 2, 3, 4, 5, 6};
   EXPECT_EQ(traceGetBBox(nullptr, &box), ST_OK);
   EXPECT_EQ(box.minX, 1.0);
   EXPECT_EQ(traceGetBBox(empty.t, &box), ST_OK);
   EXPECT_FALSE(bsIsBoxSet(&box));   // not grown to the origin
 
-  Owned line({{1, 2, 3}, {4, -1, 3}});
+  OwnedTrace line({{1, 2, 3}, {4, -1, 3}});
   ASSERT_EQ(traceGetBBox(line.t, &box), ST_OK);
   EXPECT_EQ(box.minX, 1.0);
   EXPECT_EQ(box.maxX, 4.0);
@@ -145,7 +78,7 @@ TEST(TraceBBox, EmptyTraceStaysEmptyAndNullLeavesBoxAlone) {
 }
 
 TEST(TraceBBox, ListUnionAndEmptyList) {
-  TraceList list = listOf({makeTrace({{0, 0}, {1, 1}}), makeTrace({}), makeTrace({{5, -2, 1}, {6, 0, 1}})});
+  TraceList list = listOfTraces({traceOf({{0, 0}, {1, 1}}), traceOf({}), traceOf({{5, -2, 1}, {6, 0, 1}})});
   BBox box;
   ASSERT_EQ(traceListGetBBox(list, &box), ST_OK);
   EXPECT_EQ(box.minX, 0.0);
@@ -159,7 +92,7 @@ TEST(TraceBBox, ListUnionAndEmptyList) {
 TEST(TraceBBox, TransformedIntoAFrame) {
   // Frame at (10, 0, 0) turned by 90 degrees: local x runs along world +Y, local y along -X.
   const PlaneFrame frame{{10, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
-  Owned square({{10, 0, 1}, {12, 0, 1}, {12, 3, 1}, {10, 3, 1}, {10, 0, 1}});
+  OwnedTrace square({{10, 0, 1}, {12, 0, 1}, {12, 3, 1}, {10, 3, 1}, {10, 0, 1}});
   BBox box;
   traceGetBBoxTransformed(&frame, square.t, &box);
   EXPECT_NEAR(box.minX, 0.0, 1e-12);
@@ -167,10 +100,10 @@ TEST(TraceBBox, TransformedIntoAFrame) {
   EXPECT_NEAR(box.minY, -2.0, 1e-12);
   EXPECT_NEAR(box.maxY, 0.0, 1e-12);
   EXPECT_NEAR(box.minZ, 1.0, 1e-12);
-  EXPECT_EQ(pointsOf(square.t)[1].x, 12.0);   // the trace itself is not moved
+  EXPECT_EQ(recordsOf(square.t)[1].x, 12.0);   // the trace itself is not moved
 
   // A circle in the frame: chords at the machining tolerance, so within it of the true box.
-  Owned circle({{11, 0}, {10, 1, 0, A}, {9, 0, 0, A}, {11, 0}});
+  OwnedTrace circle({{11, 0}, {10, 1, 0, A}, {9, 0, 0, A}, {11, 0}});
   traceGetBBoxTransformed(&frame, circle.t, &box);
   double tol = 0;
   bsGetTolerance(7, &tol);
@@ -190,9 +123,9 @@ TEST(TraceBBox, TransformedIntoAFrame) {
 // Degenerate traces and zero-length segments
 
 TEST(TraceDegenerate, ByPointCountAndLength) {
-  Owned one({{1, 1}});
-  Owned twin({{1, 1}, {1, 1}});
-  Owned line({{1, 1}, {1, 1, 1e-9}});
+  OwnedTrace one({{1, 1}});
+  OwnedTrace twin({{1, 1}, {1, 1}});
+  OwnedTrace line({{1, 1}, {1, 1, 1e-9}});
   EXPECT_EQ(traceIsDegenerate(nullptr), 1);
   EXPECT_EQ(traceIsDegenerate(one.t), 1);
   EXPECT_EQ(traceIsDegenerate(twin.t), 1);
@@ -200,10 +133,10 @@ TEST(TraceDegenerate, ByPointCountAndLength) {
 }
 
 TEST(TraceRemoveZeroSegments, CoincidentPairIsFreed) {
-  Trace *t = makeTrace({{3, 3}, {3, 3}});
+  Trace *t = traceOf({{3, 3}, {3, 3}});
   ASSERT_EQ(traceRemoveZeroSegments(&t), ST_OK);
   EXPECT_EQ(t, nullptr);
-  t = makeTrace({{3, 3}});
+  t = traceOf({{3, 3}});
   ASSERT_EQ(traceRemoveZeroSegments(&t), ST_OK);
   EXPECT_EQ(t, nullptr);
   EXPECT_EQ(traceRemoveZeroSegments(&t), ST_NULL_REF);
@@ -228,10 +161,10 @@ TEST(TraceRemoveZeroSegments, CollapsesRunsArcsAndCircles) {
       {{{0, 0}, {2, 0}, {2, 2}, {0, 0}, {0, 0}}, {{0, 0}, {2, 0}, {2, 2}, {0, 0}}},
   };
   for (const Case &c : cases) {
-    Trace *t = makeTrace(c.in);
+    Trace *t = traceOf(c.in);
     ASSERT_EQ(traceRemoveZeroSegments(&t), ST_OK);
     ASSERT_NE(t, nullptr);
-    const auto got = pointsOf(t);
+    const auto got = recordsOf(t);
     ASSERT_EQ(got.size(), c.out.size());
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].x, c.out[i].x) << i;
@@ -243,15 +176,15 @@ TEST(TraceRemoveZeroSegments, CollapsesRunsArcsAndCircles) {
 }
 
 TEST(TraceRemoveNode, RemovesTheFollowingNode) {
-  Trace *t = makeTrace({{0, 0}, {1, 0}, {2, 0}});
+  Trace *t = traceOf({{0, 0}, {1, 0}, {2, 0}});
   auto nodes = nodesOf(t);
   ASSERT_EQ(traceRemoveNode(nodes[0], &t), ST_OK);
-  auto pts = pointsOf(t);
+  auto pts = recordsOf(t);
   ASSERT_EQ(pts.size(), 2u);
   EXPECT_EQ(pts[1].x, 2.0);
   // The node after the last is the first: the head moves on.
   ASSERT_EQ(traceRemoveNode(nodes[2], &t), ST_OK);
-  pts = pointsOf(t);
+  pts = recordsOf(t);
   ASSERT_EQ(pts.size(), 1u);
   EXPECT_EQ(pts[0].x, 2.0);
   EXPECT_EQ(traceRemoveNode(nullptr, &t), ST_NULL_REF);
@@ -260,11 +193,11 @@ TEST(TraceRemoveNode, RemovesTheFollowingNode) {
 }
 
 TEST(TraceListFilters, RemoveKeepsOrderAndFreesTheRest) {
-  Trace *a = makeTrace({{0, 0}, {1, 0}});
-  Trace *b = makeTrace({{0, 0}, {0, 0}});
-  Trace *c = makeTrace({{0, 0}, {5, 0}});
-  Trace *d = makeTrace({{7, 7}});
-  TraceList list = listOf({a, b, c, d});
+  Trace *a = traceOf({{0, 0}, {1, 0}});
+  Trace *b = traceOf({{0, 0}, {0, 0}});
+  Trace *c = traceOf({{0, 0}, {5, 0}});
+  Trace *d = traceOf({{7, 7}});
+  TraceList list = listOfTraces({a, b, c, d});
   ASSERT_EQ(traceListRemoveDegenerate(&list), ST_OK);
   EXPECT_EQ(tracesOf(list), (std::vector<Trace *>{a, c}));
   ASSERT_EQ(traceListRemoveShorterThan(1.0, &list), ST_OK);   // not greater than 1 goes
@@ -275,27 +208,27 @@ TEST(TraceListFilters, RemoveKeepsOrderAndFreesTheRest) {
 }
 
 TEST(TraceListFilters, RemoveZeroSegmentsDropsFreedTraces) {
-  Trace *a = makeTrace({{0, 0}, {1, 0}, {1, 0}});
-  Trace *b = makeTrace({{2, 2}, {2, 2}});
-  TraceList list = listOf({a, b});
+  Trace *a = traceOf({{0, 0}, {1, 0}, {1, 0}});
+  Trace *b = traceOf({{2, 2}, {2, 2}});
+  TraceList list = listOfTraces({a, b});
   TraceListNode *empty = nullptr;
-  ASSERT_EQ(traceListCreateNode(makeTrace({}), &empty), ST_OK);
+  ASSERT_EQ(traceListCreateNode(traceOf({}), &empty), ST_OK);
   ringFree(&empty->trace);   // a node without a trace is dropped as well
   bslistAppend(empty, &list);
   ASSERT_EQ(traceListRemoveZeroSegments(&list), ST_OK);
   EXPECT_EQ(tracesOf(list), (std::vector<Trace *>{a}));
-  EXPECT_EQ(pointsOf(a).size(), 2u);
+  EXPECT_EQ(recordsOf(a).size(), 2u);
   traceFreeList(&list);
 }
 
 TEST(TraceListFilters, SeparateDegenerateKeepsBothOrders) {
-  Trace *a = makeTrace({{0, 0}, {0, 0}});
-  Trace *b = makeTrace({{0, 0}, {1, 0}});
-  Trace *c = makeTrace({{4, 4}});
-  Trace *d = makeTrace({{0, 0}, {0, 3}});
-  Trace *old = makeTrace({{9, 9}});
-  TraceList list = listOf({a, b, c, d});
-  TraceList degenerate = listOf({old});
+  Trace *a = traceOf({{0, 0}, {0, 0}});
+  Trace *b = traceOf({{0, 0}, {1, 0}});
+  Trace *c = traceOf({{4, 4}});
+  Trace *d = traceOf({{0, 0}, {0, 3}});
+  Trace *old = traceOf({{9, 9}});
+  TraceList list = listOfTraces({a, b, c, d});
+  TraceList degenerate = listOfTraces({old});
   ASSERT_EQ(traceListSeparateDegenerate(&list, &degenerate), ST_OK);
   EXPECT_EQ(tracesOf(list), (std::vector<Trace *>{b, d}));
   EXPECT_EQ(tracesOf(degenerate), (std::vector<Trace *>{old, a, c}));
@@ -307,18 +240,18 @@ TEST(TraceListFilters, SeparateDegenerateKeepsBothOrders) {
 // Values on every point
 
 TEST(TracePointValues, ZFlagsSingleAndSide) {
-  Owned t({{1.1, 2, 3, 0x01}, {0, 1, 3, A | 0x02}, {-1.1, 0, 3}});
+  OwnedTrace t({{1.1, 2, 3, 0x01}, {0, 1, 3, A | 0x02}, {-1.1, 0, 3}});
   traceAddZ(2.0, t.t);
-  EXPECT_EQ(pointsOf(t.t)[2].z, 5.0);
+  EXPECT_EQ(recordsOf(t.t)[2].z, 5.0);
   traceSetZ(-1.0, t.t);
-  EXPECT_EQ(pointsOf(t.t)[0].z, -1.0);
+  EXPECT_EQ(recordsOf(t.t)[0].z, -1.0);
   traceSetPointFlags(0x40 | A, t.t);   // the arc bit of the argument is ignored
-  auto pts = pointsOf(t.t);
+  auto pts = recordsOf(t.t);
   EXPECT_EQ(pts[0].flags, 0x40);
   EXPECT_EQ(pts[1].flags, 0x40 | A);
   EXPECT_EQ(pts[2].flags, 0x40);
   traceRoundToSingle(t.t);
-  EXPECT_EQ(pointsOf(t.t)[0].x, double(1.1f));
+  EXPECT_EQ(recordsOf(t.t)[0].x, double(1.1f));
   EXPECT_EQ(traceAddZ(1.0, nullptr), ST_OK);
 
   struct SideCase {
@@ -332,9 +265,9 @@ TEST(TracePointValues, ZFlagsSingleAndSide) {
 }
 
 TEST(TracePointValues, HasArcsThroughTheIterator) {
-  Owned lines(kSquareCCW);
-  Owned arc({{1, 0}, {0, 1, 0, A}, {-1, 0}});
-  Owned dangling({{0, 0}, {1, 0}, {2, 0, 0, A}});   // an incomplete arc is no segment
+  OwnedTrace lines(kSquareCCW);
+  OwnedTrace arc({{1, 0}, {0, 1, 0, A}, {-1, 0}});
+  OwnedTrace dangling({{0, 0}, {1, 0}, {2, 0, 0, A}});   // an incomplete arc is no segment
   EXPECT_EQ(traceHasArcs(lines.t), 0);
   EXPECT_EQ(traceHasArcs(arc.t), 1);
   EXPECT_EQ(traceHasArcs(dangling.t), 0);
@@ -363,7 +296,7 @@ TEST(TraceLength, LinesArcsAndCirclesIn3DAnd2D) {
       {"empty", {}, 0.0, 0.0},
   };
   for (const Case &c : cases) {
-    Owned t(c.points);
+    OwnedTrace t(c.points);
     double len = -1, len2 = -1;
     ASSERT_EQ(traceGetLength(t.t, &len), ST_OK) << c.name;
     ASSERT_EQ(traceGetLength2D(t.t, &len2), ST_OK) << c.name;
@@ -376,7 +309,7 @@ TEST(TraceLength, LinesArcsAndCirclesIn3DAnd2D) {
 }
 
 TEST(TraceLength, BetweenNodes) {
-  Owned t({{0, 0}, {1, 0}, {1.5, 0.5, 0, A}, {2, 0}, {5, 0}});
+  OwnedTrace t({{0, 0}, {1, 0}, {1.5, 0.5, 0, A}, {2, 0}, {5, 0}});
   const auto n = nodesOf(t.t);
   double len = -1;
   ASSERT_EQ(traceGetLengthBetween(t.t, n[1], n[3], &len), ST_OK);
@@ -396,64 +329,64 @@ TEST(TraceLength, BetweenNodes) {
 // Frames and points along the trace
 
 TEST(TraceEndFrame, LinesSkipZeroSegmentsAndMidpoint) {
-  Owned t({{0, 0}, {0, 0}, {4, 0}, {4, 3}, {4, 3}});
+  OwnedTrace t({{0, 0}, {0, 0}, {4, 0}, {4, 3}, {4, 3}});
   Point3 p, d;
   ASSERT_EQ(traceGetEndFrame(0, t.t, &p, &d), ST_OK);
-  expectPoint(p, 0, 0, 0);
-  expectPoint(d, 1, 0, 0);
+  expectXYZ(p, 0, 0, 0);
+  expectXYZ(d, 1, 0, 0);
   ASSERT_EQ(traceGetEndFrame(1, t.t, &p, &d), ST_OK);
-  expectPoint(p, 4, 3, 0);
-  expectPoint(d, 0, 1, 0);
+  expectXYZ(p, 4, 3, 0);
+  expectXYZ(d, 0, 1, 0);
   ASSERT_EQ(traceGetEndFrame(2, t.t, &p, &d), ST_OK);
-  expectPoint(p, 3.5, 0, 0);
-  expectPoint(d, 1, 0, 0);
+  expectXYZ(p, 3.5, 0, 0);
+  expectXYZ(d, 1, 0, 0);
 
-  Owned line({{0, 0, 0}, {2, 2, 2}});
+  OwnedTrace line({{0, 0, 0}, {2, 2, 2}});
   ASSERT_EQ(traceGetEndFrame(2, line.t, &p, &d), ST_OK);
-  expectPoint(p, 1, 1, 1);
+  expectXYZ(p, 1, 1, 1);
   const double k = 1 / std::sqrt(3.0);
-  expectPoint(d, k, k, k);
+  expectXYZ(d, k, k, k);
 
   ASSERT_EQ(traceGetEndFrame(7, line.t, &p, &d), ST_OK);   // unknown type: zeros
-  expectPoint(p, 0, 0, 0);
-  expectPoint(d, 0, 0, 0);
+  expectXYZ(p, 0, 0, 0);
+  expectXYZ(d, 0, 0, 0);
   p = {9, 9, 9};
   ASSERT_EQ(traceGetEndFrame(0, nullptr, &p, &d), ST_OK);
-  expectPoint(p, 9, 9, 9);
-  Owned one({{5, 6, 7}});
+  expectXYZ(p, 9, 9, 9);
+  OwnedTrace one({{5, 6, 7}});
   ASSERT_EQ(traceGetEndFrame(2, one.t, &p, &d), ST_OK);
-  expectPoint(p, 5, 6, 7);
-  expectPoint(d, 0, 0, 0);
+  expectXYZ(p, 5, 6, 7);
+  expectXYZ(d, 0, 0, 0);
 }
 
 TEST(TraceEndFrame, ArcTangentsAndHalfway) {
   // Counter-clockwise half circle from (1,0) over (0,1) to (-1,0).
-  Owned t({{1, 0}, {0, 1, 0, A}, {-1, 0}});
+  OwnedTrace t({{1, 0}, {0, 1, 0, A}, {-1, 0}});
   Point3 p, d;
   ASSERT_EQ(traceGetEndFrame(0, t.t, &p, &d), ST_OK);
-  expectPoint(d, 0, 1, 0);
+  expectXYZ(d, 0, 1, 0);
   ASSERT_EQ(traceGetEndFrame(1, t.t, &p, &d), ST_OK);
-  expectPoint(d, 0, -1, 0);
+  expectXYZ(d, 0, -1, 0);
   ASSERT_EQ(traceGetEndFrame(2, t.t, &p, &d), ST_OK);
-  expectPoint(p, 0, 1, 0);
-  expectPoint(d, -1, 0, 0);
+  expectXYZ(p, 0, 1, 0);
+  expectXYZ(d, -1, 0, 0);
 }
 
 TEST(TraceFrameAtNode, LineRightNormalAndArcNormal) {
-  Owned t({{0, 0}, {0, 0}, {0, 3}, {1, 4, 0, A}, {2, 3}});
+  OwnedTrace t({{0, 0}, {0, 0}, {0, 3}, {1, 4, 0, A}, {2, 3}});
   Point3 tan, n{9, 9, 9};
   ASSERT_EQ(traceGetFrameAtNode(0.5, nullptr, t.t, &tan, &n), ST_OK);
-  expectPoint(tan, 0, 1, 0);
-  expectPoint(n, 1, 0, 0);   // right-hand normal of +Y
+  expectXYZ(tan, 0, 1, 0);
+  expectXYZ(n, 1, 0, 0);   // right-hand normal of +Y
   const auto nodes = nodesOf(t.t);
   ASSERT_EQ(traceGetFrameAtNode(0.5, nodes[2], t.t, &tan, &n), ST_OK);
-  expectPoint(tan, 1, 0, 0);   // top of the clockwise half circle about (1, 3)
+  expectXYZ(tan, 1, 0, 0);   // top of the clockwise half circle about (1, 3)
   EXPECT_NEAR(std::hypot(n.x, n.y), 1.0, 1e-12);
   // From the last node nothing qualifies: the tangent is zeroed, the normal left alone.
   n = {9, 9, 9};
   ASSERT_EQ(traceGetFrameAtNode(0.5, nodes[4], t.t, &tan, &n), ST_OK);
-  expectPoint(tan, 0, 0, 0);
-  expectPoint(n, 9, 9, 9);
+  expectXYZ(tan, 0, 0, 0);
+  expectXYZ(n, 9, 9, 9);
 }
 
 TEST(TraceMiddlePoint, StepAtHalfTheCount) {
@@ -469,38 +402,38 @@ TEST(TraceMiddlePoint, StepAtHalfTheCount) {
       {{{1, 0}, {0, 1, 0, A}, {-1, 0}, {-1, 5}, {-1, 6}}, {0, 1, 0}},   // the arc ending at point 2
   };
   for (const Case &c : cases) {
-    Owned t(c.points);
+    OwnedTrace t(c.points);
     Point3 p{9, 9, 9};
     ASSERT_EQ(traceGetMiddlePoint(t.t, &p), ST_OK);
-    expectPoint(p, c.middle.x, c.middle.y, c.middle.z);
+    expectXYZ(p, c.middle.x, c.middle.y, c.middle.z);
   }
-  Owned same({{1, 1}, {1, 1}});
+  OwnedTrace same({{1, 1}, {1, 1}});
   Point3 p{9, 9, 9};
   ASSERT_EQ(traceGetMiddlePoint(same.t, &p), ST_OK);
-  expectPoint(p, 9, 9, 9);
-  Owned empty(std::vector<P>{});
+  expectXYZ(p, 9, 9, 9);
+  OwnedTrace empty(std::vector<P>{});
   EXPECT_EQ(traceGetMiddlePoint(empty.t, &p), ST_BAD_ARGS);
   EXPECT_EQ(traceGetMiddlePoint(nullptr, &p), ST_BAD_ARGS);
 }
 
 TEST(TraceMidPointBetween, NodesAndZeroLength) {
-  Owned t({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+  OwnedTrace t({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
   const auto n = nodesOf(t.t);
   RingNode *node = nullptr;
   Point3 p, d;
   const Point3 from{2, 0, 0};
   ASSERT_EQ(traceGetMidPointBetween(t.t, n[1], &from, n[3], &node, &p, &d), ST_OK);
-  expectPoint(p, 2, 2, 0);   // the end of the first of two equal segments
+  expectXYZ(p, 2, 2, 0);   // the end of the first of two equal segments
   EXPECT_EQ(node, n[1]);
-  expectPoint(d, 0, 1, 0);
+  expectXYZ(d, 0, 1, 0);
   ASSERT_EQ(traceGetMidPointBetween(t.t, n[3], &from, nullptr, &node, &p, &d), ST_OK);
-  expectPoint(p, 2, 0, 0);   // no length: the given point
+  expectXYZ(p, 2, 0, 0);   // no length: the given point
   EXPECT_EQ(node, n[3]);
   EXPECT_EQ(traceGetMidPointBetween(nullptr, nullptr, &from, nullptr, &node, &p, &d), ST_NULL_REF);
 }
 
 TEST(TraceWalkDistance, AlongChords) {
-  Owned t({{0, 0}, {3, 0}, {3, 4}});
+  OwnedTrace t({{0, 0}, {3, 0}, {3, 4}});
   RingNode *node = nullptr;
   TracePoint p{};
   ASSERT_EQ(traceWalkDistance(t.t, 5.0, &node, &p), 1);
@@ -516,7 +449,7 @@ TEST(TraceWalkDistance, AlongChords) {
   // At the last node nothing is walked.
   EXPECT_EQ(traceWalkDistance(t.t, 1.0, &node, &p), 0);
   node = nullptr;
-  Owned same({{1, 1}, {1, 1}});
+  OwnedTrace same({{1, 1}, {1, 1}});
   EXPECT_EQ(traceWalkDistance(same.t, 1.0, &node, &p), 0);
   EXPECT_EQ(traceWalkDistance(nullptr, 1.0, &node, &p), 0);
 }
@@ -544,12 +477,12 @@ TEST(TracePlaneNormal, Cases) {
       {"one point", {{0, 0}}, ST_DEGENERATE, 0, {}},
   };
   for (const Case &c : cases) {
-    Owned t(c.points);
+    OwnedTrace t(c.points);
     int planar = 7;
     Point3 n{0, 0, 0};
     EXPECT_EQ(traceGetPlaneNormal(1e-6, t.t, &planar, &n), c.status) << c.name;
     EXPECT_EQ(planar, c.planar) << c.name;
-    if (c.planar) expectPoint(n, c.normal.x, c.normal.y, c.normal.z);
+    if (c.planar) expectXYZ(n, c.normal.x, c.normal.y, c.normal.z);
   }
   int planar;
   Point3 n;
@@ -577,7 +510,7 @@ TEST(TraceCommonPlane, Cases) {
       {"bent 3D curve and a line", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}}, {{0, 0, 0}, {1, 1, 1}}, 0},
   };
   for (const Case &c : cases) {
-    Owned a(c.a), b(c.b);
+    OwnedTrace a(c.a), b(c.b);
     int flag = 7;
     Point3 n{0, 0, 0};
     EXPECT_EQ(traceGetCommonPlane(1e-6, a.t, b.t, &flag, &n), ST_OK) << c.name;
@@ -586,7 +519,7 @@ TEST(TraceCommonPlane, Cases) {
       EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0, 1e-12) << c.name;
     }
   }
-  Owned a(kSquareCCW);
+  OwnedTrace a(kSquareCCW);
   int flag;
   Point3 n;
   EXPECT_EQ(traceGetCommonPlane(1e-6, a.t, nullptr, &flag, &n), ST_BAD_ARGS);
@@ -605,7 +538,7 @@ TEST(TraceIsStraight, Cases) {
       {{{0, 0}}, ST_DEGENERATE, 0},
   };
   for (const Case &c : cases) {
-    Owned t(c.points);
+    OwnedTrace t(c.points);
     int flag = 7;
     EXPECT_EQ(traceIsStraight(1e-6, t.t, &flag), c.status);
     EXPECT_EQ(flag, c.flag);
@@ -619,12 +552,12 @@ TEST(TraceIsStraight, Cases) {
 
 std::vector<double> xsOf(const Trace *t) {
   std::vector<double> xs;
-  for (const TracePoint &p : pointsOf(t)) xs.push_back(p.x);
+  for (const TracePoint &p : recordsOf(t)) xs.push_back(p.x);
   return xs;
 }
 
 TEST(TraceResample, StepAndCountOnALine) {
-  Owned line({{0, 0, 0, 0x01}, {10, 0, 0, 0x02}});
+  OwnedTrace line({{0, 0, 0, 0x01}, {10, 0, 0, 0x02}});
   struct Case {
     const char *name;
     const double *step;
@@ -648,7 +581,7 @@ TEST(TraceResample, StepAndCountOnALine) {
     ASSERT_EQ(xs.size(), c.xs.size()) << c.name;
     for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], c.xs[i], 1e-12) << c.name;
     // Ends are copied whole, inner points are the second point's record moved.
-    const auto pts = pointsOf(out);
+    const auto pts = recordsOf(out);
     EXPECT_EQ(pts.front().flags, 0x01);
     for (size_t i = 1; i < pts.size(); ++i) EXPECT_EQ(pts[i].flags, 0x02);
     ringFree(&out);
@@ -656,11 +589,11 @@ TEST(TraceResample, StepAndCountOnALine) {
 }
 
 TEST(TraceResample, AroundCornersAndArcs) {
-  Owned bent({{0, 0}, {4, 0}, {4, 6}});
+  OwnedTrace bent({{0, 0}, {4, 0}, {4, 6}});
   const double step = 3;
   Trace *out = nullptr;
   ASSERT_EQ(traceResample(bent.t, &step, nullptr, &out), ST_OK);
-  const auto pts = pointsOf(out);
+  const auto pts = recordsOf(out);
   ASSERT_EQ(pts.size(), 5u);
   const double want[5][2] = {{0, 0}, {2.5, 0}, {4, 1}, {4, 3.5}, {4, 6}};
   for (int i = 0; i < 5; ++i) {
@@ -671,12 +604,12 @@ TEST(TraceResample, AroundCornersAndArcs) {
 
   // A half circle of radius 5: the points are spread along the chords and stay on the circle
   // within the machining tolerance.
-  Owned semi({{5, 0}, {0, 5, 0, A}, {-5, 0}});
+  OwnedTrace semi({{5, 0}, {0, 5, 0, A}, {-5, 0}});
   const int count = 8;
   ASSERT_EQ(traceResample(semi.t, nullptr, &count, &out), ST_OK);
   double tol = 0;
   bsGetTolerance(7, &tol);
-  const auto arc = pointsOf(out);
+  const auto arc = recordsOf(out);
   ASSERT_EQ(arc.size(), 9u);
   for (const TracePoint &p : arc) EXPECT_NEAR(std::hypot(p.x, p.y), 5.0, tol);
   EXPECT_NEAR(arc[4].x, 0.0, 1e-9);
@@ -685,7 +618,7 @@ TEST(TraceResample, AroundCornersAndArcs) {
 }
 
 TEST(TraceResample, ErrorsAndTheFinenessLimit) {
-  Owned line({{0, 0}, {10, 0}});
+  OwnedTrace line({{0, 0}, {10, 0}});
   Trace *out = nullptr;
   const double zero = 0.0, tiny = 1e-12, justOver = 10.0 / (TRACE_RESAMPLE_MAX_POINTS + 2.0);
   const int negative = -1, huge = 2000000000, overLimit = TRACE_RESAMPLE_MAX_POINTS + 2;
@@ -705,17 +638,17 @@ TEST(TraceResample, ErrorsAndTheFinenessLimit) {
 // Z ramp, area and centroid
 
 TEST(TraceRampZ, ClosedSquareAndVerticalLine) {
-  Owned square({{0, 0, 7}, {10, 0, 7}, {10, 10, 7}, {0, 10, 7}, {0, 0, 7}});
+  OwnedTrace square({{0, 0, 7}, {10, 0, 7}, {10, 10, 7}, {0, 10, 7}, {0, 0, 7}});
   ASSERT_EQ(traceRampZ(0.0, -4.0, square.t), ST_OK);
   const double want[] = {0, -1, -2, -3, -4};
-  const auto pts = pointsOf(square.t);
+  const auto pts = recordsOf(square.t);
   for (size_t i = 0; i < pts.size(); ++i) EXPECT_NEAR(pts[i].z, want[i], 1e-12) << i;
 
   // No XY extent: nothing to ramp along; the trace is left as it was.
-  Owned vertical({{1, 1, 0}, {1, 1, 5}});
+  OwnedTrace vertical({{1, 1, 0}, {1, 1, 5}});
   EXPECT_EQ(traceRampZ(0.0, -4.0, vertical.t), ST_DEGENERATE);
-  EXPECT_EQ(pointsOf(vertical.t)[0].z, 0.0);
-  EXPECT_EQ(pointsOf(vertical.t)[1].z, 5.0);
+  EXPECT_EQ(recordsOf(vertical.t)[0].z, 0.0);
+  EXPECT_EQ(recordsOf(vertical.t)[1].z, 5.0);
   EXPECT_EQ(traceRampZ(0.0, 1.0, nullptr), ST_NULL_REF);
 }
 
@@ -736,12 +669,12 @@ TEST(TraceArea, LinesArcsAndOpenTraces) {
       {"half disc", {{-3, 0}, {3, 0}, {0, 3, 0, A}, {-3, 0}}, 4.5 * kPi, 3 * kPi * tol},
   };
   for (const Case &c : cases) {
-    Owned t(c.points);
+    OwnedTrace t(c.points);
     double area = -1;
     ASSERT_EQ(traceGetArea(t.t, &area), ST_OK) << c.name;
     EXPECT_NEAR(area, c.area, c.within) << c.name;
   }
-  Owned open({{0, 0}, {2, 0}, {2, 2}});
+  OwnedTrace open({{0, 0}, {2, 0}, {2, 2}});
   double area = -1;
   EXPECT_EQ(traceGetArea(open.t, &area), ST_BAD_ARGS);
   EXPECT_EQ(area, 0.0);
@@ -750,7 +683,7 @@ TEST(TraceArea, LinesArcsAndOpenTraces) {
 
 TEST(TraceArea, StrokedTermsFollowTheMachiningTolerance) {
   ToleranceGuard guard;
-  Owned circle({{1, 0}, {0, 1, 0, A}, {-1, 0, 0, A}, {1, 0}});
+  OwnedTrace circle({{1, 0}, {0, 1, 0, A}, {-1, 0, 0, A}, {1, 0}});
   double coarse = 0, fine = 0;
   ASSERT_EQ(bsSetTolerance(7, 0.01), ST_OK);
   ASSERT_EQ(traceGetArea(circle.t, &coarse), ST_OK);
@@ -783,7 +716,7 @@ TEST(TraceCentroid, ClosedOpenAndDegenerate) {
       {"there and back", {{0, 0, 1}, {2, 0, 1}, {0, 0, 1}}, {2, 0, 1}, 1e-12},
   };
   for (const Case &c : cases) {
-    Owned t(c.points);
+    OwnedTrace t(c.points);
     Point3 p{-1, -1, -1};
     ASSERT_EQ(traceGetCentroid(t.t, &p), ST_OK) << c.name;
     EXPECT_NEAR(p.x, c.centroid.x, c.within) << c.name;
@@ -791,7 +724,7 @@ TEST(TraceCentroid, ClosedOpenAndDegenerate) {
     EXPECT_NEAR(p.z, c.centroid.z, c.within) << c.name;
   }
   Point3 p;
-  Owned empty(std::vector<P>{});
+  OwnedTrace empty(std::vector<P>{});
   EXPECT_EQ(traceGetCentroid(empty.t, &p), ST_BAD_ARGS);
   EXPECT_EQ(traceGetCentroid(nullptr, &p), ST_BAD_ARGS);
 }

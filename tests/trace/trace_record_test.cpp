@@ -20,53 +20,32 @@
 #include <vector>
 
 #include "core/status.h"
+#include "support/trace_build.h"
 
 namespace {
+
+using testsupport::P;
+using testsupport::listOf;
+using testsupport::pointsOf;
+using testsupport::traceOf;
 
 constexpr int A = TRACE_POINT_ARC;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const std::string kData = std::string(SPINDARA_TEST_DATA) + "/trace/";
 
-struct P {
-  double x, y, z;
-  int flags = 0;
-  bool operator==(const P &o) const { return x == o.x && y == o.y && z == o.z && flags == o.flags; }
-};
+// Fields the files do not keep.
+const TracePoint kUnkept = [] {
+  TracePoint r{};
+  r.value = 9.0;
+  r.contact1 = Point3{1, 2, 3};
+  r.normal = Point3{0, 0, 1};
+  return r;
+}();
 
-std::ostream &operator<<(std::ostream &os, const P &p) {
-  return os << "(" << p.x << ", " << p.y << ", " << p.z << " / " << p.flags << ")";
-}
+Trace *makeTrace(const std::vector<P> &points) { return traceOf(points, kUnkept); }
 
-Trace *makeTrace(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    r.value = 9.0;  // fields the files do not keep
-    r.contact1 = Point3{1, 2, 3};
-    r.normal = Point3{0, 0, 1};
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-std::vector<P> pointsOf(const Trace *trace) {
-  std::vector<P> out;
-  if (!trace || !trace->used) return out;
-  auto *first = static_cast<RingNode *>(trace->used);
-  RingNode *node = first;
-  do {
-    const auto *r = static_cast<const TracePoint *>(node->data);
-    out.push_back({r->x, r->y, r->z, r->flags});
-    node = node->next;
-  } while (node != first);
-  return out;
-}
+TraceList makeList(const std::vector<std::vector<P>> &traces) { return listOf(traces, kUnkept); }
 
 // Every field but x, y, z and flags reads as zero.
 bool onlyFilePartsSet(const Trace *trace) {
@@ -81,16 +60,6 @@ bool onlyFilePartsSet(const Trace *trace) {
     node = node->next;
   } while (node != first);
   return true;
-}
-
-TraceList makeList(const std::vector<std::vector<P>> &traces) {
-  TraceList list = nullptr;
-  for (const auto &points : traces) {
-    TraceListNode *node = nullptr;
-    EXPECT_EQ(traceListCreateNode(makeTrace(points), &node), ST_OK);
-    EXPECT_EQ(bslistAppend(node, &list), ST_OK);
-  }
-  return list;
 }
 
 std::vector<std::vector<P>> listPoints(TraceList list) {

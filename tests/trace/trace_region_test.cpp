@@ -13,88 +13,26 @@
 #include "trace/trace_intersect.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
+#include "support/trace_build.h"
 
 namespace {
 
+using testsupport::OwnedList;
+using testsupport::OwnedTrace;
+using testsupport::P;
+using testsupport::listOf;
+using testsupport::pointsOf;
+using testsupport::traceOf;
+using testsupport::tracesOf;
+
 constexpr int A = TRACE_POINT_ARC;
 const double kDeg = std::acos(-1.0) / 180.0;
-
-struct P {
-  double x, y, z = 0.0;
-  int flags = 0;
-  bool operator==(const P &o) const { return x == o.x && y == o.y && z == o.z && flags == o.flags; }
-};
-
-Trace *traceOf(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-std::vector<P> pointsOf(const Trace *trace) {
-  std::vector<P> out;
-  if (!trace || !trace->used) return out;
-  auto *first = static_cast<RingNode *>(trace->used);
-  RingNode *n = first;
-  do {
-    const auto *r = static_cast<const TracePoint *>(n->data);
-    out.push_back(P{r->x, r->y, r->z, r->flags});
-    n = n->next;
-  } while (n != first);
-  return out;
-}
-
-TraceList listOf(const std::vector<std::vector<P>> &traces) {
-  TraceList list = nullptr;
-  for (const auto &points : traces) {
-    TraceListNode *node = nullptr;
-    EXPECT_EQ(traceListCreateNode(traceOf(points), &node), ST_OK);
-    EXPECT_EQ(bslistAppend(node, &list), ST_OK);
-  }
-  return list;
-}
-
-std::vector<Trace *> tracesOf(TraceList list) {
-  std::vector<Trace *> out;
-  if (!list) return out;
-  auto *first = static_cast<TraceListNode *>(list);
-  TraceListNode *n = first;
-  do {
-    out.push_back(n->trace);
-    n = n->next;
-  } while (n != first);
-  return out;
-}
 
 std::vector<std::vector<P>> contentsOf(TraceList list) {
   std::vector<std::vector<P>> out;
   for (Trace *t : tracesOf(list)) out.push_back(pointsOf(t));
   return out;
 }
-
-struct OwnedTrace {
-  Trace *t;
-  explicit OwnedTrace(const std::vector<P> &points) : t(traceOf(points)) {}
-  ~OwnedTrace() { ringFree(&t); }
-  OwnedTrace(const OwnedTrace &) = delete;
-  OwnedTrace &operator=(const OwnedTrace &) = delete;
-};
-
-struct OwnedList {
-  TraceList list;
-  explicit OwnedList(const std::vector<std::vector<P>> &traces = {}) : list(listOf(traces)) {}
-  ~OwnedList() { traceFreeList(&list); }
-  OwnedList(const OwnedList &) = delete;
-  OwnedList &operator=(const OwnedList &) = delete;
-};
 
 std::vector<P> square(double x0, double y0, double x1, double y1, double z = 0.0) {
   return {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}};

@@ -12,42 +12,16 @@
 
 #include "core/status.h"
 #include "trace/trace_arc.h"
+#include "support/trace_build.h"
 
 namespace {
 
+using testsupport::flatTraceOf;
+using testsupport::nodesOf;
+using P = testsupport::FlatP;
+
 constexpr int A = TRACE_POINT_ARC;
 constexpr double kPi = 3.14159265358979323846;
-
-struct P {
-  double x, y;
-  int flags = 0;
-};
-
-Trace *makeTrace(const std::vector<P> &points, double z = 0.0) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-std::vector<RingNode *> nodesOf(const Trace *trace) {
-  std::vector<RingNode *> nodes;
-  if (!trace || !trace->used) return nodes;
-  auto *first = static_cast<RingNode *>(trace->used);
-  RingNode *at = first;
-  do {
-    nodes.push_back(at);
-    at = at->next;
-  } while (at != first);
-  return nodes;
-}
 
 // A segment as kind and the indexes of the nodes behind p0..p3 (-1 where unused).
 struct Seg {
@@ -115,7 +89,7 @@ class TraceIteration : public testing::TestWithParam<IterCase> {};
 
 TEST_P(TraceIteration, ForwardAndBackward) {
   const IterCase &c = GetParam();
-  Trace *trace = makeTrace(c.points);
+  Trace *trace = flatTraceOf(c.points);
   const auto nodes = nodesOf(trace);
 
   std::vector<Seg> forward;
@@ -182,7 +156,7 @@ TEST(TraceIteration, NullTraceYieldsNothingAndUnusedPointersStay) {
   EXPECT_EQ(tracePrevSegment(nullptr, &cursor, &s), 0);
   EXPECT_EQ(traceCountSegments(nullptr), 0);
 
-  Trace *trace = makeTrace({{0, 0}, {1, 0}});
+  Trace *trace = flatTraceOf({{0, 0}, {1, 0}});
   TracePoint sentinel{};
   s.p2 = s.p3 = &sentinel;
   ASSERT_EQ(traceNextSegment(trace, &cursor, &s), 1);
@@ -194,7 +168,7 @@ TEST(TraceIteration, NullTraceYieldsNothingAndUnusedPointersStay) {
 
 TEST(TraceSegments, SegmentAtNodeFromStartOrArcPoint) {
   // line 0-1, arc 1-2-3, full circle 3-4-5-6, line 6-7
-  Trace *trace = makeTrace({{0, 0}, {1, 0}, {2, 1, A}, {3, 0}, {4, 1, A}, {3, 2, A}, {3, 0}, {5, 0}});
+  Trace *trace = flatTraceOf({{0, 0}, {1, 0}, {2, 1, A}, {3, 0}, {4, 1, A}, {3, 2, A}, {3, 0}, {5, 0}});
   const auto n = nodesOf(trace);
   struct Case {
     int at;
@@ -228,7 +202,7 @@ TEST(TraceSegments, SegmentAtNodeFromStartOrArcPoint) {
 
 TEST(TraceSegments, LengthsAndMidPoints) {
   const double r = std::sqrt(0.5);
-  Trace *trace = makeTrace({{0, 0}, {3, 4}, {4, 3, A}, {0, -5}, {-5, 0, A}, {0, 5, A}, {0, -5}});
+  Trace *trace = flatTraceOf({{0, 0}, {3, 4}, {4, 3, A}, {0, -5}, {-5, 0, A}, {0, 5, A}, {0, -5}});
   RingNode *cursor = nullptr;
   TraceSegment s{};
   double length = -1;
@@ -262,7 +236,7 @@ TEST(TraceSegments, LengthsAndMidPoints) {
   EXPECT_EQ(count, 4);
   ringFree(&trace);
 
-  Trace *one = makeTrace({{r, r}});
+  Trace *one = flatTraceOf({{r, r}});
   cursor = nullptr;
   ASSERT_EQ(traceNextSegment(one, &cursor, &s), 1);
   traceSegmentLength(&s, &length);
@@ -281,7 +255,7 @@ TEST(TraceSegments, LengthsAndMidPoints) {
 
 TEST(TraceSegments, FirstLastAndNextLongSegmentSkipShortOnes) {
   // zero-length line at both ends, a long line, a zero line, another long line
-  Trace *trace = makeTrace({{0, 0}, {0, 0}, {2, 0}, {2, 0}, {2, 3}, {2, 3}});
+  Trace *trace = flatTraceOf({{0, 0}, {0, 0}, {2, 0}, {2, 0}, {2, 3}, {2, 3}});
   const auto n = nodesOf(trace);
   TraceSegment first{}, last{};
   ASSERT_EQ(traceGetFirstSegment(1e-14, trace, &first), ST_OK);
@@ -322,7 +296,7 @@ TEST(TraceSegments, FramesAreLeftNormalsOfTravel) {
   };
   for (const FrameCase &c : cases) {
     SCOPED_TRACE(c.name);
-    Trace *trace = makeTrace(c.points);
+    Trace *trace = flatTraceOf(c.points);
     RingNode *cursor = nullptr;
     TraceSegment s{};
     ASSERT_EQ(traceNextSegment(trace, &cursor, &s), 1);
@@ -340,7 +314,7 @@ TEST(TraceSegments, FramesAreLeftNormalsOfTravel) {
 }
 
 TEST(TraceSegments, VerticalLineHasOnlyAnUnnormalisedStartTangent) {
-  Trace *trace = makeTrace({{1, 1}});
+  Trace *trace = flatTraceOf({{1, 1}});
   TracePoint top{};
   top.x = 1;
   top.y = 1;
@@ -362,7 +336,7 @@ TEST(TraceSegments, VerticalLineHasOnlyAnUnnormalisedStartTangent) {
 }
 
 TEST(TraceSegments, AppendSegmentPointsCopiesPointsAndStoresEndVectors) {
-  Trace *trace = makeTrace({{0, 0}, {1, 0}, {2, 1, A}, {3, 0}, {4, 1, A}, {3, 2, A}, {3, 0}});
+  Trace *trace = flatTraceOf({{0, 0}, {1, 0}, {2, 1, A}, {3, 0}, {4, 1, A}, {3, 2, A}, {3, 0}});
   const Point3 sv{1, 0, 0}, ev{0, 1, 0};
   Trace *out = nullptr;
   RingNode *cursor = nullptr;
@@ -396,7 +370,7 @@ TEST(TraceSegments, AppendSegmentPointsCopiesPointsAndStoresEndVectors) {
 }
 
 TEST(TracePointIteration, OpenAndClosedWalks) {
-  Trace *trace = makeTrace({{0, 0}, {1, 0, TRACE_POINT_MARK}, {2, 0}});
+  Trace *trace = flatTraceOf({{0, 0}, {1, 0, TRACE_POINT_MARK}, {2, 0}});
   TracePointIter it{trace, static_cast<RingNode *>(trace->used), nullptr};
   Point3 p{};
   int flag = -1;
@@ -424,7 +398,7 @@ TEST(TracePointIteration, OpenAndClosedWalks) {
   EXPECT_EQ(traceIterNextPointClosed(&none, &p), 0);
   ringFree(&trace);
 
-  Trace *one = makeTrace({{5, 5}});
+  Trace *one = flatTraceOf({{5, 5}});
   TracePointIter single{one, static_cast<RingNode *>(one->used), nullptr};
   EXPECT_EQ(traceIterNextPointClosed(&single, &p), 1);
   EXPECT_EQ(traceIterNextPointClosed(&single, &p), 0);
@@ -432,7 +406,7 @@ TEST(TracePointIteration, OpenAndClosedWalks) {
 }
 
 TEST(TraceCopy, KeepsEveryFieldButTheTag) {
-  Trace *trace = makeTrace({{0, 0}, {1, 1, A}, {2, 0}});
+  Trace *trace = flatTraceOf({{0, 0}, {1, 1, A}, {2, 0}});
   trace->tag = 202;
   auto *rec = static_cast<TracePoint *>(ringGetAt(trace, 1));
   rec->value = 3.5;
@@ -464,8 +438,8 @@ TraceListNode *nodeWith(Trace *trace, int stamp) {
 TEST(TraceLists, CopyKeepsWordsAndDeepCopiesTraces) {
   TraceList list = nullptr;
   EXPECT_EQ(traceListGetNewestStamp(list), -1);
-  TraceListNode *a = nodeWith(makeTrace({{0, 0}, {1, 0}}), 4);
-  TraceListNode *b = nodeWith(makeTrace({{5, 5}}), 9);
+  TraceListNode *a = nodeWith(flatTraceOf({{0, 0}, {1, 0}}), 4);
+  TraceListNode *b = nodeWith(flatTraceOf({{5, 5}}), 9);
   EXPECT_EQ(a->next, a);
   EXPECT_EQ(a->motionType, 0);
   b->userWords[2] = 77;
@@ -505,12 +479,12 @@ TEST(TraceLists, GroupsAreFreedWithTheirTraces) {
   for (int g = 0; g < 3; ++g) {
     auto *group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
     group->next = group->prev = group;
-    for (int k = 0; k <= g; ++k) bslistAppend(nodeWith(makeTrace({{0, 0}, {1, double(k)}}), k), &group->traces);
+    for (int k = 0; k <= g; ++k) bslistAppend(nodeWith(flatTraceOf({{0, 0}, {1, double(k)}}), k), &group->traces);
     bslistAppend(group, &groups);
   }
   auto *single = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
   single->next = single->prev = single;
-  bslistAppend(nodeWith(makeTrace({{0, 0}}), 1), &single->traces);
+  bslistAppend(nodeWith(flatTraceOf({{0, 0}}), 1), &single->traces);
   EXPECT_EQ(traceFreeRegionRecord(&single), ST_OK);
   EXPECT_EQ(single, nullptr);
   EXPECT_EQ(traceFreeNestList(&groups), ST_OK);  // the leak checker sees anything left
@@ -518,8 +492,8 @@ TEST(TraceLists, GroupsAreFreedWithTheirTraces) {
 }
 
 TEST(TraceJoin, MovesPointsAndDropsTheJoiningZeroSegment) {
-  Trace *dest = makeTrace({{0, 0}, {1, 0}});
-  Trace *src = makeTrace({{1, 0}, {2, 1, A}, {3, 0}});
+  Trace *dest = flatTraceOf({{0, 0}, {1, 0}});
+  Trace *src = flatTraceOf({{1, 0}, {2, 1, A}, {3, 0}});
   ASSERT_EQ(traceJoin(&src, &dest), ST_OK);
   EXPECT_EQ(src, nullptr);
   ASSERT_NE(dest, nullptr);
@@ -528,13 +502,13 @@ TEST(TraceJoin, MovesPointsAndDropsTheJoiningZeroSegment) {
   EXPECT_EQ(static_cast<TracePoint *>(ringGetAt(dest, 2))->flags, A);
   ringFree(&dest);
 
-  Trace *a = makeTrace({{0, 0}});
-  Trace *b = makeTrace({{0, 0}});
+  Trace *a = flatTraceOf({{0, 0}});
+  Trace *b = flatTraceOf({{0, 0}});
   EXPECT_EQ(traceJoin(&a, &b), ST_OK);  // one point left: the result is freed
   EXPECT_EQ(a, nullptr);
   EXPECT_EQ(b, nullptr);
 
-  Trace *c = makeTrace({{0, 0}, {1, 0}});
+  Trace *c = flatTraceOf({{0, 0}, {1, 0}});
   Trace *none = nullptr;
   EXPECT_EQ(traceJoin(&none, &c), ST_BAD_ARGS);
   EXPECT_EQ(traceJoin(&c, &none), ST_BAD_ARGS);

@@ -10,72 +10,19 @@
 #include "core/status.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
+#include "support/trace_build.h"
 
 namespace {
 
+using testsupport::expectXYZ;
+using testsupport::OwnedList;
+using testsupport::OwnedTrace;
+using testsupport::P;
+using testsupport::recordsOf;
+using testsupport::traceOf;
+
 constexpr int A = TRACE_POINT_ARC;
 constexpr double kPi = 3.14159265358979323846;
-
-struct P {
-  double x, y, z = 0.0;
-  int flags = 0;
-};
-
-Trace *makeTrace(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.flags = p.flags;
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
-
-std::vector<TracePoint> pointsOf(const Trace *trace) {
-  std::vector<TracePoint> out;
-  if (!trace || !trace->used) return out;
-  auto *first = static_cast<RingNode *>(trace->used);
-  RingNode *at = first;
-  do {
-    out.push_back(*static_cast<TracePoint *>(at->data));
-    at = at->next;
-  } while (at != first);
-  return out;
-}
-
-struct Owned {
-  Trace *t;
-  explicit Owned(const std::vector<P> &points) : t(makeTrace(points)) {}
-  explicit Owned(Trace *trace) : t(trace) {}
-  ~Owned() {
-    if (t) ringFree(&t);
-  }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
-
-struct OwnedList {
-  TraceList list = nullptr;
-  ~OwnedList() { traceFreeList(&list); }
-  TraceListNode *head() const { return static_cast<TraceListNode *>(list); }
-  Trace *trace() const { return head()->trace; }
-};
-
-void expectXYZ(const TracePoint &p, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(p.x, x, tol);
-  EXPECT_NEAR(p.y, y, tol);
-  EXPECT_NEAR(p.z, z, tol);
-}
-
-void expectVec(const Point3 &p, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(p.x, x, tol);
-  EXPECT_NEAR(p.y, y, tol);
-  EXPECT_NEAR(p.z, z, tol);
-}
 
 const std::vector<P> kSquareCCW = {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}};
 const std::vector<P> kSquareCW = {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {0, 0}};
@@ -91,16 +38,16 @@ TEST(TraceConstruct, PointLineQuadAndBox) {
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(point.head()->stamp, 0);
   EXPECT_EQ(point.head()->next, point.head());
-  ASSERT_EQ(pointsOf(point.trace()).size(), 1u);
-  expectXYZ(pointsOf(point.trace())[0], 1, 2, 3);
+  ASSERT_EQ(recordsOf(point.trace()).size(), 1u);
+  expectXYZ(recordsOf(point.trace())[0], 1, 2, 3);
 
   ASSERT_EQ(traceListCreateLine(&a, &b, &line.list, &flag), ST_OK);
-  const auto lp = pointsOf(line.trace());
+  const auto lp = recordsOf(line.trace());
   ASSERT_EQ(lp.size(), 2u);
   expectXYZ(lp[1], 4, 5, 6);
 
   ASSERT_EQ(traceListCreateQuad(&a, &b, &c, &d, &quad.list, nullptr), ST_OK);
-  const auto qp = pointsOf(quad.trace());
+  const auto qp = recordsOf(quad.trace());
   ASSERT_EQ(qp.size(), 5u);
   expectXYZ(qp[2], 4, 8, 6);
   expectXYZ(qp[4], 1, 2, 3);
@@ -108,7 +55,7 @@ TEST(TraceConstruct, PointLineQuadAndBox) {
 
   const BBox bb{0, 0, 0, 2, 1, 4};
   ASSERT_EQ(traceListCreateBoxOutline(&bb, &box.list), ST_OK);
-  const auto bp = pointsOf(box.trace());
+  const auto bp = recordsOf(box.trace());
   const double want[5][2] = {{0, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}};
   ASSERT_EQ(bp.size(), 5u);
   for (int i = 0; i < 5; ++i) expectXYZ(bp[size_t(i)], want[i][0], want[i][1], 2);
@@ -136,7 +83,7 @@ TEST(TraceConstruct, RoundedQuadClampsTheRadius) {
   OwnedList r5, r0;
   // Radius 5 becomes 2: the short sides shrink to nothing and their points are left out.
   ASSERT_EQ(traceListCreateRoundedQuad(&p0, &p1, &p2, &p3, 5.0, &r5.list), ST_OK);
-  const auto pts = pointsOf(r5.trace());
+  const auto pts = recordsOf(r5.trace());
   ASSERT_EQ(pts.size(), 11u);
   const double s = std::sqrt(2.0);
   const double want[11][3] = {{2, 0, 0},      {8, 0, 0},      {8 + s, 2 - s, A}, {10, 2, 0},
@@ -155,7 +102,7 @@ TEST(TraceConstruct, RoundedQuadClampsTheRadius) {
   EXPECT_EQ(orientation, 1);
 
   ASSERT_EQ(traceListCreateRoundedQuad(&p0, &p1, &p2, &p3, 0.0, &r0.list), ST_OK);
-  const auto plain = pointsOf(r0.trace());
+  const auto plain = recordsOf(r0.trace());
   ASSERT_EQ(plain.size(), 5u);
   expectXYZ(plain[2], 10, 4, 1);
   for (const TracePoint &p : plain) EXPECT_EQ(p.flags, 0);
@@ -177,7 +124,7 @@ TEST(TraceConstruct, FromArrayClosesAndOverridesZ) {
     int flag = 7;
     ASSERT_EQ(traceListCreateFromArray(c.close, c.z, points, &list.list, &flag), ST_OK);
     EXPECT_EQ(flag, 0);
-    const auto pts = pointsOf(list.trace());
+    const auto pts = recordsOf(list.trace());
     ASSERT_EQ(pts.size(), c.count);
     EXPECT_EQ(pts.back().z, c.lastZ);
   }
@@ -186,7 +133,7 @@ TEST(TraceConstruct, FromArrayClosesAndOverridesZ) {
   arrayAppendElem(&again, points);
   OwnedList closed;
   ASSERT_EQ(traceListCreateFromArray(1, nullptr, points, &closed.list, nullptr), ST_OK);
-  EXPECT_EQ(pointsOf(closed.trace()).size(), 4u);
+  EXPECT_EQ(recordsOf(closed.trace()).size(), 4u);
   arrayFree(points);
 
   // An array of anything but Point3 is refused.
@@ -203,12 +150,12 @@ TEST(TraceConstruct, FromArrayClosesAndOverridesZ) {
 
 TEST(TraceLinearize, CircleBecomesAClosedPolygonOnTheCircle) {
   std::vector<P> circle = {{12, 5, 1, 0x02}, {10, 7, 1, A}, {8, 5, 1, A}, {12, 5, 1, 0x02}};
-  Owned src(circle);
+  OwnedTrace src(circle);
   Trace *out = nullptr;
   const double tol = 0.001;
   ASSERT_EQ(traceLinearize(tol, src.t, &out), ST_OK);
-  Owned result(out);
-  const auto pts = pointsOf(out);
+  OwnedTrace result(out);
+  const auto pts = recordsOf(out);
   ASSERT_GT(pts.size(), 20u);
   EXPECT_EQ(traceIsClosed(out), 1);
   EXPECT_EQ(traceHasArcs(out), 0);
@@ -225,10 +172,10 @@ TEST(TraceLinearize, CircleBecomesAClosedPolygonOnTheCircle) {
 }
 
 TEST(TraceLinearize, LinesCopiedArcsReplacedWithTheStartRecord) {
-  Owned lines({{0, 0, 0, 0x01}, {1, 0, 0, 0x02}, {1, 1, 2, 0x04}});
+  OwnedTrace lines({{0, 0, 0, 0x01}, {1, 0, 0, 0x02}, {1, 1, 2, 0x04}});
   Trace *out = nullptr;
   ASSERT_EQ(traceLinearize(0.01, lines.t, &out), ST_OK);
-  auto pts = pointsOf(out);
+  auto pts = recordsOf(out);
   ASSERT_EQ(pts.size(), 3u);
   // Each point carries its segment's start record: the end of the last line takes the flags
   // of that line's start.
@@ -238,9 +185,9 @@ TEST(TraceLinearize, LinesCopiedArcsReplacedWithTheStartRecord) {
   expectXYZ(pts[2], 1, 1, 2);
   ringFree(&out);
 
-  Owned mixed({{-2, 0}, {1, 0, 0, 0x08}, {0, 1, 0, A}, {-1, 0}});
+  OwnedTrace mixed({{-2, 0}, {1, 0, 0, 0x08}, {0, 1, 0, A}, {-1, 0}});
   ASSERT_EQ(traceLinearize(0.01, mixed.t, &out), ST_OK);
-  pts = pointsOf(out);
+  pts = recordsOf(out);
   ASSERT_GT(pts.size(), 4u);
   EXPECT_EQ(pts[1].x, 1.0);
   for (size_t i = 2; i < pts.size(); ++i) EXPECT_EQ(pts[i].flags, 0x08);
@@ -248,9 +195,9 @@ TEST(TraceLinearize, LinesCopiedArcsReplacedWithTheStartRecord) {
   EXPECT_EQ(traceIsClosed(out), 0);
   ringFree(&out);
 
-  Owned one({{4, 4, 4}});
+  OwnedTrace one({{4, 4, 4}});
   ASSERT_EQ(traceLinearize(0.01, one.t, &out), ST_OK);
-  EXPECT_EQ(pointsOf(out).size(), 1u);   // a lone point stays one point
+  EXPECT_EQ(recordsOf(out).size(), 1u);   // a lone point stays one point
   ringFree(&out);
 
   EXPECT_EQ(traceLinearize(0.01, nullptr, &out), ST_NULL_REF);
@@ -274,7 +221,7 @@ TEST(TraceOrientation, Cases) {
       {"empty", {}, 0},
   };
   for (const Case &c : cases) {
-    Owned t(c.points);
+    OwnedTrace t(c.points);
     int orientation = 7;
     ASSERT_EQ(traceGetOrientation(t.t, &orientation), ST_OK) << c.name;
     EXPECT_EQ(orientation, c.orientation) << c.name;
@@ -284,48 +231,48 @@ TEST(TraceOrientation, Cases) {
 }
 
 TEST(TraceReduce, CutsCorners) {
-  Owned square(kSquareCCW);
+  OwnedTrace square(kSquareCCW);
   Trace *out = nullptr;
   ASSERT_EQ(traceReduceCopy(square.t, &out), ST_OK);
-  auto pts = pointsOf(out);
+  auto pts = recordsOf(out);
   const double want[6][2] = {{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}, {0, 0}};
   ASSERT_EQ(pts.size(), 6u);
   for (int i = 0; i < 6; ++i) expectXYZ(pts[size_t(i)], want[i][0], want[i][1], 0);
   ringFree(&out);
 
-  Owned three({{0, 0}, {1, 0}, {1, 1}});
+  OwnedTrace three({{0, 0}, {1, 0}, {1, 1}});
   ASSERT_EQ(traceReduceCopy(three.t, &out), ST_OK);
-  EXPECT_EQ(pointsOf(out).size(), 3u);
+  EXPECT_EQ(recordsOf(out).size(), 3u);
   ringFree(&out);
   out = reinterpret_cast<Trace *>(&out);
   EXPECT_EQ(traceReduceCopy(nullptr, &out), ST_OK);
   EXPECT_EQ(out, reinterpret_cast<Trace *>(&out));   // nothing written
 
-  Trace *t = makeTrace(kSquareCCW);
+  Trace *t = traceOf(kSquareCCW);
   ASSERT_EQ(traceReduce(&t), ST_OK);
-  pts = pointsOf(t);
+  pts = recordsOf(t);
   ASSERT_EQ(pts.size(), 7u);   // twice: two points more
   expectXYZ(pts[1], 0.5, 0, 0);
   expectXYZ(pts[2], 1.5, 0.5, 0);
   expectXYZ(pts.back(), 0, 0, 0);
   ringFree(&t);
-  t = makeTrace({{0, 0}, {1, 0}, {1, 1}});
+  t = traceOf({{0, 0}, {1, 0}, {1, 1}});
   ASSERT_EQ(traceReduce(&t), ST_OK);
-  EXPECT_EQ(pointsOf(t).size(), 3u);
+  EXPECT_EQ(recordsOf(t).size(), 3u);
   ringFree(&t);
   EXPECT_EQ(traceReduce(&t), ST_BAD_ARGS);
   EXPECT_EQ(traceReduce(nullptr), ST_BAD_ARGS);
 }
 
 TEST(TraceRemoveClosingPoint, ClosedAndOpen) {
-  Owned square({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0, 5}});   // closed in XY is enough
+  OwnedTrace square({{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0, 5}});   // closed in XY is enough
   ASSERT_EQ(traceRemoveClosingPoint(square.t), ST_OK);
-  EXPECT_EQ(pointsOf(square.t).size(), 4u);
+  EXPECT_EQ(recordsOf(square.t).size(), 4u);
   ASSERT_EQ(traceRemoveClosingPoint(square.t), ST_OK);
-  EXPECT_EQ(pointsOf(square.t).size(), 4u);
-  Owned one({{1, 1}});
+  EXPECT_EQ(recordsOf(square.t).size(), 4u);
+  OwnedTrace one({{1, 1}});
   ASSERT_EQ(traceRemoveClosingPoint(one.t), ST_OK);
-  EXPECT_EQ(pointsOf(one.t).size(), 1u);
+  EXPECT_EQ(recordsOf(one.t).size(), 1u);
   EXPECT_EQ(traceRemoveClosingPoint(nullptr), ST_BAD_ARGS);
 }
 
@@ -389,12 +336,12 @@ TEST(TraceTransforms, FieldTable) {
     const TracePoint rec = fullRecord();
     ASSERT_EQ(ringAppend(t, &rec), ST_OK);
     c.apply(t);
-    const TracePoint p = pointsOf(t)[0];
+    const TracePoint p = recordsOf(t)[0];
     expectXYZ(p, c.point.x, c.point.y, c.point.z);
-    expectVec(p.contact1, c.contact1.x, c.contact1.y, c.contact1.z);
-    expectVec(p.contact2, c.contact2.x, c.contact2.y, c.contact2.z);
-    expectVec(p.normal, c.normal.x, c.normal.y, c.normal.z);
-    expectVec(p.normal2, c.normal2.x, c.normal2.y, c.normal2.z);
+    expectXYZ(p.contact1, c.contact1.x, c.contact1.y, c.contact1.z);
+    expectXYZ(p.contact2, c.contact2.x, c.contact2.y, c.contact2.z);
+    expectXYZ(p.normal, c.normal.x, c.normal.y, c.normal.z);
+    expectXYZ(p.normal2, c.normal2.x, c.normal2.y, c.normal2.z);
     EXPECT_EQ(p.value, 42.0);
     EXPECT_EQ(p.flags, 0x41);
     ringFree(&t);
@@ -403,22 +350,22 @@ TEST(TraceTransforms, FieldTable) {
 }
 
 TEST(TraceTransforms, RotationAboutATiltedAxisAndRoundTrip) {
-  Owned t({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  OwnedTrace t({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   const double k = 1 / std::sqrt(3.0);
   const Point3 axis{k, k, k};
   // A third of a turn about the diagonal cycles the axes.
   traceRotate(t.t, nullptr, &axis, 2 * kPi / 3);
-  auto pts = pointsOf(t.t);
+  auto pts = recordsOf(t.t);
   expectXYZ(pts[0], 0, 1, 0);
   expectXYZ(pts[1], 0, 0, 1);
   expectXYZ(pts[2], 1, 0, 0);
   traceRotate(t.t, nullptr, &axis, 0.0);   // exactly 0: nothing
-  expectXYZ(pointsOf(t.t)[0], 0, 1, 0);
+  expectXYZ(recordsOf(t.t)[0], 0, 1, 0);
 
   const PlaneFrame frame{{5, -2, 1}, {0.6, 0.8, 0}, {-0.8, 0.6, 0}, {0, 0, 1}};
   traceTransform(0, &frame, t.t);
   traceTransform(1, &frame, t.t);
-  pts = pointsOf(t.t);
+  pts = recordsOf(t.t);
   expectXYZ(pts[1], 0, 0, 1);
 }
 
@@ -427,7 +374,7 @@ TEST(TraceTransforms, ListFormsStampTheHead) {
   const Point3 a{0, 0, 0}, b{1, 0, 0}, v{0, 0, 1}, axis{0, 0, 1};
   ASSERT_EQ(traceListCreateLine(&a, &b, &list.list, nullptr), ST_OK);
   TraceListNode *second = nullptr;
-  ASSERT_EQ(traceListCreateNode(makeTrace({{0, 0}, {0, 1, 0, A}, {1, 1}}), &second), ST_OK);
+  ASSERT_EQ(traceListCreateNode(traceOf({{0, 0}, {0, 1, 0, A}, {1, 1}}), &second), ST_OK);
   bslistAppend(second, &list.list);
 
   const PlaneFrame frame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -456,19 +403,19 @@ TEST(TraceTransforms, ListFormsStampTheHead) {
 TEST(TraceTransforms, ListReverseKeepsArcs) {
   OwnedList list;
   TraceListNode *node = nullptr;
-  ASSERT_EQ(traceListCreateNode(makeTrace({{1, 0, 0, 0x01}, {0, 1, 0, A}, {-1, 0}, {-1, -3}}), &node), ST_OK);
+  ASSERT_EQ(traceListCreateNode(traceOf({{1, 0, 0, 0x01}, {0, 1, 0, A}, {-1, 0}, {-1, -3}}), &node), ST_OK);
   list.list = node;
   double before = 0, after = 0;
   traceGetLength(list.trace(), &before);
   ASSERT_EQ(traceListReverse(list.list), ST_OK);
-  const auto pts = pointsOf(list.trace());
+  const auto pts = recordsOf(list.trace());
   expectXYZ(pts[0], -1, -3, 0);
   EXPECT_EQ(pts[2].flags, A);
   EXPECT_EQ(pts[3].flags, 0x01);
   traceGetLength(list.trace(), &after);
   EXPECT_NEAR(after, before, 1e-12);
   int orientation = 0;
-  Owned arc({{-1, 0}, {0, 1, 0, A}, {1, 0}});   // the reversed arc runs clockwise
+  OwnedTrace arc({{-1, 0}, {0, 1, 0, A}, {1, 0}});   // the reversed arc runs clockwise
   ASSERT_EQ(traceGetOrientation(arc.t, &orientation), ST_OK);
   EXPECT_EQ(orientation, -1);
 }

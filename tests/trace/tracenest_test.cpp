@@ -8,52 +8,19 @@
 
 #include "core/status.h"
 #include "trace/trace_transform.h"
+#include "support/trace_build.h"
 
 namespace {
 
-struct P {
-  double x, y, z = 0.0;
-};
-
-Trace *traceOf(const std::vector<P> &points) {
-  Trace *trace = nullptr;
-  EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &trace), ST_OK);
-  for (const P &p : points) {
-    TracePoint r{};
-    r.x = p.x;
-    r.y = p.y;
-    r.z = p.z;
-    EXPECT_EQ(ringAppend(trace, &r), ST_OK);
-  }
-  return trace;
-}
+using testsupport::P;
+using testsupport::listOf;
+using testsupport::traceOf;
+using testsupport::tracesOf;
 
 // Counter-clockwise square [x0, x1] x [y0, y1], or clockwise.
 std::vector<P> square(double x0, double y0, double x1, double y1, bool ccw = true) {
   if (ccw) return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
   return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
-}
-
-TraceList listOf(const std::vector<std::vector<P>> &traces) {
-  TraceList list = nullptr;
-  for (const auto &points : traces) {
-    TraceListNode *node = nullptr;
-    EXPECT_EQ(traceListCreateNode(traceOf(points), &node), ST_OK);
-    EXPECT_EQ(bslistAppend(node, &list), ST_OK);
-  }
-  return list;
-}
-
-std::vector<Trace *> tracesOf(TraceList list) {
-  std::vector<Trace *> out;
-  if (!list) return out;
-  auto *first = static_cast<TraceListNode *>(list);
-  TraceListNode *n = first;
-  do {
-    out.push_back(n->trace);
-    n = n->next;
-  } while (n != first);
-  return out;
 }
 
 std::vector<TraceNest *> nodesOf(BsList list) {
