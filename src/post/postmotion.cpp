@@ -4,6 +4,7 @@
 #include "core/numtext.h"
 #include "post/PpgTabUtil.h"
 #include "post/Tab.h"
+#include "post/postarc.h"
 #include "post/postblock.h"
 #include "post/postcls.h"
 #include "post/ppg.h"
@@ -357,7 +358,23 @@ int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter 
   if (code == "[RAPID]") return postWriteMacro(post->MOTION.RapidBlock, post, postNumberedKind(post), table, nc, listFile);
   if (code == "[LINEAR]")
     return postWriteBlock(post->MOTION.LinearBlock, post, postNumberedEobKind(post), table, nc, listFile);
-  // Arc, helix and spiral codes come only from CIRCLE records, which are not posted yet; any other
-  // code (a cycle's among them) writes nothing here.
+  if (code == "[CCW_ARC]" || code == "[CW_ARC]") {
+    const PostCircle &c = post->CIRCLE;
+    if (c.LimitArcs == 0) return postWriteArc(post, table, nc, listFile);
+    const Point3 centre = {realOf(PVS_CENTER_X), realOf(PVS_CENTER_Y), realOf(PVS_CENTER_Z)};
+    Point3 start, end;
+    if (post->GENERAL.Mode == 1) {
+      // Incremental values are no positions: the pieces are split from the absolute ones.
+      postArcStart(&start);
+      end = Point3{realOf(PVS_NEXT_ABS_X), realOf(PVS_NEXT_ABS_Y), realOf(PVS_NEXT_ABS_Z)};
+    } else {
+      start = Point3{realOf(PVS_CURR_X), realOf(PVS_CURR_Y), realOf(PVS_CURR_Z)};
+      end = Point3{realOf(PVS_NEXT_X), realOf(PVS_NEXT_Y), realOf(PVS_NEXT_Z)};
+    }
+    return postWriteLimitedArc(c.LimitAngle, code == "[CW_ARC]", &centre, &start, &end, post, table, nc, listFile);
+  }
+  if (code == "[HELIX_CCW_ARC]" || code == "[HELIX_CW_ARC]") return postWriteHelix(post, table, nc, listFile);
+  if (code == "[SPIRAL_CCW_ARC]" || code == "[SPIRAL_CW_ARC]") return postWriteSpiral(post, table, nc, listFile);
+  // Any other code (a cycle's among them) writes nothing here.
   return 0;
 }

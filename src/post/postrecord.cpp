@@ -9,11 +9,14 @@
 #include "post/PostCommand.h"
 #include "post/PpgTabUtil.h"
 #include "post/Tab.h"
+#include "post/postarc.h"
 #include "post/postblock.h"
+#include "post/postcycle.h"
 #include "post/postcls.h"
 #include "post/postenv.h"
 #include "post/postmotion.h"
 #include "post/postnum.h"
+#include "post/postrotary.h"
 #include "post/postword.h"
 #include "post/ppg.h"
 
@@ -50,15 +53,24 @@ void copyText(char *field, size_t size, const char *text) {
 // ---- Cycles
 
 // The cycle blocks of a hole (with xyOnly only its X and Y words): the number written minus one,
-// -1 when no cycle is active. Cycles are not posted yet, so none ever is.
-int cyclePointOutput(PostClContext *) { return -1; }
+// -1 when no cycle is active.
+int cyclePointOutput(PostClContext *c) {
+  return postCyclePoint(c->state->xyOnly, c->post, c->table, c->nc, c->listFile);
+}
 
 // 0 when the next hole was merged into the active cycle, -1 otherwise.
-int cycleLookAhead(PostClContext *) { return -1; }
+int cycleLookAhead(PostClContext *c) { return postCycleLookAhead(c->post, c->list); }
 
 // ---- Moves
 
 int writeMotion(PostClContext *c) { return postWriteMotion(c->post, c->table, c->nc, c->listFile); }
+
+int writeToolAxis(PostClContext *c) {
+  const PostClsList *l = c->list;
+  const Point3 axis = {l->rotaryAxis[0], l->rotaryAxis[1], l->rotaryAxis[2]};
+  return postWriteToolAxisBlocks(c->state->angleUnchanged, c->state->angleModal, &axis, c->post, c->table, c->nc,
+                                 c->listFile);
+}
 
 // The output after a move handler set the coordinates. `changed`: the axes the move changed;
 // writeMove writes the move's own blocks.
@@ -139,12 +151,23 @@ void echoGoto(const PostClsPoint *p, FILE *list) {
   fwrite_unlocked(buf, 1, size_t(at - buf), list);
 }
 
+// True while the motion code is the arc, helix or spiral code of a CIRCLE not yet written.
+bool arcPending() {
+  const PostVar *gcode = slot(PVS_G_CODE);
+  if (!gcode) return false;
+  const std::string &t = gcode->text;
+  return t == "[CCW_ARC]" || t == "[CW_ARC]" || t == "[HELIX_CCW_ARC]" || t == "[HELIX_CW_ARC]" ||
+         t == "[SPIRAL_CCW_ARC]" || t == "[SPIRAL_CW_ARC]";
+}
+
 int handleGoto(PostClContext *c, PostClsRecord *record) {
   const auto *p = static_cast<const PostClsPoint *>(record->payload);
   echoGoto(p, c->listFile);
   if (!p) return ST_OK;
   ClFileState *st = c->state;
-  const int changed = postGoto(p->x, p->y, p->z, st->zScale, st->notFirstMove, c->post);
+  int changed = postGoto(p->x, p->y, p->z, st->zScale, st->notFirstMove, c->post);
+  // The end of a full circle is its start: the arc is a move all the same.
+  if (changed == 0 && arcPending()) changed = 1;
   st->moveFlags = 0;
   st->notFirstMove = 1;
   moveOutput(c, changed, writeMotion);
@@ -183,56 +206,90 @@ int handleOther(PostClContext *c, PostClsRecord *) {
   return ST_OK;
 }
 
-// Records whose output is not built yet: echoed, and a warning says that nothing was posted.
-int handleUnsupported(PostClContext *c, PostClsRecord *record) {
-  FILE *list = c->listFile;
-  const void *p = record->payload;
-  const char *what = "record";
-  bool lineOpen = false;
-  switch (record->type) {
-    case PCLS_CIRCLE:
-      clsPostEchoCircle(static_cast<const PostClsCircle *>(p), list);
-      what = "CIRCLE";
-      break;
-    case PCLS_CYCLE:
-      clsPostEchoNone(p, list);
-      what = "CYCLE";
-      break;
-    case PCLS_GOTO_AXIS:
-      clsPostEchoGotoAxis(static_cast<const PostClsPointAxis *>(p), list);
-      what = "GOTO with tool axis";
-      break;
-    case PCLS_HELIX:
-      clsPostEchoHelix(static_cast<const PostClsHelix *>(p), list);
-      what = "HELIX";
-      lineOpen = true;
-      break;
-    case PCLS_SPIRAL:
-      clsPostEchoSpiral(static_cast<const PostClsSpiral *>(p), list);
-      what = "SPIRAL";
-      lineOpen = true;
-      break;
-    case PCLS_ROTABL:
-      clsPostEchoRotabl(static_cast<const PostClsRotary *>(p), list);
-      what = "ROTABL";
-      break;
-    case PCLS_ROTHED:
-      clsPostEchoRothed(static_cast<const PostClsRotary *>(p), list);
-      what = "ROTHED";
-      break;
-    case PCLS_THREAD:
-      clsPostEchoThread(static_cast<const PostClsThread *>(p), list);
-      what = "CYCLE/THREAD";
-      lineOpen = true;
-      break;
-    default:
-      break;
-  }
-  if (list) {
-    if (lineOpen) std::fputc('\n', list);
-    numtextPrint(list, "*** Warning: %s is not supported: nothing posted for it\n", what);
-  }
+void warn(FILE *list, const char *text) {
+  if (list) numtextPrint(list, "*** Warning: %s\n", text);
   raiseCounter(slot(PVS_TRANS_WARNING));
+}
+
+int handleCircle(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsCircle *>(record->payload);
+  clsPostEchoCircle(p, c->listFile);
+  postCircle(c->state->moveFlags, p, c->post);
+  return ST_OK;
+}
+
+// The echo of HELIX, SPIRAL and CYCLE/THREAD leaves its line open; it is closed here.
+void closeLine(FILE *list) {
+  if (list) std::fputc('\n', list);
+}
+
+int handleHelix(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsHelix *>(record->payload);
+  clsPostEchoHelix(p, c->listFile);
+  closeLine(c->listFile);
+  postHelix(p, c->post, c->listFile);
+  c->state->moveFlags |= kPostMoveHelix;
+  return ST_OK;
+}
+
+int handleSpiral(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsSpiral *>(record->payload);
+  clsPostEchoSpiral(p, c->listFile);
+  closeLine(c->listFile);
+  postSpiral(p, c->post, c->listFile);
+  c->state->moveFlags |= kPostMoveSpiral;
+  return ST_OK;
+}
+
+int handleGotoAxis(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsPointAxis *>(record->payload);
+  clsPostEchoGotoAxis(p, c->listFile);
+  if (!p) return ST_OK;
+  ClFileState *st = c->state;
+  int changed = postGotoToolAxis(p, c->list, st->notFirstMove, c->post, &st->angleUnchanged);
+  st->notFirstMove = 1;
+  // A move that only turns the tool axis is a move all the same.
+  if (changed == 0 && st->angleUnchanged == 0) changed = 1;
+  moveOutput(c, changed, writeToolAxis);
+  return ST_OK;
+}
+
+int handleRotabl(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsRotary *>(record->payload);
+  clsPostEchoRotabl(p, c->listFile);
+  if (!p) return ST_OK;
+  postRotaryTable(p, c->post);
+  postWriteRotaryTableBlocks(c->post, c->table, c->nc, c->listFile);
+  return ST_OK;
+}
+
+int handleRothed(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsRotary *>(record->payload);
+  clsPostEchoRothed(p, c->listFile);
+  if (!p) return ST_OK;
+  postRotaryHead(p, c->post);
+  postWriteRotaryHeadBlocks(c->post, c->table, c->nc, c->listFile);
+  return ST_OK;
+}
+
+int handleCycle(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsCycle *>(record->payload);
+  closeLine(c->listFile);  // the record number only
+  if (!p) return ST_OK;
+  if (postCycle(p, c->post, c->listFile, &c->state->cycleActive) == -2)
+    warn(c->listFile, "cycle kind not supported: its holes are posted as moves");
+  postCycleOff(c->post, c->table, c->nc, c->listFile);
+  return ST_OK;
+}
+
+int handleThread(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsThread *>(record->payload);
+  clsPostEchoThread(p, c->listFile);
+  closeLine(c->listFile);
+  if (!p) return ST_OK;
+  if (postThreadCycle(&c->state->recordNumber, c->list, p, c->post, c->table, c->nc, c->listFile) == -2)
+    warn(c->listFile, "thread kind not supported: its moves are posted as they are");
+  postThreadEnd(c->post, c->table);
   return ST_OK;
 }
 
@@ -245,15 +302,14 @@ PostRecordHandler handlerOf(int type) {
     case PCLS_PAINT: return handlePaint;
     case PCLS_POST_WORD: return handlePostWord;
     case PCLS_FEDSET: return handleFedset;
-    case PCLS_CIRCLE:       // arcs, helices and spirals
-    case PCLS_HELIX:
-    case PCLS_SPIRAL:
-    case PCLS_GOTO_AXIS:    // rotary axes
-    case PCLS_ROTABL:
-    case PCLS_ROTHED:
-    case PCLS_CYCLE:        // cycles
-    case PCLS_THREAD:
-      return handleUnsupported;
+    case PCLS_CIRCLE: return handleCircle;
+    case PCLS_HELIX: return handleHelix;
+    case PCLS_SPIRAL: return handleSpiral;
+    case PCLS_GOTO_AXIS: return handleGotoAxis;
+    case PCLS_ROTABL: return handleRotabl;
+    case PCLS_ROTHED: return handleRothed;
+    case PCLS_CYCLE: return handleCycle;
+    case PCLS_THREAD: return handleThread;
     default: return handleOther;
   }
 }

@@ -5,10 +5,8 @@
 // subdivided, the start-up macro is written, and then the records are taken off the head of the
 // list one by one, echoed into the list file and handed to the handler of their type.
 //
-// Record types are dispatched through a table of handlers (PostRecordHandler). Arcs, helices and
-// spirals (CIRCLE, HELIX, SPIRAL), rotary axes (GOTO with tool axis, ROTABL, rotary head) and
-// cycles (CYCLE, CYCLE/THREAD) have no handler yet: their records are echoed and reported in the
-// list file as a counted warning, never dropped silently.
+// Record types are dispatched through a table of handlers (PostRecordHandler): moves and feeds,
+// arcs, helices and spirals, rotary axes, cycles and post words each have their own.
 
 #include <cstdint>
 #include <cstdio>

@@ -85,7 +85,7 @@ TEST_F(RunTest, ModalStateCarriesOverFromOneClFileToTheNext) {
   EXPECT_EQ(nc.substr(nc.size() - 26), "M05\nM09\nG28 G91 Z0.\nM30\n%\n");
   const std::string list = slurp(dir + "/two.lis");
   EXPECT_NE(list.find("!!!     " + dir + "/missing.cls cannot be read.    !!!"), std::string::npos);
-  EXPECT_NE(list.find("# of warning is 4\n\n"), std::string::npos);
+  EXPECT_NE(list.find("# of warning is 2\n\n"), std::string::npos);
 }
 
 TEST_F(RunTest, ClearingTheInputsKeepsTheArray) {

@@ -101,7 +101,7 @@ TEST_F(ZQPostCTest, FixturesGiveTheExpectedNcAndListFiles) {
   struct Case {
     const char *name;
     const char *extension;
-  } cases[] = {{"mill", "NC"}, {"lathe", "TAP"}};
+  } cases[] = {{"mill", "NC"}, {"lathe", "TAP"}, {"arcs", "NC"}, {"cycles", "NC"}, {"rotary", "NC"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string base = c.name;
@@ -114,7 +114,8 @@ TEST_F(ZQPostCTest, FixturesGiveTheExpectedNcAndListFiles) {
     EXPECT_EQ(slurp(at(nc)).find('\r'), std::string::npos);  // LF line ends
   }
   // No temporary file is left behind.
-  EXPECT_EQ(files(), (std::vector<std::string>{"lathe.TAP", "lathe.lis", "mill.NC", "mill.lis"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"arcs.NC", "arcs.lis", "cycles.NC", "cycles.lis", "lathe.TAP",
+                                               "lathe.lis", "mill.NC", "mill.lis", "rotary.NC", "rotary.lis"}));
 }
 
 TEST_F(ZQPostCTest, FourArgumentsWriteNoListFileAndExtraArgumentsAreIgnored) {
@@ -179,9 +180,14 @@ TEST_F(ZQPostCTest, DamagedClStatementsAreWarnedAndCounted) {
   const std::string warnings = slurp(std::string(SPINDARA_TEST_DATA) + "/post/cls/damaged.warnings");
   const std::string list = slurp(at("out.lis"));
   EXPECT_EQ(list.rfind(warnings, 0), 0u);  // the reader's warnings open the list file
-  // Each warning line counts, and the one cycle the file still holds is not posted.
+  // Each warning line counts, and the one cycle the file still holds has no hole block in this
+  // definition: it is refused with a warning.
   const long count = std::count(warnings.begin(), warnings.end(), '\n') + 1;
   EXPECT_NE(list.find("# of warning is " + std::to_string(count) + "\n\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("This cycle operation is not effective.\n\n*** Warning: no block for this cycle: its holes are "
+                      "posted as moves\n"),
+            std::string::npos)
+      << list;
 }
 
 TEST_F(ZQPostCTest, NcFileThatCannotBeWrittenFailsWithTheCommandLinePath) {
@@ -239,14 +245,14 @@ TEST_F(ZQPostCTest, NamesMissingFromTheTableAreCountedOnTheConsole) {
   spm.replace(spm.find(linear), linear.size(), "MOTION_LinearBlock = [G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z] [COOLANT]");
   spill(at("typo.spm"), spm);
   ProgramRun run = runProgram({at("typo.spm"), kRunDir + "mill.cls", at("out"), "ABCD", at("out.lis")});
-  // Seven linear blocks, each with the unknown word once (the numbered blocks count it once too);
+  // Six linear blocks, each with the unknown word once (the numbered blocks count it once too);
   // the word stays as written, without the blanks in front of it.
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, std::string(kTranslating) + "7 variables are failed to translate.\n");
+  EXPECT_EQ(run.out, std::string(kTranslating) + "6 variables are failed to translate.\n");
   const std::string nc = slurp(at("out.NC"));
   EXPECT_NE(nc.find("N0050 G01 Z-1.[COOLANT]F300.\n"), std::string::npos) << nc;
   const std::string list = slurp(at("out.lis"));
-  EXPECT_NE(list.find("# of error is 7\n# of warning is 2\n\n\t\tM05\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("# of error is 6\n# of warning is 1\n\n\t\tM05\n"), std::string::npos) << list;
 }
 
 // ---- Environment variables
@@ -258,6 +264,19 @@ TEST_F(ZQPostCTest, DecimalCharacterComesFromTheEnvironment) {
   // A decimal comma ends no number.
   EXPECT_NE(nc.find("N0030 G00 X0 Y0 Z50\n"), std::string::npos) << nc;
   EXPECT_NE(nc.find("N0140 G01 Z-2,5 F150\n"), std::string::npos) << nc;
+}
+
+TEST_F(ZQPostCTest, ModalAnglesLeaveUnchangedRotaryWordsOutOfToolAxisMoves) {
+  const std::vector<std::string> args = {kRunDir + "rotary.spm", kRunDir + "rotary.cls", at("out"), "ABCD"};
+  ProgramRun run = runProgram(args, {"ZQPOST_ANGLE_MODAL=1"});
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string nc = slurp(at("out.NC"));
+  // The move that only turns the table still writes its angle; an unchanged angle goes.
+  EXPECT_NE(nc.find("N009 G01 X10. Z50. F500.0\nN010  A-45.0 F500.0\nN011  X20.\nN012  Z40. A0.0\n"),
+            std::string::npos)
+      << nc;
+  // Table statements keep their words.
+  EXPECT_NE(nc.find("N004     A90.0 F1.0\n"), std::string::npos) << nc;
 }
 
 TEST_F(ZQPostCTest, LintolSubdividesSweepingMovesAndBadValuesAreWarned) {
