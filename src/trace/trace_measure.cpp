@@ -303,11 +303,20 @@ int traceSetPointFlags(int32_t flags, Trace *trace) {
   return ST_OK;
 }
 
+// Through a float in memory: g++ 12's SLP vectorizer drops adjacent double->float->double
+// round trips as if they were no-ops.
+namespace {
+double roundedToSingle(double v) {
+  volatile float f = static_cast<float>(v);
+  return f;
+}
+}  // namespace
+
 int traceRoundToSingle(Trace *trace) {
   forEachPoint(trace, [](TracePoint *p) {
-    p->x = double(float(p->x));
-    p->y = double(float(p->y));
-    p->z = double(float(p->z));
+    p->x = roundedToSingle(p->x);
+    p->y = roundedToSingle(p->y);
+    p->z = roundedToSingle(p->z);
   });
   return ST_OK;
 }
