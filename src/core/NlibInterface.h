@@ -7,15 +7,20 @@
 // blocks (malloc), chained through their first word; no kernel curve or surface is ever made, so
 // stroking and faceting have nothing to do for a set without kernel geometry and refuse a set
 // that holds some.
+// Planar trimmed regions need no kernel curve or surface: they are split by the program's own
+// ear clipping (tess.h).
 
 #include <cstdint>
 
+#include "core/bslist.h"
 #include "core/ring.h"
 #include "core/stack.h"
 #include "trace/trace.h"
 
+struct BBox;
 struct CurveSet;
 struct GeomSet;
+struct Mesh;
 
 // A kernel curve held by the program: a simple curve, or a composite whose pieces are the child
 // nodes. Zero-filled heap record (calloc); freed with NlibInterfaceFreeCurveTree.
@@ -66,3 +71,12 @@ int NlibInterfaceStrokeCurves(double tolerance, CurveSet *set);
 // Facets every NURBS surface of the set's surface ring into a mesh of the set. 0 for a null set
 // or a set without surfaces; -1 for a set with surfaces (no kernel in this build).
 int NlibInterfaceMeshSurfaces(double tolerance, GeomSet *set);
+// Facets the planar region bounded by the loops of a nesting tree (a BsList of TraceNest nodes)
+// into one mesh named "TestMesh" in the horizontal plane at the box's top height, triangles facing
+// (0, 0, 1): each top-level loop an outer boundary, its children's loops holes in it, and deeper
+// levels alternating the same way (an island inside a hole is material again). Arcs are stroked
+// at the chordal tolerance; degenerate loops (fewer than three distinct points or no area) add
+// nothing. 0 with the mesh in *out; -2 for a null box or address, an empty tree or a tolerance
+// that is not a positive number; -7 without memory; -1 when a hole cannot be joined to its
+// boundary (loops that touch or cross) or no triangle results; nothing stored on failure.
+int NlibInterfaceMeshPlanarRegion(double tolerance, BsList regions, const BBox *box, Mesh **out);

@@ -295,6 +295,46 @@ int geomCreateRevolved(double tolerance, const Trace *profile, const Point3 *axi
   return shapeSet(GEOM_KIND_TURNED, status, mesh, out);
 }
 
+int geomCreateExtrusion(double topZ, double tolerance, BsList regions, const BBox *box, GeomSet **out) {
+  if (out == nullptr || box == nullptr || regions == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  GeomSet *set = nullptr;
+  Mesh *bottom = nullptr;
+  Mesh *top = nullptr;
+  TraceList outline = nullptr;
+  int status = geomCreate(0, GEOM_KIND_OTHER, &set);
+  if (status == ST_OK) status = NlibInterfaceMeshPlanarRegion(tolerance, regions, box, &bottom);
+  if (status == ST_OK) status = meshCopy(bottom, &top);
+  const Point3 lift{0.0, 0.0, topZ - box->maxZ};
+  if (status == ST_OK) {
+    meshTranslate(top, &lift);
+    status = meshExtractEdgeCurves(1, bottom, &outline);
+  }
+  if (status == ST_OK) status = geomAddMesh(bottom, set);
+  if (status == ST_OK) {
+    bottom = nullptr;
+    status = geomAddMesh(top, set);
+  }
+  if (status == ST_OK) top = nullptr;
+  const TraceListNode *first = static_cast<const TraceListNode *>(outline);
+  const TraceListNode *node = first;
+  while (status == ST_OK && node != nullptr) {
+    Mesh *wall = nullptr;
+    status = meshCreateExtrusion(node->trace, &lift, 1.0, &wall);
+    if (status == ST_OK) status = geomAddMesh(wall, set);
+    if (status != ST_OK && wall != nullptr) meshFree(&wall);
+    node = node->next == first ? nullptr : node->next;
+  }
+  traceFreeList(&outline);
+  if (bottom != nullptr) meshFree(&bottom);
+  if (top != nullptr) meshFree(&top);
+  if (status != ST_OK) {
+    geomFree(&set);
+    return STATUS_ERR(status);
+  }
+  *out = set;
+  return ST_OK;
+}
+
 int geomSliceWithPlane(const Point3 *point, const Point3 *normal, GeomSet *set, TraceList *out) {
   if (point == nullptr || normal == nullptr || set == nullptr || out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   int status = forEachPointerStatus(set->meshes, ringCount(set->meshes),

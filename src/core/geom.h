@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/ring.h"
 #include "core/stack.h"
 #include "trace/trace.h"
@@ -95,6 +96,14 @@ int geomCreateCylinder(const Point3 *centre, const Point3 *xDirection, const Poi
 // Kind 99.
 int geomCreateRevolved(double tolerance, const Trace *profile, const Point3 *axisPoint, const Point3 *axis,
                        GeomSet **out);
+
+// Kind 0: the regions of a nesting tree (a BsList of TraceNest nodes; each top-level loop an outer
+// boundary, its children holes, deeper levels alternating material and hole) extruded from the
+// box's top height to topZ: the flat bottom mesh "TestMesh" faceted at the tolerance, its copy
+// moved to topZ, and one "ExtrusionMesh" wall per boundary loop of the bottom. -2 for an empty
+// tree, a null box or address; otherwise the failure of the faceting or a mesh operation, with
+// nothing stored.
+int geomCreateExtrusion(double topZ, double tolerance, BsList regions, const BBox *box, GeomSet **out);
 
 // Section curves of every mesh in ring order appended to the list; then, when the list holds more
 // than one trace, its traces are joined end to end at 0.001. -2 for null arguments.

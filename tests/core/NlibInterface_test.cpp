@@ -1,10 +1,13 @@
 #include "core/NlibInterface.h"
 
+#include "core/bs.h"
 #include "core/cvgeom.h"
+#include "core/mesh.h"
 #include "core/ring.h"
 #include "core/stack.h"
 #include "core/status.h"
 #include "trace/trace.h"
+#include "trace/tracenest.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,164 @@ TEST(NlibInterfaceStacks, FreeCurveTreeDepthFirst) {
   ASSERT_EQ(ringCreate(int(sizeof(void *)), &bare->children), ST_OK);
   NlibInterfaceFreeCurveTree(bare);
   NlibInterfaceFreeCurveTree(nullptr);
+}
+
+// ---- Planar regions ---------------------------------------------------------------------------
+
+struct Rect {
+  double x0, y0, x1, y1;
+};
+
+std::vector<Rect> squares(const std::vector<std::pair<double, double>> &ranges) {
+  std::vector<Rect> r;
+  for (const auto &[lo, hi] : ranges) r.push_back(Rect{lo, lo, hi, hi});
+  return r;
+}
+
+// Rectangles at z 0 built into a nesting tree; owns the traces and the tree.
+struct Region {
+  TraceList traces = nullptr;
+  BsList nest = nullptr;
+  explicit Region(const std::vector<Rect> &rects) {
+    for (const Rect &q : rects) {
+      Trace *t = nullptr;
+      EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &t), ST_OK);
+      const double xy[5][2] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}, {q.x0, q.y0}};
+      for (const auto &p : xy) {
+        TracePoint r{};
+        r.x = p[0];
+        r.y = p[1];
+        EXPECT_EQ(ringAppend(t, &r), ST_OK);
+      }
+      TraceListNode *node = nullptr;
+      EXPECT_EQ(traceListCreateNode(t, &node), ST_OK);
+      EXPECT_EQ(bslistAppend(node, &traces), ST_OK);
+    }
+    EXPECT_EQ(tracenestCreateNodes(&traces, &nest), ST_OK);
+    EXPECT_EQ(tracenestBuild(&nest), ST_OK);
+  }
+  ~Region() {
+    traceFreeNestTree(&nest);
+    traceFreeList(&traces);
+  }
+};
+
+struct FlatMeshFacts {
+  int triangles = 0;
+  double area = 0.0;
+  bool allUpAtZ = true;
+};
+
+FlatMeshFacts factsOf(const Mesh *mesh, double z) {
+  FlatMeshFacts f;
+  for (int i = 0; i < mesh->triangleCount; ++i) {
+    const MeshTriangle *tri = &mesh->triangles[i];
+    if (tri->flags & MESH_TRIANGLE_DELETED) continue;
+    MeshVertex *c[3] = {};
+    EXPECT_EQ(meshGetTriangleCorners(tri, c), ST_OK);
+    const Point3 &a = c[0]->position, &b = c[1]->position, &d = c[2]->position;
+    const double s = ((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x)) / 2.0;
+    ++f.triangles;
+    f.area += s;
+    if (s <= 0.0 || a.z != z || b.z != z || d.z != z || std::fabs(tri->normal.z - 1.0) > 1e-12) f.allUpAtZ = false;
+  }
+  return f;
+}
+
+TEST(NlibInterfaceMeshPlanarRegion, RegionsWithHolesAndIslands) {
+  const BBox box{0, 0, -4, 10, 10, 3};
+  struct Case {
+    const char *name;
+    std::vector<std::pair<double, double>> squares;
+    int triangles;
+    double area;
+  };
+  const std::vector<Case> cases{
+      {"square", {{0, 10}}, 2, 100.0},
+      {"square with a hole", {{0, 10}, {4, 6}}, 8, 96.0},
+      {"island inside the hole", {{0, 10}, {2, 8}, {4, 6}}, 10, 68.0},
+      {"two holes", {{0, 10}, {1, 3}, {6, 9}}, 14, 100.0 - 4.0 - 9.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Region region(squares(c.squares));
+    Mesh *mesh = nullptr;
+    ASSERT_EQ(NlibInterfaceMeshPlanarRegion(0.001, region.nest, &box, &mesh), ST_OK);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_STREQ(mesh->name, "TestMesh");
+    const FlatMeshFacts f = factsOf(mesh, 3.0);
+    EXPECT_EQ(f.triangles, c.triangles);
+    EXPECT_NEAR(f.area, c.area, 1e-9);
+    EXPECT_TRUE(f.allUpAtZ);
+    meshFree(&mesh);
+  }
+}
+
+TEST(NlibInterfaceMeshPlanarRegion, ManyHolesAndTwoOuterRegions) {
+  std::vector<Rect> rects{{0, 0, 100, 100}, {120, 0, 150, 40}, {125, 5, 130, 10}};
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 9; ++j) rects.push_back(Rect{10.0 * i + 2, 10.0 * j + 2, 10.0 * i + 5, 10.0 * j + 5 + 0.5 * (i % 3)});
+  double holes = 0.0;
+  for (size_t k = 3; k < rects.size(); ++k) holes += (rects[k].x1 - rects[k].x0) * (rects[k].y1 - rects[k].y0);
+  Region region(rects);
+  const BBox box{0, 0, 0, 150, 100, 1};
+  Mesh *mesh = nullptr;
+  ASSERT_EQ(NlibInterfaceMeshPlanarRegion(0.001, region.nest, &box, &mesh), ST_OK);
+  const FlatMeshFacts f = factsOf(mesh, 1.0);
+  // A cut per hole: corners + 2 x holes - 2 triangles in each outer region.
+  EXPECT_EQ(f.triangles, (4 + 81 * 4 + 2 * 81 - 2) + 8);
+  EXPECT_NEAR(f.area, 10000.0 - holes + 1200.0 - 25.0, 1e-6);
+  EXPECT_TRUE(f.allUpAtZ);
+  meshFree(&mesh);
+}
+
+TEST(NlibInterfaceMeshPlanarRegion, ArcsAreStrokedAtTheTolerance) {
+  Region region(squares({{0, 10}}));
+  // A round hole of radius 2 made of two half arcs, made a child of the square.
+  Trace *circle = nullptr;
+  ASSERT_EQ(ringCreate(int(sizeof(TracePoint)), &circle), ST_OK);
+  const double pts[5][3] = {{7, 5, 0}, {5, 7, TRACE_POINT_ARC}, {3, 5, 0}, {5, 3, TRACE_POINT_ARC}, {7, 5, 0}};
+  for (const auto &p : pts) {
+    TracePoint r{};
+    r.x = p[0];
+    r.y = p[1];
+    r.flags = int32_t(p[2]);
+    ASSERT_EQ(ringAppend(circle, &r), ST_OK);
+  }
+  TraceListNode *node = nullptr;
+  ASSERT_EQ(traceListCreateNode(circle, &node), ST_OK);
+  ASSERT_EQ(bslistAppend(node, &region.traces), ST_OK);
+  auto *hole = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
+  hole->next = hole->prev = hole;
+  hole->trace = circle;
+  TraceNest **tree = reinterpret_cast<TraceNest **>(&region.nest);
+  ASSERT_EQ(bslistAppend(hole, &(*tree)->children), ST_OK);
+  const BBox box{0, 0, 0, 10, 10, 0};
+  Mesh *mesh = nullptr;
+  ASSERT_EQ(NlibInterfaceMeshPlanarRegion(0.001, region.nest, &box, &mesh), ST_OK);
+  const FlatMeshFacts f = factsOf(mesh, 0.0);
+  EXPECT_GT(f.triangles, 40);
+  EXPECT_NEAR(f.area, 100.0 - 4.0 * M_PI, 0.05);
+  EXPECT_GT(f.area, 100.0 - 4.0 * M_PI);   // chords cut inside the circle
+  EXPECT_TRUE(f.allUpAtZ);
+  meshFree(&mesh);
+}
+
+TEST(NlibInterfaceMeshPlanarRegion, BadArguments) {
+  const BBox box{0, 0, 0, 10, 10, 0};
+  Region region(squares({{0, 10}}));
+  Mesh *mesh = nullptr;
+  EXPECT_EQ(NlibInterfaceMeshPlanarRegion(0.001, nullptr, &box, &mesh), ST_BAD_ARGS);
+  EXPECT_EQ(NlibInterfaceMeshPlanarRegion(0.001, region.nest, nullptr, &mesh), ST_BAD_ARGS);
+  EXPECT_EQ(NlibInterfaceMeshPlanarRegion(0.001, region.nest, &box, nullptr), ST_BAD_ARGS);
+  EXPECT_EQ(NlibInterfaceMeshPlanarRegion(0.0, region.nest, &box, &mesh), ST_BAD_ARGS);
+  EXPECT_EQ(NlibInterfaceMeshPlanarRegion(std::numeric_limits<double>::quiet_NaN(), region.nest, &box, &mesh),
+            ST_BAD_ARGS);
+  EXPECT_EQ(mesh, nullptr);
+  // A loop without area gives no triangle.
+  Region flat(squares({{5, 5}}));
+  EXPECT_EQ(NlibInterfaceMeshPlanarRegion(0.001, flat.nest, &box, &mesh), ST_FAILURE);
+  EXPECT_EQ(mesh, nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/status.h"
 #include "trace/trace.h"
 #include "trace/trace_measure.h"
+#include "trace/tracenest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -538,6 +541,131 @@ TEST(GeomStl, OneSolidPerMeshThroughATemporaryFile) {
   EXPECT_EQ(geomWriteStl(nullptr, set), ST_BAD_ARGS);
   EXPECT_EQ(geomWriteStl(path.c_str(), nullptr), ST_BAD_ARGS);
   geomFree(&set);
+}
+
+// ---- Extrusion --------------------------------------------------------------------------------
+
+struct Rect {
+  double x0, y0, x1, y1;
+};
+
+// Rectangles at z 0 built into a nesting tree; owns the traces and the tree.
+struct Outline {
+  TraceList traces = nullptr;
+  BsList nest = nullptr;
+  explicit Outline(const std::vector<Rect> &rects) {
+    for (const Rect &q : rects) {
+      Trace *t = nullptr;
+      EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &t), ST_OK);
+      const double xy[5][2] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}, {q.x0, q.y0}};
+      for (const auto &p : xy) {
+        TracePoint r{};
+        r.x = p[0];
+        r.y = p[1];
+        EXPECT_EQ(ringAppend(t, &r), ST_OK);
+      }
+      TraceListNode *node = nullptr;
+      EXPECT_EQ(traceListCreateNode(t, &node), ST_OK);
+      EXPECT_EQ(bslistAppend(node, &traces), ST_OK);
+    }
+    EXPECT_EQ(tracenestCreateNodes(&traces, &nest), ST_OK);
+    EXPECT_EQ(tracenestBuild(&nest), ST_OK);
+  }
+  ~Outline() {
+    traceFreeNestTree(&nest);
+    traceFreeList(&traces);
+  }
+};
+
+struct SolidFacts {
+  int triangles = 0;
+  bool closed = true;      // every edge shared by exactly two triangles of the set
+  double topArea = 0.0;    // triangles at the top height
+  double bottomArea = 0.0;
+};
+
+SolidFacts solidFacts(const GeomSet *set, double bottomZ, double topZ) {
+  SolidFacts f;
+  using Key = std::tuple<long long, long long, long long>;
+  auto key = [](const Point3 &p) {
+    return Key{std::llround(p.x * 1e6), std::llround(p.y * 1e6), std::llround(p.z * 1e6)};
+  };
+  std::map<std::pair<Key, Key>, int> edges;
+  for (int m = 0; m < ringCount(set->meshes); ++m) {
+    const Mesh *mesh = meshAt(set, m);
+    for (int i = 0; i < mesh->triangleCount; ++i) {
+      const MeshTriangle *tri = &mesh->triangles[i];
+      if (tri->flags & MESH_TRIANGLE_DELETED) continue;
+      MeshVertex *c[3] = {};
+      EXPECT_EQ(meshGetTriangleCorners(tri, c), ST_OK);
+      ++f.triangles;
+      for (int k = 0; k < 3; ++k) {
+        Key a = key(c[k]->position), b = key(c[(k + 1) % 3]->position);
+        if (b < a) std::swap(a, b);
+        ++edges[{a, b}];
+      }
+      const Point3 &a = c[0]->position, &b = c[1]->position, &d = c[2]->position;
+      const double area = std::fabs((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x)) / 2.0;
+      if (a.z == topZ && b.z == topZ && d.z == topZ) f.topArea += area;
+      if (a.z == bottomZ && b.z == bottomZ && d.z == bottomZ) f.bottomArea += area;
+    }
+  }
+  for (const auto &[edge, count] : edges)
+    if (count != 2) f.closed = false;
+  return f;
+}
+
+TEST(GeomCreateExtrusion, RegionsExtrudeToClosedSolids) {
+  struct Case {
+    const char *name;
+    std::vector<Rect> rects;
+    int meshes;
+    int triangles;   // bottom + top + two per wall segment
+    double area;
+  };
+  std::vector<Rect> grid{{0, 0, 40, 40}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) grid.push_back(Rect{10.0 * i + 5, 10.0 * j + 5, 10.0 * i + 10, 10.0 * j + 10});
+  const std::vector<Case> cases{
+      {"square with a hole", {{0, 0, 10, 10}, {4, 4, 6, 6}}, 4, 8 + 8 + 16, 96.0},
+      {"island inside the hole", {{0, 0, 10, 10}, {2, 2, 8, 8}, {4, 4, 6, 6}}, 5, 10 + 10 + 24, 68.0},
+      {"aligned holes", grid, 2 + 10, 2 * (4 + 9 * 4 + 2 * 9 - 2) + 10 * 8, 1600.0 - 9 * 25.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Outline outline(c.rects);
+    const BBox box{0, 0, -2, 40, 40, 1};
+    GeomSet *set = nullptr;
+    ASSERT_EQ(geomCreateExtrusion(6.0, 0.001, outline.nest, &box, &set), ST_OK);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->kind, 0);
+    EXPECT_EQ(set->units, 0);
+    EXPECT_EQ(ringCount(set->meshes), c.meshes);
+    EXPECT_STREQ(meshAt(set, 0)->name, "TestMesh");
+    const SolidFacts f = solidFacts(set, 1.0, 6.0);
+    EXPECT_EQ(f.triangles, c.triangles);
+    EXPECT_TRUE(f.closed);
+    EXPECT_NEAR(f.bottomArea, c.area, 1e-9);
+    EXPECT_NEAR(f.topArea, c.area, 1e-9);
+    EXPECT_NEAR(f.topArea * (6.0 - 1.0), c.area * 5.0, 1e-9);   // the prism's volume
+    EXPECT_DOUBLE_EQ(set->box.minZ, 1.0);
+    EXPECT_DOUBLE_EQ(set->box.maxZ, 6.0);
+    geomFree(&set);
+  }
+}
+
+TEST(GeomCreateExtrusion, RefusesMissingInput) {
+  Outline outline({{0, 0, 10, 10}});
+  const BBox box{0, 0, 0, 10, 10, 0};
+  GeomSet *set = nullptr;
+  EXPECT_EQ(geomCreateExtrusion(5.0, 0.001, nullptr, &box, &set), ST_BAD_ARGS);
+  EXPECT_EQ(geomCreateExtrusion(5.0, 0.001, outline.nest, nullptr, &set), ST_BAD_ARGS);
+  EXPECT_EQ(geomCreateExtrusion(5.0, 0.001, outline.nest, &box, nullptr), ST_BAD_ARGS);
+  EXPECT_EQ(set, nullptr);
+  // A faceting failure stores nothing.
+  Outline flat({{5, 5, 5, 5}});
+  EXPECT_EQ(geomCreateExtrusion(5.0, 0.001, flat.nest, &box, &set), ST_FAILURE);
+  EXPECT_EQ(set, nullptr);
 }
 
 }  // namespace
