@@ -521,3 +521,66 @@ void BM_TraceIsPointInside(benchmark::State &state) {
 BENCHMARK(BM_TraceIsPointInside)->Name("1,000,000 inside tests, 1,000-point loop")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- Offsetting
+
+#include "trace/TraceOffset.h"
+
+namespace {
+
+// Closed counter-clockwise wavy outline of n straight segments in the XY plane.
+Trace *wavyOutline(int n) {
+  Trace *trace = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
+  const double step = 2.0 * 3.14159265358979323846 / n;
+  for (int i = 0; i <= n; ++i) {
+    const double a = (i == n ? 0 : i) * step, r = 10.0 + 0.5 * std::sin(7.0 * a);
+    TracePoint p{};
+    p.x = r * std::cos(a);
+    p.y = r * std::sin(a);
+    if (ringAppend(trace, &p) != 0) {
+      ringFree(&trace);
+      return nullptr;
+    }
+  }
+  return trace;
+}
+
+// Inward and outward offset by 0.3 of a closed outline of N segments; the checksum sums the
+// point counts and areas of the loops.
+void BM_TraceOffsetOutline(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  Trace *outline = wavyOutline(n);
+  if (!outline) {
+    state.SkipWithError("wavyOutline failed");
+    return;
+  }
+  double checksum = 0.0;
+  for (auto _ : state) {
+    checksum = 0.0;
+    for (int side = 0; side < 2; ++side) {
+      TraceList loops = nullptr;
+      if (TraceOffsetTrace(side, 0.3, 0.001, nullptr, outline, &loops) != 0) {
+        state.SkipWithError("TraceOffsetTrace failed");
+        break;
+      }
+      if (loops) {
+        auto *head = static_cast<TraceListNode *>(loops);
+        TraceListNode *node = head;
+        do {
+          double area = 0.0;
+          traceGetArea(node->trace, &area);
+          checksum += area + ringCount(node->trace);
+          node = node->next;
+        } while (node != head);
+      }
+      traceFreeList(&loops);
+    }
+  }
+  ringFree(&outline);
+  state.counters["checksum"] = benchmark::Counter(checksum);
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_TraceOffsetOutline)->Name("offset closed outline in and out")->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

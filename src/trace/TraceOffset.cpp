@@ -1,0 +1,875 @@
+#include "trace/TraceOffset.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "core/array.h"
+#include "core/cv.h"
+#include "core/cvArc.h"
+#include "core/ring.h"
+#include "core/status.h"
+#include "trace/TraceOffset_corner.h"
+#include "trace/trace_intersect.h"
+#include "trace/trace_join.h"
+#include "trace/trace_measure.h"
+#include "trace/trace_region.h"
+#include "trace/trace_transform.h"
+#include "trace/tracegraph.h"
+#include "trace/tracenest.h"
+#include "trace/voronoi/VRONIInterface.h"
+
+namespace {
+
+Point3 pos(const TracePoint *p) { return {p->x, p->y, p->z}; }
+TracePoint *rec(RingNode *n) { return static_cast<TracePoint *>(n->data); }
+RingNode *firstNode(const Trace *t) { return t ? static_cast<RingNode *>(t->used) : nullptr; }
+
+// Entry 1 (and entry 7 when asked) of the tolerance table must be usable for offsetting.
+int checkTolerances(bool machining, double *minArea) {
+  double e1 = 0.0, e7 = 0.0;
+  bsGetTolerance(1, &e1);
+  bsGetTolerance(7, &e7);
+  if (!(e1 >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
+  if (machining && !(e7 >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
+  if (minArea) *minArea = 10.0 * e1;
+  return ST_OK;
+}
+
+TraceListNode *popHead(TraceList *list) {
+  void *item = nullptr;
+  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
+  return static_cast<TraceListNode *>(item);
+}
+
+void freeNode(TraceListNode *node) {
+  if (!node) return;
+  TraceList one = nullptr;
+  bslistAppend(node, &one);
+  traceFreeList(&one);
+}
+
+double traceArea(const Trace *t) {
+  double a = 0.0;
+  if (traceGetArea(t, &a) != ST_OK) return 0.0;
+  return a;
+}
+
+int orientationOf(const Trace *t) {
+  int o = 0;
+  traceGetOrientation(t, &o);
+  return o;
+}
+
+// A copy of the input simplified at `step` without self-intersections; reversed when asked.
+int preparedCopy(const Trace *trace, double step, bool reverse, Trace **out) {
+  Trace *copy = nullptr;
+  int status = ringCopy(trace, &copy);
+  if (status != ST_OK) return status;
+  if ((status = traceSimplify(step, nullptr, nullptr, copy)) != ST_OK ||
+      (status = traceRemoveSelfIntersections(&copy)) != ST_OK) {
+    if (copy) ringFree(&copy);
+    return status;
+  }
+  if (!copy) return STATUS_ERR(ST_FAILURE);
+  if (reverse) ringReverse(copy);
+  *out = copy;
+  return ST_OK;
+}
+
+int relationOf(const Trace *a, const Trace *b) {
+  int relation = 0;
+  if (tracenestCompareTraces(a, b, &relation) != ST_OK) return -1;
+  return relation;
+}
+
+// Shared body of the open-trace offsets; `withEnds` keeps the end caps.
+int offsetOpenSide(bool withEnds, int side, double distance, double tol, const double *limit, const Trace *trace,
+                   TraceList *out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!trace) return ST_OK;
+  double minArea = 0.0;
+  int status = checkTolerances(true, &minArea);
+  if (status != ST_OK) return status;
+  if (traceIsClosedXY(trace)) return STATUS_ERR(ST_BAD_ARGS);
+  double e7 = 0.0;
+  bsGetTolerance(7, &e7);
+  const double q = limit ? std::min(tol, *limit) : tol;
+  const double keepArea = std::max(q * q, minArea);
+
+  TraceList loops = nullptr;
+  Trace *band = nullptr;
+  double m = 1.0;
+  for (int attempt = 0; attempt < 5; ++attempt, m *= 3.0) {
+    if (attempt == 0 && !limit)
+      status = ringCopy(trace, &band);
+    else
+      status = preparedCopy(trace, m * q, false, &band);
+    if (status != ST_OK) return status;
+    traceSetPointFlags(0, band);
+    Trace *back = nullptr;
+    if ((status = ringCopy(band, &back)) != ST_OK) {
+      ringFree(&band);
+      return status;
+    }
+    ringReverse(back);
+    traceSetPointFlags(TRACE_POINT_CORNER_CONDITION, back);
+    if ((status = ringMergeInto(&back, &band)) != ST_OK) {
+      ringFree(&back);
+      ringFree(&band);
+      return status;
+    }
+    if (side == 0) ringReverse(band);
+    status = TraceOffsetTraceOneSide(1, distance, tol, nullptr, band, &loops);
+    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &loops);
+    if (status == ST_OK) status = TraceOffsetFilterLoops(distance, tol, band, &loops);
+    ringFree(&band);
+    if (status != ST_OK) {
+      traceFreeList(&loops);
+      return status;
+    }
+    if (loops) break;
+  }
+  if (side == 0 && loops) traceListReverse(loops);
+
+  // Cut every loop into the runs of points that belong to this side.
+  TraceList pieces = nullptr;
+  for (TraceListNode *node; (node = popHead(&loops)) != nullptr;) {
+    Trace *run = nullptr;
+    auto flush = [&]() -> int {
+      if (!run) return ST_OK;
+      int s = ST_OK;
+      if (ringCount(run) >= 2) {
+        TraceListNode *made = nullptr;
+        s = traceListCreateNode(run, &made);
+        if (s == ST_OK) {
+          bslistAppend(made, &pieces);
+          run = nullptr;
+        }
+      }
+      if (run) ringFree(&run);
+      return s;
+    };
+    RingNode *first = firstNode(node->trace), *n = first;
+    if (first) {
+      do {
+        TracePoint *p = rec(n);
+        const bool keep = withEnds ? !((p->flags & TRACE_POINT_CORNER_CONDITION) && !(p->flags & TRACE_POINT_CORNER2))
+                                   : !(p->flags & (TRACE_POINT_CORNER_CONDITION | TRACE_POINT_CORNER2));
+        if (keep) {
+          if (!run && (status = ringCreate(int(sizeof(TracePoint)), &run)) != ST_OK) break;
+          TracePoint copy = *p;
+          // A run never starts or ends inside an arc.
+          if (!run->used) copy.flags &= ~TRACE_POINT_ARC;
+          if ((status = ringAppend(run, &copy)) != ST_OK) break;
+        } else if ((status = flush()) != ST_OK) {
+          break;
+        }
+        n = n->next;
+      } while (n != first);
+    }
+    if (status == ST_OK) status = flush();
+    if (run) ringFree(&run);
+    freeNode(node);
+    if (status != ST_OK) {
+      traceFreeList(&loops);
+      traceFreeList(&pieces);
+      return status;
+    }
+  }
+  // The last point of every run must be an ordinary point.
+  for (TraceListNode *node = static_cast<TraceListNode *>(pieces); node;) {
+    rec(firstNode(node->trace)->prev)->flags &= ~TRACE_POINT_ARC;
+    node = node->next == pieces ? nullptr : node->next;
+  }
+  if (pieces) {
+    if ((status = traceListJoin(e7, &pieces)) == ST_OK && !withEnds) status = traceListRemoveZeroSegments(&pieces);
+    // Joining may leave nodes without a trace.
+    TraceList kept = nullptr;
+    for (TraceListNode *node; (node = popHead(&pieces)) != nullptr;) {
+      if (node->trace)
+        bslistAppend(node, &kept);
+      else
+        freeNode(node);
+    }
+    pieces = kept;
+    if (status != ST_OK) {
+      traceFreeList(&pieces);
+      return status;
+    }
+  }
+  *out = pieces;
+  return ST_OK;
+}
+
+// Least distance from a point to one segment; false for a segment that has none.
+bool segmentDistance(const TraceSegment &seg, const Point3 &q, double *distance, Point3 *closest) {
+  const Point3 a = pos(seg.p0);
+  if (seg.kind == TRACE_SEG_LINE) {
+    const Point3 b = pos(seg.p1);
+    double t = 0.0;
+    return cvClosestPointOnSegment2D(&q, &a, &b, closest, &t, distance) == ST_OK;
+  }
+  if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
+    const Point3 b = pos(seg.p1), c = pos(seg.p2);
+    double t = 0.0;
+    return cvArcClosestPoint3P(seg.kind == TRACE_SEG_ARC, &q, &a, &b, &c, closest, &t, distance) == ST_OK;
+  }
+  if (seg.kind == TRACE_SEG_POINT) {
+    *closest = a;
+    *distance = std::hypot(q.x - a.x, q.y - a.y);
+    return true;
+  }
+  return false;
+}
+
+// Squared XY distance from q to the chords of the polyline; false when it has no point.
+bool chordDistance2(const Trace *polyline, const Point3 &q, double *best) {
+  RingNode *first = firstNode(polyline);
+  if (!first) return false;
+  double d2 = DBL_MAX;
+  RingNode *n = first;
+  if (first->next == first) {
+    const Point3 a = pos(rec(first));
+    d2 = (q.x - a.x) * (q.x - a.x) + (q.y - a.y) * (q.y - a.y);
+  }
+  for (; n->next != first; n = n->next) {
+    const Point3 a = pos(rec(n)), b = pos(rec(n->next));
+    Point3 c{};
+    double t = 0.0, d = 0.0;
+    cvClosestPointOnSegment2D(&q, &a, &b, &c, &t, &d);
+    d2 = std::min(d2, (q.x - c.x) * (q.x - c.x) + (q.y - c.y) * (q.y - c.y));
+  }
+  *best = d2;
+  return true;
+}
+
+}  // namespace
+
+int TraceOffsetTraceOneSide(int closed, double distance, double tol, const double *limit, const Trace *trace,
+                            TraceList *out) {
+  (void)limit;
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!trace) return ST_OK;
+  double minArea = 0.0;
+  int status = checkTolerances(false, &minArea);
+  if (status != ST_OK) return status;
+  const int n = ringCount(trace) / 2;
+  if (n == 0) return ST_OK;
+  double area = 0.0;
+  if ((status = traceGetArea(trace, &area)) != ST_OK) return status;
+  ElemArray *crossings = nullptr;
+  if ((status = arrayCreateElem(int(sizeof(TraceIntersection)), n, n, &crossings)) != ST_OK) return status;
+
+  TraceList list = nullptr;
+  status = closed ? traceOffsetClosed(distance, tol, trace, &list) : traceOffsetOpen(distance, tol, trace, &list);
+  const int pieces = bslistCount(list);
+  // Cut the pieces that cross themselves.
+  for (int i = 0; status == ST_OK && i < pieces; ++i) {
+    TraceListNode *node = popHead(&list);
+    if (!node) break;
+    int flag = 0;
+    if (node->trace && (status = traceHasSelfIntersection(node->trace, &flag)) != ST_OK) {
+      freeNode(node);
+      break;
+    }
+    if (!flag) {
+      bslistAppend(node, &list);
+      continue;
+    }
+    arrayTruncateElem(crossings, 0);
+    TraceList parts = nullptr;
+    status = traceFindSelfIntersections(node->trace, crossings);
+    if (status == ST_OK) status = traceSplitAtIntersections(crossings, node->trace, &parts);
+    if (status == ST_OK) status = traceListRemoveDegenerate(&parts);
+    freeNode(node);
+    if (parts) bslistAppendList(parts, &list);
+  }
+  if (status == ST_OK && pieces > 1 && list) {
+    status = traceListSplitAtIntersections(&list);
+    if (status == ST_OK) status = traceListRemoveDegenerate(&list);
+  }
+  arrayFree(crossings);
+  if (status == ST_OK && list) status = tracegraphChainList(1e-11, 1, &list);
+  if (status != ST_OK) {
+    traceFreeList(&list);
+    return status;
+  }
+  const double keepArea = std::max(tol * tol, minArea);
+  TraceList kept = nullptr;
+  for (TraceListNode *node; (node = popHead(&list)) != nullptr;) {
+    bool keep = false;
+    if (node->trace) {
+      if (!traceIsClosedXY(node->trace)) traceCloseWithin(1e-7, node->trace);
+      if (traceIsClosedXY(node->trace) && traceArea(node->trace) > keepArea) {
+        int meets = 1;
+        if (traceIntersects(1e-6, node->trace, const_cast<Trace *>(trace), &meets) != ST_OK) meets = 1;
+        keep = !meets;
+      }
+    }
+    if (keep)
+      bslistAppend(node, &kept);
+    else
+      freeNode(node);
+  }
+  *out = kept;
+  return ST_OK;
+}
+
+int TraceOffsetTrace(int side, double distance, double tol, const double *limit, const Trace *trace, TraceList *out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!trace) return ST_OK;
+  double minArea = 0.0;
+  int status = checkTolerances(false, &minArea);
+  if (status != ST_OK) return status;
+  if (!traceIsClosedXY(trace)) return TraceOffsetOpenSide(side, distance, tol, limit, trace, out);
+  if (traceArea(trace) < minArea) return TraceOffsetTraceClean(side, distance, tol, limit, trace, out);
+
+  double q = tol;
+  Trace *work = nullptr;
+  if (limit) {
+    q = std::min(tol, *limit);
+    status = preparedCopy(trace, q, side == 0, &work);
+  } else {
+    status = ringCopy(trace, &work);
+    if (status == ST_OK && side == 0) ringReverse(work);
+  }
+  if (status != ST_OK) return status;
+  const int orientation = orientationOf(work);
+  const double keepArea = std::max(q * q, minArea);
+
+  TraceList result = nullptr;
+  bool belowMinimum = false;
+  double m = 3.0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) {
+      ringFree(&work);
+      if ((status = preparedCopy(trace, m * q, side == 0, &work)) != ST_OK) return status;
+      m *= 3.0;
+    }
+    if (traceArea(work) < keepArea) {
+      belowMinimum = true;
+      break;
+    }
+    status = TraceOffsetTraceOneSide(0, distance, tol, nullptr, work, &result);
+    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &result);
+    if (status == ST_OK)
+      status = orientation == -1 ? TraceOffsetFilterLoops(distance, tol, work, &result)
+                                 : TraceOffsetFilterInnerLoops(distance, tol, work, &result);
+    if (status != ST_OK) {
+      traceFreeList(&result);
+      ringFree(&work);
+      return status;
+    }
+    if (result) break;
+  }
+  ringFree(&work);
+  if (result && traceListCheckClosed(result) != ST_OK) traceFreeList(&result);
+  if (!result && !belowMinimum) {
+    status = VRONIInterfaceOffsetRegion(side, distance, tol, q, trace, &result);
+    if (status != ST_OK) {
+      traceFreeList(&result);
+      return status;
+    }
+    // Right-side loops of the fall-back run against the input; the reversal below turns them.
+  }
+  if (side == 0 && result) traceListReverse(result);
+  *out = result;
+  return ST_OK;
+}
+
+int TraceOffsetOpenSide(int side, double distance, double tol, const double *limit, const Trace *trace,
+                        TraceList *out) {
+  return offsetOpenSide(false, side, distance, tol, limit, trace, out);
+}
+
+int TraceOffsetOpenSideWithEnds(int side, double distance, double tol, const double *limit, const Trace *trace,
+                                TraceList *out) {
+  return offsetOpenSide(true, side, distance, tol, limit, trace, out);
+}
+
+int TraceOffsetTraceClean(int side, double distance, double tol, const double *limit, const Trace *trace,
+                          TraceList *out) {
+  (void)limit;
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!trace) return ST_OK;
+  double minArea = 0.0;
+  int status = checkTolerances(true, &minArea);
+  if (status != ST_OK) return status;
+  if (!traceIsClosedXY(trace)) return STATUS_ERR(ST_BAD_ARGS);
+  const double keepArea = std::max(tol * tol, minArea);
+  TraceList result = nullptr;
+  double m = 3.0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Trace *work = nullptr;
+    if (attempt == 0) {
+      status = ringCopy(trace, &work);
+      if (status == ST_OK && side == 0) ringReverse(work);
+    } else {
+      status = preparedCopy(trace, m * tol, side == 0, &work);
+      m *= 3.0;
+    }
+    if (status != ST_OK) return status;
+    traceFreeList(&result);
+    status = TraceOffsetTraceOneSide(1, distance, tol, nullptr, work, &result);
+    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &result);
+    // An inward offset (counter-clockwise copy) is checked by the inward filter: the outward one
+    // keeps every counter-clockwise loop, also the inverted remains of an inward offset.
+    if (status == ST_OK)
+      status = orientationOf(work) == 1 ? TraceOffsetFilterInnerLoops(distance, tol, work, &result)
+                                        : TraceOffsetFilterLoops(distance, tol, work, &result);
+    ringFree(&work);
+    if (status != ST_OK) {
+      traceFreeList(&result);
+      return status;
+    }
+    if (result) break;
+  }
+  if (side == 0 && result) traceListReverse(result);
+  *out = result;
+  return ST_OK;
+}
+
+int TraceOffsetClosedOutward(double distance, double tol, const double *limit, Trace *trace, Trace **out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!trace || !traceIsClosedXY(trace)) return STATUS_ERR(ST_BAD_ARGS);
+  const bool reversed = orientationOf(trace) == 1;
+  if (reversed) ringReverse(trace);
+  TraceList result = nullptr;
+  const int status = TraceOffsetTrace(1, distance, tol, limit, trace, &result);
+  if (reversed) ringReverse(trace);
+  if (status != ST_OK) {
+    traceFreeList(&result);
+    return status;
+  }
+  if (result) {
+    auto *head = static_cast<TraceListNode *>(result);
+    Trace *loop = head->trace;
+    head->trace = nullptr;
+    if (loop && reversed) ringReverse(loop);
+    *out = loop;
+  }
+  traceFreeList(&result);
+  return ST_OK;
+}
+
+int TraceOffsetList(int side, double distance, double tol, const double *limit, TraceList list, TraceList *out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!list) return ST_OK;
+  auto *head = static_cast<TraceListNode *>(list);
+  TraceListNode *node = head;
+  do {
+    if (node->trace) {
+      TraceList loops = nullptr;
+      const int status = TraceOffsetTrace(side, distance, tol, limit, node->trace, &loops);
+      if (status != ST_OK) {
+        traceFreeList(&loops);
+        return status;
+      }
+      if (loops) bslistAppendList(loops, out);
+    }
+    node = node->next;
+  } while (node != head);
+  return ST_OK;
+}
+
+int TraceOffsetTrimSelfLoops(const Trace *trace, Trace **out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!trace) return STATUS_ERR(ST_BAD_ARGS);
+  Trace *input = const_cast<Trace *>(trace);
+  if (!trace->used) return ringCopy(trace, out);
+  ElemArray *crossings = nullptr;
+  int status = arrayCreateElem(int(sizeof(TraceIntersection)), 10, 10, &crossings);
+  if (status != ST_OK) return status;
+  status = traceFindSelfIntersections(input, crossings);
+  if (status != ST_OK || crossings->count == 0) {
+    arrayFree(crossings);
+    return status != ST_OK ? status : ringCopy(trace, out);
+  }
+  TraceList parts = nullptr;
+  status = traceSplitAtIntersections(crossings, input, &parts);
+  arrayFree(crossings);
+  if (status == ST_OK && parts) status = tracegraphChainList(1e-6, 1, &parts);
+  if (status != ST_OK) {
+    traceFreeList(&parts);
+    return status;
+  }
+  Trace *best = nullptr;
+  double bestLength = -1.0;
+  for (TraceListNode *node; (node = popHead(&parts)) != nullptr;) {
+    double length = 0.0;
+    if (node->trace && traceGetLength(node->trace, &length) == ST_OK && length > bestLength) {
+      if (best) ringFree(&best);
+      best = node->trace;
+      node->trace = nullptr;
+      bestLength = length;
+    }
+    freeNode(node);
+  }
+  if (!best) return ringCopy(trace, out);
+  if (!traceIsClosedXY(best)) traceCloseWithin(1e-6, best);
+  if (traceIsClosedXY(best)) {
+    const TracePoint *a = rec(firstNode(best)), *b = rec(firstNode(trace));
+    if (std::hypot(a->x - b->x, a->y - b->y) > 0.001) traceSetStartNearestTo(trace, best);
+  }
+  *out = best;
+  return ST_OK;
+}
+
+int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, TraceList *loops) {
+  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
+  const int count = bslistCount(*loops);
+  for (int i = 0; i < count; ++i) {
+    TraceListNode *l = popHead(loops);
+    if (!l) break;
+    bool keep = true;
+    if (orientationOf(l->trace) != 1) {
+      if (relationOf(input, l->trace) == 0) {
+        keep = false;
+      } else if (*loops) {
+        auto *head = static_cast<TraceListNode *>(*loops);
+        TraceListNode *s = head;
+        do {
+          const int r = relationOf(l->trace, s->trace);
+          if (r == 1 || (r == -1 && relationOf(s->trace, l->trace) != 1)) {
+            keep = false;
+            break;
+          }
+          s = s->next;
+        } while (s != head);
+      }
+    }
+    if (keep)
+      bslistAppend(l, loops);
+    else
+      freeNode(l);
+  }
+  const int remaining = bslistCount(*loops);
+  if (remaining < 2) return ST_OK;
+  for (int i = 0; i < remaining; ++i) {
+    TraceListNode *l = popHead(loops);
+    if (!l) break;
+    const int lo = orientationOf(l->trace);
+    bool keep = true;
+    if (lo != -1) {
+      bool container = false;
+      bool drop = false;
+      if (*loops) {
+        auto *head = static_cast<TraceListNode *>(*loops);
+        TraceListNode *s = head;
+        do {
+          const int so = orientationOf(s->trace);
+          if (so == lo && relationOf(s->trace, l->trace) == 1) {
+            drop = true;
+            break;
+          }
+          if (so != lo && relationOf(l->trace, s->trace) == 1) {
+            container = true;
+            break;
+          }
+          s = s->next;
+        } while (s != head);
+      }
+      if (drop || !container) {
+        keep = false;
+      } else {
+        int flag = 0;
+        const int status = TraceOffsetIsAtDistance(distance, tol, input, l->trace, &flag);
+        if (status != ST_OK) {
+          bslistAppend(l, loops);
+          return status;
+        }
+        keep = flag != 0;
+      }
+    }
+    if (keep)
+      bslistAppend(l, loops);
+    else
+      freeNode(l);
+  }
+  return ST_OK;
+}
+
+int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input, TraceList *loops) {
+  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
+  if (!*loops) return ST_OK;
+  int status = TraceOffsetKeepAtDistance(distance, tol, input, loops);
+  if (status != ST_OK) return status;
+  const double inputArea = traceArea(input);
+  const int count = bslistCount(*loops);
+  for (int i = 0; i < count; ++i) {
+    TraceListNode *l = popHead(loops);
+    if (!l) break;
+    if (orientationOf(l->trace) == -1 || traceArea(l->trace) >= inputArea)
+      freeNode(l);
+    else
+      bslistAppend(l, loops);
+  }
+  const int remaining = bslistCount(*loops);
+  if (remaining < 2) return ST_OK;
+  for (int i = 0; i < remaining; ++i) {
+    TraceListNode *l = popHead(loops);
+    if (!l) break;
+    bool keep = true;
+    if (*loops) {
+      auto *head = static_cast<TraceListNode *>(*loops);
+      TraceListNode *s = head;
+      do {
+        const int r = relationOf(s->trace, l->trace);
+        if (r == 1 || (r == -1 && relationOf(l->trace, s->trace) != 1)) {
+          keep = false;
+          break;
+        }
+        s = s->next;
+      } while (s != head);
+    }
+    if (keep) keep = relationOf(l->trace, input) == 1;
+    if (keep)
+      bslistAppend(l, loops);
+    else
+      freeNode(l);
+  }
+  return ST_OK;
+}
+
+int TraceOffsetKeepAtDistance(double distance, double tol, const Trace *input, TraceList *loops) {
+  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
+  const int count = bslistCount(*loops);
+  for (int i = 0; i < count; ++i) {
+    TraceListNode *l = popHead(loops);
+    if (!l) break;
+    int flag = 0;
+    if (l->trace && traceIsClosedXY(l->trace)) {
+      const int status = TraceOffsetIsAtDistance(distance, tol, input, l->trace, &flag);
+      if (status != ST_OK) {
+        bslistAppend(l, loops);
+        return status;
+      }
+    }
+    if (flag)
+      bslistAppend(l, loops);
+    else
+      freeNode(l);
+  }
+  return ST_OK;
+}
+
+int TraceOffsetIsAtDistance(double distance, double tol, const Trace *input, const Trace *loop, int *flag) {
+  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+  *flag = 0;
+  double best = DBL_MAX;
+  Point3 a{}, b{};
+  const int status = TraceOffsetMinDistance(input, loop, &best, &a, &b);
+  if (status != ST_OK) return status;
+  if (best < DBL_MAX && std::fabs(best - distance) <= tol) *flag = 1;
+  return ST_OK;
+}
+
+namespace {
+
+// Segments of a trace in a uniform XY grid of their boxes, for nearest-segment searches.
+struct SegmentGrid {
+  struct Seg {
+    TraceSegment seg;
+    BBox box;
+  };
+  std::vector<Seg> segs;
+  std::vector<std::vector<int>> cells;
+  std::vector<int> stamps;
+  double minX = 0, minY = 0, cellX = 1, cellY = 1;
+  int nx = 1, ny = 1;
+
+  void build(const Trace *trace) {
+    RingNode *cursor = nullptr;
+    TraceSegment seg{};
+    BBox all;
+    bsInitBox(&all);
+    while (traceNextSegment(trace, &cursor, &seg)) {
+      Seg s{seg, {}};
+      bsInitBox(&s.box);
+      if (seg.kind == TRACE_SEG_LINE || seg.kind == TRACE_SEG_POINT) {
+        const TracePoint *e = seg.kind == TRACE_SEG_LINE ? seg.p1 : seg.p0;
+        s.box = {std::min(seg.p0->x, e->x), std::min(seg.p0->y, e->y), 0.0,
+                 std::max(seg.p0->x, e->x), std::max(seg.p0->y, e->y), 0.0};
+      } else if (traceSegmentGetBBox(&seg, &s.box) != ST_OK || !bsIsBoxSet(&s.box)) {
+        continue;   // an arc without a box has no closest point either
+      }
+      all.minX = std::min(all.minX, s.box.minX);
+      all.minY = std::min(all.minY, s.box.minY);
+      all.maxX = std::max(all.maxX, s.box.maxX);
+      all.maxY = std::max(all.maxY, s.box.maxY);
+      segs.push_back(s);
+    }
+    stamps.assign(segs.size(), -1);
+    if (segs.empty()) return;
+    const int side = std::max(1, std::min(1024, int(std::sqrt(double(segs.size())))));
+    minX = all.minX;
+    minY = all.minY;
+    const double w = std::max(all.maxX - all.minX, 1e-9), h = std::max(all.maxY - all.minY, 1e-9);
+    const double cell = std::max(w, h) / side;
+    nx = std::max(1, std::min(1024, int(std::ceil(w / cell))));
+    ny = std::max(1, std::min(1024, int(std::ceil(h / cell))));
+    cellX = w / nx;
+    cellY = h / ny;
+    cells.assign(size_t(nx) * size_t(ny), {});
+    for (size_t i = 0; i < segs.size(); ++i) {
+      const BBox &b = segs[i].box;
+      const int x0 = cellOfX(b.minX), x1 = cellOfX(b.maxX), y0 = cellOfY(b.minY), y1 = cellOfY(b.maxY);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) cells[size_t(y) * size_t(nx) + size_t(x)].push_back(int(i));
+    }
+  }
+  int cellOfX(double x) const { return std::max(0, std::min(nx - 1, int(std::floor((x - minX) / cellX)))); }
+  int cellOfY(double y) const { return std::max(0, std::min(ny - 1, int(std::floor((y - minY) / cellY)))); }
+
+  // Nearest segment to q within `reach` (ties: the earliest segment). False when none is nearer.
+  bool nearest(const Point3 &q, int stamp, double reach, double *best, Point3 *closest) {
+    if (segs.empty()) return false;
+    const int cx = cellOfX(q.x), cy = cellOfY(q.y);
+    const double cmin = std::min(cellX, cellY);
+    double bestHere = DBL_MAX;
+    int bestIndex = -1;
+    const int maxRing = std::max(nx, ny);
+    for (int r = 0; r <= maxRing; ++r) {
+      // Cells beyond ring r - 1 lie at least (r - 1) cells from the clamped point and no nearer
+      // to q itself.
+      if (r > 0 && double(r - 1) * cmin > std::min(bestHere, reach)) break;
+      for (int y = cy - r; y <= cy + r; ++y) {
+        if (y < 0 || y >= ny) continue;
+        const bool edgeRow = y == cy - r || y == cy + r;
+        for (int x = cx - r; x <= cx + r; x += (edgeRow ? 1 : 2 * r)) {
+          if (x >= 0 && x < nx) {
+            for (int i : cells[size_t(y) * size_t(nx) + size_t(x)]) {
+              if (stamps[size_t(i)] == stamp) continue;
+              stamps[size_t(i)] = stamp;
+              double d = 0.0;
+              Point3 c{};
+              if (!segmentDistance(segs[size_t(i)].seg, q, &d, &c)) continue;
+              const int index = segs[size_t(i)].seg.index;
+              if (d < bestHere || (d == bestHere && index < bestIndex)) {
+                bestHere = d;
+                bestIndex = index;
+                *closest = c;
+              }
+            }
+          }
+          if (r == 0) break;
+        }
+      }
+    }
+    if (bestIndex < 0) return false;
+    *best = bestHere;
+    return true;
+  }
+};
+
+}  // namespace
+
+int TraceOffsetMinDistance(const Trace *a, const Trace *b, double *distance, Point3 *pointA, Point3 *pointB) {
+  if (!a || !b || !distance) return STATUS_ERR(ST_BAD_ARGS);
+  *distance = DBL_MAX;
+  RingNode *first = firstNode(b);
+  if (!first) return ST_OK;
+  try {
+    SegmentGrid grid;
+    grid.build(a);
+    RingNode *n = first;
+    int stamp = 0;
+    do {
+      const Point3 q = pos(rec(n));
+      double d = 0.0;
+      Point3 c{};
+      if (grid.nearest(q, stamp++, *distance, &d, &c) && d < *distance) {
+        *distance = d;
+        if (pointA) *pointA = c;
+        if (pointB) *pointB = q;
+      }
+      n = n->next;
+    } while (n != first);
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  return ST_OK;
+}
+
+int TraceOffsetClearsPolyline(double distance, double tol, const Trace *polyline, const Trace *pass, int *flag) {
+  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+  *flag = 0;
+  if (!polyline || !pass || !firstNode(pass) || !firstNode(polyline)) return ST_OK;
+  double best = DBL_MAX;
+  RingNode *first = firstNode(pass), *n = first;
+  do {
+    double d2 = DBL_MAX;
+    if (chordDistance2(polyline, pos(rec(n)), &d2)) best = std::min(best, d2);
+    n = n->next;
+  } while (n != first);
+  if (best < DBL_MAX) *flag = std::sqrt(best) >= distance - tol ? 1 : 0;
+  return ST_OK;
+}
+
+int TraceOffsetClearsPolylineMid(double distance, double tol, const Trace *polyline, const Trace *pass, int *flag) {
+  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+  *flag = 0;
+  if (!pass || ringCount(pass) < 2) return ST_OK;
+  double best = DBL_MAX;
+  bool measured = false;
+  RingNode *first = firstNode(pass);
+  if (ringCount(pass) == 2) {
+    const Point3 a = pos(rec(first)), b = pos(rec(first->next));
+    const Point3 mid = {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+    measured = chordDistance2(polyline, mid, &best);
+  } else {
+    RingNode *n = first;
+    do {
+      if (!(rec(n)->flags & TRACE_POINT_PIECE_START)) {
+        double d2 = DBL_MAX;
+        if (chordDistance2(polyline, pos(rec(n)), &d2)) {
+          measured = true;
+          best = std::min(best, d2);
+        }
+      }
+      n = n->next;
+    } while (n != first);
+  }
+  if (!measured) {
+    *flag = 1;
+    return ST_OK;
+  }
+  *flag = std::sqrt(best) >= distance - tol ? 1 : 0;
+  return ST_OK;
+}
+
+void TraceOffsetOrientTree(int type, int depth, BsList nest) {
+  if (!nest) return;
+  auto *head = static_cast<TraceNest *>(nest);
+  TraceNest *node = head;
+  do {
+    if (node->trace && (type == 1 || (type == 2 && depth % 2 != 0))) ringReverse(node->trace);
+    TraceOffsetOrientTree(type, depth + 1, node->children);
+    node = node->next;
+  } while (node != head);
+}
+
+void TraceOffsetOrientTreeByDepth(int type, int depth, BsList nest) {
+  if (!nest) return;
+  auto *head = static_cast<TraceNest *>(nest);
+  TraceNest *node = head;
+  do {
+    if (node->trace) {
+      const int o = orientationOf(node->trace);
+      if ((type == 0 && o == 1) || (type == 1 && o == -1) || (type == 2 && depth % 2 != 0)) ringReverse(node->trace);
+    }
+    TraceOffsetOrientTreeByDepth(type, depth + 1, node->children);
+    node = node->next;
+  } while (node != head);
+}

@@ -1,0 +1,306 @@
+#include "trace/TraceOffset_corner.h"
+
+#include <cmath>
+
+#include "core/bs.h"
+#include "core/ring.h"
+#include "core/status.h"
+#include "trace/TraceOffset_segment.h"
+#include "trace/trace_join.h"
+#include "trace/trace_measure.h"
+#include "trace/trace_region.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+int newTrace(Trace **out) { return ringCreate(int(sizeof(TracePoint)), out); }
+
+// Moves the records of *piece behind those of *dest; a null piece does nothing. Zero-length
+// segments at the seams are removed once the whole offset is assembled (finishPiece), so that
+// assembling stays linear in the number of points.
+int appendPiece(Trace **piece, Trace **dest) {
+  if (!*piece) return ST_OK;
+  if (!*dest) {
+    *dest = *piece;
+    *piece = nullptr;
+    return ST_OK;
+  }
+  return ringMergeInto(piece, dest);
+}
+
+int finishPiece(Trace **piece) { return *piece ? traceRemoveZeroSegments(piece) : ST_OK; }
+
+int appendRecord(Trace **dest, const TracePoint *record) {
+  if (!*dest) {
+    const int status = newTrace(dest);
+    if (status != ST_OK) return status;
+  }
+  return ringAppend(*dest, record);
+}
+
+int pushPiece(Trace **piece, TraceList *list) {
+  int status = finishPiece(piece);
+  if (status != ST_OK || !*piece) return status;
+  TraceListNode *node = nullptr;
+  status = traceListCreateNode(*piece, &node);
+  if (status != ST_OK) return status;
+  *piece = nullptr;
+  return bslistAppend(node, list);
+}
+
+// Offset of one segment; *skip is set for a segment that gives nothing.
+int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *ends, Trace **piece, bool *skip) {
+  *skip = false;
+  *piece = nullptr;
+  if (seg.kind == TRACE_SEG_LINE) {
+    if (traceOffsetLineSegment(distance, seg.p0, seg.p1, ends, piece) != ST_OK) *skip = true;
+    return ST_OK;
+  }
+  if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
+    const int status = traceOffsetArcSegment(distance, seg.p0, seg.p1, seg.p2, ends, piece);
+    if (status != ST_OK) return status;
+    if (!*piece) *skip = true;
+    return ST_OK;
+  }
+  *skip = true;
+  return ST_OK;
+}
+
+}  // namespace
+
+int traceDotPositive(const Point3 *u, const Point3 *v, double *dot) {
+  const double d = u->x * v->x + u->y * v->y + u->z * v->z;
+  if (dot) *dot = d;
+  return d > 1e-6 ? 1 : 0;
+}
+
+int traceOffsetCornerFan(int selector, const TracePoint *corner, const Point3 *prevTangent, const Point3 *n1,
+                         const Point3 *prevEnd, const Point3 *n2, const Point3 *nextStart, double radius,
+                         double tolerance, int32_t *flags, Trace **out) {
+  (void)prevEnd;
+  (void)nextStart;
+  if (!corner || !prevTangent || !n1 || !n2 || !flags || !out) return STATUS_ERR(ST_BAD_ARGS);
+  double angle = 0.0;
+  if (bsAngleBetweenVectors(n1, n2, nullptr, &angle) != ST_OK) return ST_OK;
+  if (angle < 1e-6 || angle > kPi) return ST_OK;
+  if (!(tolerance <= radius) || !(tolerance >= 0.0)) return ST_OK;
+  double step = 0.0;
+  if (bsArcAngleFromSagitta(radius, tolerance, &step) != ST_OK || !(step > 0.0)) return ST_OK;
+  const double count = std::floor(angle / step + 1.0);
+  if (!(count > 1.0) || count > 1e7) return ST_OK;
+  const int k = int(count);
+  *flags |= selector ? TRACE_POINT_CORNER2 : TRACE_POINT_CORNER;
+
+  double turn = n1->x * n2->y - n1->y * n2->x;
+  if (std::fabs(turn) < 1e-6) turn = n1->x * prevTangent->y - n1->y * prevTangent->x;
+  const Point3 axis = {0.0, 0.0, turn > 0.0 ? 1.0 : -1.0};
+  const double delta = angle / (k + 1);
+  Matrix3 rot;
+  bsRotationMatrix(std::cos(delta), std::sin(delta), &axis, &rot);
+
+  Trace *fan = nullptr;
+  int status = newTrace(&fan);
+  if (status != ST_OK) return status;
+  Point3 v = *n1;
+  for (int i = 0; i < k; ++i) {
+    const Point3 w = {rot.m[0][0] * v.x + rot.m[0][1] * v.y + rot.m[0][2] * v.z,
+                      rot.m[1][0] * v.x + rot.m[1][1] * v.y + rot.m[1][2] * v.z,
+                      rot.m[2][0] * v.x + rot.m[2][1] * v.y + rot.m[2][2] * v.z};
+    v = w;
+    TracePoint p{};
+    p.flags = *flags;
+    p.x = corner->x + radius * v.x;
+    p.y = corner->y + radius * v.y;
+    p.z = corner->z + radius * v.z;
+    if ((status = ringAppend(fan, &p)) != ST_OK) {
+      ringFree(&fan);
+      return status;
+    }
+  }
+  *out = fan;
+  return ST_OK;
+}
+
+int traceOffsetOpen(double distance, double tolerance, const Trace *trace, TraceList *list) {
+  if (!trace) return ST_OK;
+  if (!list) return STATUS_ERR(ST_BAD_ARGS);
+  Trace *current = nullptr;
+  int status = newTrace(&current);
+  if (status != ST_OK) return status;
+  auto fail = [&](int s) {
+    if (current) ringFree(&current);
+    return s;
+  };
+
+  bool first = true;
+  Point3 a0{}, firstNormal{}, firstTangent{};
+  TraceOffsetEnds prev{};
+  int32_t lastFanFlags = TRACE_POINT_OFFSET;
+  bool hadFan = false;
+  int32_t lastStartFlags = 0;
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  while (traceNextSegment(trace, &cursor, &seg)) {
+    TraceOffsetEnds ends{};
+    Trace *piece = nullptr;
+    bool skip = false;
+    if ((status = offsetSegment(distance, seg, &ends, &piece, &skip)) != ST_OK) return fail(status);
+    if (skip) continue;
+    if (seg.kind == TRACE_SEG_CIRCLE) {
+      traceRemoveZeroSegments(&piece);
+      if (piece && (status = appendPiece(&piece, &current)) != ST_OK) {
+        if (piece) ringFree(&piece);
+        return fail(status);
+      }
+      if ((status = pushPiece(&current, list)) != ST_OK) return fail(status);
+      return ST_OK;
+    }
+    if (first) {
+      first = false;
+      a0 = ends.start;
+      firstNormal = ends.startNormal;
+      firstTangent = ends.startTangent;
+    } else if (traceDotPositive(&prev.endNormal, &ends.startTangent, nullptr)) {
+      if ((status = pushPiece(&current, list)) != ST_OK) {
+        ringFree(&piece);
+        return fail(status);
+      }
+      if ((status = newTrace(&current)) != ST_OK) {
+        ringFree(&piece);
+        return fail(status);
+      }
+    } else {
+      int32_t word = (seg.p0->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
+      Trace *fan = nullptr;
+      status = traceOffsetCornerFan(0, seg.p0, &prev.endTangent, &prev.endNormal, &prev.end, &ends.startNormal,
+                                    &ends.start, distance, tolerance, &word, &fan);
+      if (status == ST_OK && fan) {
+        hadFan = true;
+        lastFanFlags = word;
+        status = appendPiece(&fan, &current);
+      }
+      if (status != ST_OK) {
+        if (fan) ringFree(&fan);
+        ringFree(&piece);
+        return fail(status);
+      }
+    }
+    if ((status = appendPiece(&piece, &current)) != ST_OK) {
+      if (piece) ringFree(&piece);
+      return fail(status);
+    }
+    prev = ends;
+    lastStartFlags = seg.p0->flags;
+  }
+
+  if (!first && traceIsClosedXY(trace) && !traceDotPositive(&prev.endNormal, &firstTangent, nullptr)) {
+    const TracePoint *last = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->prev->data);
+    int32_t word = hadFan ? lastFanFlags : TRACE_POINT_OFFSET;
+    Trace *fan = nullptr;
+    status = traceOffsetCornerFan(0, last, &prev.endTangent, &prev.endNormal, &prev.end, &firstNormal, &a0,
+                                  distance, tolerance, &word, &fan);
+    if (status == ST_OK && fan) status = appendPiece(&fan, &current);
+    if (status != ST_OK) {
+      if (fan) ringFree(&fan);
+      return fail(status);
+    }
+    if (!current && (status = newTrace(&current)) != ST_OK) return fail(status);
+    RingNode *tail = current->used ? static_cast<RingNode *>(current->used)->prev : nullptr;
+    TracePoint *lp = tail ? static_cast<TracePoint *>(tail->data) : nullptr;
+    if (lp && std::hypot(lp->x - a0.x, lp->y - a0.y) <= 1e-6) {
+      lp->x = a0.x;
+      lp->y = a0.y;
+      lp->z = a0.z;
+    } else {
+      TracePoint p{};
+      p.flags = (lastStartFlags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
+      p.x = a0.x;
+      p.y = a0.y;
+      p.z = a0.z;
+      if ((status = ringAppend(current, &p)) != ST_OK) return fail(status);
+    }
+  }
+  if ((status = pushPiece(&current, list)) != ST_OK) return fail(status);
+  return traceListSimplify(1e-8, nullptr, nullptr, list);
+}
+
+int traceOffsetClosed(double distance, double tolerance, const Trace *trace, TraceList *list) {
+  if (!trace) return ST_OK;
+  if (!list) return STATUS_ERR(ST_BAD_ARGS);
+  Trace *piece = nullptr;
+  int status = newTrace(&piece);
+  if (status != ST_OK) return status;
+  auto fail = [&](int s) {
+    if (piece) ringFree(&piece);
+    return s;
+  };
+
+  bool first = true;
+  Point3 a0{}, firstNormal{};
+  TraceOffsetEnds prev{};
+  int32_t prevStartFlags = 0, lastFanFlags = TRACE_POINT_OFFSET;
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  while (traceNextSegment(trace, &cursor, &seg)) {
+    TraceOffsetEnds ends{};
+    Trace *offset = nullptr;
+    bool skip = false;
+    if ((status = offsetSegment(distance, seg, &ends, &offset, &skip)) != ST_OK) return fail(status);
+    if (skip) continue;
+    if (first) {
+      first = false;
+      a0 = ends.start;
+      firstNormal = ends.startNormal;
+    } else if (!traceDotPositive(&prev.endNormal, &ends.startTangent, nullptr)) {
+      const bool selector =
+          ((seg.p0->flags & TRACE_POINT_CORNER_CONDITION) != 0) != ((prevStartFlags & TRACE_POINT_CORNER_CONDITION) != 0);
+      int32_t word = seg.p0->flags & ~TRACE_POINT_ARC;
+      Trace *fan = nullptr;
+      status = traceOffsetCornerFan(selector ? 1 : 0, seg.p0, &prev.endTangent, &prev.endNormal, &prev.end,
+                                    &ends.startNormal, &ends.start, distance, tolerance, &word, &fan);
+      if (status == ST_OK && fan) {
+        lastFanFlags = word;
+        status = appendPiece(&fan, &piece);
+      }
+      if (status != ST_OK) {
+        if (fan) ringFree(&fan);
+        ringFree(&offset);
+        return fail(status);
+      }
+    }
+    if ((status = appendPiece(&offset, &piece)) != ST_OK) {
+      if (offset) ringFree(&offset);
+      return fail(status);
+    }
+    prev = ends;
+    prevStartFlags = seg.p0->flags;
+  }
+
+  if (!first && traceIsClosedXY(trace)) {
+    const TracePoint *firstPoint = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->data);
+    int32_t word = lastFanFlags | TRACE_POINT_CORNER2;
+    Trace *fan = nullptr;
+    status = traceOffsetCornerFan(1, firstPoint, &prev.endTangent, &prev.endNormal, &prev.end, &firstNormal, &a0,
+                                  distance, tolerance, &word, &fan);
+    if (status == ST_OK && fan) status = appendPiece(&fan, &piece);
+    if (status != ST_OK) {
+      if (fan) ringFree(&fan);
+      return fail(status);
+    }
+    TracePoint p{};
+    p.flags = (firstPoint->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
+    p.x = a0.x;
+    p.y = a0.y;
+    p.z = a0.z;
+    if ((status = appendRecord(&piece, &p)) != ST_OK) return fail(status);
+  }
+  if ((status = finishPiece(&piece)) != ST_OK) return fail(status);
+  TraceListNode *node = nullptr;
+  if (!piece && (status = newTrace(&piece)) != ST_OK) return status;
+  if (traceListCreateNode(piece, &node) != ST_OK) return fail(STATUS_ERR(ST_NO_MEMORY));
+  piece = nullptr;
+  *list = nullptr;
+  bslistAppend(node, list);
+  return traceListSimplify(1e-8, nullptr, nullptr, list);
+}
