@@ -598,20 +598,60 @@ std::vector<SegmentTable> tablesOf(const std::vector<TraceListNode *> &nodes) {
 
 // Crossings of every trace of `first` with every trace of `second` (first's traces first in
 // each pair); with `within`, every trace with every later trace of one list.
+// The pairs of traces whose boxes meet, in the order of the plain double loop over (i, j): i
+// over `first`, j over `second` (or over the later entries of `first`). A sweep over the boxes
+// sorted by their minimum x finds them without trying every pair.
+std::vector<std::pair<size_t, size_t>> meetingPairs(const std::vector<TraceListNode *> &first,
+                                                    const std::vector<SegmentTable> &ta,
+                                                    const std::vector<TraceListNode *> *second,
+                                                    const std::vector<SegmentTable> &tb) {
+  struct Item {
+    const BBox *box;
+    size_t index;
+    bool inSecond;
+  };
+  std::vector<Item> items;
+  auto add = [&items](const std::vector<TraceListNode *> &nodes, const std::vector<SegmentTable> &tables,
+                      bool inSecond) {
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const BBox &b = tables[i].box;
+      if (!nodes[i]->trace || !bsIsBoxSet(&b) || !ordered(b.minX, b.maxX)) continue;
+      items.push_back({&b, i, inSecond});
+    }
+  };
+  add(first, ta, false);
+  if (second) add(*second, tb, true);
+  std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+    if (a.box->minX != b.box->minX) return a.box->minX < b.box->minX;
+    if (a.inSecond != b.inSecond) return !a.inSecond;
+    return a.index < b.index;
+  });
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t k = 0; k < items.size(); ++k) {
+    const Item &a = items[k];
+    for (size_t m = k + 1; m < items.size() && items[m].box->minX - kWindow <= a.box->maxX; ++m) {
+      const Item &b = items[m];
+      if (second && a.inSecond == b.inSecond) continue;
+      if (!boxesMeet(*a.box, *b.box)) continue;
+      if (second)
+        pairs.emplace_back(a.inSecond ? b.index : a.index, a.inSecond ? a.index : b.index);
+      else
+        pairs.emplace_back(std::min(a.index, b.index), std::max(a.index, b.index));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 int intersectNodes(const std::vector<TraceListNode *> &first, const std::vector<TraceListNode *> *second,
                    ElemArray *array) {
   const std::vector<SegmentTable> ta = tablesOf(first);
   const std::vector<SegmentTable> tb = second ? tablesOf(*second) : std::vector<SegmentTable>{};
-  for (size_t i = 0; i < first.size(); ++i) {
-    const size_t from = second ? 0 : i + 1;
-    const size_t to = second ? second->size() : first.size();
-    for (size_t j = from; j < to; ++j) {
-      TraceListNode *other = second ? (*second)[j] : first[j];
-      const SegmentTable &tj = second ? tb[j] : ta[j];
-      if (!first[i]->trace || !other->trace || !tablesMayMeet(ta[i], tj)) continue;
-      const int status = intersectTables(first[i]->trace, ta[i], other->trace, tj, array);
-      if (status != ST_OK) return status;
-    }
+  for (const auto &[i, j] : meetingPairs(first, ta, second, tb)) {
+    TraceListNode *other = second ? (*second)[j] : first[j];
+    const SegmentTable &tj = second ? tb[j] : ta[j];
+    const int status = intersectTables(first[i]->trace, ta[i], other->trace, tj, array);
+    if (status != ST_OK) return status;
   }
   return ST_OK;
 }
