@@ -208,16 +208,9 @@ void visitHoleEngRet(IO &io, B &h) {
   io.f64(h.skimDistance);
 }
 
-// The milling blocks' words after the stamp belong to the milling pages; they are kept as bytes.
+// Both milling blocks: the words after the stamp belong to the milling pages; they are kept as bytes.
 template <class IO, class B>
-void visitMillCut(IO &io, B &m) {
-  stampField(io, m.stamp);
-  io.i32(m.reserved4);
-  io.bytes(m.body, sizeof m.body);
-}
-
-template <class IO, class B>
-void visitMillEngRet(IO &io, B &m) {
+void visitMillBlock(IO &io, B &m) {
   stampField(io, m.stamp);
   io.i32(m.reserved4);
   io.bytes(m.body, sizeof m.body);
@@ -724,9 +717,9 @@ void writeBlocks(Out &io, int mopClass, const Mop *mop) {
   switch (mopClass) {
     case MOP_CLASS_MILLING: {
       const MillParamsBlock &m = mop->millParams ? *mop->millParams : kNoMill;
-      visitMillCut(io, m.cut);
+      visitMillBlock(io, m.cut);
       reservedArea(io);
-      visitMillEngRet(io, m.engRet);
+      visitMillBlock(io, m.engRet);
       reservedArea(io);
       visitClearance(io, mop->clearance ? *mop->clearance : kNoClearance);
       reservedArea(io);
@@ -766,9 +759,9 @@ int readBlocks(In &io, int mopClass, Mop *mop) {
     case MOP_CLASS_MILLING:
       if ((status = allocZeroed(&mop->millParams)) != ST_OK || (status = allocZeroed(&mop->clearance)) != ST_OK)
         return status;
-      visitMillCut(io, mop->millParams->cut);
+      visitMillBlock(io, mop->millParams->cut);
       reservedArea(io);
-      visitMillEngRet(io, mop->millParams->engRet);
+      visitMillBlock(io, mop->millParams->engRet);
       reservedArea(io);
       visitClearance(io, *mop->clearance);
       reservedArea(io);

@@ -148,6 +148,39 @@ struct Sources {
   const PlaneFrame *frame = nullptr;
 };
 
+// The sources of each operation class, shared by creating and updating.
+Sources millSources(const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
+                    const MopFeeds *feeds) {
+  Sources s;
+  s.millCut = cut;
+  s.millEngRet = engRet;
+  s.clearance = clearance;
+  s.feeds = feeds;
+  return s;
+}
+
+Sources drillSources(const HoleCycleParams *holeCycle, const HoleEngRetParams *holeEngRet,
+                     const ClearancePlane *clearance, const MopFeeds *feeds) {
+  Sources s;
+  s.holeCycle = holeCycle;
+  s.holeEngRet = holeEngRet;
+  s.clearance = clearance;
+  s.feeds = feeds;
+  return s;
+}
+
+Sources turnSources(const TurnCutParams *cut, const TurnEngRetParams *engRet, const ClearancePlane *od,
+                    const ClearancePlane *id, const ClearancePlane *face, const MopFeeds *feeds) {
+  Sources s;
+  s.turnCut = cut;
+  s.turnEngRet = engRet;
+  s.od = od;
+  s.id = id;
+  s.face = face;
+  s.feeds = feeds;
+  return s;
+}
+
 // Gives the operation the blocks of its class, copying each given source over its part.
 int fillBlocks(int type, const Sources &s, Mop *m) {
   const int cls = mopGetClassOfType(type);
@@ -296,22 +329,14 @@ int mopGetClass(const Mop *mop) { return mop ? mopGetClassOfType(mop->type) : MO
 int mopCreateMill(int type, const char *name, ToolRef *tool, const MillCutParams *cut,
                   const MillEngRetParams *engRet, const ClearancePlane *clearance, const MopFeeds *feeds,
                   const TraceListNode *regions, const ClsList *cls, Mop **out) {
-  Sources s;
-  s.millCut = cut;
-  s.millEngRet = engRet;
-  s.clearance = clearance;
-  s.feeds = feeds;
+  const Sources s = millSources(cut, engRet, clearance, feeds);
   return createOperation(type, name, tool, s, regions, cls, out);
 }
 
 int mopCreateDrill(int type, const char *name, ToolRef *tool, const HoleCycleParams *holeCycle,
                    const HoleEngRetParams *holeEngRet, const ClearancePlane *clearance, const MopFeeds *feeds,
                    const TraceListNode *regions, const ClsList *cls, Mop **out) {
-  Sources s;
-  s.holeCycle = holeCycle;
-  s.holeEngRet = holeEngRet;
-  s.clearance = clearance;
-  s.feeds = feeds;
+  const Sources s = drillSources(holeCycle, holeEngRet, clearance, feeds);
   return createOperation(type, name, tool, s, regions, cls, out);
 }
 
@@ -319,13 +344,7 @@ int mopCreateTurn(int type, const char *name, ToolRef *tool, const TurnCutParams
                   const TurnEngRetParams *engRet, const ClearancePlane *odClearance,
                   const ClearancePlane *idClearance, const ClearancePlane *faceClearance, const MopFeeds *feeds,
                   const TraceListNode *regions, const ClsList *cls, Mop **out) {
-  Sources s;
-  s.turnCut = cut;
-  s.turnEngRet = engRet;
-  s.od = odClearance;
-  s.id = idClearance;
-  s.face = faceClearance;
-  s.feeds = feeds;
+  const Sources s = turnSources(cut, engRet, odClearance, idClearance, faceClearance, feeds);
   return createOperation(type, name, tool, s, regions, cls, out);
 }
 
@@ -345,22 +364,14 @@ int mopCreateCoordSystem(int type, const char *name, const PlaneFrame *frame, Mo
 int mopUpdateMill(int type, const char *name, ToolRef *tool, const MillCutParams *cut,
                   const MillEngRetParams *engRet, const ClearancePlane *clearance, const MopFeeds *feeds,
                   const TraceListNode *regions, const ClsList *cls, Mop **out) {
-  Sources s;
-  s.millCut = cut;
-  s.millEngRet = engRet;
-  s.clearance = clearance;
-  s.feeds = feeds;
+  const Sources s = millSources(cut, engRet, clearance, feeds);
   return updateOperation(type, name, tool, s, regions, false, cls, out);
 }
 
 int mopUpdateDrill(int type, const char *name, ToolRef *tool, const HoleCycleParams *holeCycle,
                    const HoleEngRetParams *holeEngRet, const ClearancePlane *clearance, const MopFeeds *feeds,
                    const TraceListNode *regions, const ClsList *cls, Mop **out) {
-  Sources s;
-  s.holeCycle = holeCycle;
-  s.holeEngRet = holeEngRet;
-  s.clearance = clearance;
-  s.feeds = feeds;
+  const Sources s = drillSources(holeCycle, holeEngRet, clearance, feeds);
   return updateOperation(type, name, tool, s, regions, false, cls, out);
 }
 
@@ -368,13 +379,7 @@ int mopUpdateTurn(int type, const char *name, ToolRef *tool, const TurnCutParams
                   const TurnEngRetParams *engRet, const ClearancePlane *odClearance,
                   const ClearancePlane *idClearance, const ClearancePlane *faceClearance, const MopFeeds *feeds,
                   const TraceListNode *regions, const ClsList *cls, Mop **out) {
-  Sources s;
-  s.turnCut = cut;
-  s.turnEngRet = engRet;
-  s.od = odClearance;
-  s.id = idClearance;
-  s.face = faceClearance;
-  s.feeds = feeds;
+  const Sources s = turnSources(cut, engRet, odClearance, idClearance, faceClearance, feeds);
   return updateOperation(type, name, tool, s, regions, false, cls, out);
 }
 
