@@ -63,6 +63,8 @@ void WriteLogLine(const char *text) {
 
 void TraceError(int status, const char *sourceFile, int line) { g_host->traceError(status, sourceFile, line); }
 
+void ShowUserMessage(int kind, const char *text) { g_host->showMessage(kind, text ? text : ""); }
+
 void ProgressBarCreate(const char *text, int widthPercent, int upperBound, int smooth, int pane) {
   if (g_progressShown) g_host->progressDestroy();
   g_progressShown = true;

@@ -21,6 +21,10 @@ const char *hostGetLogPath();            // "" when off
 // Error-trace hook: called with the status, source file and line before every error return.
 void TraceError(int status, const char *sourceFile, int line);
 
+// Messages to the user (kind: HOST_MESSAGE_*). The headless host shows nothing.
+enum : int { HOST_MESSAGE_INFO = 0, HOST_MESSAGE_WARNING = 1, HOST_MESSAGE_ERROR = 2 };
+void ShowUserMessage(int kind, const char *text);
+
 // The one status-bar progress bar; every call but ProgressBarCreate does nothing without a bar.
 void ProgressBarCreate(const char *text, int widthPercent, int upperBound, int smooth, int pane);
 void ProgressBarDestroy();
@@ -44,6 +48,7 @@ public:
   virtual void busyChanged(bool /*busy*/) {}
   virtual void pumpEvents() {}      // dispatch pending window messages, run idle processing
   virtual void traceError(int /*status*/, const char * /*file*/, int /*line*/) {}
+  virtual void showMessage(int /*kind*/, const char * /*text*/) {}
   virtual void progressCreate(const char * /*text*/, int /*widthPercent*/, int /*upperBound*/, int /*smooth*/,
                               int /*pane*/) {}
   virtual void progressDestroy() {}

@@ -1,11 +1,18 @@
 #include "milling/path.h"
 
+#include <cmath>
+#include <vector>
+
 #include "core/bs.h"
 #include "core/cvgeom.h"
 #include "core/geom.h"
 #include "core/status.h"
+#include "host/host.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
+#include "milling/TPOS.h"
+#include "trace/trace_measure.h"
+#include "trace/trace_transform.h"
 
 int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distance, const CurveSet *curves,
                           const ClearancePlane *clearance, double *out) {
@@ -45,4 +52,135 @@ int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distan
     default:
       return STATUS_ERR(PATH_ST_BAD_CLEARANCE);
   }
+}
+
+namespace {
+
+// The pass's points to drop: the trace itself, or its chords at the machining tolerance when it
+// has arcs. *owned is set when a chord copy was made.
+int pointsToDrop(const Trace *trace, const Trace **points, Trace **owned) {
+  *owned = nullptr;
+  *points = trace;
+  if (!traceHasArcs(trace)) return ST_OK;
+  double tolerance = 0.0;
+  int status = bsGetTolerance(7, &tolerance);
+  if (status == ST_OK) status = traceLinearize(tolerance, trace, owned);
+  if (status == ST_OK) *points = *owned;
+  return status;
+}
+
+}  // namespace
+
+int pathProjectTraces(const Trace *trace, TraceProjector *projector, Ring *points, Trace **out) {
+  if (out) *out = nullptr;
+  if (!trace || !projector || !projector->drop || !points || !out) return STATUS_ERR(ST_BAD_ARGS);
+  ringReleaseAll(points);
+  const Trace *source = nullptr;
+  Trace *chords = nullptr;
+  int status = pointsToDrop(trace, &source, &chords);
+  if (status != ST_OK) return status;
+  if (const auto *first = static_cast<const RingNode *>(source->used)) {
+    const RingNode *node = first;
+    do {
+      const auto *p = static_cast<const TracePoint *>(node->data);
+      ProjPoint drop{};
+      drop.query = Point3{p->x, p->y, p->z};
+      drop.state = 1;
+      status = projector->drop(projector->data, &drop);
+      if (status == ST_OK) status = ringAppend(points, &drop);
+      node = node->next;
+    } while (status == ST_OK && node != first);
+  }
+  ringFree(&chords);
+  if (status != ST_OK) return status;
+  if (PollUserAbort()) return STATUS_ERR(ST_ABORTED);
+  status = pathFillProjectionGaps(points);
+  if (status != ST_OK || !points->used) return status;
+  return pathTracePointsToTrace(points, out);
+}
+
+int pathFillProjectionGaps(Ring *points) {
+  if (!points) return STATUS_ERR(ST_BAD_ARGS);
+  std::vector<RingNode *> nodes;
+  if (auto *first = static_cast<RingNode *>(points->used)) {
+    RingNode *node = first;
+    do {
+      nodes.push_back(node);
+      node = node->next;
+    } while (node != first);
+  }
+  auto at = [&](size_t i) { return static_cast<ProjPoint *>(nodes[i]->data); };
+  auto valid = [&](size_t i) { return (at(i)->flags & PROJ_POINT_CONTACT) != 0; };
+  size_t firstValid = nodes.size(), lastValid = 0;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (!valid(i)) continue;
+    if (firstValid == nodes.size()) firstValid = i;
+    lastValid = i;
+  }
+  if (firstValid == nodes.size()) {
+    ringReleaseAll(points);
+    return ST_OK;
+  }
+  for (size_t a = firstValid; a < lastValid;) {
+    size_t b = a + 1;
+    while (!valid(b)) ++b;
+    if (b > a + 1) {
+      // The run a+1 .. b-1 takes its own XY and heights and normals by XY path length from A.
+      const ProjPoint *pa = at(a), *pb = at(b);
+      std::vector<double> along(b - a + 1, 0.0);
+      double x = pa->tip.x, y = pa->tip.y;
+      for (size_t i = a + 1; i <= b; ++i) {
+        const double nx = i == b ? pb->tip.x : at(i)->query.x;
+        const double ny = i == b ? pb->tip.y : at(i)->query.y;
+        along[i - a] = along[i - a - 1] + std::hypot(nx - x, ny - y);
+        x = nx;
+        y = ny;
+      }
+      const double total = along.back();
+      for (size_t i = a + 1; i < b; ++i) {
+        ProjPoint *p = at(i);
+        const double t = total <= 1e-14 ? 0.5 : along[i - a] / total;
+        p->tip = Point3{p->query.x, p->query.y, pa->tip.z + t * (pb->tip.z - pa->tip.z)};
+        p->normal = Point3{pa->normal.x + t * (pb->normal.x - pa->normal.x),
+                           pa->normal.y + t * (pb->normal.y - pa->normal.y),
+                           pa->normal.z + t * (pb->normal.z - pa->normal.z)};
+        p->flags |= PROJ_POINT_CONTACT;
+      }
+    }
+    a = b;
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (i >= firstValid && i <= lastValid) continue;
+    int status = ringReleaseNode(nodes[i], points);
+    if (status != ST_OK) return status;
+  }
+  return ST_OK;
+}
+
+int pathTracePointsToTrace(const Ring *points, Trace **out) {
+  if (out) *out = nullptr;
+  if (!points || !out) return STATUS_ERR(ST_BAD_ARGS);
+  Trace *trace = nullptr;
+  int status = ringCreate(int(sizeof(TracePoint)), &trace);
+  if (status != ST_OK) return status;
+  if (const auto *first = static_cast<const RingNode *>(points->used)) {
+    const RingNode *node = first;
+    do {
+      const auto *p = static_cast<const ProjPoint *>(node->data);
+      TracePoint point{};
+      point.x = p->tip.x;
+      point.y = p->tip.y;
+      point.z = p->tip.z;
+      point.contact1 = p->contact;
+      point.normal = p->normal;
+      status = ringAppend(trace, &point);
+      node = node->next;
+    } while (status == ST_OK && node != first);
+  }
+  if (status != ST_OK) {
+    ringFree(&trace);
+    return status;
+  }
+  *out = trace;
+  return ST_OK;
 }

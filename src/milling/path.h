@@ -1,9 +1,14 @@
 #pragma once
-// Services that the milling drivers share. So far: the clearance height of an operation.
+// Services that the milling drivers share. So far: the clearance height of an operation and the
+// projection of flat traces onto the part.
+
+#include "core/ring.h"
+#include "trace/trace.h"
 
 struct ClearancePlane;
 struct CurveSet;
 struct GeomSet;
+struct ProjPoint;
 struct Stock;
 
 enum : int { PATH_ST_BAD_CLEARANCE = -60 };   // "Invalid clearance control parameters!"
@@ -15,3 +20,23 @@ enum : int { PATH_ST_BAD_CLEARANCE = -60 };   // "Invalid clearance control para
 // another mode; -2 for a null record or output, or when modes 0 to 2 find no box at all.
 int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distance, const CurveSet *curves,
                           const ClearancePlane *clearance, double *out);
+
+// Drops the tool at the points of a source path. Until the projection object exists this holds
+// only the drop: `drop` fills the result fields of the ProjPoint whose query is set, setting
+// PROJ_POINT_CONTACT when the tool found the part, and returns a status.
+struct TraceProjector {
+  int (*drop)(void *data, ProjPoint *point);
+  void *data;
+};
+
+// A new trace through the tool tips of the trace's points dropped by the projector, gaps bridged
+// (pathFillProjectionGaps). `points` (a ring of ProjPoint records) is the work ring: released
+// first, left holding the projected points. *out is null when no point found the part. -2 for a
+// null trace, projector, ring or out; -20 when the user aborts.
+int pathProjectTraces(const Trace *trace, TraceProjector *projector, Ring *points, Trace **out);
+// Runs of points without contact between two points with contact get their own XY, a height and
+// a normal interpolated by XY path length between the two, and the contact flag; points without
+// contact before the first and after the last contact are released.
+int pathFillProjectionGaps(Ring *points);
+// A new trace whose points are the tool tips of the ring's points in order.
+int pathTracePointsToTrace(const Ring *points, Trace **out);

@@ -109,3 +109,31 @@ TraceGraphEdge *tracegraphLoopNext(TraceGraphEdge *current, int *reversed);
 int tracegraphReverseEdge(TraceGraphEdge *edge);
 // The outgoing edge that stands for the trace, or null.
 TraceGraphEdge *tracegraphFindTraceEdge(TraceGraph graph, const Trace *trace);
+
+// ---------------------------------------------------------------------------------------------
+// Cut sets: straight cuts clipped to a region with islands, then linked into passes.
+// Region: a TraceNest node whose trace is the boundary and whose children are the islands.
+// Piece arrays: PtrArrays whose entries are TraceList heads, created here and owned by the
+// caller afterwards. Result groups: TraceGroup records whose nodes carry motion type 101 for a
+// cut and 103 for a move along the boundary. The linkers move the points of every trace they
+// emit into a new trace; the emptied rings stay in the arrays.
+
+#include "core/array.h"
+#include "trace/tracenest.h"
+
+// Clips the cuts (consumed; *cuts ends null) to the region: one list of joined inside pieces per
+// cut that keeps any, and the boundary and each island split at all crossings. -2 for a null
+// region, array or cut list.
+int tracegraphBuildCutSet(TraceNest *region, ElemArray *intersections, TraceList **cuts, PtrArray **boundaryPieces,
+                          PtrArray **cutPieces);
+// 1 when the piece's middle point lies inside the region or on its boundary, else 0.
+int tracegraphIsPieceInside(TraceNest *region, Trace *piece);
+// Graph of the cut lists (edge kind 0) and the boundary lists (kind 1), ends merged within 1e-6.
+int tracegraphBuildFromArrays(PtrArray *cutPieces, PtrArray *boundaryPieces, TraceGraph *out);
+// Zigzag passes: every second cut list reversed, cuts linked along the boundary. -2 for a null
+// array.
+int tracegraphConnectArrays(PtrArray *cutPieces, PtrArray *boundaryPieces, BsList *groups);
+// One-way passes; flag 1 reverses every cut first. -2 for a null array.
+int tracegraphReverseAndConnect(int flag, PtrArray *cutPieces, PtrArray *boundaryPieces, BsList *groups);
+// 1 when two boundary links join the ends of cut b to the ends of cut a; 0 when b is a link.
+int tracegraphCutsLinked(TraceGraphEdge *a, TraceGraphEdge *b);

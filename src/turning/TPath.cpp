@@ -1,10 +1,26 @@
 #include "turning/TPath.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "core/bs.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "host/host.h"
+#include "machining/Tool.h"
 #include "machining/cls.h"
+#include "machining/ttool.h"
+#include "milling/taftrace.h"
+#include "milling/tahnest.h"
+#include "trace/trace_measure.h"
+#include "trace/trace_region.h"
+#include "trace/trace_transform.h"
+#include "trace/tracenest.h"
+#include "turning/TURNCutPattern.h"
+#include "turning/TraceTurning.h"
+#include "turning/Tpathentryexit.h"
+#include "turning/Tpathoutput.h"
 
 namespace {
 
@@ -103,4 +119,242 @@ int TPathEndDriver(int driverType, int status, ClsList *cls) {
 int TPathCheckMotionStart(const ClsList *cls) {
   if (!cls || !clsFindMotionStart(cls)) return STATUS_ERR(ST_BAD_ARGS);
   return ST_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Turn roughing
+
+namespace {
+
+Trace *firstTrace(TraceList list) { return list ? static_cast<TraceListNode *>(list)->trace : nullptr; }
+
+// Everything the roughing driver makes; freed on every path.
+struct RoughingWork {
+  TraceList part = nullptr;          // prepared part profile (first entry)
+  TraceList containment = nullptr;
+  Trace *boundary = nullptr;         // cut boundary of the nose centre
+  PassRecord *record = nullptr;
+  Trace *stock = nullptr;            // prepared stock profile
+  TraceList stockRegion = nullptr;
+  TraceList cutLimit = nullptr;      // the link boundary of the output
+  TraceList roughRegions = nullptr;
+  TraceList regions = nullptr;
+
+  ~RoughingWork() {
+    if (record) {
+      // The limit list is the driver's; the record only borrowed it.
+      if (record->loops == cutLimit) record->loops = nullptr;
+      BsList ring = record;
+      taftraceFreePassList(&ring);
+    }
+    traceFreeList(&part);
+    traceFreeList(&containment);
+    ringFree(&boundary);
+    ringFree(&stock);
+    traceFreeList(&stockRegion);
+    traceFreeList(&cutLimit);
+    traceFreeList(&roughRegions);
+    traceFreeList(&regions);
+  }
+};
+
+int roughingChecks(const TurnTool *tool, const TurnCutParams *cut, const TurnEngRetParams *engRet,
+                   const MopFeeds *feeds, const ClearancePlane *od, const ClearancePlane *id, const ClearancePlane *face,
+                   TraceList partRegions, TraceList stockProfiles, const ClsList *cls) {
+  if (!cut || !engRet || !feeds || !od || !id || !face) return STATUS_ERR(ST_NULL_REF);
+  if (!tool || !cls) return STATUS_ERR(ST_NULL_REF);
+  if (!firstTrace(partRegions)) return STATUS_ERR(ST_NOTHING_TO_CUT);
+  if (!firstTrace(stockProfiles)) return STATUS_ERR(TURN_ERR_NO_STOCK);
+  if (cut->tolerance < 0.0) return STATUS_ERR(ST_BAD_TOLERANCE);
+  if (!(cut->stockAllowance >= 0.0) || !(cut->stockAllowance2 >= 0.0)) return STATUS_ERR(TURN_ERR_BAD_STOCK_VALUES);
+  if ((cut->topOfCutMode == 0 && !(cut->topOfCut > 0.0)) || (cut->totalDepthMode == 0 && !(cut->totalDepth > 0.0)) ||
+      (cut->depthPerCutMode != 0 && !(cut->depthPerCut > 0.0)) ||
+      (cut->depthPerCutMode == 0 && cut->numberOfPasses < 1))
+    return STATUS_ERR(TURN_ERR_BAD_CUT_DEPTH);
+  if (!ToolTurnToolSuitsDirection(cut->approachType, tool)) return STATUS_ERR(TURN_ERR_BAD_APPROACH);
+  return TPathCheckEntryExitParams(cut->approachType, engRet);
+}
+
+// The passes of one region node, joined, with their moves, written into the list.
+int roughRegion(const TurnTool *tool, const TurnCutParams *cut, const TurnEngRetParams *engRet, const MopFeeds *feeds,
+                double clearance, RoughingWork &work, TraceNest *node, ClsList *cls) {
+  const double gap = 2.0 * (cut->stockAllowance + tool->tipRadius);
+  int status = TraceTurningExtendPasses(work.boundary, gap, &node->groups);
+  if (status == ST_OK) status = TpathentryexitAddAll(TPATH_DRIVER_ROUGHING, cut->approachType, engRet, node);
+  if (status == ST_OK)
+    status = TpathoutputWriteTree(work.cutLimit, cut, engRet, feeds, 0, MOTION_ZLEVEL, TPATH_DRIVER_ROUGHING, node,
+                                  clearance, nullptr, nullptr, nullptr, cls);
+  return status;
+}
+
+// A region whose passes could not be built: freed, logged and reported to the user.
+void dropRegion(TraceNest *node, int status) {
+  BsList single = node;
+  traceFreeNestTree(&single);
+  char line[160];
+  std::snprintf(line, sizeof line, "Turn Rough Machining: a region was left out, its passes could not be built (%d)",
+                status);
+  WriteLogLine(line);
+  ShowUserMessage(HOST_MESSAGE_WARNING,
+                  "Turn Rough Machining: a region could not be roughed and was left out of the toolpath.");
+}
+
+int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *cut, const TurnEngRetParams *engRet,
+                 const MopFeeds *feeds, const ClearancePlane *od, const ClearancePlane *id, const ClearancePlane *face,
+                 TraceList partRegions, TraceList stockProfiles, ClsList *cls) {
+  RoughingWork work;
+  const double tolerance = cut->tolerance;
+  const double simplify = tolerance / 4.0;
+  int status = traceListPrepareRegions(TRACE_REGION_OPEN_ALLOWED, &simplify, partRegions, &work.part);
+  if (status != ST_OK) return status;
+  if (!firstTrace(work.part)) return STATUS_ERR(ST_NOTHING_TO_CUT);
+  Trace **part = &static_cast<TraceListNode *>(work.part)->trace;
+
+  BBox partBox, stockBox;
+  bsInitBox(&partBox);
+  bsInitBox(&stockBox);
+  traceGetBBox(*part, &partBox);
+  traceGetBBox(firstTrace(stockProfiles), &stockBox);
+
+  status = TraceTurningPreparePart(part);
+  if (status == ST_OK) status = TraceTurningCloseProfile(*part);
+  if (status != ST_OK) return status;
+  switch (cut->approachType) {
+    case TURN_APPROACH_OUTER: status = TraceTurningAdjustForOD(part); break;
+    case TURN_APPROACH_FACE:
+      status = TraceTurningAdjustForOD(part);
+      if (status == ST_OK) status = TraceTurningAdjustForFace(part);
+      break;
+    case TURN_APPROACH_INNER: {
+      BBox box;
+      bsUnionBoxes(&stockBox, &partBox, &box);
+      box.maxY += 0.001;
+      status = TraceTurningAdjustForID(&box, part);
+      break;
+    }
+    default: break;
+  }
+  if (status == ST_OK) status = TraceTurningAdjustForInsert(tool, part);
+  if (status != ST_OK) return status;
+
+  if (cut->useContainment == 1) {
+    if (cut->containZ1 == cut->containZ2 && cut->containX1 == cut->containX2)
+      return STATUS_ERR(TURN_ERR_BAD_CONTAINMENT);
+    const Point3 c0{cut->containZ1, cut->containX1, 0}, c1{cut->containZ2, cut->containX1, 0};
+    const Point3 c2{cut->containZ2, cut->containX2, 0}, c3{cut->containZ1, cut->containX2, 0};
+    status = traceListCreateQuad(&c0, &c1, &c2, &c3, &work.containment, nullptr);
+    if (status != ST_OK) return status;
+  }
+
+  int orientation = 0, wrongWay = 0;
+  status = traceGetOrientation(*part, &orientation);
+  if (status == ST_OK) status = TraceTurningCheckDirection(*part, &wrongWay);
+  Point3 direction{0, 1, 0};
+  if (status == ST_OK)
+    status = TraceTurningBuildCutBoundary(*part, orientation, wrongWay, tolerance, tool, cut->stockAllowance,
+                                          cut->stockAllowance, &direction, &work.boundary);
+  double clearance = 0.0;
+  if (status == ST_OK)
+    status = TraceTurningComputeClearance(cut, engRet, od, id, face, stock, work.part, stockProfiles,
+                                          cut->stockAllowance + 2.0 * tool->tipRadius, &clearance);
+  if (status != ST_OK) return status;
+
+  work.record = static_cast<PassRecord *>(std::calloc(1, sizeof(PassRecord)));
+  if (!work.record) return STATUS_ERR(ST_NO_MEMORY);
+  work.record->next = work.record->prev = work.record;
+
+  status = TraceTurningPrepareStock(cut, stockProfiles, &work.stock);
+  if (status == ST_OK)
+    status =
+        TraceTurningBuildStockRegion(tolerance, work.stock, tool->tipRadius, cut->depthPerCut, &work.stockRegion);
+  Trace *limit = nullptr;
+  if (status == ST_OK) status = TraceTurningBuildCutRegion(tolerance, cut, *part, work.stock, &limit);
+  if (status != ST_OK) {
+    ringFree(&limit);
+    return status;
+  }
+  if (!limit) return STATUS_ERR(ST_FAILURE);
+  TraceListNode *limitNode = nullptr;
+  status = traceListCreateNode(limit, &limitNode);
+  if (status != ST_OK) {
+    ringFree(&limit);
+    return status;
+  }
+  bslistAppend(limitNode, &work.cutLimit);
+  work.record->loops = work.cutLimit;
+  status = tahnestLinkLoops(work.record);
+  if (status != ST_OK) return status;
+
+  const double reach = cut->stockAllowance + tool->tipRadius;
+  status = TraceTurningRoughRegions(firstTrace(partRegions), cut->approachType, TPATH_DRIVER_ROUGHING, 0, orientation,
+                                    wrongWay, cut->useContainment, cut->containZ1, cut->containX1, cut->containZ2,
+                                    cut->containX2, tolerance, tool, reach, reach, &direction, work.record->nest,
+                                    &work.roughRegions);
+  if (status != ST_OK) return status;
+  if (!firstTrace(work.roughRegions)) return STATUS_ERR(ST_FAILURE);
+  int gouge = 0;
+  status = TraceTurningCheckGouge(limit, firstTrace(work.roughRegions), &gouge);
+  if (status != ST_OK) return status;
+  if (gouge) return STATUS_ERR(TURN_ERR_GOUGE);
+  status = TraceTurningCombineRegions(firstTrace(work.stockRegion), firstTrace(work.roughRegions), &work.regions);
+  if (status != ST_OK) return status;
+  if (!work.regions) return STATUS_ERR(ST_FAILURE);
+  if (cut->useContainment == 1) {
+    status = TraceTurningClipToContainment(firstTrace(work.containment), &work.regions);
+    if (status != ST_OK) return status;
+    if (!work.regions) return STATUS_ERR(ST_NOTHING_TO_CUT);
+  }
+
+  // The regions to machine become the record's loops and their nesting tree.
+  work.record->loops = nullptr;
+  status = traceFreeNestTree(&work.record->nest);
+  if (status != ST_OK) return status;
+  work.record->loops = work.regions;
+  work.regions = nullptr;
+  status = tahnestLinkLoops(work.record);
+  if (status == ST_OK) status = tracenestBuild(&work.record->nest);
+  if (status != ST_OK) return status;
+
+  const int count = bslistCount(work.record->nest);
+  for (int i = 0; i < count; ++i) {
+    void *item = nullptr;
+    bslistPopHead(&work.record->nest, &item);
+    auto *node = static_cast<TraceNest *>(item);
+    int built = ST_OK;
+    if (cut->cutPattern == 0)
+      built = TraceTurningRoughPassesLinear(cut, *part, node);
+    else if (cut->cutPattern == 1)
+      built = TraceTurningRoughPassesOffset(tolerance, *part, cut, node);
+    if (built != ST_OK) {
+      dropRegion(node, built);
+      continue;
+    }
+    status = roughRegion(tool, cut, engRet, feeds, clearance, work, node, cls);
+    bslistAppend(node, &work.record->nest);
+    if (status != ST_OK) return status;
+  }
+
+  status = TpathoutputWriteStart(cut, tolerance, clearance, cls);
+  if (status == ST_OK) status = TpathoutputWriteEnd(cut, tolerance, clearance, cls);
+  return status;
+}
+
+}  // namespace
+
+int TPathTurnRoughing(const Stock *stock, const TurnTool *tool, const TurnCutParams *cut,
+                      const TurnEngRetParams *engRet, const MopFeeds *feeds, const ClearancePlane *odClearance,
+                      const ClearancePlane *idClearance, const ClearancePlane *faceClearance, TraceList partRegions,
+                      TraceList stockProfiles, ClsList *cls) {
+  TPathBeginDriver(TPATH_DRIVER_ROUGHING);
+  int status = roughingChecks(tool, cut, engRet, feeds, odClearance, idClearance, faceClearance, partRegions,
+                              stockProfiles, cls);
+  if (status == ST_OK) {
+    BeginBusy();
+    if (!(cut->tolerance >= 1e-6))   // NaN as well
+      status = STATUS_ERR(ST_BAD_TOLERANCE);
+    else
+      status = roughingWork(stock, tool, cut, engRet, feeds, odClearance, idClearance, faceClearance, partRegions,
+                            stockProfiles, cls);
+  }
+  return TPathEndDriver(TPATH_DRIVER_ROUGHING, status, cls);
 }

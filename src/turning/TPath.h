@@ -10,7 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "trace/trace.h"
+
+struct ClearancePlane;
 struct ClsList;
+struct MopFeeds;
+struct Stock;
+struct TurnTool;
 
 // Status codes of the lathe drivers.
 enum : int {
@@ -26,6 +32,12 @@ enum : int {
   TURN_ERR_BAD_CONTAINMENT = -711,
   TURN_ERR_BAD_PARTOFF_POINT = -801,
   TURN_ERR_BAD_THREAD_LENGTH = -810,
+};
+
+// Further statuses the lathe drivers raise.
+enum : int {
+  TURN_ERR_GOUGE = -47,             // "Tool path gouges into the part. Please check input parameters."
+  TURN_ERR_BAD_STOCK_VALUES = -49,  // "Invalid stock (thickness) values specified!"
 };
 
 enum TurnApproachType : int32_t {
@@ -267,3 +279,15 @@ void TPathBeginDriver(int driverType);
 int TPathEndDriver(int driverType, int status, ClsList *cls);
 // -2 unless the list holds the MOTION/START post word after which the passes go.
 int TPathCheckMotionStart(const ClsList *cls);
+
+// Turn Roughing (operation type 104): removes the material between the first stock profile and
+// the part profile in passes one depth of cut apart (linear or offset cuts), within the optional
+// containment, and writes them with their entry and exit moves and the start and end moves into
+// `cls`. The inputs are read, never changed. 0; -9 for a null argument (`stock` may be null);
+// -48 without a part profile; -708 without a stock profile; -33, -49, -703, -709, -702, -711,
+// -47, -1 (no region to machine), -7, and the statuses of the profile and clearance steps. A
+// region whose passes cannot be built is left out with a log line and a warning to the user.
+int TPathTurnRoughing(const Stock *stock, const TurnTool *tool, const TurnCutParams *cut, const TurnEngRetParams *engRet,
+                      const MopFeeds *feeds, const ClearancePlane *odClearance, const ClearancePlane *idClearance,
+                      const ClearancePlane *faceClearance, TraceList partRegions, TraceList stockProfiles,
+                      ClsList *cls);

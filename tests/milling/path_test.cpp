@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/cvgeom.h"
 #include "core/geom.h"
 #include "core/status.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
+#include "host/host.h"
+#include "milling/TPOS.h"
+#include "support/trace_build.h"
 #include "trace/trace_arc.h"
 
 namespace {
@@ -95,6 +100,70 @@ TEST(PathGetClearancePlane, StockBoxAndFailures) {
   }
   EXPECT_EQ(pathGetClearancePlane(nullptr, s.part, 0, nullptr, nullptr, &z), ST_BAD_ARGS);
   EXPECT_EQ(pathGetClearancePlane(nullptr, s.part, 0, nullptr, &plane, nullptr), ST_BAD_ARGS);
+}
+
+// A part seen from above: a ramp z = x / 2 over 2 <= x <= 8 with a slot over 4 < x < 6 that the
+// tool falls through (no contact).
+int rampDrop(void *calls, ProjPoint *p) {
+  ++*static_cast<int *>(calls);
+  const double x = p->query.x;
+  if (x < 2 || x > 8 || (x > 4 && x < 6)) return ST_OK;
+  p->tip = Point3{x, p->query.y, x / 2};
+  p->normal = Point3{0, 0, 1};
+  p->flags |= PROJ_POINT_CONTACT;
+  return ST_OK;
+}
+
+TEST(PathProjectTraces, BridgesGapsAndDropsMissedEnds) {
+  int calls = 0;
+  TraceProjector projector{rampDrop, &calls};
+  Ring *points = nullptr;
+  ASSERT_EQ(ringCreatePrealloc(int(sizeof(ProjPoint)), 500, &points), ST_OK);
+  std::vector<testsupport::P> line;
+  for (int x = 0; x <= 10; ++x) line.push_back({double(x), 1, 0});
+  testsupport::OwnedTrace pass(line);
+  Trace *out = nullptr;
+  ASSERT_EQ(pathProjectTraces(pass.t, &projector, points, &out), ST_OK);
+  EXPECT_EQ(calls, 11);
+  // The point over the slot takes the height between its neighbours; misses at the ends go.
+  testsupport::OwnedTrace owned(out);
+  testsupport::expectPoints(out, {{2, 1, 1}, {3, 1, 1.5}, {4, 1, 2}, {5, 1, 2.5}, {6, 1, 3}, {7, 1, 3.5}, {8, 1, 4}});
+  EXPECT_EQ(ringCount(points), 7);
+
+  // A pass that misses the part gives no trace.
+  testsupport::OwnedTrace away({{20, 0, 0}, {30, 0, 0}});
+  Trace *none = reinterpret_cast<Trace *>(&calls);
+  ASSERT_EQ(pathProjectTraces(away.t, &projector, points, &none), ST_OK);
+  EXPECT_EQ(none, nullptr);
+
+  SetUserAbort();
+  EXPECT_EQ(pathProjectTraces(pass.t, &projector, points, &none), ST_ABORTED);
+  EndBusy();
+  EXPECT_EQ(pathProjectTraces(nullptr, &projector, points, &none), ST_BAD_ARGS);
+  EXPECT_EQ(pathProjectTraces(pass.t, nullptr, points, &none), ST_BAD_ARGS);
+  ringFree(&points);
+}
+
+TEST(PathFillProjectionGaps, HeightsByPathLengthAcrossTheGap) {
+  Ring *points = nullptr;
+  ASSERT_EQ(ringCreate(int(sizeof(ProjPoint)), &points), ST_OK);
+  auto add = [&](double x, double y, bool hit, double z) {
+    ProjPoint p{};
+    p.query = Point3{x, y, 0};
+    if (hit) p.tip = Point3{x, y, z}, p.flags = PROJ_POINT_CONTACT;
+    ringAppend(points, &p);
+  };
+  // A (0, 0) at z 0, a run bending through (3, 0) and (3, 4), B (6, 4) at z 10: path lengths 3, 7, 10.
+  add(0, 0, true, 0);
+  add(3, 0, false, 0);
+  add(3, 4, false, 0);
+  add(6, 4, true, 10);
+  ASSERT_EQ(pathFillProjectionGaps(points), ST_OK);
+  Trace *out = nullptr;
+  ASSERT_EQ(pathTracePointsToTrace(points, &out), ST_OK);
+  testsupport::OwnedTrace owned(out);
+  testsupport::expectPoints(out, {{0, 0, 0}, {3, 0, 3}, {3, 4, 7}, {6, 4, 10}});
+  ringFree(&points);
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+// Turn roughing costs: roughing a long part profile of lines and arcs with a 0.5 depth of cut.
+// The time per pass and profile segment should stay flat as the profile grows.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/bs.h"
+#include "core/ring.h"
+#include "machining/cls.h"
+#include "machining/mop.h"
+#include "machining/ttool.h"
+#include "trace/trace.h"
+#include "turning/TPath.h"
+
+namespace {
+
+TracePoint pointAt(double x, double y, int flags = 0) {
+  TracePoint p{};
+  p.x = x;
+  p.y = y;
+  p.flags = flags;
+  return p;
+}
+
+// An outer profile from the y axis to the x axis: n segments along x, lines and shallow arcs by
+// turns, over a radius that rises and falls between 20 and 24, then the end face down to the axis.
+TraceList profileOf(int n, double *length) {
+  Trace *trace = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
+  const double dx = 0.2;
+  auto radius = [](double x) { return 22.0 + 2.0 * std::sin(x / 7.0); };
+  TracePoint p = pointAt(0, radius(0));
+  ringAppend(trace, &p);
+  for (int i = 0; i < n; ++i) {
+    const double x0 = i * dx, x1 = x0 + dx;
+    if (i % 2) {
+      const double xm = (x0 + x1) / 2, ym = (radius(x0) + radius(x1)) / 2 + 0.01;
+      p = pointAt(xm, ym, TRACE_POINT_ARC);
+      ringAppend(trace, &p);
+    }
+    p = pointAt(x1, radius(x1));
+    ringAppend(trace, &p);
+  }
+  *length = n * dx;
+  p = pointAt(*length, 0);
+  ringAppend(trace, &p);
+  TraceListNode *node = nullptr;
+  if (traceListCreateNode(trace, &node) != 0) {
+    ringFree(&trace);
+    return nullptr;
+  }
+  TraceList list = nullptr;
+  bslistAppend(node, &list);
+  return list;
+}
+
+TraceList barOf(double length, double radius) {
+  Trace *trace = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
+  const TracePoint corners[5] = {pointAt(0, 0), pointAt(length, 0), pointAt(length, radius), pointAt(0, radius),
+                                 pointAt(0, 0)};
+  for (const TracePoint &c : corners) ringAppend(trace, &c);
+  TraceListNode *node = nullptr;
+  if (traceListCreateNode(trace, &node) != 0) {
+    ringFree(&trace);
+    return nullptr;
+  }
+  TraceList list = nullptr;
+  bslistAppend(node, &list);
+  return list;
+}
+
+uint64_t checksumOf(const ClsList *list, int *passes) {
+  uint64_t sum = 0;
+  *passes = 0;
+  auto *head = static_cast<const ClsRecord *>(list->records);
+  if (!head) return sum;
+  const ClsRecord *r = head;
+  do {
+    sum = sum * 31 + uint64_t(r->type);
+    // A pass starts where a cut motion record is followed by its first point.
+    if (r->type == CLS_MOTION && r->motion == MOTION_CUT && r->next->type == CLS_GOTO) ++*passes;
+    if (r->type == CLS_GOTO) {
+      const auto *g = static_cast<const ClsGoto *>(r->payload);
+      sum += uint64_t(std::llround(g->x * 1e3)) ^ uint64_t(std::llround(g->y * 1e3));
+    }
+    r = r->next;
+  } while (r != head);
+  return sum;
+}
+
+void BM_TurnRoughing(benchmark::State &state) {
+  const int segments = static_cast<int>(state.range(0));
+  bsInitTolerances(1);
+  double length = 0;
+  TraceList part = profileOf(segments, &length);
+  TraceList stock = barOf(length + 2.0, 26.0);
+  TurnTool *tool = nullptr;
+  ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, TURN_ORIENT_OD_FORWARD, 0, TURN_INSERT_DIAMOND,
+              &tool);
+  TurnCutParams cut{};
+  cut.tolerance = 0.01;
+  cut.topOfCutMode = 1;
+  cut.totalDepthMode = 1;
+  cut.depthPerCutMode = 1;
+  cut.depthPerCut = 0.5;
+  TurnEngRetParams engRet{};
+  MopFeeds feeds{};
+  ClearancePlane od{}, id{}, face{};
+  od.mode = id.mode = face.mode = 2;
+  od.stockDistance = id.stockDistance = face.stockDistance = 2;
+  ClsList *cls = nullptr;
+  if (!part || !stock || !tool || clsCreate(&cls) != 0) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  uint64_t checksum = 0;
+  int passes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    clsClear(cls);
+    clsAddPostWord("MOTION", "START", cls);
+    state.ResumeTiming();
+    const int status = TPathTurnRoughing(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part, stock, cls);
+    if (status != 0) {
+      state.SkipWithError("roughing failed");
+      break;
+    }
+    state.PauseTiming();
+    checksum = checksumOf(cls, &passes);
+    state.ResumeTiming();
+  }
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.counters["passes"] = benchmark::Counter(passes);
+  state.counters["segments"] = benchmark::Counter(segments);
+  // Time per pass and segment: flat when the cost grows no faster than passes x segments.
+  state.counters["per_pass_segment"] =
+      benchmark::Counter(double(passes) * segments, benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+  state.SetComplexityN(int64_t(passes) * segments);
+  clsFree(&cls);
+  ttoolFree(&tool);
+  traceFreeList(&part);
+  traceFreeList(&stock);
+}
+BENCHMARK(BM_TurnRoughing)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace

@@ -1,0 +1,402 @@
+#include "milling/tah.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "core/array.h"
+#include "core/bs.h"
+#include "core/geom.h"
+#include "core/mesh.h"
+#include "core/meshshape.h"
+#include "core/ring.h"
+#include "core/status.h"
+#include "milling/taftrace.h"
+#include "trace/trace.h"
+#include "trace/trace_join.h"
+#include "trace/trace_measure.h"
+#include "trace/tracenest.h"
+
+namespace {
+
+// Level lists beyond this many heights come from a step far too small for the depth.
+constexpr double kMaxLevels = 1e6;
+
+double heightAt(const ElemArray *heights, int i) { return static_cast<const double *>(heights->data)[i]; }
+
+int compareDescending(const void *a, const void *b) {
+  return tahCompareDescending(static_cast<const double *>(a), static_cast<const double *>(b));
+}
+
+bool hasHeightNear(const ElemArray *heights, double z, double tolerance) {
+  for (int i = 0; i < heights->count; ++i)
+    if (std::fabs(heightAt(heights, i) - z) <= tolerance) return true;
+  return false;
+}
+
+// Start point's Z of a trace; false for a trace without points.
+bool startZ(const Trace *trace, double *z) {
+  if (!trace || !trace->used) return false;
+  *z = static_cast<const TracePoint *>(static_cast<const RingNode *>(trace->used)->data)->z;
+  return true;
+}
+
+// A copy of the trace appended to *out in a new node.
+int appendCopy(const Trace *trace, TraceList *out) {
+  Trace *copy = nullptr;
+  int status = traceCopy(trace, &copy);
+  if (status != ST_OK) return status;
+  TraceListNode *node = nullptr;
+  status = traceListCreateNode(copy, &node);
+  if (status != ST_OK) {
+    ringFree(&copy);
+    return status;
+  }
+  return bslistAppend(node, out);
+}
+
+// Number of steps of `step` that cover `depth`: ceil with a 1e-14 slack, 0 for a zero step.
+// -2 when the count is not finite or absurdly large.
+int stepCount(double depth, double step, int *count) {
+  *count = 0;
+  if (step == 0.0) return ST_OK;
+  const double q = depth / step;
+  if (!std::isfinite(q) || q > kMaxLevels) return STATUS_ERR(ST_BAD_ARGS);
+  if (q <= 0.0) return ST_OK;
+  double n = std::trunc(q);
+  if (q - n > 1e-14) n += 1.0;
+  *count = int(n);
+  return ST_OK;
+}
+
+// Nodes of a trace list with a null trace (left by joining) are removed.
+void dropEmptyNodes(TraceList *list) {
+  TraceList kept = nullptr;
+  void *item = nullptr;
+  while (*list && bslistPopHead(list, &item) == ST_OK && item) {
+    auto *node = static_cast<TraceListNode *>(item);
+    if (node->trace && node->trace->used) {
+      bslistAppend(node, &kept);
+    } else {
+      ringFree(&node->trace);
+      std::free(node);
+    }
+  }
+  *list = kept;
+}
+
+}  // namespace
+
+int tahCompareDescending(const double *a, const double *b) {
+  if (*a > *b) return -1;
+  if (*a < *b) return 1;
+  return 0;
+}
+
+int tahFlatLevels(int flag, double gap, GeomSet *part, double raise, ElemArray *heights) {
+  (void)flag;  // the flat-area extraction takes no options
+  if (!part || !heights) return STATUS_ERR(ST_BAD_ARGS);
+  int status = arrayClearElem(heights);
+  if (status != ST_OK) return status;
+  if (!part->meshes || !part->meshes->used) return ST_OK;
+  BBox box;
+  status = geomGetBox(part, &box);
+  if (status != ST_OK) return status;
+
+  const RingNode *first = static_cast<const RingNode *>(part->meshes->used);
+  const RingNode *node = first;
+  do {
+    Mesh *mesh = *static_cast<Mesh *const *>(node->data);
+    TraceList flats = nullptr;
+    if (mesh) status = meshExtractFlatRegions(mesh, &flats);
+    if (status == ST_OK && flats) {
+      const TraceListNode *head = static_cast<const TraceListNode *>(flats);
+      const TraceListNode *item = head;
+      do {
+        const Trace *trace = item->trace;
+        if (trace && trace->used) {
+          double z = -DBL_MAX;
+          const RingNode *p = static_cast<const RingNode *>(trace->used);
+          do {
+            z = std::fmax(z, static_cast<const TracePoint *>(p->data)->z);
+            p = p->next;
+          } while (p != trace->used);
+          if (!(std::fabs(z - box.maxZ) < gap)) {
+            const double raised = z + raise + 9.999999999999999e-05;
+            if (!hasHeightNear(heights, raised, gap)) status = arrayAppendElem(&raised, heights);
+          }
+        }
+        item = item->next;
+      } while (status == ST_OK && item != head);
+    }
+    traceFreeList(&flats);
+    if (status != ST_OK) return status;
+    node = node->next;
+  } while (node != first);
+  return arraySortElem(heights, compareDescending);
+}
+
+int tahStepDownLevels(double top, double bottom, double step, const ElemArray *extra, ElemArray *heights) {
+  if (!heights) return STATUS_ERR(ST_BAD_ARGS);
+  if (!std::isfinite(top) || !std::isfinite(bottom)) return STATUS_ERR(ST_BAD_ARGS);
+  int status = arrayClearElem(heights);
+  if (status != ST_OK) return status;
+  const bool haveExtra = extra && extra->count > 0;
+  const double depth = top - bottom;
+  const bool flat = std::fabs(depth) <= 1e-14;
+  // A zero, negative or undefined step never ends the stepping; only a flat range takes it.
+  if (!(std::isfinite(step) && step > 0.0) && !flat) return STATUS_ERR(ST_BAD_ARGS);
+
+  bool stepDefined = std::isfinite(step) && step > 0.0;
+  if (stepDefined && depth / step > kMaxLevels) return STATUS_ERR(ST_BAD_ARGS);
+  if (stepDefined && !haveExtra) {
+    const double q = depth / step;
+    double n = std::trunc(q);
+    if (q - n > 1e-14) n += 1.0;
+    if (n != 0.0) step = depth / n;
+    else stepDefined = false;
+  }
+  if (flat && (!stepDefined || std::fabs(step) <= 1e-14)) return arrayAppendElem(&top, heights);
+  if (!stepDefined) {
+    // Nothing to step over: only the extra heights or the bottom remain.
+  } else {
+    double z = top;
+    while (z > bottom + 1e-6) {
+      double next = z - step;
+      if (!(next < z)) return STATUS_ERR(ST_BAD_ARGS);   // the step vanishes against the height
+      bool took = false;
+      if (haveExtra) {
+        for (int i = 0; i < extra->count; ++i) {
+          const double h = heightAt(extra, i);
+          if (h < z && h > next + 1e-6 && h > bottom + 1e-6) {
+            status = arrayAppendElem(&h, heights);
+            if (status != ST_OK) return status;
+            z = h;
+            took = true;
+          }
+        }
+      }
+      if (took) continue;
+      if (next <= bottom - 1e-6) break;
+      if (std::fabs(next - bottom) <= 1e-6) next = bottom;
+      status = arrayAppendElem(&next, heights);
+      if (status != ST_OK) return status;
+      z = next;
+    }
+    if (z > bottom + 1e-6) {
+      status = arrayAppendElem(&bottom, heights);
+      if (status != ST_OK) return status;
+    }
+  }
+  if (heights->count == 0) {
+    if (haveExtra) {
+      for (int i = 0; i < extra->count; ++i) {
+        const double h = heightAt(extra, i);
+        status = arrayAppendElem(&h, heights);
+        if (status != ST_OK) return status;
+      }
+    } else {
+      status = arrayAppendElem(&bottom, heights);
+      if (status != ST_OK) return status;
+    }
+  }
+  return ST_OK;
+}
+
+int tahDepthLevels(double offset, double top, double roughDepth, double roughStep, double finishDepth,
+                   double finishStep, ElemArray *extra, BsList *out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  if (!std::isfinite(top) || !std::isfinite(offset)) return STATUS_ERR(ST_BAD_ARGS);
+  int roughCount = 0;
+  int finishCount = 0;
+  int status = stepCount(roughDepth, roughStep, &roughCount);
+  if (status != ST_OK) return status;
+  status = stepCount(finishDepth, finishStep, &finishCount);
+  if (status != ST_OK) return status;
+  if (roughCount > 0) roughStep = roughDepth / roughCount;
+  if (finishCount > 0) finishStep = finishDepth / finishCount;
+
+  ElemArray *heights = nullptr;
+  status = arrayCreateElem(int(sizeof(double)), 25, 25, &heights);
+  if (status != ST_OK) return status;
+  auto append = [&](double z) { return arrayAppendElem(&z, heights); };
+  if (roughCount == 0 && finishCount == 0) {
+    status = append(top);
+  } else {
+    double z = top;
+    for (int i = 0; status == ST_OK && i < roughCount; ++i) status = append(z -= roughStep);
+    for (int i = 0; status == ST_OK && i < finishCount; ++i) status = append(z -= finishStep);
+  }
+  if (status == ST_OK && extra) {
+    for (int i = 0; status == ST_OK && i < extra->count; ++i) {
+      double *h = static_cast<double *>(extra->data) + i;
+      if (hasHeightNear(heights, *h, 1e-6)) continue;
+      *h += offset;
+      status = append(*h);
+    }
+  }
+  if (status == ST_OK) status = arraySortElem(heights, compareDescending);
+  for (int i = 0; status == ST_OK && i < heights->count; ++i) {
+    auto *record = static_cast<PassRecord *>(std::calloc(1, sizeof(PassRecord)));
+    if (!record) {
+      status = STATUS_ERR(ST_NO_MEMORY);
+      break;
+    }
+    record->next = record->prev = record;
+    record->z = heightAt(heights, i);
+    status = bslistAppend(record, out);
+    if (status != ST_OK) std::free(record);
+  }
+  arrayFree(heights);
+  return status;
+}
+
+int tahLoopLevels(TraceNest *node, ElemArray *heights) {
+  if (!node) return ST_OK;
+  if (!heights) return STATUS_ERR(ST_BAD_ARGS);
+  const TraceNest *walk = node;
+  do {
+    auto *child = static_cast<TraceNest *>(walk->children);
+    double z = 0.0;
+    if (child && startZ(child->trace, &z) && !hasHeightNear(heights, z, 0.001)) {
+      int status = arrayAppendElem(&z, heights);
+      if (status != ST_OK) return status;
+    }
+    if (child) {
+      int status = tahLoopLevels(static_cast<TraceNest *>(child->children), heights);
+      if (status != ST_OK) return status;
+    }
+    walk = walk->next;
+  } while (walk && walk != node);
+  return arraySortElem(heights, compareDescending);
+}
+
+int tahCopyLoops(TraceList list, void *unused, TraceList *out) {
+  (void)unused;
+  if (!list || !out) return STATUS_ERR(ST_BAD_ARGS);
+  TraceList copy = nullptr;
+  int status = traceListCopy(list, &copy);
+  if (status != ST_OK) {
+    traceFreeList(&copy);
+    return status;
+  }
+  *out = copy;
+  return ST_OK;
+}
+
+int tahCollectLoopsAbove(double z, BsList nest, TraceList *out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  auto *head = static_cast<const TraceNest *>(nest);
+  if (!head) return ST_OK;
+  const TraceNest *node = head;
+  do {
+    double start = 0.0;
+    if (startZ(node->trace, &start) && z - start <= 1e-6) {
+      int status = appendCopy(node->trace, out);
+      if (status == ST_OK) status = tahCollectLoopsAbove(z, node->children, out);
+      if (status != ST_OK) return status;
+    }
+    node = node->next;
+  } while (node != head);
+  return ST_OK;
+}
+
+int tahCollectTreeAbove(double z, BsList nest, TraceList *out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  auto *head = static_cast<const TraceNest *>(nest);
+  if (!head) return ST_OK;
+  const TraceNest *node = head;
+  do {
+    int status = node->trace ? appendCopy(node->trace, out) : ST_OK;
+    if (status == ST_OK) status = tahCollectLoopsAbove(z, node->children, out);
+    if (status != ST_OK) return status;
+    node = node->next;
+  } while (node != head);
+  return ST_OK;
+}
+
+int tahCollectNodeAbove(double z, const TraceNest *node, TraceList *out) {
+  if (!node || !out) return STATUS_ERR(ST_BAD_ARGS);
+  if (!node->trace) return ST_OK;
+  int status = appendCopy(node->trace, out);
+  if (status != ST_OK) return status;
+  return tahCollectLoopsAbove(z, node->children, out);
+}
+
+int tahNestLoops(const Trace *loop, TraceList *out, int *whole) {
+  if (!loop || !out || !whole) return STATUS_ERR(ST_BAD_ARGS);
+  *whole = 0;
+  bool kept = false, marked = false, other = false;
+  if (const RingNode *first = static_cast<const RingNode *>(loop->used)) {
+    const RingNode *node = first;
+    do {
+      const int32_t flags = static_cast<const TracePoint *>(node->data)->flags;
+      if (flags & 0x01) kept = true;
+      else if (flags & 0x02) marked = true;
+      else if (flags & 0x40) other = true;
+      node = node->next;
+    } while (node != first);
+  }
+  if (!marked && !other) {
+    int status = appendCopy(loop, out);
+    if (status != ST_OK) return status;
+    *whole = 1;
+    return ST_OK;
+  }
+  if (!kept && !other) return ST_OK;
+  return tahSplitFlaggedPieces(loop, out);
+}
+
+int tahSplitFlaggedPieces(const Trace *loop, TraceList *out) {
+  if (!loop || !out) return STATUS_ERR(ST_BAD_ARGS);
+  const RingNode *first = static_cast<const RingNode *>(loop->used);
+  if (!first) return ST_OK;
+  TraceList pieces = nullptr;
+  Trace *open = nullptr;
+  int status = ST_OK;
+
+  // A finished piece: its end points lose the arc flag (an arc cut at a piece end becomes a chord).
+  auto closePiece = [&]() -> int {
+    if (!open) return ST_OK;
+    static_cast<TracePoint *>(static_cast<RingNode *>(open->used)->data)->flags &= ~TRACE_POINT_ARC;
+    static_cast<TracePoint *>(static_cast<RingNode *>(open->used)->prev->data)->flags &= ~TRACE_POINT_ARC;
+    TraceListNode *node = nullptr;
+    int st = traceListCreateNode(open, &node);
+    if (st != ST_OK) {
+      ringFree(&open);
+      return st;
+    }
+    open = nullptr;
+    return bslistAppend(node, &pieces);
+  };
+
+  for (const RingNode *node = first->next; node != first; node = node->next) {
+    const auto *previous = static_cast<const TracePoint *>(node->prev->data);
+    const auto *current = static_cast<const TracePoint *>(node->data);
+    if (!(previous->flags & 0x01) && !(current->flags & 0x01)) {
+      status = closePiece();
+    } else {
+      if (!open) {
+        status = ringCreate(int(sizeof(TracePoint)), &open);
+        if (status == ST_OK) status = ringAppend(open, previous);
+      }
+      if (status == ST_OK) status = ringAppend(open, current);
+    }
+    if (status != ST_OK) break;
+  }
+  if (status == ST_OK) status = closePiece();
+  ringFree(&open);
+  if (status == ST_OK && pieces && bslistCount(pieces) >= 2) {
+    double tolerance = 0.0;
+    status = bsGetTolerance(7, &tolerance);
+    if (status == ST_OK) status = traceListJoin(tolerance, &pieces);
+    dropEmptyNodes(&pieces);
+  }
+  if (status != ST_OK) {
+    traceFreeList(&pieces);
+    return status;
+  }
+  if (pieces) return bslistAppendList(pieces, out);
+  return ST_OK;
+}

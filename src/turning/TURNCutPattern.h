@@ -1,0 +1,37 @@
+#pragma once
+// Roughing passes of turning regions: linear cuts through the milling cut-pattern generator,
+// offset cuts through the facing-pass generator, and the joining of consecutive passes where the
+// tool can go straight from one to the next outside the cut boundary.
+//
+// A region node is a TraceNest whose trace is the region loop; the generators give it a list of
+// TraceGroup records, each holding a TraceList of passes. The step (depth of cut) is depthPerCut
+// with depthPerCutMode 1, else the region's extent (box height for the outer and inner diameter,
+// box length for the face) divided by numberOfPasses.
+
+#include "trace/trace.h"
+#include "trace/tracenest.h"
+
+struct TurnCutParams;
+
+// The linear cut pattern of one node: the code is mapped with the flag (code 0: 0 or 1 with the
+// flag set; code 1: 2 or 3) and handed with every other argument to the cut-pattern generator.
+// 0 for a null node; the generator's status.
+int TURNCutPatternBuild(int oneWay, int code, int unused3, int unused4, int option, int flag, double angle,
+                        double step, double further, int unused10, int unused11, TraceNest *node);
+
+// The step of a region for the cut parameters; -703 for a step that is not above 0, -9 for null.
+int TraceTurningGetRoughStep(const TurnCutParams *cut, const Trace *region, double *step);
+
+// Linear roughing passes of the region node by the approach type and cut direction. `part` is not
+// read. 0 for a null node.
+int TraceTurningRoughPassesLinear(const TurnCutParams *cut, const Trace *part, TraceNest *node);
+// Offset roughing passes of the region node. `part` is not read. 0 for a null node.
+int TraceTurningRoughPassesOffset(double tolerance, const Trace *part, const TurnCutParams *cut, TraceNest *node);
+
+// 1 when the next pass may follow the previous one in one pass: its start lies within `gap` in XY
+// of the previous end, the line between them does not cross the boundary and the start lies
+// outside the boundary; else 0 (also for a null pass or boundary).
+int TraceTurningJoinPasses(const Trace *boundary, double gap, const Trace *previous, const Trace *next);
+// Joins the passes within each group, then the last pass of each group to the last kept pass of
+// the groups before it; emptied groups are freed. -9 for a null address.
+int TraceTurningExtendPasses(const Trace *boundary, double gap, BsList *groups);

@@ -1,0 +1,45 @@
+#pragma once
+// Entry and exit moves of turning passes: an approach and an engage move before a pass, a
+// retract and a depart move after it, each a straight two-point trace in the pass group carrying
+// its move code (300 approach, 301 engage, 302 retract, 303 depart).
+//
+// The moves come from the EntryExitMoves block of the approach type (0 outer diameter, 1 inner
+// diameter, 2 face). Move kinds: 0 along the pass's tangent, 1 normal to it (the tangent turned
+// 90 degrees clockwise), 2 at the block's angle from +x; any other kind adds no move.
+
+#include <cstdint>
+
+#include "trace/trace.h"
+#include "trace/tracenest.h"
+#include "turning/TPath.h"
+
+// Move codes of pass list entries (TraceListNode::motionType).
+enum : int32_t {
+  TPATH_CODE_CUT = 101,
+  TPATH_CODE_TRANSITION = 102,
+  TPATH_CODE_APPROACH = 300,
+  TPATH_CODE_ENGAGE = 301,
+  TPATH_CODE_RETRACT = 302,
+  TPATH_CODE_DEPART = 303,
+  TPATH_CODE_PECK_IN = 305,
+  TPATH_CODE_PECK_OUT = 306,
+};
+
+// The four move functions. The operation type is not read. Nothing is added (0) for a null group,
+// an empty pass list, a first (last) entry without points or with code 102, a kind without a move
+// or a move shorter than 1e-6. -9 for a null engRet, -2 for an unknown approach type, -7 without
+// memory.
+// Line F -> P, code 301, before the first entry; P is that entry's start.
+int TpathentryexitAddEngage(int operationType, int approachType, const TurnEngRetParams *engRet, TraceGroup *group);
+// Line F -> P, code 300, before the first entry (the engage move once it exists).
+int TpathentryexitAddApproach(int operationType, int approachType, const TurnEngRetParams *engRet, TraceGroup *group);
+// Line P -> F, code 302, after the last entry; P is that entry's end.
+int TpathentryexitAddRetract(int operationType, int approachType, const TurnEngRetParams *engRet, TraceGroup *group);
+// Line P -> F, code 303, after the last entry (the retract move once it exists).
+int TpathentryexitAddDepart(int operationType, int approachType, const TurnEngRetParams *engRet, TraceGroup *group);
+
+// Gives every pass group of the node engage, approach, retract and depart moves. Unless the
+// operation type is 106 (groove roughing) the passes are first regrouped one pass a group, so
+// that every pass gets its own moves. 0 for a null node or a node without groups; -7 without
+// memory (the passes not yet regrouped stay in their old groups on the node).
+int TpathentryexitAddAll(int operationType, int approachType, const TurnEngRetParams *engRet, TraceNest *node);

@@ -1,0 +1,119 @@
+#include "turning/TURNCutPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/bslist.h"
+#include "core/status.h"
+#include "support/trace_build.h"
+#include "turning/TPath.h"
+
+using namespace testsupport;
+
+namespace {
+
+TraceGroup *groupOf(const std::vector<std::vector<P>> &passes) {
+  auto *group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
+  group->traces = listOf(passes);
+  return group;
+}
+
+std::vector<std::vector<P>> passesOf(const TraceGroup *group) {
+  std::vector<std::vector<P>> out;
+  for (Trace *t : tracesOf(group->traces)) out.push_back(pointsOf(t));
+  return out;
+}
+
+std::vector<TraceGroup *> groupsOf(BsList list) {
+  std::vector<TraceGroup *> out;
+  if (!list) return out;
+  auto *first = static_cast<TraceGroup *>(list);
+  TraceGroup *g = first;
+  do {
+    out.push_back(g);
+    g = g->next;
+  } while (g != first);
+  return out;
+}
+
+// The cut boundary of the tests: the square (0, 0) .. (10, 10) and a thin wall at x = 5 above it.
+const std::vector<P> kSquare = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+const std::vector<P> kWall = {{0, 0}, {10, 0}, {10, 10}, {5.2, 10}, {5.2, 20}, {5, 20}, {5, 10}, {0, 10}, {0, 0}};
+
+}  // namespace
+
+TEST(TurnRoughPasses, JoinOnlyShortLinksOutsideTheBoundary) {
+  OwnedTrace square(kSquare), wall(kWall);
+  struct Case {
+    const char *what;
+    const Trace *boundary;
+    std::vector<P> previous, next;
+    double gap;
+    int expected;
+  };
+  const Case cases[] = {
+      {"0.5 apart, gap 1.2", square.t, {{20, 15}, {12, 15}}, {{12, 14.5}, {20, 14.5}}, 1.2, 1},
+      {"farther than the gap", square.t, {{20, 15}, {12, 15}}, {{12, 13.5}, {20, 13.5}}, 1.2, 0},
+      {"next start inside the boundary", square.t, {{20, 10.2}, {12, 10.2}}, {{9.8, 9.8}, {20, 9.8}}, 5, 0},
+      {"link crosses the wall", wall.t, {{2, 15}, {4.5, 15}}, {{5.5, 15}, {8, 15}}, 1.2, 0},
+      {"same link beside the wall", wall.t, {{2, 25}, {4.5, 25}}, {{5.5, 25}, {8, 25}}, 1.2, 1},
+      {"no boundary", nullptr, {{2, 25}, {4.5, 25}}, {{5.5, 25}, {8, 25}}, 1.2, 0},
+  };
+  for (const Case &c : cases) {
+    OwnedTrace previous(c.previous), next(c.next);
+    EXPECT_EQ(TraceTurningJoinPasses(c.boundary, c.gap, previous.t, next.t), c.expected) << c.what;
+  }
+  OwnedTrace pass({{20, 15}, {12, 15}});
+  EXPECT_EQ(TraceTurningJoinPasses(square.t, 1, pass.t, nullptr), 0);
+}
+
+TEST(TurnRoughPasses, ExtendJoinsWithinAndAcrossGroups) {
+  OwnedTrace square(kSquare);
+  BsList groups = nullptr;
+  // Group 1: the second pass follows the first; the third starts too far away.
+  bslistAppend(groupOf({{{20, 15}, {12, 15}}, {{12, 14.5}, {20, 14.5}}, {{20, 12}, {12, 12}}}), &groups);
+  // Group 2: its pass follows the last kept pass of group 1 and is merged into it.
+  bslistAppend(groupOf({{{12, 11.5}, {20, 11.5}}}), &groups);
+  // Group 3: starts too far away and stays.
+  bslistAppend(groupOf({{{30, 30}, {12, 30}}}), &groups);
+  ASSERT_EQ(TraceTurningExtendPasses(square.t, 1.2, &groups), ST_OK);
+  const auto kept = groupsOf(groups);
+  ASSERT_EQ(kept.size(), 2u);
+  const std::vector<std::vector<P>> first = {{{20, 15}, {12, 15}, {12, 14.5}, {20, 14.5}},
+                                             {{20, 12}, {12, 12}, {12, 11.5}, {20, 11.5}}};
+  EXPECT_EQ(passesOf(kept[0]), first);
+  EXPECT_EQ(passesOf(kept[1]).size(), 1u);
+  traceFreeNestList(&groups);
+  EXPECT_EQ(TraceTurningExtendPasses(square.t, 1.2, nullptr), ST_NULL_REF);
+  EXPECT_EQ(TraceTurningExtendPasses(square.t, 1.2, &groups), ST_OK);
+}
+
+TEST(TurnRoughPasses, StepFromTheDepthOrTheNumberOfPasses) {
+  OwnedTrace region({{0, 0}, {4, 0}, {4, 10}, {0, 10}, {0, 0}});
+  struct Case {
+    int approach, mode, passes;
+    double depth, expected;
+  };
+  const Case cases[] = {{TURN_APPROACH_OUTER, 0, 4, 0, 2.5}, {TURN_APPROACH_INNER, 0, 5, 0, 2.0},
+                        {TURN_APPROACH_FACE, 0, 4, 0, 1.0}, {TURN_APPROACH_OUTER, 1, 0, 0.5, 0.5}};
+  for (const Case &c : cases) {
+    TurnCutParams cut{};
+    cut.approachType = c.approach;
+    cut.depthPerCutMode = c.mode;
+    cut.numberOfPasses = c.passes;
+    cut.depthPerCut = c.depth;
+    double step = 0;
+    ASSERT_EQ(TraceTurningGetRoughStep(&cut, region.t, &step), ST_OK);
+    EXPECT_DOUBLE_EQ(step, c.expected);
+  }
+  TurnCutParams cut{};
+  double step = 0;
+  EXPECT_EQ(TraceTurningGetRoughStep(&cut, region.t, &step), TURN_ERR_BAD_CUT_DEPTH);
+  cut.depthPerCutMode = 1;
+  EXPECT_EQ(TraceTurningGetRoughStep(&cut, region.t, &step), TURN_ERR_BAD_CUT_DEPTH);
+  EXPECT_EQ(TraceTurningRoughPassesLinear(&cut, nullptr, nullptr), ST_OK);
+  EXPECT_EQ(TraceTurningRoughPassesOffset(0.01, nullptr, &cut, nullptr), ST_OK);
+  EXPECT_EQ(TURNCutPatternBuild(1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0, nullptr), ST_OK);
+}
