@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -23,6 +24,29 @@
 #include "trace/voronoi/VRONIInterface.h"
 
 namespace {
+
+// Allocator of the working arrays: plain malloc, so that running out of memory surfaces as
+// std::bad_alloc (caught and reported as -7) rather than through the throwing operator new.
+template <class T>
+struct MallocAllocator {
+  using value_type = T;
+  MallocAllocator() = default;
+  template <class U>
+  MallocAllocator(const MallocAllocator<U> &) {}
+  T *allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void *p = std::malloc(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, std::size_t) { std::free(p); }
+  template <class U>
+  bool operator==(const MallocAllocator<U> &) const {
+    return true;
+  }
+};
+template <class T>
+using Array = std::vector<T, MallocAllocator<T>>;
 
 Point3 pos(const TracePoint *p) { return {p->x, p->y, p->z}; }
 TracePoint *rec(RingNode *n) { return static_cast<TracePoint *>(n->data); }
@@ -677,23 +701,46 @@ int TraceOffsetIsAtDistance(double distance, double tol, const Trace *input, con
 
 namespace {
 
-// Segments of a trace in a uniform XY grid of their boxes, for nearest-segment searches.
-struct SegmentGrid {
+// Segments of a trace in a tree of XY boxes (halved at the median of the longer side), for
+// nearest-segment searches whose cost does not depend on how the segments crowd.
+struct SegmentTree {
   struct Seg {
     TraceSegment seg;
     BBox box;
   };
-  std::vector<Seg> segs;
-  std::vector<std::vector<int>> cells;
-  std::vector<int> stamps;
-  double minX = 0, minY = 0, cellX = 1, cellY = 1;
-  int nx = 1, ny = 1;
+  struct Node {
+    double minX, minY, maxX, maxY;
+    int begin, end;      // range of `order` below the node
+    int left, right;     // children, -1 for a leaf
+  };
+  static constexpr int kLeaf = 4;
+  Array<Seg> segs;
+  Array<int> order;
+  Array<Node> nodes;
+  double slack = 0.0;    // allowance for rounding when a box distance prunes a search
+
+  // The straight chords between consecutive points of a trace (arcs not evaluated).
+  void buildChords(const Trace *trace) {
+    RingNode *first = firstNode(trace);
+    if (first) {
+      int index = 0;
+      for (RingNode *n = first; n->next != first; n = n->next) {
+        TraceSegment seg{};
+        seg.kind = TRACE_SEG_LINE;
+        seg.index = index++;
+        seg.p0 = rec(n);
+        seg.p1 = rec(n->next);
+        const TracePoint *a = seg.p0, *b = seg.p1;
+        segs.push_back({seg, {std::min(a->x, b->x), std::min(a->y, b->y), 0.0, std::max(a->x, b->x),
+                              std::max(a->y, b->y), 0.0}});
+      }
+    }
+    finish();
+  }
 
   void build(const Trace *trace) {
     RingNode *cursor = nullptr;
     TraceSegment seg{};
-    BBox all;
-    bsInitBox(&all);
     while (traceNextSegment(trace, &cursor, &seg)) {
       Seg s{seg, {}};
       bsInitBox(&s.box);
@@ -704,74 +751,193 @@ struct SegmentGrid {
       } else if (traceSegmentGetBBox(&seg, &s.box) != ST_OK || !bsIsBoxSet(&s.box)) {
         continue;   // an arc without a box has no closest point either
       }
-      all.minX = std::min(all.minX, s.box.minX);
-      all.minY = std::min(all.minY, s.box.minY);
-      all.maxX = std::max(all.maxX, s.box.maxX);
-      all.maxY = std::max(all.maxY, s.box.maxY);
       segs.push_back(s);
     }
-    stamps.assign(segs.size(), -1);
-    if (segs.empty()) return;
-    const int side = std::max(1, std::min(1024, int(std::sqrt(double(segs.size())))));
-    minX = all.minX;
-    minY = all.minY;
-    const double w = std::max(all.maxX - all.minX, 1e-9), h = std::max(all.maxY - all.minY, 1e-9);
-    const double cell = std::max(w, h) / side;
-    nx = std::max(1, std::min(1024, int(std::ceil(w / cell))));
-    ny = std::max(1, std::min(1024, int(std::ceil(h / cell))));
-    cellX = w / nx;
-    cellY = h / ny;
-    cells.assign(size_t(nx) * size_t(ny), {});
-    for (size_t i = 0; i < segs.size(); ++i) {
-      const BBox &b = segs[i].box;
-      const int x0 = cellOfX(b.minX), x1 = cellOfX(b.maxX), y0 = cellOfY(b.minY), y1 = cellOfY(b.maxY);
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) cells[size_t(y) * size_t(nx) + size_t(x)].push_back(int(i));
-    }
+    finish();
   }
-  int cellOfX(double x) const { return std::max(0, std::min(nx - 1, int(std::floor((x - minX) / cellX)))); }
-  int cellOfY(double y) const { return std::max(0, std::min(ny - 1, int(std::floor((y - minY) / cellY)))); }
+
+  void finish() {
+    double scale = 0.0;
+    for (const Seg &s : segs)
+      scale = std::max({scale, std::fabs(s.box.minX), std::fabs(s.box.minY), std::fabs(s.box.maxX),
+                        std::fabs(s.box.maxY)});
+    slack = 1e-9 * (1.0 + (std::isfinite(scale) ? scale : 0.0));
+    order.resize(segs.size());
+    for (size_t i = 0; i < segs.size(); ++i) order[i] = int(i);
+    if (segs.empty()) return;
+    nodes.reserve(segs.size() + 1);   // leaves hold 2 to 4 segments
+    split(0, int(segs.size()));
+  }
+
+  int split(int begin, int end) {
+    const int index = int(nodes.size());
+    Node node{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, begin, end, -1, -1};
+    for (int k = begin; k < end; ++k) {
+      const BBox &b = segs[size_t(order[size_t(k)])].box;
+      node.minX = std::min(node.minX, b.minX);
+      node.minY = std::min(node.minY, b.minY);
+      node.maxX = std::max(node.maxX, b.maxX);
+      node.maxY = std::max(node.maxY, b.maxY);
+    }
+    nodes.push_back(node);
+    if (end - begin <= kLeaf) return index;
+    const bool alongX = !(node.maxY - node.minY > node.maxX - node.minX);
+    auto centre = [&](int i) {
+      const BBox &b = segs[size_t(i)].box;
+      const double c = alongX ? b.minX + b.maxX : b.minY + b.maxY;
+      return std::isnan(c) ? HUGE_VAL : c;   // keeps the order strict
+    };
+    const int mid = begin + (end - begin) / 2;
+    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](int a, int b) {
+      const double ca = centre(a), cb = centre(b);
+      return ca < cb || (ca == cb && a < b);
+    });
+    const int left = split(begin, mid);
+    const int right = split(mid, end);
+    nodes[size_t(index)].left = left;
+    nodes[size_t(index)].right = right;
+    return index;
+  }
+
+  // Squared XY distance from q to the closed segment of a line.
+  static double plainDistance2(const TraceSegment &seg, const Point3 &q) {
+    const double ax = seg.p0->x, ay = seg.p0->y, dx = seg.p1->x - ax, dy = seg.p1->y - ay;
+    const double qx = q.x - ax, qy = q.y - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? (qx * dx + qy * dy) / len2 : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    const double ex = qx - t * dx, ey = qy - t * dy;
+    return ex * ex + ey * ey;
+  }
+
+  // Squared XY distance from q to a node's box, 0 inside.
+  static double boxDistance2(const Node &n, const Point3 &q) {
+    const double dx = std::max({n.minX - q.x, 0.0, q.x - n.maxX});
+    const double dy = std::max({n.minY - q.y, 0.0, q.y - n.maxY});
+    return dx * dx + dy * dy;
+  }
+
+  struct Visit {
+    int node;
+    double distance2;   // squared box distance
+  };
 
   // Nearest segment to q within `reach` (ties: the earliest segment). False when none is nearer.
-  bool nearest(const Point3 &q, int stamp, double reach, double *best, Point3 *closest) {
-    if (segs.empty()) return false;
-    const int cx = cellOfX(q.x), cy = cellOfY(q.y);
-    const double cmin = std::min(cellX, cellY);
+  bool nearest(const Point3 &q, double reach, double *best, Point3 *closest, Array<Visit> *stack) const {
+    if (nodes.empty()) return false;
     double bestHere = DBL_MAX;
     int bestIndex = -1;
-    const int maxRing = std::max(nx, ny);
-    for (int r = 0; r <= maxRing; ++r) {
-      // Cells beyond ring r - 1 lie at least (r - 1) cells from the clamped point and no nearer
-      // to q itself.
-      if (r > 0 && double(r - 1) * cmin > std::min(bestHere, reach)) break;
-      for (int y = cy - r; y <= cy + r; ++y) {
-        if (y < 0 || y >= ny) continue;
-        const bool edgeRow = y == cy - r || y == cy + r;
-        for (int x = cx - r; x <= cx + r; x += (edgeRow ? 1 : 2 * r)) {
-          if (x >= 0 && x < nx) {
-            for (int i : cells[size_t(y) * size_t(nx) + size_t(x)]) {
-              if (stamps[size_t(i)] == stamp) continue;
-              stamps[size_t(i)] = stamp;
-              double d = 0.0;
-              Point3 c{};
-              if (!segmentDistance(segs[size_t(i)].seg, q, &d, &c)) continue;
-              const int index = segs[size_t(i)].seg.index;
-              if (d < bestHere || (d == bestHere && index < bestIndex)) {
-                bestHere = d;
-                bestIndex = index;
-                *closest = c;
-              }
-            }
+    // Box and plain distances are exact up to rounding; the slack keeps ties and near ties in
+    // reach of the exact measure.
+    auto outside = [&](double distance2) {
+      const double bound = std::min(bestHere, reach);
+      return bound < DBL_MAX && distance2 > (bound + slack) * (bound + slack);
+    };
+    stack->clear();
+    stack->push_back({0, boxDistance2(nodes[0], q)});
+    while (!stack->empty()) {
+      const Visit visit = stack->back();
+      stack->pop_back();
+      if (outside(visit.distance2)) continue;
+      const Node &n = nodes[size_t(visit.node)];
+      if (n.left < 0) {
+        for (int k = n.begin; k < n.end; ++k) {
+          const Seg &s = segs[size_t(order[size_t(k)])];
+          // A line lies at least its plain XY distance from q; only lines that may come within
+          // the bound are measured the exact way.
+          if (s.seg.kind == TRACE_SEG_LINE && outside(plainDistance2(s.seg, q))) continue;
+          double d = 0.0;
+          Point3 c{};
+          if (!segmentDistance(s.seg, q, &d, &c)) continue;
+          if (d < bestHere || (d == bestHere && s.seg.index < bestIndex)) {
+            bestHere = d;
+            bestIndex = s.seg.index;
+            *closest = c;
           }
-          if (r == 0) break;
         }
+        continue;
+      }
+      // The nearer child is searched first.
+      const double dl = boxDistance2(nodes[size_t(n.left)], q), dr = boxDistance2(nodes[size_t(n.right)], q);
+      if (dl <= dr) {
+        stack->push_back({n.right, dr});
+        stack->push_back({n.left, dl});
+      } else {
+        stack->push_back({n.left, dl});
+        stack->push_back({n.right, dr});
       }
     }
     if (bestIndex < 0) return false;
     *best = bestHere;
     return true;
   }
+
+  // True when some chord comes nearer to q than `limit` (> 0), measured as the clearance tests
+  // measure: the squared XY distance to the chord's closest point.
+  bool anyCloser(const Point3 &q, double limit, Array<Visit> *stack) const {
+    if (nodes.empty()) return false;
+    const double reach2 = (limit + slack) * (limit + slack);
+    stack->clear();
+    stack->push_back({0, boxDistance2(nodes[0], q)});
+    while (!stack->empty()) {
+      const Visit visit = stack->back();
+      stack->pop_back();
+      if (visit.distance2 > reach2) continue;
+      const Node &n = nodes[size_t(visit.node)];
+      if (n.left < 0) {
+        for (int k = n.begin; k < n.end; ++k) {
+          const TraceSegment &seg = segs[size_t(order[size_t(k)])].seg;
+          if (plainDistance2(seg, q) > reach2) continue;
+          const Point3 a = pos(seg.p0), b = pos(seg.p1);
+          Point3 c{};
+          double t = 0.0, d = 0.0;
+          cvClosestPointOnSegment2D(&q, &a, &b, &c, &t, &d);
+          if (std::sqrt((q.x - c.x) * (q.x - c.x) + (q.y - c.y) * (q.y - c.y)) < limit) return true;
+        }
+        continue;
+      }
+      stack->push_back({n.left, boxDistance2(nodes[size_t(n.left)], q)});
+      stack->push_back({n.right, boxDistance2(nodes[size_t(n.right)], q)});
+    }
+    return false;
+  }
 };
+
+// The clearance flag of the query points against the chords of the polyline when the chord tree
+// can answer it the same way the plain scan does (finite, moderate coordinates, enough work to be
+// worth a tree); false leaves the answer to the scan. The flag is 1 unless some point comes
+// nearer to a chord than `limit`.
+bool clearanceByTree(const Trace *polyline, const Array<Point3> &points, double limit, int *flag) {
+  const int chords = ringCount(polyline) - 1;
+  if (chords < 1 || points.empty() || !std::isfinite(limit)) return false;
+  if (double(chords) * double(points.size()) < 4096.0) return false;
+  auto moderate = [](double v) { return std::isfinite(v) && std::fabs(v) < 1e100; };
+  for (const Point3 &q : points)
+    if (!moderate(q.x) || !moderate(q.y)) return false;
+  RingNode *first = firstNode(polyline), *n = first;
+  do {
+    if (!moderate(rec(n)->x) || !moderate(rec(n)->y)) return false;
+    n = n->next;
+  } while (n != first);
+  if (limit <= 0.0) {
+    *flag = 1;
+    return true;
+  }
+  try {
+    SegmentTree tree;
+    tree.buildChords(polyline);
+    Array<SegmentTree::Visit> stack;
+    *flag = 1;
+    for (const Point3 &q : points)
+      if (tree.anyCloser(q, limit, &stack)) {
+        *flag = 0;
+        break;
+      }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -781,15 +947,15 @@ int TraceOffsetMinDistance(const Trace *a, const Trace *b, double *distance, Poi
   RingNode *first = firstNode(b);
   if (!first) return ST_OK;
   try {
-    SegmentGrid grid;
-    grid.build(a);
+    SegmentTree tree;
+    tree.build(a);
+    Array<SegmentTree::Visit> stack;
     RingNode *n = first;
-    int stamp = 0;
     do {
       const Point3 q = pos(rec(n));
       double d = 0.0;
       Point3 c{};
-      if (grid.nearest(q, stamp++, *distance, &d, &c) && d < *distance) {
+      if (tree.nearest(q, *distance, &d, &c, &stack) && d < *distance) {
         *distance = d;
         if (pointA) *pointA = c;
         if (pointB) *pointB = q;
@@ -806,8 +972,18 @@ int TraceOffsetClearsPolyline(double distance, double tol, const Trace *polyline
   if (!flag) return STATUS_ERR(ST_BAD_ARGS);
   *flag = 0;
   if (!polyline || !pass || !firstNode(pass) || !firstNode(polyline)) return ST_OK;
-  double best = DBL_MAX;
   RingNode *first = firstNode(pass), *n = first;
+  try {
+    Array<Point3> points;
+    do {
+      points.push_back(pos(rec(n)));
+      n = n->next;
+    } while (n != first);
+    if (clearanceByTree(polyline, points, distance - tol, flag)) return ST_OK;
+  } catch (const std::bad_alloc &) {
+  }
+  double best = DBL_MAX;
+  n = first;
   do {
     double d2 = DBL_MAX;
     if (chordDistance2(polyline, pos(rec(n)), &d2)) best = std::min(best, d2);
@@ -830,6 +1006,18 @@ int TraceOffsetClearsPolylineMid(double distance, double tol, const Trace *polyl
     measured = chordDistance2(polyline, mid, &best);
   } else {
     RingNode *n = first;
+    if (polyline && firstNode(polyline)) {
+      try {
+        Array<Point3> points;
+        do {
+          if (!(rec(n)->flags & TRACE_POINT_PIECE_START)) points.push_back(pos(rec(n)));
+          n = n->next;
+        } while (n != first);
+        if (clearanceByTree(polyline, points, distance - tol, flag)) return ST_OK;
+      } catch (const std::bad_alloc &) {
+      }
+    }
+    n = first;
     do {
       if (!(rec(n)->flags & TRACE_POINT_PIECE_START)) {
         double d2 = DBL_MAX;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 #include "core/darray.h"
@@ -14,6 +14,29 @@
 #include "trace/trace_measure.h"
 
 namespace {
+
+// Allocator of the working arrays: plain malloc, so that running out of memory surfaces as
+// std::bad_alloc (caught and reported as -7) rather than through the throwing operator new.
+template <class T>
+struct MallocAllocator {
+  using value_type = T;
+  MallocAllocator() = default;
+  template <class U>
+  MallocAllocator(const MallocAllocator<U> &) {}
+  T *allocate(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void *p = std::malloc(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T *>(p);
+  }
+  void deallocate(T *p, std::size_t) { std::free(p); }
+  template <class U>
+  bool operator==(const MallocAllocator<U> &) const {
+    return true;
+  }
+};
+template <class T>
+using Array = std::vector<T, MallocAllocator<T>>;
 
 constexpr double kZero = 1e-14;
 constexpr double kHashTol = 1e-6;
@@ -137,66 +160,150 @@ TraceGraphEdge *loopStartAt(int pass, const TraceGraphVertex *v, int *reversed) 
   }
 }
 
+// Dense numbers of the vertices and edge records of a graph, found by address in an open
+// addressing table (one probe as a rule).
+class PtrIndex {
+ public:
+  void reserve(size_t count) {
+    size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    keys_.assign(capacity, nullptr);
+    values_.assign(capacity, 0);
+    mask_ = capacity - 1;
+  }
+  void add(const void *key, size_t value) {
+    size_t slot = slotOf(key);
+    while (keys_[slot] != nullptr && keys_[slot] != key) slot = (slot + 1) & mask_;
+    keys_[slot] = key;
+    values_[slot] = value;
+  }
+  size_t at(const void *key) const {
+    size_t slot = slotOf(key);
+    while (keys_[slot] != key) slot = (slot + 1) & mask_;
+    return values_[slot];
+  }
+
+ private:
+  size_t slotOf(const void *key) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 17) & mask_;
+  }
+  Array<const void *> keys_;
+  Array<size_t> values_;
+  size_t mask_ = 0;
+};
+
 // State of one walk over a graph: the vertices in list order with their indexes, a cursor per
 // start pass (every vertex before it is known to give no start), the path and the chains made.
 // Everything is sized up front, so the walk itself allocates nothing.
 struct Walk {
-  std::vector<TraceGraphVertex *> vertices;
-  std::unordered_map<const TraceGraphVertex *, size_t> index;
-  std::vector<int32_t> pathFrom;   // per vertex: path edges that start there
+  Array<TraceGraphVertex *> vertices;
+  PtrIndex index;             // vertices and edge records
+  Array<int32_t> pathFrom;    // per vertex: path edges that start there
+  Array<int64_t> pathAt;      // per edge record: place on the path plus `pathBase`, or -1
+  Array<int64_t> arrival;     // per vertex: first place on the path of an edge to it, or -1
+  int64_t pathBase = 0;
   size_t cursor[3] = {0, 0, 0};
-  std::vector<TraceGraphEdge *> path;
-  std::vector<TraceGraphEdge *> chains;   // the chains' edges, one after the other
-  std::vector<size_t> chainEnds;          // end of each chain in `chains`
+  int startPass = -1;              // pass that gave the path's first edge
+  Array<TraceGraphEdge *> path;
+  Array<TraceGraphEdge *> chains;   // the chains' edges, one after the other
+  Array<size_t> chainEnds;          // end of each chain in `chains`
+  Array<TraceGraphEdge *> freed;    // scratch of the closing test
 
   void init(TraceGraph graph) {
-    size_t edges = 0;
+    size_t edges = 0, records = 0, degree = 0;
     if (graph != nullptr) {
       auto *head = static_cast<TraceGraphVertex *>(graph);
       TraceGraphVertex *v = head;
       do {
-        index.emplace(v, vertices.size());
         vertices.push_back(v);
-        edges += static_cast<size_t>(listCount(v->outgoing));
+        const size_t out = static_cast<size_t>(listCount(v->outgoing));
+        edges += out;
+        records += out + static_cast<size_t>(listCount(v->incoming));
+        degree = std::max(degree, out);
         v = v->next;
       } while (v != head);
     }
+    index.reserve(vertices.size() + records);
+    size_t number = 0;
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      index.add(vertices[i], i);
+      for (BsList list : {vertices[i]->outgoing, vertices[i]->incoming}) {
+        if (list == nullptr) continue;
+        auto *first = static_cast<TraceGraphEdge *>(list);
+        TraceGraphEdge *e = first;
+        do {
+          index.add(e, number++);
+          e = e->next;
+        } while (e != first);
+      }
+    }
     pathFrom.assign(vertices.size(), 0);
+    pathAt.assign(number, -1);
+    arrival.assign(vertices.size(), -1);
     path.reserve(edges);
     chains.reserve(edges);
     chainEnds.reserve(edges + 1);
+    freed.reserve(degree);
   }
 
   size_t at(const TraceGraphVertex *v) const { return index.at(v); }
+  int64_t &placeOf(const TraceGraphEdge *e) { return pathAt[index.at(e)]; }
+  // Place of the edge on the path, or -1.
+  int64_t onPath(const TraceGraphEdge *e) {
+    const int64_t p = placeOf(e);
+    return p < 0 ? -1 : p - pathBase;
+  }
 
   template <class Pass>
   TraceGraphEdge *start(Pass pass) {
     for (int k = 0; k < 3; ++k)
       for (; cursor[k] < vertices.size(); ++cursor[k])
-        if (TraceGraphEdge *e = pass(k, vertices[cursor[k]])) return e;
+        if (TraceGraphEdge *e = pass(k, vertices[cursor[k]])) {
+          startPass = k;
+          return e;
+        }
     return nullptr;
   }
 
   void take(TraceGraphEdge *e) {
     setUsed(e, 1);
+    const int64_t place = pathBase + static_cast<int64_t>(path.size());
+    placeOf(e) = place;
+    int64_t &first = arrival[at(e->to)];
+    if (first < 0) first = place;
     path.push_back(e);
     ++pathFrom[at(e->from)];
   }
 
+  // Drops path edge k from the path's bookkeeping (its used mark is left alone).
+  void forget(size_t k) {
+    TraceGraphEdge *e = path[k];
+    int64_t &place = placeOf(e);
+    int64_t &first = arrival[at(e->to)];
+    if (first == place) first = -1;
+    place = -1;
+    --pathFrom[at(e->from)];
+  }
+
+  // Marks path edge k unused again; the start passes look again from its ends.
+  void release(size_t k) {
+    TraceGraphEdge *e = path[k];
+    forget(k);
+    setUsed(e, 0);
+    const size_t lowest = std::min(at(e->from), at(e->to));
+    for (size_t &c : cursor) c = std::min(c, lowest);
+  }
+
   // Releases the path edges before position i and drops them from the path.
   void releaseBefore(size_t i) {
-    for (size_t k = 0; k < i; ++k) {
-      TraceGraphEdge *e = path[k];
-      setUsed(e, 0);
-      --pathFrom[at(e->from)];
-      const size_t lowest = std::min(at(e->from), at(e->to));
-      for (size_t &c : cursor) c = std::min(c, lowest);
-    }
+    for (size_t k = 0; k < i; ++k) release(k);
     path.erase(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i));
+    pathBase += static_cast<int64_t>(i);
   }
 
   void clearPath() {
-    for (TraceGraphEdge *e : path) --pathFrom[at(e->from)];
+    for (size_t k = 0; k < path.size(); ++k) forget(k);
+    pathBase += static_cast<int64_t>(path.size());
     path.clear();
   }
 
@@ -207,6 +314,31 @@ struct Walk {
   }
 };
 
+// The chain closed into a loop from path place i on. The walk would now emit the loop, release
+// the path before it and, as the start pass 0 finds the same first edge again (its vertex has no
+// incoming edge, and the released edges' other vertices all have one), walk the released edges
+// again. Every choice on that second walk is the first one unless the vertex has an outgoing
+// edge of the loop, which is all that changed; so the path is kept up to the first such vertex,
+// only the rest is released, and the walk goes on from there.
+bool keepLoopAndResume(Walk &walk, size_t i) {
+  int64_t keep = -1;   // last place kept
+  for (size_t k = i; k < walk.path.size(); ++k) {
+    const int64_t arrived = walk.arrival[walk.at(walk.path[k]->from)];
+    if (arrived < 0) continue;
+    const int64_t first = arrived - walk.pathBase;
+    if (first < static_cast<int64_t>(i) && (keep < 0 || first < keep)) keep = first;
+  }
+  if (keep < 0) return false;
+  const size_t kept = static_cast<size_t>(keep) + 1;
+  // The loop becomes a chain.
+  walk.chains.insert(walk.chains.end(), walk.path.begin() + static_cast<std::ptrdiff_t>(i), walk.path.end());
+  walk.chainEnds.push_back(walk.chains.size());
+  for (size_t k = walk.path.size(); k-- > i;) walk.forget(k);
+  for (size_t k = i; k-- > kept;) walk.release(k);
+  walk.path.resize(kept);
+  return true;
+}
+
 // Walks the directed chains of a merged graph (tracegraphChainList).
 void walkChains(int flag, Walk &walk) {
   while (TraceGraphEdge *e = walk.start(chainStartAt)) {
@@ -214,20 +346,33 @@ void walkChains(int flag, Walk &walk) {
     for (;;) {
       TraceGraphEdge *current = walk.path.back();
       const TraceGraphVertex *v = current->to;
-      bool closed = false;
       if (walk.pathFrom[walk.at(v)] > 0) {
-        for (size_t i = 0; i < walk.path.size() && !closed; ++i) {
-          if (walk.path[i]->from != v) continue;
-          for (TraceGraphEdge *p : walk.path) setUsed(p, 0);
-          TraceGraphEdge *next = tracegraphChainNext(flag, current);
-          for (TraceGraphEdge *p : walk.path) setUsed(p, 1);
-          if (next == nullptr || next == walk.path[i]) {
-            walk.releaseBefore(i);
-            closed = true;
+        // The path came back to where path edges start. The chain closes there when, with the
+        // path free again, the way on would be one of them (or there would be none): the loop
+        // from that edge is kept, the path before it released. The way on depends on the marks
+        // of v's own outgoing edges only, so only those on the path are freed for the test.
+        walk.freed.clear();
+        int64_t firstHere = -1;
+        auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
+        TraceGraphEdge *out = head;
+        do {
+          const int64_t at = walk.onPath(out);
+          if (at >= 0) {
+            walk.freed.push_back(out);
+            if (firstHere < 0 || at < firstHere) firstHere = at;
           }
+          out = out->next;
+        } while (out != head);
+        for (TraceGraphEdge *p : walk.freed) setUsed(p, 0);
+        TraceGraphEdge *next = tracegraphChainNext(flag, current);
+        for (TraceGraphEdge *p : walk.freed) setUsed(p, 1);
+        const int64_t closeAt = next == nullptr ? firstHere : walk.onPath(next);
+        if (closeAt > 0 && walk.startPass == 0 && keepLoopAndResume(walk, static_cast<size_t>(closeAt))) continue;
+        if (closeAt >= 0) {
+          walk.releaseBefore(static_cast<size_t>(closeAt));
+          break;
         }
       }
-      if (closed) break;
       TraceGraphEdge *next = tracegraphChainNext(flag, current);
       if (next == nullptr) break;
       walk.take(next);
@@ -263,7 +408,7 @@ void walkLoopChain(Walk &walk, TraceGraphEdge *e, int reversed) {
 
 // Fresh list nodes for the chains, made before anything is changed so that emitting cannot fail.
 struct NodePool {
-  std::vector<TraceListNode *> nodes;
+  Array<TraceListNode *> nodes;
   size_t used = 0;
   ~NodePool() {
     for (size_t i = used; i < nodes.size(); ++i) std::free(nodes[i]);
@@ -294,13 +439,6 @@ size_t countTraces(TraceList list) {
 
 // Key of a merge cell along one axis.
 int64_t cellKey(double value, double base, double cell) { return static_cast<int64_t>(std::floor((value - base) / cell)); }
-
-uint32_t cellBucket(int64_t kx, int64_t ky, uint32_t buckets) {
-  uint64_t h = static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull;
-  h ^= static_cast<uint64_t>(ky) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
-  h ^= h >> 29;
-  return static_cast<uint32_t>(h % buckets);
-}
 
 }  // namespace
 
@@ -433,17 +571,22 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
   if (*graph == nullptr) return ST_OK;
 
   // Vertices within the tolerance lie in the same or a neighbouring cell of a grid whose cells
-  // are at least twice the tolerance; the cells are filed in a point hash, so each vertex looks
-  // at a few buckets only. The result is that of comparing every pair in list order.
+  // are at least twice the tolerance; the vertices are sorted by cell, so each vertex looks at
+  // three short runs of the sorted array only. The result is that of comparing every pair in
+  // list order.
   struct Entry {
     TraceGraphVertex *vertex;
     size_t index;
     int64_t kx, ky;
   };
-  std::vector<Entry> entries;
-  std::vector<size_t> candidates;
-  Grid *hash = nullptr;
-  int status = ST_OK;
+  struct Filed {
+    int64_t kx, ky;
+    size_t index;
+    double x, y;
+  };
+  Array<Entry> entries;
+  Array<Filed> filed;
+  Array<size_t> candidates;
   try {
     auto *head = static_cast<TraceGraphVertex *>(*graph);
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
@@ -463,41 +606,36 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
     double cell = 2.0 * tolerance;
     if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
     if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
-    const int buckets = static_cast<int>(std::min<size_t>(TRACEGRAPH_HASH_BUCKETS, 2 * entries.size() + 1));
-    status = GRIDCreateHash(buckets, &hash);
-    for (size_t i = 0; i < entries.size() && status == ST_OK; ++i) {
-      Entry &e = entries[i];
+    filed.reserve(entries.size());
+    for (Entry &e : entries) {
       if (!std::isfinite(e.vertex->x) || !std::isfinite(e.vertex->y)) continue;
       e.kx = cellKey(e.vertex->x, minX, cell);
       e.ky = cellKey(e.vertex->y, minY, cell);
-      ChunkPtrArray **list = &hash->cells[cellBucket(e.kx, e.ky, static_cast<uint32_t>(buckets))].vertices;
-      if (*list == nullptr) status = darrayCreatePtr(10, list);
-      if (status == ST_OK) status = darrayAppendPtr(&e, *list);
+      filed.push_back({e.kx, e.ky, e.index, e.vertex->x, e.vertex->y});
     }
-    if (status != ST_OK) {
-      GRIDFree(&hash);
-      return STATUS_ERR(status);
-    }
+    auto before = [](const Filed &a, const Filed &b) {
+      if (a.kx != b.kx) return a.kx < b.kx;
+      if (a.ky != b.ky) return a.ky < b.ky;
+      return a.index < b.index;
+    };
+    std::sort(filed.begin(), filed.end(), before);
+    // Nothing is allocated once vertices start to merge.
+    candidates.reserve(entries.size());
 
     for (Entry &s : entries) {
       TraceGraphVertex *sv = s.vertex;
       if (sv->mark != 0 || !std::isfinite(sv->x) || !std::isfinite(sv->y)) continue;
       candidates.clear();
-      uint32_t seen[9];
-      int seenCount = 0;
-      for (int64_t dx = -1; dx <= 1; ++dx)
-        for (int64_t dy = -1; dy <= 1; ++dy) {
-          const uint32_t b = cellBucket(s.kx + dx, s.ky + dy, static_cast<uint32_t>(buckets));
-          if (std::find(seen, seen + seenCount, b) != seen + seenCount) continue;
-          seen[seenCount++] = b;
-          const ChunkPtrArray *list = hash->cells[b].vertices;
-          for (int k = 0; list != nullptr && k < list->count; ++k) {
-            const Entry *q = static_cast<const Entry *>(darrayGetPtr(list, k));
-            if (q->index <= s.index || q->vertex->mark != 0) continue;
-            const double ddx = q->vertex->x - sv->x, ddy = q->vertex->y - sv->y;
-            if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(q->index);
-          }
+      for (int64_t dx = -1; dx <= 1; ++dx) {
+        // Cells (kx + dx, ky - 1) to (kx + dx, ky + 1) are one run of the sorted array.
+        const Filed low{s.kx + dx, s.ky - 1, 0, 0.0, 0.0};
+        for (auto it = std::lower_bound(filed.begin(), filed.end(), low, before);
+             it != filed.end() && it->kx == s.kx + dx && it->ky <= s.ky + 1; ++it) {
+          if (it->index <= s.index || entries[it->index].vertex->mark != 0) continue;
+          const double ddx = it->x - sv->x, ddy = it->y - sv->y;
+          if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(it->index);
         }
+      }
       std::sort(candidates.begin(), candidates.end());
       for (size_t qi : candidates) {
         TraceGraphVertex *q = entries[qi].vertex;
@@ -520,10 +658,8 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
       }
     }
   } catch (const std::bad_alloc &) {
-    status = ST_NO_MEMORY;
+    return STATUS_ERR(ST_NO_MEMORY);
   }
-  GRIDFree(&hash);
-  if (status != ST_OK) return STATUS_ERR(status);
 
   for (const Entry &e : entries)
     if (e.vertex->mark != 0) {

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "core/bs.h"
+#include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
+#include "trace/trace_region.h"
 #include "trace/trace_transform.h"
 #include "trace/tracenest.h"
+#include "trace/voronoi/VRONIInterface.h"
+#include "support/alloc_limit.h"
 #include "support/trace_build.h"
 
 namespace {
@@ -291,5 +295,135 @@ TEST(TraceOffset, OrientTrees) {
   for (Trace *t : ts) EXPECT_EQ(orientationOf(t), 1);
   traceFreeNestTree(&nest);
 }
+
+// Sets entry 1 of the tolerance table for the scope of a test.
+class CoincidenceTolerance {
+ public:
+  explicit CoincidenceTolerance(double value) {
+    bsGetTolerance(1, &saved_);
+    EXPECT_EQ(bsSetTolerance(1, value), ST_OK);
+  }
+  ~CoincidenceTolerance() { bsSetTolerance(1, saved_); }
+
+ private:
+  double saved_ = 0.0;
+};
+
+TEST(TraceOffset, VoronoiFallBackWhenEveryAttemptFails) {
+  // With entry 1 at 0.5 the minimum loop area is 5: the 2 x 2 inward offset of the square at 4 is
+  // dropped by every attempt (the retries' simplified copies keep the whole square), so the
+  // loop comes from the Voronoi offset, in the input's direction on either side.
+  CoincidenceTolerance coincidence(0.5);
+  struct Case {
+    const char *name;
+    std::vector<P> shape;
+    int side;
+  };
+  for (const Case &c : {Case{"ccw, left", rect(0, 0, 10, 10), 1}, Case{"cw, right", reversed(rect(0, 0, 10, 10)), 0}}) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace input(c.shape);
+    OwnedList out;
+    ASSERT_EQ(TraceOffsetTrace(c.side, 4.0, 0.001, nullptr, input.t, &out.list), ST_OK);
+    ASSERT_EQ(bslistCount(out.list), 1);
+    Trace *loop = out.trace();
+    EXPECT_TRUE(traceIsClosedXY(loop));
+    EXPECT_EQ(orientationOf(loop), orientationOf(input.t));
+    EXPECT_NEAR(areaOf(loop), 4.0, 1e-6);
+    for (const P &p : pointsOf(loop)) EXPECT_NEAR(distanceTo(p, input.t), 4.0, 0.001) << p;
+    // The normal attempts alone leave nothing.
+    OwnedTrace work(c.side == 0 ? reversed(c.shape) : c.shape);
+    OwnedList raw;
+    ASSERT_EQ(TraceOffsetTraceOneSide(0, 4.0, 0.001, nullptr, work.t, &raw.list), ST_OK);
+    ASSERT_EQ(traceListRemoveSmallAreas(5.0, nullptr, &raw.list), ST_OK);
+    EXPECT_EQ(raw.list, nullptr);
+  }
+  // When the fall-back finds nothing either, the offset vanishes without failing.
+  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedList none;
+  EXPECT_EQ(TraceOffsetTrace(1, 6.0, 0.001, nullptr, square.t, &none.list), ST_OK);
+  EXPECT_EQ(none.list, nullptr);
+}
+
+TEST(TraceOffset, NoFallBackOnceTheRetryCopyIsBelowTheMinimumArea) {
+  // At tol 5 the minimum area is 25: the 4 x 4 inward loop at 3 is dropped, and the first retry
+  // simplifies the square at 15, which leaves less than 25. The Voronoi offset would give the
+  // loop, but it is not tried.
+  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedList out;
+  ASSERT_EQ(TraceOffsetTrace(1, 3.0, 5.0, nullptr, square.t, &out.list), ST_OK);
+  EXPECT_EQ(out.list, nullptr);
+  OwnedList direct;
+  ASSERT_EQ(VRONIInterfaceOffsetRegion(1, 3.0, 5.0, 5.0, square.t, &direct.list), ST_OK);
+  EXPECT_EQ(bslistCount(direct.list), 1);
+}
+
+#ifdef SPINDARA_ALLOC_LIMIT
+// Wavy outline of n segments, counter-clockwise, closed or without its last segment; built
+// without the test helpers so that it can run in the child process of the allocation limit.
+Trace *wavyOutline(int n, bool closed = true) {
+  Trace *trace = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &trace) != ST_OK) return nullptr;
+  for (int i = 0; i <= (closed ? n : n - 1); ++i) {
+    const double a = 2.0 * kPi * (i == n ? 0 : i) / n, r = 10.0 + 0.5 * std::sin(7.0 * a);
+    TracePoint p{};
+    p.x = r * std::cos(a);
+    p.y = r * std::sin(a);
+    if (ringAppend(trace, &p) != ST_OK) {
+      ringFree(&trace);
+      return nullptr;
+    }
+  }
+  return trace;
+}
+
+TEST(TraceOffsetMemory, FailuresReportSevenAndFreeEverything) {
+  // Blocks over 1 MiB fail: the intersection array of a 20,000-point outline (half the points),
+  // the vertex tables of the chain graph of the 12,000-point outline's inward pieces, the
+  // segment tree of a 12,000-segment trace. The leak check of the child covers the working
+  // copies and pieces.
+  expectUnderAllocationLimit([]() -> int {
+    Trace *large = wavyOutline(20000);
+    Trace *medium = wavyOutline(12000);
+    Trace *open = wavyOutline(12000, false);
+    if (!large || !medium || !open) return 1;
+    int code = 0;
+    TraceList out = nullptr;
+    if (TraceOffsetTrace(1, 0.3, 0.001, nullptr, large, &out) != ST_NO_MEMORY || out) code = 2;
+    if (!code && (TraceOffsetTraceOneSide(0, 0.3, 0.001, nullptr, large, &out) != ST_NO_MEMORY || out)) code = 3;
+    if (!code && (TraceOffsetTrace(1, 0.3, 0.001, nullptr, medium, &out) != ST_NO_MEMORY || out)) code = 4;
+    if (!code && (TraceOffsetTrace(0, 0.3, 0.001, nullptr, large, &out) != ST_NO_MEMORY || out)) code = 5;
+    // The band of an open 12,000-point trace runs there and back: 24,000 points.
+    if (!code && (TraceOffsetOpenSide(1, 0.3, 0.001, nullptr, open, &out) != ST_NO_MEMORY || out)) code = 7;
+    // Distances from a small loop to the large trace; the filter keeps the loop it could not
+    // judge.
+    Trace *small = nullptr;
+    if (!code && ringCreate(int(sizeof(TracePoint)), &small) != ST_OK) code = 8;
+    for (int i = 0; !code && i < 5; ++i) {
+      TracePoint p{};
+      p.x = (i == 1 || i == 2) ? 1.0 : 0.0;
+      p.y = (i == 2 || i == 3) ? 1.0 : 0.0;
+      if (ringAppend(small, &p) != ST_OK) code = 9;
+    }
+    double d = 0.0;
+    if (!code && TraceOffsetMinDistance(large, small, &d, nullptr, nullptr) != ST_NO_MEMORY) code = 10;
+    int flag = -1;
+    if (!code && (TraceOffsetIsAtDistance(9.0, 0.001, large, small, &flag) != ST_NO_MEMORY || flag != 0)) code = 11;
+    TraceListNode *node = nullptr;
+    if (!code && traceListCreateNode(small, &node) != ST_OK) code = 12;
+    if (node) {
+      small = nullptr;
+      bslistAppend(node, &out);
+      if (!code && (TraceOffsetKeepAtDistance(9.0, 0.001, large, &out) != ST_NO_MEMORY || bslistCount(out) != 1))
+        code = 13;
+    }
+    traceFreeList(&out);
+    if (small) ringFree(&small);
+    ringFree(&large);
+    ringFree(&medium);
+    ringFree(&open);
+    return code;
+  });
+}
+#endif
 
 }  // namespace

@@ -531,6 +531,47 @@ TEST(TraceGraphWalks, MatchAPlainReplayOfTheirSteps) {
   }
 }
 
+TEST(TraceGraphWalks, LoopsHangingOffALongLeadMatchThePlainReplay) {
+  // A lead along x from a free end, with a two-piece loop hanging off each of its vertices (and a
+  // second one off every third): loops close far down a long path, and the walk goes on along
+  // the lead from the loop's vertex; shuffled orders vary the start passes.
+  std::mt19937 rng(11);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 40 + 10 * round;
+    std::vector<Points> pieces;
+    for (int k = 0; k < n; ++k) {
+      const double x = k;
+      pieces.push_back({{x, 0, 0}, {x + 1, 0, 0}});
+      if (k == 0) continue;
+      pieces.push_back({{x, 0, 0}, {x - 0.1, 0.5, 0}, {x, 1, 0}});
+      pieces.push_back({{x, 1, 0}, {x + 0.1, 0.5, 0}, {x, 0, 0}});
+      if (k % 3 == 0) {
+        pieces.push_back({{x, 0, 0}, {x + 0.2, -0.5, 0}, {x, -1, 0}});
+        pieces.push_back({{x, -1, 0}, {x - 0.2, -0.5, 0}, {x, 0, 0}});
+      }
+    }
+    if (round > 0) std::shuffle(pieces.begin(), pieces.end(), rng);
+    for (int flag = 0; flag < 2; ++flag) {
+      const Replay expected = replayWalk(false, flag, pieces);
+      TraceList list = makeList(pieces);
+      ASSERT_EQ(tracegraphChainList(1e-6, flag, &list), ST_OK);
+      const auto out = contents(list);
+      ASSERT_EQ(out.size(), expected.chains.size()) << "flag " << flag;
+      for (size_t c = 0; c < out.size(); ++c) {
+        Points joined;
+        for (const auto &[piece, reversed] : expected.chains[c]) {
+          Points p = pieces[size_t(piece)];
+          if (reversed) std::reverse(p.begin(), p.end());
+          joined.insert(joined.end(), p.begin(), p.end());
+        }
+        expectPoints(out[c], joined);
+      }
+      traceFreeList(&list);
+    }
+  }
+}
+
 // Reference merge: every pair in list order, as the rule states it.
 struct RefVertex {
   Point3 p;
@@ -650,7 +691,7 @@ TEST(TraceGraphHash, FindVertexChecksItsArguments) {
 
 #ifdef SPINDARA_ALLOC_LIMIT
 TEST(TraceGraphMemory, FailuresReportSevenAndKeepTheTraces) {
-  // The vertex hash of the loop walk and the merge hash of a long list are blocks over 1 MiB.
+  // The vertex hash of the loop walk and the merge tables of a long list are blocks over 1 MiB.
   expectUnderAllocationLimit([] {
     TraceList list = makeList({{{0, 0, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 0, 0}}, {{3, 3, 0}}});
     if (tracegraphExtractLoops(1e-6, &list) != ST_NO_MEMORY || bslistCount(list) != 3) return 1;
@@ -662,9 +703,9 @@ TEST(TraceGraphMemory, FailuresReportSevenAndKeepTheTraces) {
     traceFreeList(&list);
 
     std::vector<Points> pieces;
-    for (int i = 0; i < 5000; ++i) pieces.push_back({{double(i), 0, 0}, {double(i + 1), 0, 0}});
+    for (int i = 0; i < 20000; ++i) pieces.push_back({{double(i), 0, 0}, {double(i + 1), 0, 0}});
     list = makeList(pieces);
-    if (tracegraphChainList(1e-6, 1, &list) != ST_NO_MEMORY || bslistCount(list) != 5000) return 3;
+    if (tracegraphChainList(1e-6, 1, &list) != ST_NO_MEMORY || bslistCount(list) != 20000) return 3;
     traceFreeList(&list);
     return 0;
   });
