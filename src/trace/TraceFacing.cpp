@@ -1,7 +1,8 @@
 // Facing passes of one region: the pocketing construction for closed walls and open regions
 // without islands, otherwise rings grown outward from the islands and walls, cut at the region
 // boundary and linked into passes. Rest-pass lists attached to ring traces (kind 1) belong to the
-// attachment here: they are freed with the trace they ride on.
+// attachment here: they ride from the rings to their pieces and on to the linked passes, are
+// freed with the trace they ride on, and are released before the passes are handed over.
 
 #include "trace/TraceFacing.h"
 
@@ -109,6 +110,30 @@ int appendTrace(Trace *trace, TraceList *list) {
   return bslistAppend(node, list);
 }
 
+// Frees the rest lists that ride on the passes of the groups (the linked traces carry those of
+// the ring pieces they were built from); the passes stay.
+void releasePassAttachments(BsList groups) {
+  if (!groups) return;
+  auto *head = static_cast<TraceGroup *>(groups);
+  TraceGroup *g = head;
+  do {
+    if (g->traces) {
+      auto *first = static_cast<TraceListNode *>(g->traces);
+      TraceListNode *n = first;
+      do {
+        releaseRestAttachments(n->trace);
+        n = n->next;
+      } while (n != first);
+    }
+    g = g->next;
+  } while (g != head);
+}
+
+void freePassGroups(BsList *groups) {
+  releasePassAttachments(*groups);
+  traceFreeNestList(groups);
+}
+
 // Frees a tree of records that own their traces, with their groups and rest lists.
 void freeRecords(BsList *tree) {
   while (TraceNest *n = popNest(tree)) {
@@ -119,7 +144,7 @@ void freeRecords(BsList *tree) {
     freeRecords(&sub);
     freeTrace(&n->trace);
     traceFreeList(&n->traces);
-    traceFreeNestList(&n->groups);
+    freePassGroups(&n->groups);
     std::free(n);
   }
 }
@@ -362,7 +387,7 @@ struct IslandBuild {
     freeRecords(&rings);
     freeRecords(&crossing);
     freeRecords(&inside);
-    traceFreeNestList(&passGroups);
+    freePassGroups(&passGroups);
     arrayFree(intersections);
   }
   int run();
@@ -537,6 +562,8 @@ int IslandBuild::run() {
       record = record->next;
     } while (record != head);
   }
+  // The rest passes are spliced in by now; the passes leave without attachments.
+  releasePassAttachments(passGroups);
   traceFreeNestList(&p.region->groups);
   p.region->groups = passGroups;
   passGroups = nullptr;
@@ -855,34 +882,42 @@ int TraceFacingClipGroup(TraceNest *region, ElemArray *intersections, TraceList 
     }
     lastTag = ring->trace->tag;
     if (!traceIsClosedXY(ring->trace)) {
-      bslistAppend(ring, &work);
+      bslistAppend(ring, &work);  // alone in the list: nothing to join
     } else {
       if (boxesMeet(boxOf(ring->trace), regionBox, 1e-6))
         status = traceIntersect(ring->trace, region->trace, intersections);
       TraceList pieces = nullptr;
       if (status == ST_OK) status = traceSplitAtIntersections(intersections, ring->trace, &pieces);
-      const TraceList rest = attachedRestList(ring->trace);
       while (TraceListNode *piece = popTrace(&pieces)) {
         int in = 0;
         if (status == ST_OK) status = TraceFacingIsInside(piece->trace, region, nullptr, &in);
         if (status == ST_OK && in) {
           piece->trace->tag = lastTag;
-          if (rest) {
-            TraceList copy = nullptr;
-            status = traceListCopy(rest, &copy);
-            if (status == ST_OK && (status = attachRestList(copy, piece->trace)) != ST_OK) traceFreeList(&copy);
-          }
           bslistAppend(piece, &work);
         } else {
           freeTraceNode(piece);
         }
       }
       freeTraceList(&pieces);
+      // A join frees the piece merged away with a plain ring free, which cannot release a rest
+      // list; so the pieces get their copies of the ring's rest list once they are joined.
+      if (status == ST_OK && work) status = traceListJoinNearest(1e-6, &work);
+      const TraceList rest = attachedRestList(ring->trace);
+      if (status == ST_OK && rest && work) {
+        auto *first = static_cast<TraceListNode *>(work);
+        TraceListNode *piece = first;
+        do {
+          TraceList copy = nullptr;
+          status = traceListCopy(rest, &copy);
+          if (status == ST_OK) status = attachRestList(copy, piece->trace);
+          if (status != ST_OK) traceFreeList(&copy);
+          piece = piece->next;
+        } while (status == ST_OK && piece != first);
+      }
       freeTraceNode(ring);
     }
     if (status == ST_OK && work) {
-      status = traceListJoinNearest(1e-6, &work);
-      if (status == ST_OK) status = arrayAppendPtr(work, *ringPieces);
+      status = arrayAppendPtr(work, *ringPieces);
       if (status == ST_OK) work = nullptr;
     }
   }

@@ -116,7 +116,8 @@ TraceGraphEdge *tracegraphFindTraceEdge(TraceGraph graph, const Trace *trace);
 // Piece arrays: PtrArrays whose entries are TraceList heads, created here and owned by the
 // caller afterwards. Result groups: TraceGroup records whose nodes carry motion type 101 for a
 // cut and 103 for a move along the boundary. The linkers move the points of every trace they
-// emit into a new trace; the emptied rings stay in the arrays.
+// emit into a new trace; the emptied rings stay in the arrays. The new trace takes over the
+// attachment list (`extra`) of the trace it is built from.
 
 #include "core/array.h"
 #include "trace/tracenest.h"

@@ -96,40 +96,49 @@ TraceGraphEdge *linkStart(TraceGraph graph) {
   return nullptr;
 }
 
-// Moves the points of the edge's trace into a new trace on a new node of the list.
+// Moves the points of the edge's trace into a new trace on a new node of the list. The new trace
+// takes over the attachment list too (rest passes hung on the piece), so that it has exactly one
+// owner: the emitted trace, never the emptied ring left in the array. Nothing moves when a record
+// cannot be made.
 int emitEdge(TraceGraphEdge *edge, int reverse, TraceList *list) {
   markUsed(edge);
   if (!edge->trace) return ST_OK;
-  int status = ST_OK;
-  if (reverse && (status = ringReverse(edge->trace)) != ST_OK) return status;
   Trace *moved = nullptr;
-  if ((status = ringCreate(int(sizeof(TracePoint)), &moved)) != ST_OK) return status;
+  int status = ringCreate(int(sizeof(TracePoint)), &moved);
+  if (status != ST_OK) return status;
   TraceListNode *node = nullptr;
-  status = ringTransfer(edge->trace, moved);
-  if (status == ST_OK) status = traceListCreateNode(moved, &node);
-  if (status != ST_OK) {
-    if (moved->used) ringTransfer(moved, edge->trace);
+  if ((status = traceListCreateNode(moved, &node)) != ST_OK) {
     ringFree(&moved);
     return status;
   }
+  if (reverse) status = ringReverse(edge->trace);
+  if (status == ST_OK) status = ringTransfer(edge->trace, moved);
+  if (status != ST_OK) {
+    ringFree(&node->trace);
+    std::free(node);
+    return status;
+  }
+  moved->extra = edge->trace->extra;
+  edge->trace->extra = nullptr;
   node->motionType = edge->kind == kEdgeCut ? kMotionCut : kMotionBoundary;
   bslistAppend(node, list);
   return ST_OK;
 }
 
-// Wraps a non-empty list of passes in a new group on the output.
-int closeGroup(TraceList *list, BsList *groups) {
-  if (!*list) return ST_OK;
+// A group record for the passes to come; made before anything is emitted, so that emitted
+// traces always reach the output (with what they carry) and are never freed here.
+TraceGroup *newGroup() {
   auto *group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
-  if (!group) {
-    traceFreeList(list);
-    return STATUS_ERR(ST_NO_MEMORY);
-  }
-  group->next = group->prev = group;
-  group->traces = *list;
-  *list = nullptr;
-  bslistAppend(group, groups);
-  return ST_OK;
+  if (group) group->next = group->prev = group;
+  return group;
+}
+
+// Appends a group that holds passes to the output; frees an empty one.
+void closeGroup(TraceGroup *group, BsList *groups) {
+  if (group->traces)
+    bslistAppend(group, groups);
+  else
+    std::free(group);
 }
 
 // Zigzag continuation after `current`, or null at the end of the group.
@@ -160,16 +169,13 @@ int linkZigzag(TraceGraph graph, BsList *groups, int *done) {
     *done = 1;
     return ST_OK;
   }
+  TraceGroup *group = newGroup();
+  if (!group) return STATUS_ERR(ST_NO_MEMORY);
   markUsed(current);
   int reverse = 0;
   TraceGraphEdge *previousCut = nullptr;
-  TraceList list = nullptr;
-  while (current) {
-    int status = emitEdge(current, reverse, &list);
-    if (status != ST_OK) {
-      traceFreeList(&list);
-      return status;
-    }
+  int status = ST_OK;
+  while (current && (status = emitEdge(current, reverse, &group->traces)) == ST_OK) {
     TraceGraphEdge *next = zigzagNext(current, &reverse);
     if (next && next->kind == kEdgeCut) {
       if (previousCut && !tracegraphCutsLinked(previousCut, next))
@@ -179,7 +185,8 @@ int linkZigzag(TraceGraph graph, BsList *groups, int *done) {
     }
     current = next;
   }
-  return closeGroup(&list, groups);
+  closeGroup(group, groups);
+  return status;
 }
 
 // Next cut of a one-way pass, reached over the boundary at the current cut's start.
@@ -198,17 +205,15 @@ int linkOneWay(TraceGraph graph, BsList *groups, int *done) {
     *done = 1;
     return ST_OK;
   }
-  TraceList list = nullptr;
-  while (current) {
-    int status = emitEdge(current, 0, &list);
-    if (status != ST_OK) {
-      traceFreeList(&list);
-      return status;
-    }
+  TraceGroup *group = newGroup();
+  if (!group) return STATUS_ERR(ST_NO_MEMORY);
+  int status = ST_OK;
+  while (current && (status = emitEdge(current, 0, &group->traces)) == ST_OK) {
     TraceGraphEdge *next = oneWayNext(current);
     current = next && tracegraphCutsLinked(current, next) ? next : nullptr;
   }
-  return closeGroup(&list, groups);
+  closeGroup(group, groups);
+  return status;
 }
 
 template <typename Walk>

@@ -10,6 +10,7 @@
 #include "core/bs.h"
 #include "core/status.h"
 #include "machining/MTOOL.h"
+#include "trace/TraceUncut_rest.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_inside.h"
 #include "trace/trace_intersect.h"
@@ -366,6 +367,63 @@ TEST(TraceFacingBuild, CleanupInTheIslandConstruction) {
   traceFreeNestList(&r.node->groups);
 }
 
+// Tips of the spurs in a trace: points whose neighbours coincide (the tool goes out and comes back).
+std::vector<testsupport::P> spurTips(const Trace *t) {
+  const auto pts = pointsOf(t);
+  std::vector<testsupport::P> tips;
+  for (size_t i = 1; i + 1 < pts.size(); ++i)
+    if (std::hypot(pts[i - 1].x - pts[i + 1].x, pts[i - 1].y - pts[i + 1].y) < 1e-9 &&
+        std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y) > 1e-6)
+      tips.push_back(pts[i]);
+  return tips;
+}
+
+double distanceToPasses(const std::vector<Pass> &passes, double x, double y) {
+  double best = 1e9;
+  const Point3 q{x, y, 0};
+  for (const Pass &p : passes) {
+    if (p.motion != 101) continue;
+    double d = 0;
+    traceGetClosestPointXY(&q, p.trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr);
+    best = std::min(best, d);
+  }
+  return best;
+}
+
+TEST(TraceFacingBuild, CleanupDetoursReachThePassesCutAtTheBoundary) {
+  // The rings round the two islands merge and leave four rest areas between them, on rings that
+  // cross the boundary. Those rings are cut and linked into passes, and the rest areas must come
+  // out as detours in the linked passes, each reaching a spot that the plain passes leave farther
+  // than half a step-over away.
+  Region r(flatTraceOf(rect(0, 0, 100, 100, O)));
+  r.addIsland(flatTraceOf(rect(40, 40, 60, 60)));
+  r.addIsland(flatTraceOf(rect(10, 70, 20, 80)));
+  ASSERT_EQ(TraceFacingBuildPasses(paramsFor(r, 12, 2)), ST_OK);
+  BsList plainGroups = r.node->groups;
+  r.node->groups = nullptr;
+  const auto plain = passesOf(plainGroups);
+  for (int direction : {0, 1, 2}) {
+    SCOPED_TRACE(direction);
+    FacingParams p = paramsFor(r, 12, direction);
+    p.cleanupFlag = 1;
+    p.cleanupDistance = 6.5;
+    ASSERT_EQ(TraceFacingBuildPasses(p), ST_OK);
+    std::vector<testsupport::P> tips;
+    for (const Pass &q : passesOf(r.node->groups)) {
+      EXPECT_EQ(q.trace->extra, nullptr);  // no rest list leaves with the passes
+      if (q.motion != 101 || traceIsClosedXY(q.trace)) continue;
+      for (const auto &tip : spurTips(q.trace)) {
+        EXPECT_GT(distanceToPasses(plain, tip.x, tip.y), 6.0) << tip;
+        for (const auto &seen : tips) EXPECT_GT(std::hypot(tip.x - seen.x, tip.y - seen.y), 1.0) << tip;
+        tips.push_back(tip);
+      }
+    }
+    EXPECT_EQ(tips.size(), 4u);
+    traceFreeNestList(&r.node->groups);
+  }
+  traceFreeNestList(&plainGroups);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Steps of the island construction
 
@@ -416,6 +474,52 @@ TEST(TraceFacingSteps, IsInsideAndClipGroupArguments) {
   PtrArray *a = nullptr, *b = nullptr;
   TraceList group = nullptr;
   EXPECT_EQ(TraceFacingClipGroup(nullptr, nullptr, &group, &a, &b), ST_BAD_ARGS);
+}
+
+TEST(TraceFacingSteps, ClipGroupGivesEveryPieceItsOwnRestPasses) {
+  // A ring across the whole region is cut at both sides into a lower piece (through its seam) and
+  // an upper one; each carries its own copy of the ring's rest passes. An open ring goes on as it
+  // is, with its own rest passes.
+  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  ElemArray *array = nullptr;
+  ASSERT_EQ(arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &array), ST_OK);
+  Trace *closed = flatTraceOf({{50, 40}, {110, 40}, {110, 60}, {-10, 60}, {-10, 40}, {50, 40}});
+  Trace *open = flatTraceOf({{10, 10}, {20, 10}});
+  TraceList restClosed = testsupport::listOf({{{50, 50}}});
+  TraceList restOpen = testsupport::listOf({{{15, 15}}});
+  ASSERT_EQ(TraceUncutAttachRestPasses(restClosed, closed), ST_OK);
+  ASSERT_EQ(TraceUncutAttachRestPasses(restOpen, open), ST_OK);
+  TraceList group = testsupport::listOfTraces({closed, open});
+  PtrArray *boundary = nullptr, *pieces = nullptr;
+  ASSERT_EQ(TraceFacingClipGroup(r.node, array, &group, &boundary, &pieces), ST_OK);
+  EXPECT_EQ(group, nullptr);
+  ASSERT_EQ(pieces->count, 2);
+  const auto cut = tracesOf(static_cast<TraceList>(pieces->data[0]));
+  ASSERT_EQ(cut.size(), 2u);
+  std::vector<TraceList> copies;
+  for (Trace *t : cut) {
+    const auto pts = pointsOf(t);
+    EXPECT_NEAR(std::fabs(pts.front().x - pts.back().x), 100, 1e-9);
+    TraceList copy = TraceUncutGetRestPasses(t);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(bslistCount(copy), 1);
+    testsupport::expectPoints(static_cast<TraceListNode *>(copy)->trace, {{50, 50}});
+    for (TraceList seen : copies) EXPECT_NE(copy, seen);
+    copies.push_back(copy);
+  }
+  const auto kept = tracesOf(static_cast<TraceList>(pieces->data[1]));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(TraceUncutGetRestPasses(kept[0]), restOpen);
+  ASSERT_EQ(boundary->count, 1);
+  for (PtrArray *a : {pieces, boundary}) {
+    for (int k = 0; k < a->count; ++k) {
+      auto list = static_cast<TraceList>(a->data[k]);
+      for (Trace *t : tracesOf(list)) TraceUncutReleaseRestPasses(t);
+      traceFreeList(&list);
+    }
+    arrayFree(a);
+  }
+  arrayFree(array);
 }
 
 TEST(TraceFacingSteps, OffsetIslandsStopsWhenRingsLeaveTheRegion) {

@@ -6,6 +6,7 @@
 
 #include "core/status.h"
 #include "support/trace_build.h"
+#include "trace/TraceUncut_rest.h"
 #include "trace/trace_intersect.h"
 #include "trace/tracegraph.h"
 
@@ -41,10 +42,23 @@ struct Region {
   Region &operator=(const Region &) = delete;
 };
 
+template <typename F>
+void forEachTrace(TraceList list, F f) {
+  if (!list) return;
+  auto *head = static_cast<TraceListNode *>(list);
+  TraceListNode *n = head;
+  do {
+    f(n->trace);
+    n = n->next;
+  } while (n != head);
+}
+
+// Rest lists ride on traces as attachments that own them; they are released before the traces.
 void freeArray(PtrArray **array) {
   if (!*array) return;
   for (int i = 0; i < (*array)->count; ++i) {
     TraceList list = (*array)->data[i];
+    forEachTrace(list, TraceUncutReleaseRestPasses);
     traceFreeList(&list);
   }
   arrayFree(*array);
@@ -61,6 +75,14 @@ struct CutSet {
   ~CutSet() {
     freeArray(&boundary);
     freeArray(&cuts);
+    if (groups) {
+      auto *head = static_cast<TraceGroup *>(groups);
+      TraceGroup *g = head;
+      do {
+        forEachTrace(g->traces, TraceUncutReleaseRestPasses);
+        g = g->next;
+      } while (g != head);
+    }
     traceFreeNestList(&groups);
     arrayFree(intersections);
   }
@@ -284,5 +306,71 @@ TEST(tracegraphReverseAndConnect, OneWayPasses) {
       const double dx = p.points.back().x - p.points.front().x;
       EXPECT_EQ(dx > 0, flag == 0);
     }
+  }
+}
+
+// Rest passes hang on pieces as attachments; the linked traces must carry them on.
+TEST(tracegraphLinkers, LinkedTracesCarryTheAttachmentsOfTheirPieces) {
+  // A one-point rest pass at (5, y) names the piece it was hung on.
+  auto attachMarker = [](Trace *trace, double y) {
+    TraceList rest = testsupport::listOf({{{5, y}}});
+    ASSERT_EQ(TraceUncutAttachRestPasses(rest, trace), ST_OK);
+  };
+  auto markerOf = [](const Trace *trace) {
+    TraceList rest = TraceUncutGetRestPasses(trace);
+    return rest ? pointsOf(static_cast<TraceListNode *>(rest)->trace).at(0).y : -1.0;
+  };
+  enum Linker { kZigzag, kOneWay, kOneWayReversed };
+  for (Linker linker : {kZigzag, kOneWay, kOneWayReversed}) {
+    SCOPED_TRACE(linker);
+    Region region(kRect);
+    CutSet set;
+    ASSERT_EQ(set.build(region, horizontalCuts({1, 2, 3, 4, 5})), ST_OK);
+    std::vector<Trace *> cutTraces, boundaryTraces;
+    for (int i = 0; i < set.cuts->count; ++i) {
+      Trace *cut = static_cast<TraceListNode *>(set.cuts->data[i])->trace;
+      attachMarker(cut, 1.0 + i);
+      cutTraces.push_back(cut);
+    }
+    forEachTrace(set.boundary->data[0], [&](Trace *t) {
+      attachMarker(t, 100.0 + double(boundaryTraces.size()));
+      boundaryTraces.push_back(t);
+    });
+    const int status = linker == kZigzag ? tracegraphConnectArrays(set.cuts, set.boundary, &set.groups)
+                                         : tracegraphReverseAndConnect(linker == kOneWay ? 0 : 1, set.cuts,
+                                                                       set.boundary, &set.groups);
+    ASSERT_EQ(status, ST_OK);
+    ASSERT_NE(set.groups, nullptr);
+    int cuts = 0, links = 0;
+    auto *head = static_cast<TraceGroup *>(set.groups);
+    TraceGroup *g = head;
+    do {
+      forEachTrace(g->traces, [&](Trace *t) {
+        const auto points = pointsOf(t);
+        const double y = points.front().y;
+        if (y == points.back().y) {
+          ++cuts;
+          EXPECT_EQ(markerOf(t), y);  // the cut at height y carries the rest passes of its piece
+        } else {
+          ++links;
+          EXPECT_GE(markerOf(t), 100.0);  // a walked link carries those of its boundary piece
+        }
+      });
+      g = g->next;
+    } while (g != head);
+    EXPECT_EQ(cuts, 5);
+    EXPECT_EQ(links, linker == kZigzag ? 4 : 0);
+    // Emptied pieces keep nothing; pieces never walked keep their own.
+    for (Trace *t : cutTraces) EXPECT_EQ(t->extra, nullptr);
+    int kept = 0;
+    for (Trace *t : boundaryTraces) {
+      if (t->used) {
+        EXPECT_GE(markerOf(t), 100.0);
+        ++kept;
+      } else {
+        EXPECT_EQ(t->extra, nullptr);
+      }
+    }
+    EXPECT_EQ(kept, linker == kZigzag ? 6 : 10);
   }
 }
