@@ -13,6 +13,7 @@
 #include "machining/ttool.h"
 #include "trace/trace.h"
 #include "turning/TPath.h"
+#include "turning/TraceTurning.h"
 
 namespace {
 
@@ -24,19 +25,19 @@ TracePoint pointAt(double x, double y, int flags = 0) {
   return p;
 }
 
-// An outer profile from the y axis to the x axis: n segments along x, lines and shallow arcs by
-// turns, over a radius that rises and falls between 20 and 24, then the end face down to the axis.
-TraceList profileOf(int n, double *length) {
+// An outer profile from the y axis to the x axis: n segments of length dx along x, lines and
+// shallow arcs (rising `bulge` over their chord) by turns, over a radius that rises and falls
+// between 20 and 24, then the end face down to the axis.
+TraceList profileOf(int n, double *length, double dx = 0.2, double bulge = 0.01) {
   Trace *trace = nullptr;
   if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
-  const double dx = 0.2;
   auto radius = [](double x) { return 22.0 + 2.0 * std::sin(x / 7.0); };
   TracePoint p = pointAt(0, radius(0));
   ringAppend(trace, &p);
   for (int i = 0; i < n; ++i) {
     const double x0 = i * dx, x1 = x0 + dx;
     if (i % 2) {
-      const double xm = (x0 + x1) / 2, ym = (radius(x0) + radius(x1)) / 2 + 0.01;
+      const double xm = (x0 + x1) / 2, ym = (radius(x0) + radius(x1)) / 2 + bulge;
       p = pointAt(xm, ym, TRACE_POINT_ARC);
       ringAppend(trace, &p);
     }
@@ -146,5 +147,58 @@ void BM_TurnRoughing(benchmark::State &state) {
   traceFreeList(&stock);
 }
 BENCHMARK(BM_TurnRoughing)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The insert adjustment alone on the roughing profile of 1,000 segments (200 long), drawn with
+// n segments of the same shape (its arcs scaled with them), closed and adjusted for the outer
+// diameter as roughing does; the n log n fit shows how far it is from that growth.
+void BM_TurnAdjustForInsert(benchmark::State &state) {
+  const int segments = static_cast<int>(state.range(0));
+  bsInitTolerances(1);
+  double length = 0;
+  const double dx = 200.0 / segments;
+  TraceList source = profileOf(segments, &length, dx, dx * 0.05);
+  TurnTool *tool = nullptr;
+  ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, TURN_ORIENT_OD_FORWARD, 0, TURN_INSERT_DIAMOND,
+              &tool);
+  if (!source || !tool) {
+    state.SkipWithError("set-up failed");
+    ttoolFree(&tool);
+    traceFreeList(&source);
+    return;
+  }
+  Trace *&part = static_cast<TraceListNode *>(source)->trace;
+  if (TraceTurningPreparePart(&part) != 0 || TraceTurningCloseProfile(part) != 0 ||
+      TraceTurningAdjustForOD(&part) != 0) {
+    state.SkipWithError("profile preparation failed");
+    ttoolFree(&tool);
+    traceFreeList(&source);
+    return;
+  }
+  int points = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Trace *work = nullptr;
+    traceCopy(part, &work);
+    state.ResumeTiming();
+    if (TraceTurningAdjustForInsert(tool, &work) != 0) {
+      ringFree(&work);
+      state.SkipWithError("adjustment failed");
+      break;
+    }
+    state.PauseTiming();
+    points = ringCount(work);
+    ringFree(&work);
+    state.ResumeTiming();
+  }
+  state.counters["points"] = benchmark::Counter(points);
+  state.SetComplexityN(segments);
+  ttoolFree(&tool);
+  traceFreeList(&source);
+}
+BENCHMARK(BM_TurnAdjustForInsert)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace

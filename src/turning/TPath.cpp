@@ -1,5 +1,6 @@
 #include "turning/TPath.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -199,6 +200,30 @@ void dropRegion(TraceNest *node, int status) {
                   "Turn Rough Machining: a region could not be roughed and was left out of the toolpath.");
 }
 
+// A boring bar reaches a start inside the bore and leaves an end inside it along the spindle axis,
+// at the radius of its first and last move, from and to `outX` beyond the face of the part and the
+// stock: the moves before and after the operation then never cross the wall of the bore.
+int axialBoreMoves(double faceX, double outX, double tolerance, ClsList *cls) {
+  ClsRecord *start = clsFindMotionStart(cls);
+  ClsRecord *cur = start ? start->next : nullptr;
+  int status = ST_OK;
+  if (cur && cur != start && cur->type == CLS_MOTION && cur->motion == MOTION_TRANSFER &&
+      cur->next->type == CLS_GOTO) {
+    const auto *first = static_cast<const ClsGoto *>(cur->next->payload);
+    if (first->x < faceX - tolerance) {
+      const Point3 in{outX, first->y, 0.0};
+      status = clsInsertPoint(&in, cls, &cur);
+    }
+  }
+  Point3 last{}, direction{};
+  if (status == ST_OK) status = clsGetEndDirection(cls, nullptr, &last, &direction);
+  if (status == ST_OK && last.x < faceX - tolerance) {
+    const Point3 out{outX, last.y, 0.0};
+    status = clsAddPoint(&out, cls);
+  }
+  return status;
+}
+
 int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *cut, const TurnEngRetParams *engRet,
                  const MopFeeds *feeds, const ClearancePlane *od, const ClearancePlane *id, const ClearancePlane *face,
                  TraceList partRegions, TraceList stockProfiles, ClsList *cls) {
@@ -336,6 +361,10 @@ int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *
 
   status = TpathoutputWriteStart(cut, tolerance, clearance, cls);
   if (status == ST_OK) status = TpathoutputWriteEnd(cut, tolerance, clearance, cls);
+  if (status == ST_OK && cut->approachType == TURN_APPROACH_INNER) {
+    const double faceX = std::fmax(partBox.maxX, stockBox.maxX);
+    status = axialBoreMoves(faceX, faceX + cut->stockAllowance + 2.0 * tool->tipRadius, tolerance, cls);
+  }
   return status;
 }
 

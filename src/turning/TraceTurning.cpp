@@ -757,16 +757,21 @@ int TraceTurningComputeClearance(const TurnCutParams *cut, const TurnEngRetParam
 
   double value = 0.0;
   switch (record->mode) {
-    case 0:
+    case 0: {
       if (stock) {
         BBox sb;
         bsInitBox(&sb);
         if (stockGetBox(stock, &sb) == ST_OK && bsIsBoxSet(&sb)) bsUnionBoxes(&u, &sb, &u);
       }
+      // A stock list without a Stock record still bounds the material: the level clears it too.
+      BBox lb;
+      bsInitBox(&lb);
+      if (stockList && traceListGetBBox(stockList, &lb) == ST_OK && bsIsBoxSet(&lb)) bsUnionBoxes(&u, &lb, &u);
       value = cut->approachType == TURN_APPROACH_OUTER   ? u.maxY + margin
               : cut->approachType == TURN_APPROACH_INNER ? margin
                                                          : u.maxX + margin;
       break;
+    }
     case 1:
       value = cut->approachType == TURN_APPROACH_OUTER   ? u.maxY + record->partDistance
               : cut->approachType == TURN_APPROACH_INNER ? rPart - record->partDistance

@@ -152,12 +152,13 @@ Candidate findTurn(Variant v, const std::vector<Point3> &pts, int start, const S
 }
 
 // The work copy (re-seamed at the origin, walking the variant's way) and its walk copy points.
-int prepareCopies(Variant v, double tol7, const Trace *profile, Trace **work, std::vector<Point3> *pts,
-                  Trace **walkOut) {
+// `own` is a loop of the previous round that becomes the work copy itself instead of a copy.
+int prepareCopies(Variant v, double tol7, const Trace *profile, Trace *own, Trace **work,
+                  std::vector<Point3> *pts, Trace **walkOut) {
   *work = nullptr;
   *walkOut = nullptr;
-  Trace *w = nullptr;
-  int status = traceCopy(profile, &w);
+  Trace *w = own;
+  int status = own ? ST_OK : traceCopy(profile, &w);
   if (status != ST_OK) return status;
   const Point3 origin{0.0, 0.0, 0.0};
   traceSetStartAtPoint(&origin, w);
@@ -297,16 +298,18 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
   const long cap = 16L * (ringCount(profile) + 16);
   for (long round = 0;; ++round) {
     Trace *work = nullptr, *walk = nullptr;
+    // The previous round's loop becomes this round's work copy; only its closure is still asked.
+    const bool currentClosed = traceIsClosed(current);
+    Trace *own = owned;
+    owned = nullptr;
+    current = nullptr;
     int status = ST_OK;
     try {
-      status = prepareCopies(v, tol7, current, &work, &pts, &walk);
+      status = prepareCopies(v, tol7, profile, own, &work, &pts, &walk);
     } catch (...) {
       status = STATUS_ERR(ST_NO_MEMORY);
     }
-    if (status != ST_OK) {
-      ringFree(&owned);
-      return status;
-    }
+    if (status != ST_OK) return status;   // the copies, `own` included, are freed on failure
     if (round > cap) {
       ringFree(&work);
       ringFree(&walk);
@@ -334,6 +337,9 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
       *result = work;
       return ST_OK;
     }
+    // A cut only ever adds the region behind the turn point: the outline's area cannot shrink.
+    double before = 0.0;
+    const bool measured = status == ST_OK && traceGetArea(work, &before) == ST_OK;
     if (status == ST_OK && segment) status = traceSplitAtPoint(work, segment, &Q, param, &list);
     ringFree(&work);
     if (status == ST_OK && bslistCount(list) > 1) status = traceListSplitAtIntersections(&list);
@@ -348,7 +354,13 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
         status = traceListTakeLargest(&list, &loop);
     }
     traceFreeList(&list);
-    if (status == ST_OK && !traceIsClosed(current)) status = STATUS_ERR(ST_FAILURE);
+    if (status == ST_OK && !currentClosed) status = STATUS_ERR(ST_FAILURE);
+    // A chaining that lost most of the outline (a long closing line met at a grazing angle) is
+    // a failure, not a smaller part.
+    double after = 0.0;
+    if (status == ST_OK && measured && traceGetArea(loop, &after) == ST_OK &&
+        std::fabs(after) < 0.5 * std::fabs(before))
+      status = STATUS_ERR(ST_FAILURE);
     if (status != ST_OK) {
       ringFree(&loop);
       ringFree(&owned);
@@ -360,7 +372,6 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
       if (st.cutFlag) *st.cutFlag = 1;
     }
     start = turn.index;
-    ringFree(&owned);
     owned = loop;
     current = owned;
   }

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <functional>
 #include <string>
@@ -632,4 +634,449 @@ TEST(TurnRoughing, CutterLocationFilePostsToALatheProgram) {
   }
   EXPECT_EQ(listing.find("# of error is"), std::string::npos) << listing;
 #endif
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a machinist checks on a roughing toolpath. The list is walked as straight moves of the
+// nose centre (arcs in short chords); the part and the stock are polygons; the material is a grid
+// of cells that the feed moves remove. The insert is its nose circle, and everything on the
+// approach side of the nose (above it for the outer diameter, below it in a bore, beyond it for
+// the face) goes with it, as the insert's body and edge would take it.
+
+namespace {
+
+struct V2 {
+  double x, y;
+};
+
+// One straight move of the nose centre with the motion type in force.
+struct Step {
+  int motion;
+  V2 a, b;
+};
+
+std::vector<Step> stepsOf(const ClsList *cls) {
+  std::vector<Step> steps;
+  auto *head = static_cast<ClsRecord *>(cls->records);
+  if (!head) return steps;
+  int motion = 0;
+  bool have = false;
+  V2 at{};
+  const ClsCircle *arc = nullptr;
+  const ClsRecord *r = head;
+  do {
+    if (r->type == CLS_MOTION) {
+      motion = r->motion;
+    } else if (r->type == CLS_CIRCLE) {
+      arc = static_cast<const ClsCircle *>(r->payload);
+    } else if (r->type == CLS_GOTO) {
+      const auto *g = static_cast<const ClsGoto *>(r->payload);
+      const V2 to{g->x, g->y};
+      if (have && arc) {
+        const double cx = arc->centre[0], cy = arc->centre[1], turn = arc->axis[2] >= 0 ? 1.0 : -1.0;
+        const double a0 = std::atan2(at.y - cy, at.x - cx);
+        double sweep = turn * (std::atan2(to.y - cy, to.x - cx) - a0);
+        while (sweep <= 1e-12) sweep += 2 * M_PI;
+        const int n = std::max(4, int(sweep * arc->radius / 0.02));
+        V2 prev = at;
+        for (int i = 1; i <= n; ++i) {
+          const double t = a0 + turn * sweep * i / n;
+          const V2 p = i == n ? to : V2{cx + arc->radius * std::cos(t), cy + arc->radius * std::sin(t)};
+          steps.push_back({motion, prev, p});
+          prev = p;
+        }
+      } else if (have) {
+        steps.push_back({motion, at, to});
+      }
+      arc = nullptr;
+      at = to;
+      have = true;
+    }
+    r = r->next;
+  } while (r != head);
+  return steps;
+}
+
+// The profile with its arcs (middle points flagged) in short chords.
+std::vector<V2> chordsOf(const std::vector<P> &profile) {
+  std::vector<V2> out;
+  for (size_t i = 0; i < profile.size(); ++i) {
+    if ((profile[i].flags & TRACE_POINT_ARC) && i > 0 && i + 1 < profile.size()) {
+      const Point3 a{profile[i - 1].x, profile[i - 1].y, 0}, m{profile[i].x, profile[i].y, 0},
+          b{profile[i + 1].x, profile[i + 1].y, 0};
+      Point3 c{}, axis{};
+      double radius = 0;
+      EXPECT_EQ(clsArcFromThreePoints(&a, &m, &b, &c, &axis, &radius), ST_OK);
+      const double turn = axis.z >= 0 ? 1.0 : -1.0, a0 = std::atan2(a.y - c.y, a.x - c.x);
+      double sweep = turn * (std::atan2(b.y - c.y, b.x - c.x) - a0);
+      while (sweep <= 0) sweep += 2 * M_PI;
+      for (int k = 1; k < 64; ++k) {
+        const double t = a0 + turn * sweep * k / 64;
+        out.push_back({c.x + radius * std::cos(t), c.y + radius * std::sin(t)});
+      }
+      continue;
+    }
+    out.push_back({profile[i].x, profile[i].y});
+  }
+  return out;
+}
+
+double segmentDistance(V2 p, V2 a, V2 b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
+  t = std::fmax(0.0, std::fmin(1.0, t));
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+// Distance to the closed polygon's edges.
+double edgeDistance(const std::vector<V2> &poly, V2 p) {
+  double best = 1e300;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    best = std::fmin(best, segmentDistance(p, poly[j], poly[i]));
+  return best;
+}
+
+bool insidePolygon(const std::vector<V2> &poly, V2 p) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const V2 &a = poly[i], &b = poly[j];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+  }
+  return in;
+}
+
+// A roughing job of the toolpath checks: profile as selected, the part's material as a closed
+// polygon, the stock, and entry and exit moves a machinist would set for the approach.
+struct Shape {
+  const char *name;
+  int approach;
+  int orientation;
+  std::vector<P> part;
+  std::vector<V2> solid;
+  std::vector<P> stock;
+};
+
+// A stepped shaft: radius 20 at the chuck, a 2 mm chamfer down to 18, a shoulder with a fillet of
+// radius 3 down to radius 14, a shoulder down to radius 9 and a chamfered free end at x = 56; a
+// bar of radius 22 reaching x = 60.
+Shape steppedShaft(int approach) {
+  const double c = 3.0 - 3.0 * std::sqrt(0.5);
+  std::vector<P> part = {{0, 20}, {22, 20}, {24, 18}, {24, 17}, {24 + c, 14 + c, 0, TRACE_POINT_ARC}, {27, 14},
+                         {42, 14}, {42, 9}, {54, 9}, {56, 7}, {56, 0}};
+  std::vector<V2> solid = chordsOf(part);
+  solid.push_back({0, 0});
+  return {approach == TURN_APPROACH_FACE ? "face of the shaft" : "outer diameter of the shaft", approach,
+          TURN_ORIENT_OD_FORWARD, part, solid, {{0, 0}, {60, 0}, {60, 22}, {0, 22}, {0, 0}}};
+}
+
+// The bore of a bushing: a chamfered mouth at x = 40 opening to radius 13, radius 12 to x = 25,
+// a fillet of radius 2 into the step down to radius 8 at x = 23, radius 8 to the chuck; a tube of
+// inner radius 5 and outer radius 22 reaching x = 42.
+Shape bushingBore() {
+  const double c = 2.0 - 2.0 * std::sqrt(0.5);
+  std::vector<P> part = {{0, 22}, {40, 22}, {40, 13}, {39, 12}, {25, 12}, {23 + c, 12 - c, 0, TRACE_POINT_ARC},
+                         {23, 10}, {23, 8}, {0, 8}};
+  return {"bore of a bushing", TURN_APPROACH_INNER, TURN_ORIENT_ID_FORWARD, part, chordsOf(part),
+          {{0, 5}, {42, 5}, {42, 22}, {0, 22}, {0, 5}}};
+}
+
+// Engage along the pass, retract at 45 degrees away from the finished surface.
+void setMoves(int approach, TurnEngRetParams *engRet) {
+  EntryExitMoves *m = approach == TURN_APPROACH_OUTER   ? &engRet->outerMoves
+                      : approach == TURN_APPROACH_INNER ? &engRet->innerMoves
+                                                        : &engRet->faceMoves;
+  m->engage = {0, 0, 1.0, 0};
+  m->retract = {2, 0, 1.0, approach == TURN_APPROACH_INNER ? 315.0 : 45.0};
+}
+
+struct Grid {
+  double h;
+  int nx, ny;
+  std::vector<uint8_t> cells;   // 1: stock material outside the part, not cut yet
+  uint8_t &at(int i, int j) { return cells[size_t(j) * nx + i]; }
+  V2 centre(int i, int j) const { return {(i + 0.5) * h, (j + 0.5) * h}; }
+};
+
+// What the moves did: how near the cuts and links came to the part, how deep the rapids and
+// links ran through material not cut yet, the thickest cut and the thickest material left.
+struct Verdict {
+  double nearestCut = 1e300, nearestLink = 1e300;
+  V2 nearestCutAt{}, nearestLinkAt{};
+  double rapidThrough = 0;   // overlap of a TRANSFER's nose with uncut material
+  V2 rapidAt{};
+  double plungeThrough = 0;  // length of a PLUNGE run with its nose in uncut material
+  V2 plungeAt{};
+  double thickestCut = 0;    // uncut material on the approach side of a cutting nose
+  V2 thickestAt{};
+  double thickestLeft = 0;   // uncut material after the last move: distance from the part
+  V2 leftAt{};
+};
+
+std::ostream &operator<<(std::ostream &os, const V2 &p) { return os << "(" << p.x << ", " << p.y << ")"; }
+
+std::ostream &operator<<(std::ostream &os, const Verdict &v) {
+  return os << "nearest cut " << v.nearestCut << " at " << v.nearestCutAt << ", nearest link " << v.nearestLink
+            << " at " << v.nearestLinkAt << ", rapid through " << v.rapidThrough << " at " << v.rapidAt
+            << ", plunge through " << v.plungeThrough << " at " << v.plungeAt << ", thickest cut " << v.thickestCut
+            << " at " << v.thickestAt << ", left " << v.thickestLeft << " at " << v.leftAt;
+}
+
+Verdict judge(const Shape &s, const std::vector<Step> &steps, double radius, double tolerance) {
+  const double h = 0.05;
+  std::vector<V2> stock;
+  double maxX = 0, maxY = 0;
+  for (const P &p : s.stock) {
+    stock.push_back({p.x, p.y});
+    maxX = std::fmax(maxX, p.x);
+    maxY = std::fmax(maxY, p.y);
+  }
+  Grid g{h, int(maxX / h) + 1, int(maxY / h) + 1, {}};
+  g.cells.assign(size_t(g.nx) * g.ny, 0);
+  for (int j = 0; j < g.ny; ++j)
+    for (int i = 0; i < g.nx; ++i) {
+      const V2 c = g.centre(i, j);
+      g.at(i, j) = insidePolygon(stock, c) && !insidePolygon(s.solid, c) ? 1 : 0;
+    }
+
+  Verdict v;
+  const int reach = int(radius / h) + 2;
+  for (const Step &st : steps) {
+    const bool rapid = st.motion == MOTION_TRANSFER, plunge = st.motion == MOTION_PLUNGE;
+    const double length = std::hypot(st.b.x - st.a.x, st.b.y - st.a.y);
+    const int n = std::max(1, int(length / (h / 2)));
+    double through = 0;
+    for (int k = 0; k <= n; ++k) {
+      const V2 c{st.a.x + (st.b.x - st.a.x) * k / n, st.a.y + (st.b.y - st.a.y) * k / n};
+      const double d = insidePolygon(s.solid, c) ? 0.0 : edgeDistance(s.solid, c);
+      if (rapid || plunge) {
+        if (d < v.nearestLink) v.nearestLink = d, v.nearestLinkAt = c;
+      } else if (d < v.nearestCut) {
+        v.nearestCut = d, v.nearestCutAt = c;
+      }
+      const int ci = int(std::floor(c.x / h)), cj = int(std::floor(c.y / h));
+      if (rapid || plunge) {
+        // Uncut material under the nose, beyond what the grid and the tolerance blur.
+        double overlap = 0;
+        for (int i = std::max(0, ci - reach); i <= std::min(g.nx - 1, ci + reach); ++i)
+          for (int j = std::max(0, cj - reach); j <= std::min(g.ny - 1, cj + reach); ++j) {
+            const V2 p = g.centre(i, j);
+            const double e = std::hypot(p.x - c.x, p.y - c.y);
+            if (g.at(i, j) && e < radius - tolerance - h) overlap = std::fmax(overlap, radius - e);
+          }
+        if (rapid && overlap > v.rapidThrough) v.rapidThrough = overlap, v.rapidAt = c;
+        if (plunge && overlap > 0 && k > 0) through += length / n;
+        if (plunge && through > v.plungeThrough) v.plungeThrough = through, v.plungeAt = c;
+        continue;
+      }
+      // A feed move: measure the material on the approach side of the nose, then remove it.
+      double ahead = 0;
+      for (int di = -reach; di <= reach; ++di) {
+        const bool face = s.approach == TURN_APPROACH_FACE;
+        const int line = (face ? cj : ci) + di;
+        if (line < 0 || line >= (face ? g.ny : g.nx)) continue;
+        const double off = (line + 0.5) * h - (face ? c.y : c.x);
+        if (std::fabs(off) > radius) continue;
+        const double edge = std::sqrt(radius * radius - off * off);
+        double thick = 0;
+        if (s.approach == TURN_APPROACH_OUTER) {
+          for (int j = std::max(0, int(std::ceil((c.y - edge) / h - 0.5))); j < g.ny; ++j)
+            if (g.at(line, j)) thick += h, g.at(line, j) = 0;
+        } else if (s.approach == TURN_APPROACH_INNER) {
+          for (int j = std::min(g.ny - 1, int(std::floor((c.y + edge) / h - 0.5))); j >= 0; --j)
+            if (g.at(line, j)) thick += h, g.at(line, j) = 0;
+        } else {
+          for (int i = std::max(0, int(std::ceil((c.x - edge) / h - 0.5))); i < g.nx; ++i)
+            if (g.at(i, line)) thick += h, g.at(i, line) = 0;
+        }
+        ahead = std::fmax(ahead, thick);
+      }
+      if (st.motion == MOTION_CUT && ahead > v.thickestCut) v.thickestCut = ahead, v.thickestAt = c;
+    }
+  }
+  for (int j = 0; j < g.ny; ++j)
+    for (int i = 0; i < g.nx; ++i)
+      if (g.at(i, j)) {
+        const V2 c = g.centre(i, j);
+        const double d = edgeDistance(s.solid, c);
+        if (d > v.thickestLeft) v.thickestLeft = d, v.leftAt = c;
+      }
+  return v;
+}
+
+// The list's records in order: post words first, the start transfer and plunge, a Z-level record
+// before the first cut, only the lathe's motion types, and a closing transfer as the last move.
+void expectListOrder(const ClsList *cls, int approach, double clearance, bool atClearance) {
+  const Listing l = listingOf(cls);
+  ASSERT_GE(l.kinds.size(), 8u);
+  EXPECT_EQ(l.kinds.substr(0, 7), "WWMGMGM") << l.kinds.substr(0, 20);
+  EXPECT_EQ(l.words, (std::vector<std::string>{"MODE/UNIT,4", "MOTION/START"}));
+  ASSERT_GE(l.motions.size(), 4u);
+  EXPECT_EQ(l.motions[0], MOTION_TRANSFER);
+  EXPECT_EQ(l.motions[1], MOTION_PLUNGE);
+  EXPECT_EQ(l.motions[2], MOTION_ZLEVEL);
+  const std::vector<int> allowed = {MOTION_PLUNGE,        MOTION_TRANSFER,      MOTION_CUT,          MOTION_ZLEVEL,
+                                    MOTION_TURN_APPROACH, MOTION_TURN_ENGAGE, MOTION_TURN_RETRACT, MOTION_TURN_DEPART};
+  for (int m : l.motions) EXPECT_NE(std::find(allowed.begin(), allowed.end(), m), allowed.end()) << m;
+  EXPECT_EQ(l.kinds.back(), 'G');
+  EXPECT_EQ(l.motions.back(), MOTION_TRANSFER);
+  // The cutting moves lie between the start and the closing transfer; rapids start and end the list.
+  const size_t firstCut = std::find_if(l.moves.begin(), l.moves.end(), [](const Move &m) {
+                            return m.motion == MOTION_CUT;
+                          }) - l.moves.begin();
+  ASSERT_LT(firstCut, l.moves.size());
+  for (size_t i = 0; i < firstCut; ++i)
+    EXPECT_TRUE(l.moves[i].motion == MOTION_TRANSFER || l.moves[i].motion == MOTION_PLUNGE ||
+                l.moves[i].motion == MOTION_TURN_APPROACH || l.moves[i].motion == MOTION_TURN_ENGAGE)
+        << i << ": " << l.moves[i].motion;
+  const double level = approach == TURN_APPROACH_FACE ? l.moves.back().x : l.moves.back().y;
+  EXPECT_DOUBLE_EQ(level, clearance);
+  for (const Move &m : l.moves)
+    if (m.motion == MOTION_TRANSFER && atClearance) {
+      EXPECT_DOUBLE_EQ(approach == TURN_APPROACH_FACE ? m.x : m.y, clearance);
+    }
+}
+
+}  // namespace
+
+// Linear roughing of a stepped shaft with a chamfer and a fillet, from the outside, in a bore and
+// at the face, one way and zig-zag, with and without the cleanup along the part, through the
+// clearance plane and skimming: no cut comes nearer the part than the allowance plus the nose
+// radius (less the tolerance), no rapid touches material not cut yet, links plunge no deeper than
+// a cut, no cut is thicker than the depth of cut, and what is left over the part is at most one
+// depth of cut thick, or only the allowance (and the nose's fillet in inner corners) after the
+// cleanup.
+TEST(TurnRoughingToolpath, LinearPassesAreSafeAndRemoveTheStock) {
+  struct Case {
+    int approach;
+    int zigZag;
+    int cleanup;        // linearPatternOption: passes along the part after the levels
+    double skim;        // 0: links through the clearance plane
+    double allowance;
+  };
+  const Case cases[] = {
+      {TURN_APPROACH_OUTER, 0, 0, 0, 0},   {TURN_APPROACH_OUTER, 1, 1, 1.0, 0},
+      {TURN_APPROACH_OUTER, 0, 1, 0.2, 0.5}, {TURN_APPROACH_INNER, 0, 0, 0, 0},
+      {TURN_APPROACH_INNER, 1, 1, 1.0, 0},   {TURN_APPROACH_INNER, 0, 1, 0.2, 0.5},
+      {TURN_APPROACH_FACE, 0, 0, 0, 0},    {TURN_APPROACH_FACE, 1, 1, 1.0, 0},
+      {TURN_APPROACH_FACE, 0, 1, 0.2, 0.5},
+  };
+  const double radius = 0.4, depth = 2.0, tolerance = 0.01, cell = 0.05;
+  for (const Case &c : cases) {
+    const Shape s = c.approach == TURN_APPROACH_INNER ? bushingBore() : steppedShaft(c.approach);
+    SCOPED_TRACE(std::string(s.name) + (c.zigZag ? ", zig-zag" : ", one way") + (c.cleanup ? ", cleanup" : "") +
+                 (c.skim > 0 ? ", skim " + std::to_string(c.skim) : "") + ", allowance " +
+                 std::to_string(c.allowance));
+    RecordingHost host;
+    Job job(s.orientation, s.part, s.stock);
+    job.cut.approachType = c.approach;
+    job.cut.zigZag = c.zigZag;
+    job.cut.linearPatternOption = c.cleanup;
+    job.cut.stockAllowance = job.cut.stockAllowance2 = c.allowance;
+    job.engRet.cutTransfer = c.skim > 0 ? 1 : 0;
+    job.engRet.skimClearance = c.skim;
+    setMoves(c.approach, &job.engRet);
+    ASSERT_EQ(job.run(), ST_OK);
+    EXPECT_TRUE(host.warnings.empty());
+    // The stock's extent plus 2 in the approach direction (2 below the bore of the tube).
+    const double clearance = c.approach == TURN_APPROACH_OUTER ? 24.0 : c.approach == TURN_APPROACH_INNER ? 3.0 : 62.0;
+    expectListOrder(job.cls, c.approach, clearance, c.skim == 0);
+
+    const Verdict v = judge(s, stepsOf(job.cls), radius, tolerance);
+    std::ostringstream text;
+    text << v;
+    SCOPED_TRACE(text.str());
+    EXPECT_GE(v.nearestCut, c.allowance + radius - tolerance - 1e-6);
+    EXPECT_GE(v.nearestLink, radius - tolerance);
+    EXPECT_EQ(v.rapidThrough, 0.0);
+    EXPECT_LE(v.plungeThrough, depth + radius);
+    EXPECT_LE(v.thickestCut, depth + cell);
+    EXPECT_LE(v.thickestLeft, c.cleanup ? c.allowance + radius / 2 + cell : c.allowance + depth + cell);
+  }
+}
+
+// Offset roughing has to meet the same marks. Disabled while the offset pass builder below the
+// driver leaves them unmet: on the filleted shaft and on a rounded shoulder it builds the finishing
+// contour alone (one cut through the whole bar, reached by a plunge through it); without arcs its
+// offsets never reach the end of the bar or of the tube, so a slab stays there and the links
+// plunge through it.
+TEST(TurnRoughingToolpath, DISABLED_OffsetPassesAreSafeAndRemoveTheStock) {
+  const double radius = 0.4, depth = 2.0, tolerance = 0.01, cell = 0.05;
+  Shape plain = steppedShaft(TURN_APPROACH_OUTER);
+  plain.name = "shaft without chamfers and fillets";
+  plain.part = {{0, 20}, {42, 20}, {42, 9}, {56, 9}, {56, 0}};
+  plain.solid = chordsOf(plain.part);
+  plain.solid.push_back({0, 0});
+  Shape rounded = plain;
+  rounded.name = "shaft with a rounded shoulder";
+  rounded.part = {{0, 20}, {40, 20}, {40 + 12 * std::sqrt(0.5), 8 + 12 * std::sqrt(0.5), 0, TRACE_POINT_ARC},
+                  {52, 8}, {52, 0}};
+  rounded.solid = chordsOf(rounded.part);
+  rounded.solid.push_back({0, 0});
+  for (const Shape &s : {steppedShaft(TURN_APPROACH_OUTER), plain, rounded, bushingBore()}) {
+    SCOPED_TRACE(s.name);
+    RecordingHost host;
+    Job job(s.orientation, s.part, s.stock);
+    job.cut.approachType = s.approach;
+    job.cut.cutPattern = 1;
+    setMoves(s.approach, &job.engRet);
+    ASSERT_EQ(job.run(), ST_OK);
+    EXPECT_TRUE(host.warnings.empty());
+    const Verdict v = judge(s, stepsOf(job.cls), radius, tolerance);
+    std::ostringstream text;
+    text << v;
+    SCOPED_TRACE(text.str());
+    EXPECT_GE(v.nearestCut, radius - tolerance - 1e-6);
+    EXPECT_EQ(v.rapidThrough, 0.0);
+    EXPECT_LE(v.plungeThrough, depth + radius);
+    EXPECT_LE(v.thickestLeft, depth + cell);
+  }
+}
+
+// A boring bar comes in and goes out along the spindle axis, beyond the face of the tube, at the
+// clearance radius: a start or an end deep in the bore is never left for a straight move to the
+// tool-change position through the wall.
+TEST(TurnRoughingToolpath, BoringBarEntersAndLeavesAlongTheAxis) {
+  struct Case {
+    int cutDirection;
+    int orientation;
+  };
+  for (const Case &c : {Case{0, TURN_ORIENT_ID_FORWARD}, Case{1, TURN_ORIENT_ID_BACKWARD}}) {
+    SCOPED_TRACE(c.cutDirection);
+    const Shape s = bushingBore();
+    Job job(c.orientation, s.part, s.stock);
+    job.cut.approachType = TURN_APPROACH_INNER;
+    job.cut.cutDirection = c.cutDirection;
+    job.engRet.innerMoves.engage = {2, 0, 1.0, 270};
+    job.engRet.innerMoves.retract = {2, 0, 1.0, 270};
+    ASSERT_EQ(job.run(), ST_OK);
+    const Listing l = listingOf(job.cls);
+    ASSERT_GE(l.moves.size(), 4u);
+    // At or beyond the tube's face at x = 42 (out by the allowance and twice the nose radius when
+    // the tool comes from inside).
+    const Move &first = l.moves[0], &second = l.moves[1];
+    const Move &beforeLast = l.moves[l.moves.size() - 2], &last = l.moves.back();
+    EXPECT_EQ(first.motion, MOTION_TRANSFER);
+    EXPECT_EQ(last.motion, MOTION_TRANSFER);
+    EXPECT_DOUBLE_EQ(first.y, 3.0);
+    EXPECT_DOUBLE_EQ(last.y, 3.0);
+    EXPECT_GE(first.x, 42.0 - 0.01);
+    EXPECT_GE(last.x, 42.0 - 0.01);
+    if (c.cutDirection == 1) {   // the passes start at the bottom of the bore
+      EXPECT_EQ(second.motion, MOTION_TRANSFER);
+      EXPECT_LT(second.x, 1.0);
+      EXPECT_DOUBLE_EQ(second.y, 3.0);
+      EXPECT_DOUBLE_EQ(first.x, 42.8);
+    } else {                     // and end inside the tube
+      EXPECT_EQ(beforeLast.motion, MOTION_TRANSFER);
+      EXPECT_LT(beforeLast.x, 42.0);
+      EXPECT_DOUBLE_EQ(beforeLast.y, 3.0);
+      EXPECT_DOUBLE_EQ(last.x, 42.8);
+    }
+    const Verdict v = judge(s, stepsOf(job.cls), 0.4, 0.01);
+    std::ostringstream text;
+    text << v;
+    SCOPED_TRACE(text.str());
+    EXPECT_EQ(v.rapidThrough, 0.0);
+    EXPECT_GE(v.nearestLink, 0.4 - 0.01);
+  }
 }

@@ -15,6 +15,7 @@
 #include "trace/trace_inside.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
+#include "trace/trace_region.h"
 #include "trace/trace_transform.h"
 #include "turning/TPath.h"
 #include "turning/TraceTurning.h"
@@ -444,13 +445,15 @@ TEST_F(TraceTurningClearance, LevelOfEveryModeOnEveryApproach) {
     double level;
   };
   const std::vector<Case> cases = {
-      {TURN_APPROACH_OUTER, 0, true, true, 13.0},  {TURN_APPROACH_OUTER, 0, false, true, 10.0},
+      {TURN_APPROACH_OUTER, 0, true, true, 13.0},  {TURN_APPROACH_OUTER, 0, false, true, 12.0},
+      {TURN_APPROACH_OUTER, 0, false, false, 10.0},
       {TURN_APPROACH_OUTER, 1, true, true, 9.0},   {TURN_APPROACH_OUTER, 2, true, true, 11.5},
       {TURN_APPROACH_OUTER, 2, true, false, 9.5},  {TURN_APPROACH_OUTER, 3, true, true, 20.0},
       {TURN_APPROACH_INNER, 0, true, true, 2.0},   {TURN_APPROACH_INNER, 1, true, true, 4.0},
       {TURN_APPROACH_INNER, 2, true, true, 0.5},   {TURN_APPROACH_INNER, 2, false, true, 0.5},
       {TURN_APPROACH_INNER, 2, false, false, 3.5}, {TURN_APPROACH_INNER, 3, true, true, 20.0},
-      {TURN_APPROACH_FACE, 0, true, true, 15.0},   {TURN_APPROACH_FACE, 0, false, true, 12.0},
+      {TURN_APPROACH_FACE, 0, true, true, 15.0},   {TURN_APPROACH_FACE, 0, false, true, 14.0},
+      {TURN_APPROACH_FACE, 0, false, false, 12.0},
       {TURN_APPROACH_FACE, 1, true, true, 11.0},   {TURN_APPROACH_FACE, 2, true, true, 13.5},
       {TURN_APPROACH_FACE, 2, true, false, 11.5},  {TURN_APPROACH_FACE, 3, true, true, 20.0},
   };
@@ -466,6 +469,24 @@ TEST_F(TraceTurningClearance, LevelOfEveryModeOnEveryApproach) {
                                            c.withList ? tube.list : nullptr, 2.0, &level),
               ST_OK);
     EXPECT_NEAR(level, c.level, 1e-9);
+  }
+}
+
+TEST_F(TraceTurningClearance, AutomaticLevelClearsTheStockListWithoutAStockRecord) {
+  // A bar of radius 18 over a part of radius 14 given only as a stock list: the automatic level
+  // lies above the bar, not inside it.
+  OwnedList part({{{0, 14}, {30, 14}, {30, 0}, {0, 0}, {0, 14}}});
+  OwnedList bar({{{0, 0}, {32, 0}, {32, 18}, {0, 18}, {0, 0}}});
+  ClearancePlane od{}, id{}, face{};
+  TurnCutParams cut{};
+  cut.topOfCutMode = 1;
+  for (const auto &[approach, expected] : {std::pair<int, double>{TURN_APPROACH_OUTER, 19.8},
+                                           std::pair<int, double>{TURN_APPROACH_FACE, 33.8}}) {
+    cut.approachType = approach;
+    double level = -99.0;
+    ASSERT_EQ(TraceTurningComputeClearance(&cut, nullptr, &od, &id, &face, nullptr, part.list, bar.list, 1.8, &level),
+              ST_OK);
+    EXPECT_NEAR(level, expected, 1e-9) << approach;
   }
 }
 
@@ -842,6 +863,51 @@ TEST_F(TraceTurningAdjust, LongProfileIsAdjustedIteratively) {
   for (int i = 0; i < teeth; ++i) EXPECT_EQ(insideOf(profile, 2.0 * i + 1.25, 8.5), 1) << i;
   EXPECT_EQ(insideOf(profile, 1.75, 9.5), 0);
   ringFree(&profile);
+}
+
+TEST_F(TraceTurningAdjust, NeverReturnsAPartThatLostMostOfItsOutline) {
+  // A long bar scalloped by small arcs, prepared as roughing prepares it: the face adjustment's
+  // chaining loses the outline. It may fail, but must not report a smaller part as success.
+  bsInitTolerances(1);
+  std::vector<FlatP> points;
+  auto radius = [](double x) { return 22.0 + 2.0 * std::sin(x / 7.0); };
+  points.push_back({0, radius(0)});
+  for (int i = 0; i < 100; ++i) {
+    const double x0 = 0.2 * i, x1 = x0 + 0.2;
+    if (i % 2) points.push_back({(x0 + x1) / 2, (radius(x0) + radius(x1)) / 2 + 0.01, TRACE_POINT_ARC});
+    points.push_back({x1, radius(x1)});
+  }
+  points.push_back({20, 0});
+  TraceListNode *node = nullptr;
+  ASSERT_EQ(traceListCreateNode(flatTraceOf(points), &node), ST_OK);
+  TraceList source = nullptr, prepared = nullptr;
+  bslistAppend(node, &source);
+  const double simplify = 0.0025;
+  ASSERT_EQ(traceListPrepareRegions(TRACE_REGION_OPEN_ALLOWED, &simplify, source, &prepared), ST_OK);
+  traceFreeList(&source);
+  ASSERT_NE(prepared, nullptr);
+  Trace *&part = static_cast<TraceListNode *>(prepared)->trace;
+  ASSERT_EQ(TraceTurningPreparePart(&part), ST_OK);
+  ASSERT_EQ(TraceTurningCloseProfile(part), ST_OK);
+  double before = 0.0;
+  ASSERT_EQ(traceGetArea(part, &before), ST_OK);
+  for (int face : {0, 1}) {
+    SCOPED_TRACE(face ? "face" : "outer diameter");
+    Trace *profile = nullptr;
+    ASSERT_EQ(traceCopy(part, &profile), ST_OK);
+    Trace *original = profile;
+    const int status = face ? TraceTurningAdjustForFace(&profile) : TraceTurningAdjustForOD(&profile);
+    if (status == ST_OK) {
+      double after = 0.0;
+      ASSERT_EQ(traceGetArea(profile, &after), ST_OK);
+      EXPECT_GE(std::fabs(after), std::fabs(before) - 1e-6);
+    } else {
+      EXPECT_EQ(status, ST_FAILURE);
+      EXPECT_EQ(profile, original);
+    }
+    ringFree(&profile);
+  }
+  traceFreeList(&prepared);
 }
 
 TEST_F(TraceTurningAdjust, RemoveInsideAndTolerance) {
