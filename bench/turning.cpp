@@ -73,6 +73,47 @@ TraceList barOf(double length, double radius) {
   return list;
 }
 
+// A stepped shaft of n segments from the y axis to the end face, the radius falling from 40 to
+// 10 towards the free end as a forward insert can follow it: by turns a line along x, a convex
+// quarter-circle fillet and a 45-degree chamfer, then the end face down to the axis.
+TraceList steppedShaftOf(int n, double *length) {
+  Trace *trace = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
+  const int steps = (n + 2) / 3;
+  const double drop = 30.0 / steps;   // radius lost per step: half in the fillet, half in the chamfer
+  const double a = drop / 2;
+  double x = 0, r = 40;
+  TracePoint p = pointAt(x, r);
+  ringAppend(trace, &p);
+  for (int k = 0; k < steps; ++k) {
+    x += 1.0;
+    p = pointAt(x, r);
+    ringAppend(trace, &p);
+    const double s = std::sqrt(0.5);
+    p = pointAt(x + a * s, r - a + a * s, TRACE_POINT_ARC);
+    ringAppend(trace, &p);
+    x += a;
+    r -= a;
+    p = pointAt(x, r);
+    ringAppend(trace, &p);
+    x += a;
+    r -= a;
+    p = pointAt(x, r);
+    ringAppend(trace, &p);
+  }
+  *length = x;
+  p = pointAt(x, 0);
+  ringAppend(trace, &p);
+  TraceListNode *node = nullptr;
+  if (traceListCreateNode(trace, &node) != 0) {
+    ringFree(&trace);
+    return nullptr;
+  }
+  TraceList list = nullptr;
+  bslistAppend(node, &list);
+  return list;
+}
+
 uint64_t checksumOf(const ClsList *list, int *passes) {
   uint64_t sum = 0;
   *passes = 0;
@@ -92,12 +133,9 @@ uint64_t checksumOf(const ClsList *list, int *passes) {
   return sum;
 }
 
-void BM_TurnRoughing(benchmark::State &state) {
-  const int segments = static_cast<int>(state.range(0));
-  bsInitTolerances(1);
-  double length = 0;
-  TraceList part = profileOf(segments, &length);
-  TraceList stock = barOf(length + 2.0, 26.0);
+// Roughs `part` (freed here) out of a bar of the given radius, 2 longer than the part.
+void runRoughing(benchmark::State &state, int segments, TraceList part, double length, double barRadius) {
+  TraceList stock = barOf(length + 2.0, barRadius);
   TurnTool *tool = nullptr;
   ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, TURN_ORIENT_OD_FORWARD, 0, TURN_INSERT_DIAMOND,
               &tool);
@@ -146,7 +184,32 @@ void BM_TurnRoughing(benchmark::State &state) {
   traceFreeList(&part);
   traceFreeList(&stock);
 }
+
+// A wavy profile whose every other segment is a small bump the insert cannot follow: each bump
+// is cut off by the insert adjustment, one cut-and-close of the whole outline per bump.
+void BM_TurnRoughing(benchmark::State &state) {
+  const int segments = static_cast<int>(state.range(0));
+  bsInitTolerances(1);
+  double length = 0;
+  TraceList part = profileOf(segments, &length);
+  runRoughing(state, segments, part, length, 26.0);
+}
 BENCHMARK(BM_TurnRoughing)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// A stepped shaft the insert can follow everywhere: the adjustment cuts nothing.
+void BM_TurnRoughingStepped(benchmark::State &state) {
+  const int segments = static_cast<int>(state.range(0));
+  bsInitTolerances(1);
+  double length = 0;
+  TraceList part = steppedShaftOf(segments, &length);
+  runRoughing(state, segments, part, length, 42.0);
+}
+BENCHMARK(BM_TurnRoughingStepped)
+    ->Arg(250)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The insert adjustment alone on the roughing profile of 1,000 segments (200 long), drawn with
 // n segments of the same shape (its arcs scaled with them), closed and adjusted for the outer
