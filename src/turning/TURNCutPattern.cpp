@@ -1,9 +1,12 @@
 #include "turning/TURNCutPattern.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/bs.h"
+#include "core/array.h"
 #include "core/bslist.h"
 #include "core/status.h"
 #include "milling/tah.h"
@@ -12,6 +15,7 @@
 #include "trace/trace_inside.h"
 #include "trace/trace_intersect.h"
 #include "trace/trace_measure.h"
+#include "trace/trace_transform.h"
 #include "turning/TPath.h"
 
 namespace {
@@ -47,6 +51,253 @@ void joinWithinGroup(const Trace *boundary, double gap, TraceGroup *group) {
     bslistAppend(pass, &group->traces);
     kept = pass;
   }
+}
+
+// Offset roughing of a region that lies between the part and the stock: the part side of the
+// region (its wall chains) shifted towards the approach side by whole depths of cut, each copy
+// carried on along the spindle axis (the face: along the radius) past its ends and cut back to
+// the region. Every level is then one depth of cut below the one before it in the approach
+// direction, so that no cut is thicker than the depth and nothing thicker is left over the part,
+// also beyond the ends of the part; and every level starts and ends on the stock edge, never in
+// material.
+
+Point3 sub(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+double dot(const Point3 &a, const Point3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+struct LevelFrame {
+  Point3 approach;   // unit vector from the part towards the approach side
+  Point3 along;      // unit vector along which the ends are carried on
+  double reach;      // length of the carried-on ends
+};
+
+int appendTrace(Trace **trace, TraceList *list) {
+  TraceListNode *n = nullptr;
+  const int status = traceListCreateNode(*trace, &n);
+  if (status != ST_OK) {
+    ringFree(trace);
+    return status;
+  }
+  *trace = nullptr;
+  n->motionType = 101;
+  return bslistAppend(n, list);
+}
+
+// The pieces of trace `c` (consumed) inside the closed loop (inside or on it) when `inside` is
+// set, else outside it, in the trace's order; touching pieces joined.
+int clipByLoop(Trace **c, const Trace *loop, bool inside, TraceList *out) {
+  ElemArray *crossings = nullptr;
+  int status = arrayCreateElem(int(sizeof(TraceIntersection)), 16, 16, &crossings);
+  if (status == ST_OK) status = traceIntersect(*c, const_cast<Trace *>(loop), crossings);
+  TraceList pieces = nullptr;
+  if (status == ST_OK && arrayCountElem(crossings) > 0) status = traceSplitAtIntersections(crossings, *c, &pieces);
+  arrayFree(crossings);
+  if (status == ST_OK && !pieces) status = appendTrace(c, &pieces);
+  ringFree(c);
+  if (status != ST_OK) {
+    traceFreeList(&pieces);
+    return status;
+  }
+  while (status == ST_OK && pieces) {
+    void *item = nullptr;
+    bslistPopHead(&pieces, &item);
+    auto *piece = static_cast<TraceListNode *>(item);
+    int where = 0;
+    double length = 0.0;
+    if (hasPoints(piece->trace)) traceGetLength(piece->trace, &length);
+    bool keep = false;
+    if (length > 1e-6) {
+      Point3 m{}, tangent{};
+      traceGetEndFrame(2, piece->trace, &m, &tangent);
+      if (traceIsPointInside(&m, loop, &where) == ST_OK) keep = inside ? where != 0 : where == 0;
+    }
+    if (!keep) {
+      TraceList single = piece;
+      traceFreeList(&single);
+      continue;
+    }
+    piece->motionType = 101;
+    auto *last = *out ? static_cast<TraceListNode *>(*out)->prev : nullptr;
+    if (last) {
+      const Point3 e = lastPoint(last->trace), f = firstPoint(piece->trace);
+      if (std::hypot(e.x - f.x, e.y - f.y) <= 1e-9) {
+        status = traceJoin(&piece->trace, &last->trace);
+        TraceList single = piece;
+        traceFreeList(&single);
+        continue;
+      }
+    }
+    status = bslistAppend(piece, out);
+  }
+  traceFreeList(&pieces);
+  return status;
+}
+
+// The pieces of the wall chain moved by `shift` along the approach vector, with its ends carried
+// on, that lie in the region; with `above` only where the region holds no point `above` further
+// along the approach vector (where the next level does not reach).
+int levelPieces(double tolerance, const Trace *region, const Trace *wall, double shift, double above,
+                const LevelFrame &f, TraceList *out) {
+  Trace *c = nullptr;
+  int status = traceCopy(wall, &c);
+  if (status != ST_OK) return status;
+  const Point3 move{f.approach.x * shift, f.approach.y * shift, 0.0};
+  traceTranslate(c, &move);
+  traceSetPointFlags(0, c);
+  const Point3 s = firstPoint(c), e = lastPoint(c);
+  const double sign = dot(sub(e, s), f.along) >= 0.0 ? 1.0 : -1.0;
+  TracePoint head{}, tail{};
+  head.x = s.x - sign * f.reach * f.along.x;
+  head.y = s.y - sign * f.reach * f.along.y;
+  head.z = s.z;
+  tail.x = e.x + sign * f.reach * f.along.x;
+  tail.y = e.y + sign * f.reach * f.along.y;
+  tail.z = e.z;
+  if ((status = ringPrepend(c, &head)) != ST_OK || (status = ringAppend(c, &tail)) != ST_OK) {
+    ringFree(&c);
+    return status;
+  }
+  TraceList inside = nullptr;
+  status = clipByLoop(&c, region, true, &inside);
+  if (status != ST_OK || !(above > 0.0)) {
+    if (status == ST_OK) *out = inside;
+    else traceFreeList(&inside);
+    return status;
+  }
+  Trace *lowered = nullptr;
+  status = traceCopy(region, &lowered);
+  if (status == ST_OK) {
+    const Point3 back{-f.approach.x * above, -f.approach.y * above, 0.0};
+    traceTranslate(lowered, &back);
+  }
+  TraceList kept = nullptr;
+  while (status == ST_OK && inside) {
+    void *item = nullptr;
+    bslistPopHead(&inside, &item);
+    auto *piece = static_cast<TraceListNode *>(item);
+    Trace *t = piece->trace;
+    piece->trace = nullptr;
+    TraceList single = piece;
+    traceFreeList(&single);
+    status = clipByLoop(&t, lowered, false, &kept);
+  }
+  // A piece that runs straight along the approach vector only follows the next level up a wall.
+  const double across = std::fmax(1e-6, tolerance);
+  for (int n = bslistCount(kept); status == ST_OK && n > 0; --n) {
+    void *item = nullptr;
+    bslistPopHead(&kept, &item);
+    auto *piece = static_cast<TraceListNode *>(item);
+    BBox b;
+    bsInitBox(&b);
+    traceGetBBox(piece->trace, &b);
+    if (std::fabs(f.along.x) * (b.maxX - b.minX) + std::fabs(f.along.y) * (b.maxY - b.minY) <= across) {
+      TraceList single = piece;
+      traceFreeList(&single);
+      continue;
+    }
+    bslistAppend(piece, &kept);
+  }
+  ringFree(&lowered);
+  traceFreeList(&inside);
+  if (status != ST_OK) {
+    traceFreeList(&kept);
+    return status;
+  }
+  *out = kept;
+  return ST_OK;
+}
+
+// Orders the passes of one level along the cut direction and runs each that way.
+void orderLevel(bool towardsPlus, const Point3 &along, TraceList *level) {
+  std::vector<TraceListNode *> passes;
+  while (*level) {
+    void *item = nullptr;
+    bslistPopHead(level, &item);
+    auto *pass = static_cast<TraceListNode *>(item);
+    const double a = dot(firstPoint(pass->trace), along), b = dot(lastPoint(pass->trace), along);
+    if ((a > b) == towardsPlus && std::fabs(a - b) > 1e-9) ringReverse(pass->trace);
+    passes.push_back(pass);
+  }
+  auto key = [&](const TraceListNode *p) { return dot(firstPoint(p->trace), along); };
+  std::stable_sort(passes.begin(), passes.end(), [&](const TraceListNode *p, const TraceListNode *q) {
+    return towardsPlus ? key(p) < key(q) - 1e-9 : key(p) > key(q) + 1e-9;
+  });
+  for (TraceListNode *p : passes) bslistAppend(p, level);
+}
+
+int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step, TraceNest *node, TraceList walls) {
+  LevelFrame f{};
+  switch (cut->approachType) {
+    case TURN_APPROACH_OUTER: f.approach = {0, 1, 0}, f.along = {1, 0, 0}; break;
+    case TURN_APPROACH_INNER: f.approach = {0, -1, 0}, f.along = {1, 0, 0}; break;
+    case TURN_APPROACH_FACE: f.approach = {1, 0, 0}, f.along = {0, 1, 0}; break;
+    default: return STATUS_ERR(ST_BAD_ARGS);
+  }
+  BBox box;
+  bsInitBox(&box);
+  traceGetBBox(node->trace, &box);
+  const double extent = cut->approachType == TURN_APPROACH_FACE ? box.maxX - box.minX : box.maxY - box.minY;
+  f.reach = 2.0 * std::hypot(box.maxX - box.minX, box.maxY - box.minY) + 1.0;
+  // The last level sits a hair off the wall so that its carried-on ends do not run along the
+  // region's own edge.
+  const double hair = std::fmin(1e-3, tolerance / 10.0);
+  const int most = int(std::ceil(extent / step)) + 2;
+  // Level k at k depths of cut from the wall; between two levels, a half level where the stock
+  // ends between them, so that the first cut into the stock is never thicker than a depth of cut.
+  std::vector<TraceList> levels;
+  int status = ST_OK;
+  auto build = [&](double shift, double above, TraceList *level) {
+    auto *wall = static_cast<TraceListNode *>(walls);
+    do {
+      TraceList pieces = nullptr;
+      if (hasPoints(wall->trace)) status = levelPieces(tolerance, node->trace, wall->trace, shift, above, f, &pieces);
+      if (status == ST_OK && pieces) bslistAppendList(pieces, level);
+      wall = wall->next;
+    } while (status == ST_OK && wall != walls);
+  };
+  for (int k = 0; k <= most && status == ST_OK; ++k) {
+    TraceList level = nullptr, half = nullptr;
+    build(k ? k * step : hair, 0.0, &level);
+    if (status == ST_OK && level) build(k * step + step / 2.0, step / 2.0, &half);
+    if (status != ST_OK) {
+      traceFreeList(&level);
+      traceFreeList(&half);
+      break;
+    }
+    if (!level) {
+      if (k > 0) break;
+      continue;
+    }
+    levels.push_back(level);
+    if (half) levels.push_back(half);
+  }
+  // Cut from the approach side in: the outermost level first.
+  BsList groups = nullptr;
+  const int n = int(levels.size());
+  for (int i = n - 1; i >= 0; --i) {
+    if (status != ST_OK) {
+      traceFreeList(&levels[size_t(i)]);
+      continue;
+    }
+    bool plus = cut->cutDirection == 1;
+    if (cut->zigZag && (n - 1 - i) % 2 == 1) plus = !plus;
+    orderLevel(plus, f.along, &levels[size_t(i)]);
+    auto *group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
+    if (!group) {
+      status = STATUS_ERR(ST_NO_MEMORY);
+      traceFreeList(&levels[size_t(i)]);
+      continue;
+    }
+    group->next = group->prev = group;
+    group->traces = levels[size_t(i)];
+    bslistAppend(group, &groups);
+  }
+  if (status != ST_OK) {
+    traceFreeNestList(&groups);
+    return status;
+  }
+  traceFreeNestList(&node->groups);
+  node->groups = groups;
+  return ST_OK;
 }
 
 }  // namespace
@@ -114,30 +365,31 @@ int TraceTurningRoughPassesOffset(double tolerance, const Trace * /*part*/, cons
                                   TraceNest *node) {
   if (!node) return ST_OK;
   if (!cut) return STATUS_ERR(ST_NULL_REF);
-  int flag = 2;
-  if (!cut->zigZag) {
-    flag = 0;
-    TraceList pieces = nullptr;
-    int whole = 0;
-    int status = node->trace ? tahNestLoops(node->trace, &pieces, &whole) : ST_OK;
-    if (status != ST_OK) {
-      traceFreeList(&pieces);
-      return status;
-    }
-    const Trace *first = pieces ? static_cast<TraceListNode *>(pieces)->trace : nullptr;
-    if (hasPoints(first)) {
-      const Point3 s = firstPoint(first), e = lastPoint(first);
-      const bool face = cut->approachType == TURN_APPROACH_FACE;
-      const double a = face ? s.y : s.x, b = face ? e.y : e.x;
-      if (cut->cutDirection == 0) flag = a < b ? 1 : 0;
-      if (cut->cutDirection == 1) flag = a >= b ? 1 : 0;
-    }
-    traceFreeList(&pieces);
-  }
+  TraceList walls = nullptr;
+  int whole = 0;
+  int status = node->trace ? tahNestLoops(node->trace, &walls, &whole) : ST_OK;
   double step = 0.0;
-  const int status = TraceTurningGetRoughStep(cut, node->trace, &step);
-  if (status != ST_OK) return status;
-  return tahcutpatFacePasses(1, 0, 0, 0, 0, flag, step, tolerance, &tolerance, nullptr, node);
+  if (status == ST_OK) status = TraceTurningGetRoughStep(cut, node->trace, &step);
+  if (status == ST_OK && walls && !whole) {
+    status = shiftedProfilePasses(tolerance, cut, step, node, walls);
+  } else if (status == ST_OK) {
+    // A region without a stock edge: offsets of the region by the facing passes.
+    int flag = 2;
+    if (!cut->zigZag) {
+      flag = 0;
+      const Trace *first = walls ? static_cast<TraceListNode *>(walls)->trace : nullptr;
+      if (hasPoints(first)) {
+        const Point3 s = firstPoint(first), e = lastPoint(first);
+        const bool face = cut->approachType == TURN_APPROACH_FACE;
+        const double a = face ? s.y : s.x, b = face ? e.y : e.x;
+        if (cut->cutDirection == 0) flag = a < b ? 1 : 0;
+        if (cut->cutDirection == 1) flag = a >= b ? 1 : 0;
+      }
+    }
+    status = tahcutpatFacePasses(1, 0, 0, 0, 0, flag, step, tolerance, &tolerance, nullptr, node);
+  }
+  traceFreeList(&walls);
+  return status;
 }
 
 int TraceTurningJoinPasses(const Trace *boundary, double gap, const Trace *previous, const Trace *next) {

@@ -994,12 +994,11 @@ TEST(TurnRoughingToolpath, LinearPassesAreSafeAndRemoveTheStock) {
   }
 }
 
-// Offset roughing has to meet the same marks. Disabled while the offset pass builder below the
-// driver leaves them unmet: on the filleted shaft and on a rounded shoulder it builds the finishing
-// contour alone (one cut through the whole bar, reached by a plunge through it); without arcs its
-// offsets never reach the end of the bar or of the tube, so a slab stays there and the links
-// plunge through it.
-TEST(TurnRoughingToolpath, DISABLED_OffsetPassesAreSafeAndRemoveTheStock) {
+// Offset roughing meets the same marks: on a filleted shaft, a rounded shoulder, a plain shaft
+// whose end lies inside the bar, a bore shorter than its tube and the face, in both cut
+// directions and zig-zag. The levels reach past the ends of the part to the edge of the stock, so
+// nothing thicker than a cut is left there and no link plunges through it.
+TEST(TurnRoughingToolpath, OffsetPassesAreSafeAndRemoveTheStock) {
   const double radius = 0.4, depth = 2.0, tolerance = 0.01, cell = 0.05;
   Shape plain = steppedShaft(TURN_APPROACH_OUTER);
   plain.name = "shaft without chamfers and fillets";
@@ -1012,12 +1011,26 @@ TEST(TurnRoughingToolpath, DISABLED_OffsetPassesAreSafeAndRemoveTheStock) {
                   {52, 8}, {52, 0}};
   rounded.solid = chordsOf(rounded.part);
   rounded.solid.push_back({0, 0});
-  for (const Shape &s : {steppedShaft(TURN_APPROACH_OUTER), plain, rounded, bushingBore()}) {
-    SCOPED_TRACE(s.name);
+  struct Case {
+    Shape shape;
+    int cutDirection;
+    int zigZag;
+  };
+  const Case cases[] = {
+      {steppedShaft(TURN_APPROACH_OUTER), 0, 0}, {plain, 0, 0}, {rounded, 0, 0}, {bushingBore(), 0, 0},
+      {plain, 1, 0}, {steppedShaft(TURN_APPROACH_OUTER), 0, 1}, {bushingBore(), 1, 0},
+      {steppedShaft(TURN_APPROACH_FACE), 0, 0}, {steppedShaft(TURN_APPROACH_FACE), 1, 1},
+  };
+  for (const Case &c : cases) {
+    const Shape &s = c.shape;
+    SCOPED_TRACE(std::string(s.name) + ", cut direction " + std::to_string(c.cutDirection) +
+                 (c.zigZag ? ", zig-zag" : ""));
     RecordingHost host;
     Job job(s.orientation, s.part, s.stock);
     job.cut.approachType = s.approach;
     job.cut.cutPattern = 1;
+    job.cut.cutDirection = c.cutDirection;
+    job.cut.zigZag = c.zigZag;
     setMoves(s.approach, &job.engRet);
     ASSERT_EQ(job.run(), ST_OK);
     EXPECT_TRUE(host.warnings.empty());
@@ -1026,8 +1039,10 @@ TEST(TurnRoughingToolpath, DISABLED_OffsetPassesAreSafeAndRemoveTheStock) {
     text << v;
     SCOPED_TRACE(text.str());
     EXPECT_GE(v.nearestCut, radius - tolerance - 1e-6);
+    EXPECT_GE(v.nearestLink, radius - tolerance);
     EXPECT_EQ(v.rapidThrough, 0.0);
     EXPECT_LE(v.plungeThrough, depth + radius);
+    EXPECT_LE(v.thickestCut, depth + cell);
     EXPECT_LE(v.thickestLeft, depth + cell);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -116,4 +118,49 @@ TEST(TurnRoughPasses, StepFromTheDepthOrTheNumberOfPasses) {
   EXPECT_EQ(TraceTurningRoughPassesLinear(&cut, nullptr, nullptr), ST_OK);
   EXPECT_EQ(TraceTurningRoughPassesOffset(0.01, nullptr, &cut, nullptr), ST_OK);
   EXPECT_EQ(TURNCutPatternBuild(1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 0, nullptr), ST_OK);
+}
+
+// Offset roughing of a shaft end inside a bar: the part (radius 10 up to x = 20) as the wall of the
+// region, the bar (radius 15.5 up to x = 25) as its open edge, 2 a cut. The levels follow the
+// part one cut apart, reach past the part's end to the end of the bar, start there and run towards
+// the chuck; where the bar ends between two levels a half level takes the top off.
+TEST(TurnRoughPasses, OffsetLevelsFollowThePartOneCutApart) {
+  OwnedTrace region(traceOf({{0, 10, 0, 0x41}, {20, 10, 0, 1}, {20, 0, 0, 0x41}, {20, 0, 0, 0x42}, {25, 0, 0, 2},
+                             {25, 15.5, 0, 2}, {0, 15.5, 0, 2}, {0, 10, 0, 0x42}}));
+  auto *node = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
+  node->next = node->prev = node;
+  node->trace = region.t;
+  TurnCutParams cut{};
+  cut.approachType = TURN_APPROACH_OUTER;
+  cut.depthPerCutMode = 1;
+  cut.depthPerCut = 2.0;
+  ASSERT_EQ(TraceTurningRoughPassesOffset(0.01, nullptr, &cut, node), ST_OK);
+  // Heights at which the passes cross x = 22 (beyond the part) and x = 10 (over it), in cutting
+  // order.
+  std::vector<double> beyond, over;
+  for (TraceGroup *g : groupsOf(node->groups))
+    for (const auto &pass : passesOf(g)) {
+      ASSERT_GE(pass.size(), 2u);
+      EXPECT_GE(pass.front().x, pass.back().x);   // towards the chuck
+      for (size_t i = 1; i < pass.size(); ++i) {
+        const P &a = pass[i - 1], &b = pass[i];
+        EXPECT_TRUE(a.x >= -1e-9 && a.x <= 25 + 1e-9 && a.y >= -1e-9 && a.y <= 15.5 + 1e-9) << a;
+        EXPECT_FALSE(a.x < 20 - 1e-9 && a.y < 10 - 1e-9) << a;   // never in the part
+        for (double x : {22.0, 10.0})
+          if (std::min(a.x, b.x) < x && std::max(a.x, b.x) > x && a.y == b.y)
+            (x > 20 ? beyond : over).push_back(a.y);
+      }
+    }
+  ASSERT_EQ(beyond.size(), 9u);
+  EXPECT_NEAR(beyond.front(), 15.0, 1e-9);   // the half level below the top of the bar
+  for (size_t i = 1; i < beyond.size(); ++i)
+    EXPECT_NEAR(beyond[i - 1] - beyond[i], i == 1 ? 1.0 : 2.0, i + 1 < beyond.size() ? 1e-9 : 0.01);
+  EXPECT_NEAR(beyond.back(), 0.0, 0.01);     // along the axis
+  ASSERT_EQ(over.size(), 4u);
+  EXPECT_NEAR(over[0], 15.0, 1e-9);
+  EXPECT_NEAR(over[1], 14.0, 1e-9);
+  EXPECT_NEAR(over[2], 12.0, 1e-9);
+  EXPECT_NEAR(over[3], 10.0, 0.01);          // the finishing contour of the nose centre
+  traceFreeNestList(&node->groups);
+  std::free(node);
 }
