@@ -14,8 +14,10 @@
 #include "milling/tah.h"
 #include "trace/TraceOffset.h"
 #include "trace/trace_intersect.h"
+#include "trace/trace_join.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_region.h"
+#include "trace/trace_transform.h"
 #include "trace/tracegraph.h"
 
 namespace {
@@ -117,21 +119,17 @@ std::vector<Trace *> takeTraces(TraceList *list) {
   return traces;
 }
 
+// The traces of the list in order (null ones left out); the list keeps them.
+std::vector<Trace *> tracesOf(TraceList list) {
+  std::vector<Trace *> traces;
+  for (TraceListNode *n : bslistRecords<TraceListNode>(list))
+    if (n->trace) traces.push_back(n->trace);
+  return traces;
+}
+
 void freeTraces(std::vector<Trace *> *traces) {
   for (Trace *&t : *traces) ringFree(&t);
   traces->clear();
-}
-
-// Appends the trace to the list in a new node; the trace is freed when that fails.
-int appendTrace(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  const int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) {
-    ringFree(&trace);
-    return status;
-  }
-  bslistAppend(node, list);
-  return ST_OK;
 }
 
 // Offsets every trace to the side and collects the results on *out.
@@ -172,6 +170,31 @@ int clearsAll(double distance, double tol, const std::vector<const Trace *> &ref
   return ST_OK;
 }
 
+// Reference traces for the clearance tests, their arcs replaced by chords. The tests read a
+// trace as chords between its points, and the chord of a wide arc cuts deep inside the arc, so
+// offsets that run along the true arc would fail them.
+struct ChordReferences {
+  std::vector<Trace *> owned;
+  std::vector<const Trace *> traces;
+  ChordReferences() = default;
+  ~ChordReferences() { freeTraces(&owned); }
+  ChordReferences(const ChordReferences &) = delete;
+  ChordReferences &operator=(const ChordReferences &) = delete;
+  // Throws std::bad_alloc like the callers' other vectors.
+  int build(double tol, const std::vector<Trace *> &from) {
+    owned.reserve(from.size());
+    traces.reserve(from.size());
+    for (const Trace *t : from) {
+      Trace *chords = nullptr;
+      const int status = traceLinearize(0.5 * tol, t, &chords);
+      if (status != ST_OK) return status;
+      owned.push_back(chords);
+      traces.push_back(chords);
+    }
+    return ST_OK;
+  }
+};
+
 // Intersection array of a call whose caller gave none.
 struct ScratchArray {
   ElemArray *array = nullptr;
@@ -186,6 +209,55 @@ double minimumArea() {
   double coincidence = 0.0;
   bsGetTolerance(1, &coincidence);
   return 10.0 * coincidence;
+}
+
+// Gap across which chains are still joined and closed, as the offsets close their chains.
+constexpr double kChainGap = 1e-7;
+
+// Drops the points that lie within the gap of the point before them (neither being an arc
+// point), and puts the last point onto the first when they lie within the gap.
+void settleChain(Trace *trace) {
+  auto *first = static_cast<RingNode *>(trace->used);
+  if (!first || first->next == first) return;
+  RingNode *last = first->prev;
+  auto gapXY = [](const TracePoint *p, const TracePoint *q) { return std::hypot(p->x - q->x, p->y - q->y); };
+  if (gapXY(rec(first), rec(last)) <= kChainGap) {
+    rec(last)->x = rec(first)->x;
+    rec(last)->y = rec(first)->y;
+    rec(last)->z = rec(first)->z;
+  }
+  for (RingNode *n = first->next; n != last;) {
+    RingNode *following = n->next;
+    const TracePoint *p = rec(n), *q = rec(n->prev);
+    if (!((p->flags | q->flags) & TRACE_POINT_ARC) && gapXY(p, q) <= kChainGap) ringReleaseFoundNode(n, trace);
+    n = following;
+  }
+}
+
+// Chains the kept pieces (directed, left-most at forks). Where two offsets only touch, the same
+// contact can be found several times a hair apart, so pieces of different traces may end a
+// little off each other: the chains the exact pass leaves open are chained again across such
+// gaps (open crumbs no longer than the gap dropped first), their joints settled and closed.
+int chainPieces(TraceList *list) {
+  int status = tracegraphChainList(kZero, 1, list);
+  if (status != ST_OK || !*list) return status;
+  TraceList open = nullptr;
+  for (TraceListNode *n : bslistRecords<TraceListNode>(*list)) {
+    if (!n->trace || traceIsClosedXY(n->trace)) continue;
+    double length = 0.0;
+    if ((status = traceGetLength(n->trace, &length)) != ST_OK) break;
+    bslistUnlink(n, list);
+    if (length <= kChainGap)
+      traceFreeListNode(&n);
+    else
+      bslistAppend(n, &open);
+  }
+  if (status == ST_OK && open) status = tracegraphChainList(kChainGap, 1, &open);
+  if (status == ST_OK)
+    for (TraceListNode *n : bslistRecords<TraceListNode>(open))
+      if (n->trace) settleChain(n->trace);
+  if (open) bslistAppendList(open, list);
+  return status;
 }
 
 }  // namespace
@@ -305,17 +377,15 @@ int TRACERoundLeftRight(double tolerance, double radius, Trace *trace, ElemArray
   std::vector<Trace *> leftTraces, rightTraces;
   try {
     if (status == ST_OK) {
-      for (auto *n = static_cast<TraceListNode *>(left); n;) {
-        if (n->trace) leftTraces.push_back(n->trace);
-        n = n->next != left ? n->next : nullptr;
-      }
+      leftTraces = tracesOf(left);
       status = offsetEach(0, radius, tolerance, leftTraces, &right);
     }
     if (status == ST_OK) {
       rightTraces = takeTraces(&right);
       status = intersectPairs(rightTraces, intersections);
     }
-    const std::vector<const Trace *> references(leftTraces.begin(), leftTraces.end());
+    ChordReferences references;
+    if (status == ST_OK && arrayCountElem(intersections) > 0) status = references.build(tolerance, leftTraces);
     // The originals stay alive until every one has been split, so the array's places stay valid.
     for (size_t i = 0; i < rightTraces.size() && status == ST_OK; ++i) {
       Trace *t = rightTraces[i];
@@ -327,14 +397,14 @@ int TRACERoundLeftRight(double tolerance, double radius, Trace *trace, ElemArray
       }
       if (!pieces) {
         rightTraces[i] = nullptr;
-        status = appendTrace(t, &kept);
+        status = traceListAppendTrace(t, &kept);
         continue;
       }
       for (Trace *piece : takeTraces(&pieces)) {
         int clear = 0;
-        if (status == ST_OK) status = clearsAll(radius, 3.0 * tolerance, references, piece, &clear);
+        if (status == ST_OK) status = clearsAll(radius, 3.0 * tolerance, references.traces, piece, &clear);
         if (status == ST_OK && clear)
-          status = appendTrace(piece, &kept);
+          status = traceListAppendTrace(piece, &kept);
         else
           ringFree(&piece);
       }
@@ -345,7 +415,7 @@ int TRACERoundLeftRight(double tolerance, double radius, Trace *trace, ElemArray
   freeTraces(&rightTraces);
   traceFreeList(&right);
   traceFreeList(&left);
-  if (status == ST_OK && kept) status = tracegraphChainList(kZero, 1, &kept);
+  if (status == ST_OK && kept) status = chainPieces(&kept);
   if (status == ST_OK && kept) status = traceListRemoveSmall(tolerance, std::max(tolerance * tolerance, a0), &kept);
   if (status != ST_OK) {
     traceFreeList(&kept);
@@ -370,10 +440,7 @@ int TRACERoundRightLeft(double tolerance, double radius, Trace *trace, ElemArray
   int status = ST_OK;
   std::vector<Trace *> inputTraces, rightTraces;
   try {
-    for (auto *n = static_cast<TraceListNode *>(input); n;) {
-      if (n->trace) inputTraces.push_back(n->trace);
-      n = n->next != input ? n->next : nullptr;
-    }
+    inputTraces = tracesOf(input);
     status = offsetEach(0, radius, tolerance, inputTraces, &right);
     if (status == ST_OK) {
       rightTraces = takeTraces(&right);
@@ -392,20 +459,21 @@ int TRACERoundRightLeft(double tolerance, double radius, Trace *trace, ElemArray
         bslistAppendList(pieces, &collected);
       } else {
         rightTraces[i] = nullptr;
-        status = appendTrace(t, &collected);
+        status = traceListAppendTrace(t, &collected);
       }
     }
     freeTraces(&rightTraces);
-    if (status == ST_OK && collected) status = tracegraphChainList(kZero, 1, &collected);
+    if (status == ST_OK && collected) status = chainPieces(&collected);
     if (status == ST_OK && collected)
       status = traceListRemoveSmall(tolerance, std::max(tolerance * tolerance, a0), &collected);
     std::vector<Trace *> remaining;
     if (status == ST_OK) remaining = takeTraces(&collected);
-    const std::vector<const Trace *> references(inputTraces.begin(), inputTraces.end());
+    ChordReferences references;
+    if (status == ST_OK && !remaining.empty()) status = references.build(tolerance, inputTraces);
     std::vector<Trace *> clear;
     for (Trace *t : remaining) {
       int flag = 0;
-      if (status == ST_OK) status = clearsAll(radius, 2.0 * tolerance, references, t, &flag);
+      if (status == ST_OK) status = clearsAll(radius, 2.0 * tolerance, references.traces, t, &flag);
       if (status == ST_OK && flag)
         clear.push_back(t);
       else
@@ -440,7 +508,9 @@ int TRACERoundList(double tolerance, double radius, double /*unused*/, ElemArray
       int status = TRACERoundLeftRight(tolerance, radius, node->trace, intersections, &result);
       if (status == ST_OK && result && bslistCount(result) > 1)
         status = TRACERoundRightLeft(tolerance, radius, node->trace, intersections, &result);
-      if (status == ST_OK && result && bslistCount(result) == 1) {
+      // A closed loop is never replaced by an open piece of itself.
+      if (status == ST_OK && result && bslistCount(result) == 1 &&
+          (!traceIsClosedXY(node->trace) || traceIsClosedXY(static_cast<TraceListNode *>(result)->trace))) {
         auto *only = static_cast<TraceListNode *>(result);
         ringFree(&node->trace);
         node->trace = only->trace;
@@ -500,7 +570,7 @@ int collectRegionLoops(int kind, const TraceNest *node, TraceList *loops) {
     for (const Trace *t : traces) {
       Trace *copy = nullptr;
       int status = traceCopy(t, &copy);
-      if (status == ST_OK) status = appendTrace(copy, loops);
+      if (status == ST_OK) status = traceListAppendTrace(copy, loops);
       if (status != ST_OK) return status;
     }
     return ST_OK;

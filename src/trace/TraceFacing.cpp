@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/bslist.h"
 #include "core/cv.h"
 #include "core/ring.h"
 #include "core/status.h"
@@ -42,31 +43,6 @@ namespace {
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kRoundUnused = 135.0;
 constexpr int32_t kAttachRest = 1;
-
-TraceNest *newNest(Trace *trace) {
-  auto *node = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
-  if (!node) return nullptr;
-  node->next = node;
-  node->prev = node;
-  node->trace = trace;
-  return node;
-}
-
-TraceNest *popNest(BsList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  auto *node = static_cast<TraceNest *>(item);
-  node->next = node->prev = node;
-  return node;
-}
-
-TraceListNode *popTrace(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  auto *node = static_cast<TraceListNode *>(item);
-  node->next = node->prev = node;
-  return node;
-}
 
 // Frees the rest lists attached to the trace (kind 1) and their attachment records.
 void releaseRestAttachments(Trace *trace) {
@@ -100,14 +76,7 @@ void freeTraceNode(TraceListNode *node) {
 }
 
 void freeTraceList(TraceList *list) {
-  while (TraceListNode *n = popTrace(list)) freeTraceNode(n);
-}
-
-int appendTrace(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) return status;
-  return bslistAppend(node, list);
+  while (TraceListNode *n = bslistPop<TraceListNode>(list)) freeTraceNode(n);
 }
 
 // Frees the rest lists that ride on the passes of the groups (the linked traces carry those of
@@ -136,7 +105,7 @@ void freePassGroups(BsList *groups) {
 
 // Frees a tree of records that own their traces, with their groups and rest lists.
 void freeRecords(BsList *tree) {
-  while (TraceNest *n = popNest(tree)) {
+  while (TraceNest *n = bslistPop<TraceNest>(tree)) {
     freeRecords(&n->children);
     traceFreeList(&n->restLoops);
     BsList sub = n->subTree;
@@ -346,7 +315,7 @@ int buildByPocketing(const FacingParams &p, bool plainOpen) {
                                          &tree);
   if (status == ST_OK && p.tool && p.uncutOut) status = TraceUncutFindCoreMaterial(tree, p.tool, p.uncutOut);
 
-  TraceNest *record = newNest(nullptr);
+  TraceNest *record = bslistNewRecord<TraceNest>();
   if (!record) {
     freeRestLists(tree);
     traceFreeTree(&tree);
@@ -400,7 +369,7 @@ int IslandBuild::makeWalls() {
   int count = chains ? bslistCount(chains) : 0;
   int status = ST_OK;
   for (; count > 0 && status == ST_OK; --count) {
-    TraceListNode *chain = popTrace(&chains);
+    TraceListNode *chain = bslistPop<TraceListNode>(&chains);
     traceSetPointFlags(TRACE_POINT_WALL, chain->trace);
     if (traceIsClosedXY(chain->trace)) {
       bslistAppend(chain, &islandList);
@@ -411,7 +380,8 @@ int IslandBuild::makeWalls() {
     if (status == ST_OK) status = traceCopy(chain->trace, &keep);
     if (status == ST_OK) {
       keep->tag = chain->trace->tag;
-      if ((status = appendTrace(keep, &chains)) == ST_OK) keep = nullptr;
+      status = traceListAppendTrace(keep, &chains);
+      keep = nullptr;
     }
     if (status == ST_OK) {
       ringReverse(back);
@@ -426,12 +396,13 @@ int IslandBuild::makeWalls() {
   }
   // Every island and wall loop in a ring record of its own.
   while (status == ST_OK && islandList) {
-    TraceListNode *item = popTrace(&islandList);
-    TraceNest *ring = newNest(item->trace);
+    TraceListNode *item = bslistPop<TraceListNode>(&islandList);
+    TraceNest *ring = bslistNewRecord<TraceNest>();
     if (!ring) {
       freeTraceNode(item);
       return STATUS_ERR(ST_NO_MEMORY);
     }
+    ring->trace = item->trace;
     item->trace = nullptr;
     std::free(item);
     bslistAppend(ring, &rings);
@@ -454,10 +425,7 @@ int IslandBuild::run() {
         if ((status = traceCopy(island->trace, &copy)) != ST_OK) return status;
         copy->tag = island->trace->tag;
         if (orientationOf(copy) == 1) ringReverse(copy);
-        if ((status = appendTrace(copy, &islandList)) != ST_OK) {
-          ringFree(&copy);
-          return status;
-        }
+        if ((status = traceListAppendTrace(copy, &islandList)) != ST_OK) return status;
       }
       island = island->next;
     } while (island != head);
@@ -518,7 +486,7 @@ int IslandBuild::run() {
   if ((status = TraceFacingSplitBranches(&rings)) != ST_OK) return status;
   if ((status = TraceFacingSortChains(p.region, &rings, &crossing, &inside)) != ST_OK) return status;
 
-  for (TraceNest *record = popNest(&crossing); record; record = popNest(&crossing)) {
+  for (TraceNest *record = bslistPop<TraceNest>(&crossing); record; record = bslistPop<TraceNest>(&crossing)) {
     PtrArray *boundaryPieces = nullptr, *ringPieces = nullptr;
     auto *group = static_cast<TraceGroup *>(record->groups);
     if (group) status = TraceFacingClipGroup(p.region, intersections, &group->traces, &boundaryPieces, &ringPieces);
@@ -649,8 +617,18 @@ int TraceFacingOffsetIslands(double stepOver, double offsetTolerance, const doub
     try {
       TraceNest *r = head;
       do {
+        // A ring's arcs are measured through a copy stroked within the offset tolerance: the chord
+        // of an arc alone cuts into the concave side and would reject every offset beside it.
+        struct Stroked {
+          Trace *t = nullptr;
+          ~Stroked() {
+            if (t) ringFree(&t);
+          }
+        } stroked;
+        if (status == ST_OK && r->trace && traceHasArcs(r->trace))
+          status = traceLinearize(offsetTolerance, r->trace, &stroked.t);
         grids.emplace_back();
-        grids.back().build(r->trace, stepOver);
+        grids.back().build(stroked.t ? stroked.t : r->trace, stepOver);
         ringBoxes.push_back(boxOf(r->trace));
         r = r->next;
       } while (r != head);
@@ -659,14 +637,14 @@ int TraceFacingOffsetIslands(double stepOver, double offsetTolerance, const doub
     }
     TraceList kept = nullptr;
     while (status == ST_OK && offsets) {
-      TraceListNode *offset = popTrace(&offsets);
+      TraceListNode *offset = bslistPop<TraceListNode>(&offsets);
       TraceList pieces = nullptr;
       if (intersections->count > 0) status = traceSplitAtIntersections(intersections, offset->trace, &pieces);
       if (status == ST_OK && !pieces) {
         bslistAppend(offset, &pieces);
         offset = nullptr;
       }
-      while (TraceListNode *piece = popTrace(&pieces)) {
+      while (TraceListNode *piece = bslistPop<TraceListNode>(&pieces)) {
         int clears = 1;
         const BBox pieceBox = boxOf(piece->trace);
         TraceNest *r = head;
@@ -690,7 +668,7 @@ int TraceFacingOffsetIslands(double stepOver, double offsetTolerance, const doub
     BsList next = nullptr;
     TraceList loops = nullptr;
     while (status == ST_OK && kept) {
-      TraceListNode *loop = popTrace(&kept);
+      TraceListNode *loop = bslistPop<TraceListNode>(&kept);
       int keep = 0;
       if (loop->trace && traceIsClosedXY(loop->trace) && boxesMeet(boxOf(loop->trace), regionBox, 1e-6)) {
         status = traceIntersects(1e-14, loop->trace, region->trace, &keep);
@@ -709,13 +687,14 @@ int TraceFacingOffsetIslands(double stepOver, double offsetTolerance, const doub
     if (status == ST_OK && loops && roundParams)
       status = TRACERoundList(offsetTolerance, roundParams[0], kRoundUnused, intersections, loops);
     while (status == ST_OK && loops) {
-      TraceListNode *loop = popTrace(&loops);
-      TraceNest *record = newNest(loop->trace);
+      TraceListNode *loop = bslistPop<TraceListNode>(&loops);
+      TraceNest *record = bslistNewRecord<TraceNest>();
       if (!record) {
         freeTraceNode(loop);
         status = STATUS_ERR(ST_NO_MEMORY);
         break;
       }
+      record->trace = loop->trace;
       loop->trace = nullptr;
       std::free(loop);
       bslistAppend(record, &next);
@@ -742,7 +721,7 @@ int TraceFacingNestLoops(BsList reference, TraceList *loops) {
     return status;
   }
   // The nodes hold the traces now.
-  while (TraceListNode *item = popTrace(loops)) std::free(item);
+  while (TraceListNode *item = bslistPop<TraceListNode>(loops)) std::free(item);
   status = tracenestBuild(&nest);
   if (status == ST_OK) status = tracenestCollectByOrientation(&nest, loops);
   // Whatever the tree still holds owns its traces.
@@ -760,7 +739,7 @@ int TraceFacingSplitBranches(BsList *rings) {
       n = static_cast<TraceNest *>(n->children);
     if (n->children) {
       TraceNest *after = top;
-      while (TraceNest *child = popNest(&n->children)) {
+      while (TraceNest *child = bslistPop<TraceNest>(&n->children)) {
         // Insert directly behind `after` in the top-level list.
         TraceNest *following = after->next;
         child->prev = after;
@@ -796,8 +775,8 @@ int TraceFacingIsInside(const Trace *trace, const TraceNest *region, BsList isla
 int TraceFacingSortChains(TraceNest *region, BsList *rings, BsList *crossing, BsList *inside) {
   if (!region || !region->trace || !rings || !crossing || !inside) return STATUS_ERR(ST_BAD_ARGS);
   int status = ST_OK;
-  while (TraceNest *chain = popNest(rings)) {
-    TraceNest *record = newNest(nullptr);
+  while (TraceNest *chain = bslistPop<TraceNest>(rings)) {
+    TraceNest *record = bslistNewRecord<TraceNest>();
     if (!record) {
       BsList one = chain;
       freeRecords(&one);
@@ -805,7 +784,7 @@ int TraceFacingSortChains(TraceNest *region, BsList *rings, BsList *crossing, Bs
     }
     TraceNest *ring = chain;
     while (ring) {
-      TraceNest *below = popNest(&ring->children);
+      TraceNest *below = bslistPop<TraceNest>(&ring->children);
       if (ring->children) {   // only chains reach here; anything else stays with its ring
         BsList rest = ring->children;
         ring->children = nullptr;
@@ -875,7 +854,7 @@ int TraceFacingClipGroup(TraceNest *region, ElemArray *intersections, TraceList 
   TraceList work = nullptr;
   const BBox regionBox = boxOf(region->trace);
   while (status == ST_OK && *group) {
-    TraceListNode *ring = popTrace(group);
+    TraceListNode *ring = bslistPop<TraceListNode>(group);
     if (!ring->trace) {
       std::free(ring);
       continue;
@@ -888,7 +867,7 @@ int TraceFacingClipGroup(TraceNest *region, ElemArray *intersections, TraceList 
         status = traceIntersect(ring->trace, region->trace, intersections);
       TraceList pieces = nullptr;
       if (status == ST_OK) status = traceSplitAtIntersections(intersections, ring->trace, &pieces);
-      while (TraceListNode *piece = popTrace(&pieces)) {
+      while (TraceListNode *piece = bslistPop<TraceListNode>(&pieces)) {
         int in = 0;
         if (status == ST_OK) status = TraceFacingIsInside(piece->trace, region, nullptr, &in);
         if (status == ST_OK && in) {

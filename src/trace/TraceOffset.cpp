@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/bslist.h"
 #include "core/cv.h"
 #include "core/cvArc.h"
+#include "core/mallocvec.h"
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/TraceOffset_corner.h"
@@ -25,28 +27,9 @@
 
 namespace {
 
-// Allocator of the working arrays: plain malloc, so that running out of memory surfaces as
-// std::bad_alloc (caught and reported as -7) rather than through the throwing operator new.
+// Working arrays over malloc (see core/mallocvec.h).
 template <class T>
-struct MallocAllocator {
-  using value_type = T;
-  MallocAllocator() = default;
-  template <class U>
-  MallocAllocator(const MallocAllocator<U> &) {}
-  T *allocate(std::size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void *p = std::malloc(n * sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T *>(p);
-  }
-  void deallocate(T *p, std::size_t) { std::free(p); }
-  template <class U>
-  bool operator==(const MallocAllocator<U> &) const {
-    return true;
-  }
-};
-template <class T>
-using Array = std::vector<T, MallocAllocator<T>>;
+using Array = MallocVec<T>;
 
 Point3 pos(const TracePoint *p) { return {p->x, p->y, p->z}; }
 TracePoint *rec(RingNode *n) { return static_cast<TracePoint *>(n->data); }
@@ -63,19 +46,6 @@ int checkTolerances(bool machining, double *minArea) {
   return ST_OK;
 }
 
-TraceListNode *popHead(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  return static_cast<TraceListNode *>(item);
-}
-
-void freeNode(TraceListNode *node) {
-  if (!node) return;
-  TraceList one = nullptr;
-  bslistAppend(node, &one);
-  traceFreeList(&one);
-}
-
 double traceArea(const Trace *t) {
   double a = 0.0;
   if (traceGetArea(t, &a) != ST_OK) return 0.0;
@@ -86,6 +56,24 @@ int orientationOf(const Trace *t) {
   int o = 0;
   traceGetOrientation(t, &o);
   return o;
+}
+
+// A counter-clockwise loop with an inside: its mean width (twice the area over the length)
+// exceeds the coincidence tolerance. A there-and-back loop has none; the sign of its area sum
+// is rounding noise of the stroked arcs, and its offset to the left is the band around it.
+bool runsInward(const Trace *t) {
+  if (orientationOf(t) != 1) return false;
+  double e1 = 0.0, length = 0.0;
+  bsGetTolerance(1, &e1);
+  if (traceGetLength2D(t, &length) != ST_OK || !(length > 0.0)) return false;
+  return 2.0 * traceArea(t) / length > e1;
+}
+
+// Removing the self-intersections of a simplified copy can leave an open chain: closed within the
+// chaining gap it can be offset; a copy that stays open gives its attempt nothing to offset.
+bool closedCopy(Trace *t) {
+  if (!traceIsClosedXY(t)) traceCloseWithin(1e-7, t);
+  return traceIsClosedXY(t);
 }
 
 // A copy of the input simplified at `step` without self-intersections; reversed when asked.
@@ -162,7 +150,7 @@ int offsetOpenSide(bool withEnds, int side, double distance, double tol, const d
 
   // Cut every loop into the runs of points that belong to this side.
   TraceList pieces = nullptr;
-  for (TraceListNode *node; (node = popHead(&loops)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&loops)) != nullptr;) {
     Trace *run = nullptr;
     auto flush = [&]() -> int {
       if (!run) return ST_OK;
@@ -198,7 +186,7 @@ int offsetOpenSide(bool withEnds, int side, double distance, double tol, const d
     }
     if (status == ST_OK) status = flush();
     if (run) ringFree(&run);
-    freeNode(node);
+    traceFreeListNode(&node);
     if (status != ST_OK) {
       traceFreeList(&loops);
       traceFreeList(&pieces);
@@ -214,11 +202,11 @@ int offsetOpenSide(bool withEnds, int side, double distance, double tol, const d
     if ((status = traceListJoin(e7, &pieces)) == ST_OK && !withEnds) status = traceListRemoveZeroSegments(&pieces);
     // Joining may leave nodes without a trace.
     TraceList kept = nullptr;
-    for (TraceListNode *node; (node = popHead(&pieces)) != nullptr;) {
+    for (TraceListNode *node; (node = bslistPop<TraceListNode>(&pieces)) != nullptr;) {
       if (node->trace)
         bslistAppend(node, &kept);
       else
-        freeNode(node);
+        traceFreeListNode(&node);
     }
     pieces = kept;
     if (status != ST_OK) {
@@ -295,11 +283,11 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
   const int pieces = bslistCount(list);
   // Cut the pieces that cross themselves.
   for (int i = 0; status == ST_OK && i < pieces; ++i) {
-    TraceListNode *node = popHead(&list);
+    TraceListNode *node = bslistPop<TraceListNode>(&list);
     if (!node) break;
     int flag = 0;
     if (node->trace && (status = traceHasSelfIntersection(node->trace, &flag)) != ST_OK) {
-      freeNode(node);
+      traceFreeListNode(&node);
       break;
     }
     if (!flag) {
@@ -311,7 +299,7 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
     status = traceFindSelfIntersections(node->trace, crossings);
     if (status == ST_OK) status = traceSplitAtIntersections(crossings, node->trace, &parts);
     if (status == ST_OK) status = traceListRemoveDegenerate(&parts);
-    freeNode(node);
+    traceFreeListNode(&node);
     if (parts) bslistAppendList(parts, &list);
   }
   if (status == ST_OK && pieces > 1 && list) {
@@ -326,7 +314,7 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
   }
   const double keepArea = std::max(tol * tol, minArea);
   TraceList kept = nullptr;
-  for (TraceListNode *node; (node = popHead(&list)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&list)) != nullptr;) {
     bool keep = false;
     if (node->trace) {
       if (!traceIsClosedXY(node->trace)) traceCloseWithin(1e-7, node->trace);
@@ -339,7 +327,7 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
     if (keep)
       bslistAppend(node, &kept);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   *out = kept;
   return ST_OK;
@@ -377,6 +365,7 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
       if ((status = preparedCopy(trace, m * q, side == 0, &work)) != ST_OK) return status;
       m *= 3.0;
     }
+    if (!closedCopy(work)) continue;
     if (traceArea(work) < keepArea) {
       belowMinimum = true;
       break;
@@ -442,13 +431,18 @@ int TraceOffsetTraceClean(int side, double distance, double tol, const double *l
     }
     if (status != ST_OK) return status;
     traceFreeList(&result);
+    if (!closedCopy(work)) {
+      ringFree(&work);
+      continue;
+    }
     status = TraceOffsetTraceOneSide(1, distance, tol, nullptr, work, &result);
     if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &result);
-    // An inward offset (counter-clockwise copy) is checked by the inward filter: the outward one
-    // keeps every counter-clockwise loop, also the inverted remains of an inward offset.
+    // An inward offset (counter-clockwise copy with an inside) is checked by the inward filter:
+    // the outward one keeps every counter-clockwise loop, also the inverted remains of an inward
+    // offset.
     if (status == ST_OK)
-      status = orientationOf(work) == 1 ? TraceOffsetFilterInnerLoops(distance, tol, work, &result)
-                                        : TraceOffsetFilterLoops(distance, tol, work, &result);
+      status = runsInward(work) ? TraceOffsetFilterInnerLoops(distance, tol, work, &result)
+                                : TraceOffsetFilterLoops(distance, tol, work, &result);
     ringFree(&work);
     if (status != ST_OK) {
       traceFreeList(&result);
@@ -530,7 +524,7 @@ int TraceOffsetTrimSelfLoops(const Trace *trace, Trace **out) {
   }
   Trace *best = nullptr;
   double bestLength = -1.0;
-  for (TraceListNode *node; (node = popHead(&parts)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&parts)) != nullptr;) {
     double length = 0.0;
     if (node->trace && traceGetLength(node->trace, &length) == ST_OK && length > bestLength) {
       if (best) ringFree(&best);
@@ -538,7 +532,7 @@ int TraceOffsetTrimSelfLoops(const Trace *trace, Trace **out) {
       node->trace = nullptr;
       bestLength = length;
     }
-    freeNode(node);
+    traceFreeListNode(&node);
   }
   if (!best) return ringCopy(trace, out);
   if (!traceIsClosedXY(best)) traceCloseWithin(1e-6, best);
@@ -554,7 +548,7 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
   if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
   const int count = bslistCount(*loops);
   for (int i = 0; i < count; ++i) {
-    TraceListNode *l = popHead(loops);
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
     if (!l) break;
     bool keep = true;
     if (orientationOf(l->trace) != 1) {
@@ -576,12 +570,12 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
     if (keep)
       bslistAppend(l, loops);
     else
-      freeNode(l);
+      traceFreeListNode(&l);
   }
   const int remaining = bslistCount(*loops);
   if (remaining < 2) return ST_OK;
   for (int i = 0; i < remaining; ++i) {
-    TraceListNode *l = popHead(loops);
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
     if (!l) break;
     const int lo = orientationOf(l->trace);
     bool keep = true;
@@ -619,7 +613,7 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
     if (keep)
       bslistAppend(l, loops);
     else
-      freeNode(l);
+      traceFreeListNode(&l);
   }
   return ST_OK;
 }
@@ -632,17 +626,17 @@ int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input,
   const double inputArea = traceArea(input);
   const int count = bslistCount(*loops);
   for (int i = 0; i < count; ++i) {
-    TraceListNode *l = popHead(loops);
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
     if (!l) break;
     if (orientationOf(l->trace) == -1 || traceArea(l->trace) >= inputArea)
-      freeNode(l);
+      traceFreeListNode(&l);
     else
       bslistAppend(l, loops);
   }
   const int remaining = bslistCount(*loops);
   if (remaining < 2) return ST_OK;
   for (int i = 0; i < remaining; ++i) {
-    TraceListNode *l = popHead(loops);
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
     if (!l) break;
     bool keep = true;
     if (*loops) {
@@ -661,7 +655,7 @@ int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input,
     if (keep)
       bslistAppend(l, loops);
     else
-      freeNode(l);
+      traceFreeListNode(&l);
   }
   return ST_OK;
 }
@@ -670,7 +664,7 @@ int TraceOffsetKeepAtDistance(double distance, double tol, const Trace *input, T
   if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
   const int count = bslistCount(*loops);
   for (int i = 0; i < count; ++i) {
-    TraceListNode *l = popHead(loops);
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
     if (!l) break;
     int flag = 0;
     if (l->trace && traceIsClosedXY(l->trace)) {
@@ -683,7 +677,7 @@ int TraceOffsetKeepAtDistance(double distance, double tol, const Trace *input, T
     if (flag)
       bslistAppend(l, loops);
     else
-      freeNode(l);
+      traceFreeListNode(&l);
   }
   return ST_OK;
 }

@@ -49,6 +49,58 @@ int pushPiece(Trace **piece, TraceList *list) {
   return bslistAppend(node, list);
 }
 
+TracePoint offsetRecord(const TracePoint *base, const Point3 &p, int32_t flags) {
+  TracePoint r = *base;
+  r.x = p.x;
+  r.y = p.y;
+  r.z = p.z;
+  r.flags = flags;
+  return r;
+}
+
+// An arc whose radius is at most the distance on its inner side: its points offset past the
+// centre onto the arc of radius distance - R, run against the arc's direction. Keeping it (and
+// so the arc's own end normals) joins the neighbours' offsets around the arc's real end points;
+// the loop it makes is cut away with the other self-intersections.
+int collapsedArcOffset(double distance, const TraceSegment &seg, TraceOffsetEnds *ends, Trace **piece, bool *skip) {
+  const Point3 a = {seg.p0->x, seg.p0->y, seg.p0->z}, b = {seg.p1->x, seg.p1->y, seg.p1->z},
+               c = {seg.p2->x, seg.p2->y, seg.p2->z};
+  const Point3 &u0 = ends->startNormal, &u2 = ends->endNormal;
+  const Point3 ab = {b.x - a.x, b.y - a.y, b.z - a.z};
+  const double along = 2.0 * (u0.x * ab.x + u0.y * ab.y + u0.z * ab.z);
+  const double radius = (ab.x * ab.x + ab.y * ab.y + ab.z * ab.z) / along;
+  if (!(along > 1e-12) || !std::isfinite(radius)) {
+    *skip = true;
+    return ST_OK;
+  }
+  const Point3 centre = {a.x + radius * u0.x, a.y + radius * u0.y, a.z + radius * u0.z};
+  Point3 u1 = {centre.x - b.x, centre.y - b.y, centre.z - b.z};
+  const double len = std::sqrt(u1.x * u1.x + u1.y * u1.y + u1.z * u1.z);
+  if (len > 1e-14) u1 = {u1.x / len, u1.y / len, u1.z / len};
+  const Point3 q0 = {a.x + distance * u0.x, a.y + distance * u0.y, a.z + distance * u0.z};
+  const Point3 q1 = {b.x + distance * u1.x, b.y + distance * u1.y, b.z + distance * u1.z};
+  const Point3 q2 = {c.x + distance * u2.x, c.y + distance * u2.y, c.z + distance * u2.z};
+  ends->start = q0;
+  ends->end = q2;
+  Trace *trace = nullptr;
+  int status = newTrace(&trace);
+  if (status != ST_OK) return status;
+  const TracePoint r0 = offsetRecord(seg.p0, q0, seg.p0->flags | TRACE_POINT_OFFSET);
+  status = ringAppend(trace, &r0);
+  // At distance == radius the whole arc offsets onto its centre: one point.
+  if (status == ST_OK && distance - radius > 1e-9) {
+    const TracePoint r1 = offsetRecord(seg.p1, q1, seg.p1->flags | TRACE_POINT_OFFSET_ARC);
+    const TracePoint r2 = offsetRecord(seg.p2, q2, seg.p2->flags | TRACE_POINT_OFFSET);
+    if ((status = ringAppend(trace, &r1)) == ST_OK) status = ringAppend(trace, &r2);
+  }
+  if (status != ST_OK) {
+    ringFree(&trace);
+    return status;
+  }
+  *piece = trace;
+  return ST_OK;
+}
+
 // Offset of one segment; *skip is set for a segment that gives nothing.
 int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *ends, Trace **piece, bool *skip) {
   *skip = false;
@@ -60,6 +112,7 @@ int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *end
   if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
     const int status = traceOffsetArcSegment(distance, seg.p0, seg.p1, seg.p2, ends, piece);
     if (status != ST_OK) return status;
+    if (!*piece && seg.kind == TRACE_SEG_ARC) return collapsedArcOffset(distance, seg, ends, piece, skip);
     if (!*piece) *skip = true;
     return ST_OK;
   }

@@ -509,3 +509,24 @@ int traceListGetNewestStamp(TraceList list) {
   } while (node != first);
   return newest;
 }
+
+int traceListAppendTrace(Trace *trace, TraceList *list) {
+  if (!list) {
+    ringFree(&trace);
+    return STATUS_ERR(ST_BAD_ARGS);
+  }
+  TraceListNode *node = nullptr;
+  const int status = traceListCreateNode(trace, &node);
+  if (status != ST_OK) {
+    ringFree(&trace);
+    return status;
+  }
+  return bslistAppend(node, list);
+}
+
+void traceFreeListNode(TraceListNode **node) {
+  if (!node || !*node) return;
+  ringFree(&(*node)->trace);
+  std::free(*node);
+  *node = nullptr;
+}

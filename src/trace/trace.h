@@ -150,3 +150,7 @@ int traceIterNextPointClosed(TracePointIter *iter, Point3 *point);
 
 // Lists.
 int traceListGetNewestStamp(TraceList list);
+// Hands the trace to a new node at the end of the list; when that fails the trace is freed.
+int traceListAppendTrace(Trace *trace, TraceList *list);
+// Frees a node of a TraceList with its trace; the node must be off any list (or alone on it).
+void traceFreeListNode(TraceListNode **node);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace.h"
+#include "trace/trace_distance.h"
+#include "trace/trace_measure.h"
+#include "trace/trace_transform.h"
+#include "trace/tracenest.h"
 
 namespace testsupport {
 
@@ -29,6 +34,21 @@ struct FlatP {
   double x, y;
   int flags = 0;
 };
+
+// A closed axis-parallel rectangle, counter-clockwise from (x0, y0) when x0 < x1 and y0 < y1.
+inline std::vector<P> rectOf(double x0, double y0, double x1, double y1, double z = 0.0) {
+  return {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}};
+}
+
+inline std::vector<FlatP> flatRectOf(double x0, double y0, double x1, double y1, int flags = 0) {
+  return {{x0, y0, flags}, {x1, y0, flags}, {x1, y1, flags}, {x0, y1, flags}, {x0, y0, flags}};
+}
+
+// The points in the opposite order.
+template <typename T>
+std::vector<T> reversedOf(std::vector<T> points) {
+  return {points.rbegin(), points.rend()};
+}
 
 // Every record starts as `base` (zero by default) with the point's position and flags.
 inline Trace *traceOf(const std::vector<P> &points, const TracePoint &base = TracePoint{}) {
@@ -110,6 +130,28 @@ inline TraceSegment segmentOf(const Trace *trace, int index = 0) {
   return s;
 }
 
+// Area of a trace (0 when it has none); orientation 1 counter-clockwise, -1 clockwise, 0 none.
+inline double areaOf(const Trace *trace) {
+  double area = 0;
+  traceGetArea(trace, &area);
+  return area;
+}
+
+inline int orientationOf(const Trace *trace) {
+  int orientation = 0;
+  traceGetOrientation(trace, &orientation);
+  return orientation;
+}
+
+// XY distance from the point to the trace; a failed query is reported and gives -1.
+inline double distanceTo(const Point3 &q, const Trace *trace) {
+  double d = -1.0;
+  EXPECT_EQ(traceGetClosestPointXY(&q, trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr), ST_OK);
+  return d;
+}
+
+inline double distanceTo(const P &p, const Trace *trace) { return distanceTo(Point3{p.x, p.y, p.z}, trace); }
+
 // A list that owns the given traces.
 inline TraceList listOfTraces(const std::vector<Trace *> &traces) {
   TraceList list = nullptr;
@@ -160,6 +202,34 @@ struct OwnedList {
   OwnedList &operator=(const OwnedList &) = delete;
   TraceListNode *head() const { return static_cast<TraceListNode *>(list); }
   Trace *trace() const { return head()->trace; }
+};
+
+// A region record (not on any list) over a boundary with islands as its children. The fixture
+// owns the loops, the island records and the pass groups left on node.groups.
+struct OwnedRegion {
+  TraceNest node{};
+  std::vector<TraceNest *> islands;
+  explicit OwnedRegion(const std::vector<P> &boundary, const std::vector<std::vector<P>> &holes = {}) {
+    node.next = node.prev = &node;
+    node.trace = traceOf(boundary);
+    for (const auto &h : holes) {
+      auto *island = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
+      island->next = island->prev = island;
+      island->trace = traceOf(h);
+      bslistAppend(island, &node.children);
+      islands.push_back(island);
+    }
+  }
+  ~OwnedRegion() {
+    traceFreeNestList(&node.groups);
+    for (TraceNest *island : islands) {
+      ringFree(&island->trace);
+      std::free(island);
+    }
+    ringFree(&node.trace);
+  }
+  OwnedRegion(const OwnedRegion &) = delete;
+  OwnedRegion &operator=(const OwnedRegion &) = delete;
 };
 
 }  // namespace testsupport

@@ -15,6 +15,9 @@
 #include "trace/trace_measure.h"
 
 using testsupport::expectPoints;
+using testsupport::areaOf;
+using testsupport::distanceTo;
+using testsupport::orientationOf;
 using testsupport::OwnedTrace;
 using testsupport::P;
 using testsupport::pointsOf;
@@ -213,6 +216,79 @@ TEST(TRACERoundLeftRight, NullTraceIsRefused) {
   TraceList out = nullptr;
   EXPECT_EQ(TRACERoundLeftRight(0.001, 1.0, nullptr, nullptr, &out), ST_NULL_REF);
   EXPECT_EQ(TRACERoundRightLeft(0.001, 1.0, nullptr, nullptr, &out), ST_NULL_REF);
+}
+
+namespace {
+
+// A pocket wall merged with a round and a square island, offset by a tool and a stock: its
+// inward offset by 2 splits into the main loop and a sliver in the notch at the top left that
+// touches it at (12, 49), so the two offsets back out overlap and touch at (12, 47).
+const std::vector<P> kPocketLoop = {
+    {51, 51, 0, 0x61}, {9, 51, 0, 0x61}, {9, 51, 0, 0x61}, {9, 46.733200530681515, 0, 0x61},
+    {9, 46.733200530681515, 0, 0x61}, {22.908712114635719, 43.038404810405311, 0, 0x31},
+    {29, 29.999999999999996, 0, 0x21}, {22.908712114635716, 16.961595189594707, 0, 0x31},
+    {9, 13.266799469318478, 0, 0x61}, {9, 13.266799469318478, 0, 0x61}, {9, 9, 0, 0x61}, {9, 9, 0, 0x61},
+    {91, 9, 0, 0x61}, {91, 9, 0, 0x61}, {91, 51, 0, 0x61}, {91, 51, 0, 0x61}, {85, 51, 0, 0x61}, {85, 51, 0, 0x61},
+    {85, 46, 0, 0x21}, {84.993707260071261, 45.775718211051263, 0, 0x21},
+    {84.962268309537478, 45.215895830534727, 0, 0x21}, {84.912045123539158, 44.770152726264484, 0, 0x21},
+    {84.818123634982058, 44.217370436999445, 0, 0x21}, {84.718308848689503, 43.780053284519013, 0, 0x21},
+    {84.563085939322235, 43.241262644524753, 0, 0x21}, {84.414934781586979, 42.817870960763798, 0, 0x21},
+    {84.200362469557234, 42.299847574951841, 0, 0x21}, {84.005738027147132, 41.895705755991301, 0, 0x21},
+    {83.734514683776467, 41.404964069002411, 0, 0x21}, {83.49586447197845, 41.025154432704063, 0, 0x21},
+    {83.171400888177175, 40.567865805987083, 0, 0x21}, {82.891726071872824, 40.217164678898328, 0, 0x21},
+    {82.518102565465412, 39.799079782259255, 0, 0x21}, {82.200920217740745, 39.481897434534595, 0, 0x21},
+    {81.782835321101672, 39.108273928127183, 0, 0x21}, {81.432134194012889, 38.828599111822811, 0, 0x21},
+    {80.974845567295901, 38.504135528021536, 0, 0x21}, {80.595035930997639, 38.265485316223561, 0, 0x21},
+    {80.104294244008756, 37.99426197285289, 0, 0x21}, {79.700152425048159, 37.799637530442759, 0, 0x21},
+    {79.182129039236202, 37.585065218413014, 0, 0x21}, {78.758737355475205, 37.436914060677751, 0, 0x21},
+    {78.219946715480944, 37.281691151310476, 0, 0x21}, {77.782629563000555, 37.181876365017942, 0, 0x21},
+    {77.229847273735516, 37.087954876460842, 0, 0x21}, {76.78410416946528, 37.037731690462515, 0, 0x21},
+    {76.224281788948744, 37.006292739928732, 0, 0x21}, {76, 37, 0, 0x21}, {60, 37, 0, 0x21},
+    {59.775718211051213, 37.006292739928739, 0, 0x21}, {59.215895830534677, 37.037731690462522, 0, 0x21},
+    {58.770152726264534, 37.087954876460842, 0, 0x21}, {58.217370436999495, 37.181876365017935, 0, 0x21},
+    {57.780053284519013, 37.28169115131049, 0, 0x21}, {57.241262644524753, 37.436914060677772, 0, 0x21},
+    {56.817870960763841, 37.585065218413007, 0, 0x21}, {56.299847574951883, 37.799637530442745, 0, 0x21},
+    {55.895705755991223, 37.994261972852904, 0, 0x21}, {55.404964069002332, 38.265485316223582, 0, 0x21},
+    {55.025154432704092, 38.504135528021543, 0, 0x21}, {54.567865805987111, 38.828599111822811, 0, 0x21},
+    {54.217164678898328, 39.108273928127183, 0, 0x21}, {53.799079782259255, 39.481897434534595, 0, 0x21},
+    {53.481897434534595, 39.799079782259255, 0, 0x21}, {53.108273928127183, 40.217164678898328, 0, 0x21},
+    {52.828599111822832, 40.567865805987083, 0, 0x21}, {52.504135528021557, 41.025154432704063, 0, 0x21},
+    {52.265485316223554, 41.404964069002368, 0, 0x21}, {51.994261972852883, 41.895705755991258, 0, 0x21},
+    {51.799637530442759, 42.299847574951841, 0, 0x21}, {51.585065218413014, 42.817870960763798, 0, 0x21},
+    {51.436914060677751, 43.241262644524795, 0, 0x21}, {51.281691151310476, 43.780053284519056, 0, 0x21},
+    {51.181876365017949, 44.217370436999438, 0, 0x21}, {51.087954876460849, 44.77015272626447, 0, 0x21},
+    {51.037731690462515, 45.21589583053472, 0, 0x21}, {51.006292739928732, 45.775718211051263, 0, 0x21},
+    {51, 46, 0, 0x21}, {51, 51, 0, 0x61},
+};
+
+}  // namespace
+
+TEST(TRACERoundList, LoopWhoseInwardOffsetSplitsAtATouchStaysOneClosedLoop) {
+  testsupport::OwnedList list({kPocketLoop});
+  const double inputArea = areaOf(list.trace());
+  ASSERT_EQ(TRACERoundList(0.01, 2.0, 135.0, nullptr, list.list), ST_OK);
+  ASSERT_EQ(bslistCount(list.list), 1);
+  Trace *rounded = list.trace();
+  ASSERT_TRUE(traceIsClosedXY(rounded));
+  EXPECT_EQ(orientationOf(rounded), 1);
+  int crosses = 1;
+  ASSERT_EQ(traceHasSelfIntersection(rounded, &crosses), ST_OK);
+  EXPECT_EQ(crosses, 0);
+  // Six right-angle corners lose 4 - pi each; the two sharp corners at the round island a little more.
+  const double lost = inputArea - areaOf(rounded);
+  EXPECT_GT(lost, 6.0 * (4.0 - kPi));
+  EXPECT_LT(lost, 10.0);
+  // Right-angle corners, the seam's among them, are cut back to the arc of radius 2.
+  for (const P &corner : std::vector<P>{{51, 51}, {9, 51}, {9, 9}, {91, 9}, {91, 51}, {85, 51}}) {
+    SCOPED_TRACE(testing::PrintToString(corner));
+    EXPECT_NEAR(distanceTo(corner, rounded), 2.0 * std::sqrt(2.0) - 2.0, 0.01);
+  }
+  // The walls and the islands' sides stay where they were; the notch stays, its wall reached where
+  // the arc of its corner ends.
+  for (const P &onWall : std::vector<P>{{30, 51}, {50, 9}, {91, 30}, {29, 30}, {68, 37}, {9, 49}}) {
+    SCOPED_TRACE(testing::PrintToString(onWall));
+    EXPECT_NEAR(distanceTo(onWall, rounded), 0.0, 1e-3);
+  }
 }
 
 // ----- Drivers over a region's pass groups -----

@@ -8,6 +8,7 @@
 
 #include "core/array.h"
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "machining/MTOOL.h"
 #include "trace/TraceUncut_rest.h"
@@ -22,43 +23,17 @@
 
 namespace {
 
-using testsupport::flatTraceOf;
+using testsupport::areaOf;
 using testsupport::FlatP;
+using testsupport::flatRectOf;
+using testsupport::flatTraceOf;
+using testsupport::orientationOf;
 using testsupport::OwnedList;
 using testsupport::pointsOf;
 using testsupport::tracesOf;
 
 constexpr int W = TRACE_POINT_WALL;
 constexpr int O = TRACE_POINT_OPEN_EDGE;
-
-std::vector<FlatP> rect(double x0, double y0, double x1, double y1, int flags = 0) {
-  return {{x0, y0, flags}, {x1, y0, flags}, {x1, y1, flags}, {x0, y1, flags}, {x0, y0, flags}};
-}
-
-double areaOf(const Trace *t) {
-  double a = 0;
-  traceGetArea(t, &a);
-  return a;
-}
-
-int orientationOf(const Trace *t) {
-  int o = 0;
-  traceGetOrientation(t, &o);
-  return o;
-}
-
-template <typename T>
-std::vector<T *> itemsOf(BsList list) {
-  std::vector<T *> out;
-  if (!list) return out;
-  auto *head = static_cast<T *>(list);
-  T *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
 
 struct Pass {
   Trace *trace;
@@ -67,13 +42,13 @@ struct Pass {
 
 std::vector<Pass> passesOf(BsList groups) {
   std::vector<Pass> out;
-  for (TraceGroup *g : itemsOf<TraceGroup>(groups))
-    for (TraceListNode *n : itemsOf<TraceListNode>(g->traces)) out.push_back({n->trace, n->motionType});
+  for (TraceGroup *g : bslistRecords<TraceGroup>(groups))
+    for (TraceListNode *n : bslistRecords<TraceListNode>(g->traces)) out.push_back({n->trace, n->motionType});
   return out;
 }
 
 void freeRestLoops(BsList tree) {
-  for (TraceNest *n : itemsOf<TraceNest>(tree)) {
+  for (TraceNest *n : bslistRecords<TraceNest>(tree)) {
     traceFreeList(&n->restLoops);
     freeRestLoops(n->children);
   }
@@ -140,7 +115,7 @@ TEST(TraceFacingBuild, NullRegionFails) {
 
 TEST(TraceFacingBuild, ClosedWallIsPocketedWithoutTheSwap) {
   // No open edge: pocketing, loops as offset (counter-clockwise), inside out with order flag 0.
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   FacingParams p = paramsFor(r, 10);
   p.orderFlag = 0;
   ASSERT_EQ(TraceFacingBuildPasses(p), ST_OK);
@@ -155,7 +130,7 @@ TEST(TraceFacingBuild, ClosedWallIsPocketedWithoutTheSwap) {
 }
 
 TEST(TraceFacingBuild, OpenRegionWithoutIslandsSwapsDirectionAndRunsOutsideIn) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100, O)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100, O)));
   FacingParams p = paramsFor(r, 10, 0);
   ASSERT_EQ(TraceFacingBuildPasses(p), ST_OK);
   const auto passes = passesOf(r.node->groups);
@@ -169,8 +144,8 @@ TEST(TraceFacingBuild, OpenRegionWithoutIslandsSwapsDirectionAndRunsOutsideIn) {
 }
 
 TEST(TraceFacingBuild, ClosedWallWithIslandIsPocketed) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
-  r.addIsland(flatTraceOf(rect(40, 40, 60, 60)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
+  r.addIsland(flatTraceOf(flatRectOf(40, 40, 60, 60)));
   FacingParams p = paramsFor(r, 12);
   ASSERT_EQ(TraceFacingBuildPasses(p), ST_OK);
   const auto passes = passesOf(r.node->groups);
@@ -184,8 +159,8 @@ TEST(TraceFacingBuild, ClosedWallWithIslandIsPocketed) {
 TEST(TraceFacingBuild, OpenRegionWithIslandGrowsRingsFromTheIsland) {
   // Rings 12, 24 and 36 out from the island stay inside; ring 48 is cut at the boundary; ring 60
   // lies outside and ends the growth.
-  Region r(flatTraceOf(rect(0, 0, 100, 100, O)));
-  r.addIsland(flatTraceOf(rect(40, 40, 60, 60)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100, O)));
+  r.addIsland(flatTraceOf(flatRectOf(40, 40, 60, 60)));
   for (int direction : {0, 1, 2}) {
     SCOPED_TRACE(direction);
     FacingParams p = paramsFor(r, 12, direction);
@@ -213,8 +188,8 @@ TEST(TraceFacingBuild, OpenRegionWithIslandGrowsRingsFromTheIsland) {
     EXPECT_TRUE(island);
     // The inside loops form one group, outside in, led in by a connecting move from the passes.
     int insideGroups = 0;
-    for (TraceGroup *g : itemsOf<TraceGroup>(r.node->groups)) {
-      const auto nodes = itemsOf<TraceListNode>(g->traces);
+    for (TraceGroup *g : bslistRecords<TraceGroup>(r.node->groups)) {
+      const auto nodes = bslistRecords<TraceListNode>(g->traces);
       if (!traceIsClosedXY(nodes.back()->trace)) continue;
       ++insideGroups;
       // Led in only where the outer loop starts within sqrt(2) x 12 of a pass.
@@ -264,6 +239,44 @@ TEST(TraceFacingBuild, OpenWallChainGrowsParallelPasses) {
   traceFreeNestList(&r.node->groups);
 }
 
+TEST(TraceFacingBuild, OpenWallChainWithAnArcGrowsRings) {
+  // The wall runs along the top, turns down on a quarter arc of radius 12 about (40, 8) and along
+  // the right side; the rest is open. The rings follow the wall at every step, round the arc too.
+  const double s = std::sqrt(0.5);
+  Region r(flatTraceOf({{0, 0, O},
+                        {52, 0, O},
+                        {52, 8, W},
+                        {40 + 12 * s, 8 + 12 * s, W | TRACE_POINT_ARC},
+                        {40, 20, W},
+                        {0, 20, O},
+                        {0, 0, O}}));
+  for (int direction : {0, 2}) {
+    SCOPED_TRACE(direction);
+    FacingParams p = paramsFor(r, 4, direction);
+    ASSERT_EQ(TraceFacingBuildPasses(p), ST_OK);
+    const auto passes = passesOf(r.node->groups);
+    expectInsideBox(passes, 0, 0, 52, 20);
+    auto nearestCut = [&](double x, double y) {
+      double best = 1e9;
+      for (const Pass &q : passes) {
+        if (q.motion != 101) continue;
+        const Point3 p3{x, y, 0};
+        double d = 0;
+        traceGetClosestPointXY(&p3, q.trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr);
+        best = std::min(best, d);
+      }
+      return best;
+    };
+    for (int k = 1; k < 5; ++k) EXPECT_LT(nearestCut(20, 20 - 4 * k), 1e-3) << k;
+    for (int k = 1; k < 3; ++k) {
+      const double radius = 12 - 4 * k;
+      EXPECT_LT(nearestCut(40 + radius * s, 8 + radius * s), 1e-3) << k;
+      EXPECT_LT(nearestCut(52 - 4 * k, 4), 1e-3) << k;
+    }
+    traceFreeNestList(&r.node->groups);
+  }
+}
+
 // A shaft between stock and part: 100 long, 3 high, the part steps down twice. The part side is
 // a wall, the stock side open.
 std::vector<FlatP> shaft(int wall, int open) {
@@ -306,7 +319,7 @@ TEST(TraceFacingBuild, LongThinShaftRegion) {
 TEST(TraceFacingBuild, InsertToolCoreMaterial) {
   // Loops 24, 14 and 4 wide: the innermost loop's 4-long moves leave material under a core of
   // radius 4 that the 14 loop does not reach; a core of radius 1 leaves none.
-  Region r(flatTraceOf(rect(0, 0, 24, 24)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 24, 24)));
   MillTool tool{};
   tool.kind = 1;
   tool.radius = 5;
@@ -330,7 +343,7 @@ TEST(TraceFacingBuild, InsertToolCoreMaterial) {
 }
 
 TEST(TraceFacingBuild, CleanupAddsRestDetoursToThePocket) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   FacingParams p = paramsFor(r, 10);
   p.cleanupFlag = 1;
   p.cleanupDistance = 5.5;
@@ -346,9 +359,9 @@ TEST(TraceFacingBuild, CleanupAddsRestDetoursToThePocket) {
 TEST(TraceFacingBuild, CleanupInTheIslandConstruction) {
   // Rest loops ride on the rings through sorting and clipping; nothing of them may leak, and the
   // inside loops still come out.
-  Region r(flatTraceOf(rect(0, 0, 100, 100, O)));
-  r.addIsland(flatTraceOf(rect(40, 40, 60, 60)));
-  r.addIsland(flatTraceOf(rect(10, 70, 20, 80)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100, O)));
+  r.addIsland(flatTraceOf(flatRectOf(40, 40, 60, 60)));
+  r.addIsland(flatTraceOf(flatRectOf(10, 70, 20, 80)));
   FacingParams p = paramsFor(r, 12, 2);
   p.linkFlag = 1;
   p.cleanupFlag = 1;
@@ -395,9 +408,9 @@ TEST(TraceFacingBuild, CleanupDetoursReachThePassesCutAtTheBoundary) {
   // cross the boundary. Those rings are cut and linked into passes, and the rest areas must come
   // out as detours in the linked passes, each reaching a spot that the plain passes leave farther
   // than half a step-over away.
-  Region r(flatTraceOf(rect(0, 0, 100, 100, O)));
-  r.addIsland(flatTraceOf(rect(40, 40, 60, 60)));
-  r.addIsland(flatTraceOf(rect(10, 70, 20, 80)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100, O)));
+  r.addIsland(flatTraceOf(flatRectOf(40, 40, 60, 60)));
+  r.addIsland(flatTraceOf(flatRectOf(10, 70, 20, 80)));
   ASSERT_EQ(TraceFacingBuildPasses(paramsFor(r, 12, 2)), ST_OK);
   BsList plainGroups = r.node->groups;
   r.node->groups = nullptr;
@@ -446,12 +459,12 @@ TEST(TraceFacingSteps, SplitBranchesLiftsEveryFork) {
   bslistAppend(n6, &n4->children);
   ASSERT_EQ(TraceFacingSplitBranches(&list), ST_OK);
   std::vector<int> order;
-  for (TraceNest *n : itemsOf<TraceNest>(list)) order.push_back(n->word1);
+  for (TraceNest *n : bslistRecords<TraceNest>(list)) order.push_back(n->word1);
   EXPECT_EQ(order, (std::vector<int>{1, 3, 4, 5, 6, 7}));
-  for (TraceNest *n : itemsOf<TraceNest>(list)) {
+  for (TraceNest *n : bslistRecords<TraceNest>(list)) {
     int depth = 0;
     for (TraceNest *c = n; c->children; c = static_cast<TraceNest *>(c->children)) {
-      EXPECT_EQ(itemsOf<TraceNest>(c->children).size(), 1u);
+      EXPECT_EQ(bslistRecords<TraceNest>(c->children).size(), 1u);
       ++depth;
     }
     EXPECT_EQ(depth, n->word1 == 1 ? 1 : 0);
@@ -460,7 +473,7 @@ TEST(TraceFacingSteps, SplitBranchesLiftsEveryFork) {
 }
 
 TEST(TraceFacingSteps, IsInsideAndClipGroupArguments) {
-  Region r(flatTraceOf(rect(0, 0, 10, 10)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 10, 10)));
   int inside = -1;
   Trace *in = flatTraceOf({{2, 2}, {4, 4}}), *out = flatTraceOf({{20, 2}, {24, 4}});
   Trace *tiny = flatTraceOf({{2, 2}, {2, 2}});
@@ -480,7 +493,7 @@ TEST(TraceFacingSteps, ClipGroupGivesEveryPieceItsOwnRestPasses) {
   // A ring across the whole region is cut at both sides into a lower piece (through its seam) and
   // an upper one; each carries its own copy of the ring's rest passes. An open ring goes on as it
   // is, with its own rest passes.
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ElemArray *array = nullptr;
   ASSERT_EQ(arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &array), ST_OK);
   Trace *closed = flatTraceOf({{50, 40}, {110, 40}, {110, 60}, {-10, 60}, {-10, 40}, {50, 40}});
@@ -523,13 +536,13 @@ TEST(TraceFacingSteps, ClipGroupGivesEveryPieceItsOwnRestPasses) {
 }
 
 TEST(TraceFacingSteps, OffsetIslandsStopsWhenRingsLeaveTheRegion) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ElemArray *array = nullptr;
   ASSERT_EQ(arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &array), ST_OK);
   BsList rings = nullptr;
   auto *ring = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
   ring->next = ring->prev = ring;
-  ring->trace = flatTraceOf(rect(40, 40, 60, 60));
+  ring->trace = flatTraceOf(flatRectOf(40, 40, 60, 60));
   ringReverse(ring->trace);
   bslistAppend(ring, &rings);
   ASSERT_EQ(TraceFacingOffsetIslands(12, 0.001, nullptr, nullptr, array, r.node, nullptr, &rings), ST_OK);
@@ -543,7 +556,7 @@ TEST(TraceFacingSteps, OffsetIslandsStopsWhenRingsLeaveTheRegion) {
   g_toleranceTable.values[1] = 1e-7;
   auto *again = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
   again->next = again->prev = again;
-  again->trace = flatTraceOf(rect(40, 40, 60, 60));
+  again->trace = flatTraceOf(flatRectOf(40, 40, 60, 60));
   rings = again;
   EXPECT_EQ(TraceFacingOffsetIslands(12, 0.001, nullptr, nullptr, array, r.node, nullptr, &rings), ST_BAD_TOLERANCE);
   g_toleranceTable.values[1] = saved;
@@ -555,7 +568,7 @@ TEST(TraceFacingSteps, OffsetIslandsStopsWhenRingsLeaveTheRegion) {
 // Ramps
 
 struct RampRegion : Region {
-  explicit RampRegion(int flags) : Region(flatTraceOf(rect(0, 0, 100, 100, flags))) {}
+  explicit RampRegion(int flags) : Region(flatTraceOf(flatRectOf(0, 0, 100, 100, flags))) {}
   void addGroup(Trace *t) {
     TraceListNode *n = nullptr;
     traceListCreateNode(t, &n);
@@ -570,15 +583,16 @@ struct RampRegion : Region {
 
 std::vector<int> headCodes(BsList groups) {
   std::vector<int> out;
-  for (TraceGroup *g : itemsOf<TraceGroup>(groups)) out.push_back(static_cast<TraceListNode *>(g->traces)->motionType);
+  for (TraceGroup *g : bslistRecords<TraceGroup>(groups))
+    out.push_back(static_cast<TraceListNode *>(g->traces)->motionType);
   return out;
 }
 
 TEST(TraceFacingRamps, RampsWhereThePassStartsInTheMaterial) {
   RampRegion r(0);
-  r.addGroup(flatTraceOf(rect(30, 30, 70, 70)));   // starts in the material
-  r.addGroup(flatTraceOf(rect(30, 30, 60, 60)));   // continues where the first ended
-  r.addGroup(flatTraceOf(rect(20, 20, 80, 80)));   // starts in the material again
+  r.addGroup(flatTraceOf(flatRectOf(30, 30, 70, 70)));   // starts in the material
+  r.addGroup(flatTraceOf(flatRectOf(30, 30, 60, 60)));   // continues where the first ended
+  r.addGroup(flatTraceOf(flatRectOf(20, 20, 80, 80)));   // starts in the material again
   ASSERT_EQ(TraceFacingAddRampEntries(10, 2.5, 7, 5, 0.1, 2, 3, r.node), ST_OK);
   const auto codes = headCodes(r.node->groups);
   ASSERT_EQ(codes.size(), 3u);
@@ -589,11 +603,11 @@ TEST(TraceFacingRamps, RampsWhereThePassStartsInTheMaterial) {
 
 TEST(TraceFacingRamps, NoRampOnOpenEdgesOrFlatAngles) {
   RampRegion open(O);
-  open.addGroup(flatTraceOf(rect(0, 0, 100, 100)));   // starts on the open boundary
+  open.addGroup(flatTraceOf(flatRectOf(0, 0, 100, 100)));   // starts on the open boundary
   ASSERT_EQ(TraceFacingAddRampEntries(10, 2.5, 8, 5, 0.1, 2, 3, open.node), ST_OK);
   EXPECT_EQ(headCodes(open.node->groups), std::vector<int>{101});
   RampRegion flat(0);
-  flat.addGroup(flatTraceOf(rect(30, 30, 70, 70)));
+  flat.addGroup(flatTraceOf(flatRectOf(30, 30, 70, 70)));
   ASSERT_EQ(TraceFacingAddRampEntries(10, 2.5, 7, 5, 0.001, 2, 3, flat.node), ST_OK);
   EXPECT_EQ(headCodes(flat.node->groups), std::vector<int>{101});
   EXPECT_EQ(TraceFacingAddRampEntries(10, 2.5, 7, 5, 0.1, 2, 3, nullptr), ST_OK);

@@ -20,19 +20,20 @@
 
 namespace {
 
+using testsupport::areaOf;
+using testsupport::distanceTo;
+using testsupport::orientationOf;
 using testsupport::OwnedList;
 using testsupport::OwnedTrace;
 using testsupport::P;
 using testsupport::pointsOf;
+using testsupport::rectOf;
+using testsupport::reversedOf;
 using testsupport::tracesOf;
 
 constexpr int A = TRACE_POINT_ARC;
 const double kPi = std::acos(-1.0);
 
-std::vector<P> rect(double x0, double y0, double x1, double y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
-std::vector<P> reversed(std::vector<P> v) { return {v.rbegin(), v.rend()}; }
 // Counter-clockwise L: 10 x 10 with the top-right 6 x 6 cut away.
 std::vector<P> lShape() { return {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}, {0, 0}}; }
 // Counter-clockwise circle of radius r about the origin.
@@ -42,25 +43,6 @@ std::vector<P> roundedRect() {
   const double s = std::sqrt(0.5);
   return {{1, 0},  {9, 0},  {9 + s, 1 - s, 0, A}, {10, 1}, {10, 5}, {9 + s, 5 + s, 0, A}, {9, 6}, {1, 6},
           {1 - s, 5 + s, 0, A}, {0, 5}, {0, 1}, {1 - s, 1 - s, 0, A}, {1, 0}};
-}
-
-double distanceTo(const P &p, const Trace *trace) {
-  const Point3 q{p.x, p.y, p.z};
-  double d = -1.0;
-  EXPECT_EQ(traceGetClosestPointXY(&q, trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr), ST_OK);
-  return d;
-}
-
-int orientationOf(const Trace *t) {
-  int o = 0;
-  traceGetOrientation(t, &o);
-  return o;
-}
-
-double areaOf(const Trace *t) {
-  double a = 0;
-  traceGetArea(t, &a);
-  return a;
 }
 
 struct ClosedCase {
@@ -74,11 +56,11 @@ struct ClosedCase {
 TEST(TraceOffset, ClosedShapesBothSides) {
   const double corner = (4 - kPi) * 4;   // rounded-away corner area at distance 2
   const std::vector<ClosedCase> cases = {
-      {"square in", rect(0, 0, 10, 10), 1, 2.0, 36.0},
-      {"square out", rect(0, 0, 10, 10), 0, 2.0, 14 * 14 - corner},
-      {"cw square in", reversed(rect(0, 0, 10, 10)), 0, 2.0, 36.0},
-      {"cw square out", reversed(rect(0, 0, 10, 10)), 1, 2.0, 14 * 14 - corner},
-      {"rectangle in", rect(0, 0, 20, 6), 1, 1.0, 18 * 4},
+      {"square in", rectOf(0, 0, 10, 10), 1, 2.0, 36.0},
+      {"square out", rectOf(0, 0, 10, 10), 0, 2.0, 14 * 14 - corner},
+      {"cw square in", reversedOf(rectOf(0, 0, 10, 10)), 0, 2.0, 36.0},
+      {"cw square out", reversedOf(rectOf(0, 0, 10, 10)), 1, 2.0, 14 * 14 - corner},
+      {"rectangle in", rectOf(0, 0, 20, 6), 1, 1.0, 18 * 4},
       {"rounded in", roundedRect(), 1, 0.5, 9 * 5 - (4 - kPi) * 0.25},
       {"rounded out", roundedRect(), 0, 0.5, 11 * 7 - (4 - kPi) * 2.25},
       {"L in", lShape(), 1, 1.0, 8 * 2 + 2 * 6 + 1 - kPi / 4},
@@ -116,7 +98,7 @@ TEST(TraceOffset, InwardOffsetFallsApartIntoTwoLoops) {
 }
 
 TEST(TraceOffset, VanishingOffsetIsEmptyAndSucceeds) {
-  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedTrace square(rectOf(0, 0, 10, 10));
   OwnedList out;
   EXPECT_EQ(TraceOffsetTrace(1, 6.0, 0.001, nullptr, square.t, &out.list), ST_OK);
   EXPECT_EQ(out.list, nullptr);
@@ -124,7 +106,7 @@ TEST(TraceOffset, VanishingOffsetIsEmptyAndSucceeds) {
   EXPECT_EQ(TraceOffsetTrace(1, 1.5, 0.001, nullptr, disc.t, &out.list), ST_OK);
   EXPECT_EQ(out.list, nullptr);
   // A tiny loop below the minimum area goes the clean path and vanishes too.
-  OwnedTrace tiny(rect(0, 0, 1e-3, 1e-3));
+  OwnedTrace tiny(rectOf(0, 0, 1e-3, 1e-3));
   EXPECT_EQ(TraceOffsetTrace(1, 1.0, 0.001, nullptr, tiny.t, &out.list), ST_OK);
   EXPECT_EQ(out.list, nullptr);
   EXPECT_EQ(TraceOffsetTrace(1, 1.0, 0.001, nullptr, nullptr, &out.list), ST_OK);
@@ -147,7 +129,7 @@ TEST(TraceOffset, LimitSimplifiesFirst) {
 }
 
 TEST(TraceOffset, BadTolerancesGive33) {
-  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedTrace square(rectOf(0, 0, 10, 10));
   OwnedTrace line(std::vector<P>{{0, 0}, {10, 0}});
   double e1 = 0, e7 = 0;
   bsGetTolerance(1, &e1);
@@ -199,7 +181,7 @@ TEST(TraceOffset, OpenTraces) {
   ASSERT_EQ(bslistCount(out.list), 1);
   for (const P &p : pointsOf(out.trace())) EXPECT_NEAR(distanceTo(p, poly.t), 1.0, 0.001) << p;
   // Wrong kinds.
-  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedTrace square(rectOf(0, 0, 10, 10));
   OwnedList none;
   EXPECT_EQ(TraceOffsetOpenSide(1, 1.0, 0.001, nullptr, square.t, &none.list), ST_BAD_ARGS);
   EXPECT_EQ(TraceOffsetTraceClean(1, 1.0, 0.001, nullptr, line.t, &none.list), ST_BAD_ARGS);
@@ -208,7 +190,7 @@ TEST(TraceOffset, OpenTraces) {
 }
 
 TEST(TraceOffset, ClosedOutwardAndList) {
-  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedTrace square(rectOf(0, 0, 10, 10));
   Trace *loop = nullptr;
   ASSERT_EQ(TraceOffsetClosedOutward(1.0, 0.001, nullptr, square.t, &loop), ST_OK);
   OwnedTrace owned(loop);
@@ -217,16 +199,16 @@ TEST(TraceOffset, ClosedOutwardAndList) {
   EXPECT_EQ(orientationOf(square.t), 1);
   EXPECT_NEAR(areaOf(loop), 144 - (4 - kPi), 0.01);
 
-  OwnedList list(std::vector<std::vector<P>>{rect(0, 0, 10, 10), rect(20, 0, 30, 10)});
+  OwnedList list(std::vector<std::vector<P>>{rectOf(0, 0, 10, 10), rectOf(20, 0, 30, 10)});
   OwnedList out;
   ASSERT_EQ(TraceOffsetList(1, 1.0, 0.001, nullptr, list.list, &out.list), ST_OK);
   EXPECT_EQ(bslistCount(out.list), 2);
 }
 
 TEST(TraceOffset, DistanceAndClearance) {
-  OwnedTrace square(rect(0, 0, 10, 10));
-  OwnedTrace inner(rect(2, 2, 8, 8));
-  OwnedTrace off(rect(3, 2, 8, 8));
+  OwnedTrace square(rectOf(0, 0, 10, 10));
+  OwnedTrace inner(rectOf(2, 2, 8, 8));
+  OwnedTrace off(rectOf(3, 2, 8, 8));
   int flag = -1;
   EXPECT_EQ(TraceOffsetIsAtDistance(2.0, 0.001, square.t, inner.t, &flag), ST_OK);
   EXPECT_EQ(flag, 1);
@@ -242,7 +224,7 @@ TEST(TraceOffset, DistanceAndClearance) {
   EXPECT_DOUBLE_EQ(a.x, 3.0);
   EXPECT_DOUBLE_EQ(a.y, 0.0);
 
-  OwnedList loops(std::vector<std::vector<P>>{rect(2, 2, 8, 8), rect(3, 3, 7, 7)});
+  OwnedList loops(std::vector<std::vector<P>>{rectOf(2, 2, 8, 8), rectOf(3, 3, 7, 7)});
   EXPECT_EQ(TraceOffsetKeepAtDistance(2.0, 0.001, square.t, &loops.list), ST_OK);
   EXPECT_EQ(bslistCount(loops.list), 1);
 
@@ -264,7 +246,7 @@ TEST(TraceOffset, DistanceAndClearance) {
 }
 
 TEST(TraceOffset, TrimSelfLoops) {
-  OwnedTrace plain(rect(0, 0, 10, 10));
+  OwnedTrace plain(rectOf(0, 0, 10, 10));
   Trace *copy = nullptr;
   ASSERT_EQ(TraceOffsetTrimSelfLoops(plain.t, &copy), ST_OK);
   OwnedTrace ownedCopy(copy);
@@ -280,7 +262,7 @@ TEST(TraceOffset, TrimSelfLoops) {
 }
 
 TEST(TraceOffset, OrientTrees) {
-  OwnedList list(std::vector<std::vector<P>>{rect(0, 0, 10, 10), rect(2, 2, 8, 8), rect(3, 3, 4, 4)});
+  OwnedList list(std::vector<std::vector<P>>{rectOf(0, 0, 10, 10), rectOf(2, 2, 8, 8), rectOf(3, 3, 4, 4)});
   BsList nest = nullptr;
   ASSERT_EQ(tracenestCreateNodes(&list.list, &nest), ST_OK);
   ASSERT_EQ(tracenestBuild(&nest), ST_OK);
@@ -319,7 +301,8 @@ TEST(TraceOffset, VoronoiFallBackWhenEveryAttemptFails) {
     std::vector<P> shape;
     int side;
   };
-  for (const Case &c : {Case{"ccw, left", rect(0, 0, 10, 10), 1}, Case{"cw, right", reversed(rect(0, 0, 10, 10)), 0}}) {
+  for (const Case &c :
+       {Case{"ccw, left", rectOf(0, 0, 10, 10), 1}, Case{"cw, right", reversedOf(rectOf(0, 0, 10, 10)), 0}}) {
     SCOPED_TRACE(c.name);
     OwnedTrace input(c.shape);
     OwnedList out;
@@ -331,14 +314,14 @@ TEST(TraceOffset, VoronoiFallBackWhenEveryAttemptFails) {
     EXPECT_NEAR(areaOf(loop), 4.0, 1e-6);
     for (const P &p : pointsOf(loop)) EXPECT_NEAR(distanceTo(p, input.t), 4.0, 0.001) << p;
     // The normal attempts alone leave nothing.
-    OwnedTrace work(c.side == 0 ? reversed(c.shape) : c.shape);
+    OwnedTrace work(c.side == 0 ? reversedOf(c.shape) : c.shape);
     OwnedList raw;
     ASSERT_EQ(TraceOffsetTraceOneSide(0, 4.0, 0.001, nullptr, work.t, &raw.list), ST_OK);
     ASSERT_EQ(traceListRemoveSmallAreas(5.0, nullptr, &raw.list), ST_OK);
     EXPECT_EQ(raw.list, nullptr);
   }
   // When the fall-back finds nothing either, the offset vanishes without failing.
-  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedTrace square(rectOf(0, 0, 10, 10));
   OwnedList none;
   EXPECT_EQ(TraceOffsetTrace(1, 6.0, 0.001, nullptr, square.t, &none.list), ST_OK);
   EXPECT_EQ(none.list, nullptr);
@@ -348,13 +331,100 @@ TEST(TraceOffset, NoFallBackOnceTheRetryCopyIsBelowTheMinimumArea) {
   // At tol 5 the minimum area is 25: the 4 x 4 inward loop at 3 is dropped, and the first retry
   // simplifies the square at 15, which leaves less than 25. The Voronoi offset would give the
   // loop, but it is not tried.
-  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedTrace square(rectOf(0, 0, 10, 10));
   OwnedList out;
   ASSERT_EQ(TraceOffsetTrace(1, 3.0, 5.0, nullptr, square.t, &out.list), ST_OK);
   EXPECT_EQ(out.list, nullptr);
   OwnedList direct;
   ASSERT_EQ(VRONIInterfaceOffsetRegion(1, 3.0, 5.0, 5.0, square.t, &direct.list), ST_OK);
   EXPECT_EQ(bslistCount(direct.list), 1);
+}
+
+// The there-and-back loop of an open chain: the chain, then its reverse joined on.
+Trace *thereAndBack(const std::vector<P> &chain) {
+  Trace *loop = testsupport::traceOf(chain);
+  Trace *back = testsupport::traceOf(chain);
+  ringReverse(back);
+  EXPECT_EQ(traceJoin(&back, &loop), ST_OK);
+  if (back) ringFree(&back);
+  return loop;
+}
+
+TEST(TraceOffset, ThereAndBackLoopWithAnArc) {
+  const double s = std::sqrt(0.5);
+  struct Case {
+    const char *name;
+    std::vector<P> chain;
+  };
+  const std::vector<Case> cases = {
+      // A quarter arc of radius 12 about (40, 8) turns the chain down.
+      {"wall chain", {{0, 20}, {40, 20}, {40 + 12 * s, 8 + 12 * s, 0, A}, {52, 8}, {52, 0}}},
+      {"line arc line", {{0, 0}, {20, 0}, {20 + 10 * s, 10 - 10 * s, 0, A}, {30, 10}, {30, 20}}},
+      {"tighter arc", {{0, 0}, {10, 0}, {10 + 5 * s, 5 - 5 * s, 0, A}, {15, 5}, {15, 15}}},
+      {"arc at the end", {{0, 0}, {10, 0}, {10 + 5 * s, 5 - 5 * s, 0, A}, {15, 5}}},
+  };
+  const double tol = 0.001;
+  for (const Case &c : cases) {
+    OwnedTrace chain(c.chain);
+    OwnedTrace loop(thereAndBack(c.chain));
+    ASSERT_TRUE(traceIsClosedXY(loop.t));
+    for (double distance : {2.0, 4.0}) {
+      for (bool limited : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.name << " at " << distance << (limited ? " with a limit" : ""));
+        OwnedList out;
+        ASSERT_EQ(TraceOffsetTrace(1, distance, tol, limited ? &tol : nullptr, loop.t, &out.list), ST_OK);
+        // One band around the whole chain (no radius is below the distance): two strips and the
+        // half discs at the ends.
+        ASSERT_EQ(bslistCount(out.list), 1);
+        Trace *band = out.trace();
+        EXPECT_TRUE(traceIsClosedXY(band));
+        for (const P &p : pointsOf(band)) EXPECT_NEAR(distanceTo(p, chain.t), distance, tol) << p;
+        double length = 0;
+        traceGetLength(chain.t, &length);
+        EXPECT_NEAR(areaOf(band), 2 * distance * length + kPi * distance * distance, 0.05);
+      }
+    }
+  }
+}
+
+TEST(TraceOffset, ThereAndBackLoopEndingInAnArcTighterThanTheDistance) {
+  // A line ending in an arc of radius below the distance: on the return run the arc lies on the
+  // offset side and its own offset collapses; the half disc at the turn must still be drawn about
+  // the arc's end, not about the line's end.
+  struct Case {
+    double length, radius, sweep;   // sweep in radians, negative turns right
+  };
+  const std::vector<Case> cases = {
+      {29.992, 2.844, -2.651}, {29.992, 2.844, 2.651}, {20, 1, -kPi / 2}, {20, 1, kPi / 2},
+      {20, 3, -4.0},           {20, 3, 4.0},           {20, 0.5, -1.0},   {20, 3.99, 2.0},
+      {20, 4, -2.0},           {20, 4, 2.0},
+  };
+  const double distance = 4.0, tol = 0.001;
+  for (const Case &c : cases) {
+    const double side = c.sweep < 0 ? -1.0 : 1.0;
+    const double cx = c.length, cy = side * c.radius, a0 = -side * kPi / 2;
+    auto on = [&](double a) { return P{cx + c.radius * std::cos(a), cy + c.radius * std::sin(a)}; };
+    P mid = on(a0 + c.sweep / 2);
+    mid.flags = A;
+    const std::vector<P> chain = {{0, 0}, {c.length, 0}, mid, on(a0 + c.sweep)};
+    OwnedTrace open(chain);
+    OwnedTrace loop(thereAndBack(chain));
+    SCOPED_TRACE(testing::Message() << "radius " << c.radius << " sweep " << c.sweep);
+    OwnedList out;
+    ASSERT_EQ(TraceOffsetTrace(1, distance, tol, nullptr, loop.t, &out.list), ST_OK);
+    ASSERT_EQ(bslistCount(out.list), 1);
+    Trace *band = out.trace();
+    EXPECT_TRUE(traceIsClosedXY(band));
+    for (const P &p : pointsOf(band)) EXPECT_NEAR(distanceTo(p, open.t), distance, tol) << p;
+    // The open chain itself, on either side.
+    for (int s : {0, 1}) {
+      OwnedList pieces;
+      ASSERT_EQ(TraceOffsetTrace(s, distance, tol, nullptr, open.t, &pieces.list), ST_OK);
+      EXPECT_GE(bslistCount(pieces.list), 1) << "side " << s;
+      for (Trace *t : tracesOf(pieces.list))
+        for (const P &p : pointsOf(t)) EXPECT_NEAR(distanceTo(p, open.t), distance, tol) << "side " << s << p;
+    }
+  }
 }
 
 #ifdef SPINDARA_ALLOC_LIMIT

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bslist.h"
 #include "core/status.h"
 #include "trace/trace_arc.h"
 #include "support/trace_build.h"
@@ -489,6 +490,34 @@ TEST(TraceLists, GroupsAreFreedWithTheirTraces) {
   EXPECT_EQ(single, nullptr);
   EXPECT_EQ(traceFreeNestList(&groups), ST_OK);  // the leak checker sees anything left
   EXPECT_EQ(groups, nullptr);
+}
+
+TEST(TraceLists, AppendTraceTakesTheTraceAlsoWhenItFails) {
+  TraceList list = nullptr;
+  Trace *first = flatTraceOf({{0, 0}, {1, 0}});
+  Trace *second = flatTraceOf({{2, 0}});
+  ASSERT_EQ(traceListAppendTrace(first, &list), ST_OK);
+  ASSERT_EQ(traceListAppendTrace(second, &list), ST_OK);
+  ASSERT_EQ(bslistCount(list), 2);
+  auto *head = static_cast<TraceListNode *>(list);
+  EXPECT_EQ(head->trace, first);
+  EXPECT_EQ(head->next->trace, second);
+  EXPECT_EQ(head->stamp, 0);
+
+  // Failures free the trace (the leak checker sees one left) and leave the list alone.
+  EXPECT_EQ(traceListAppendTrace(flatTraceOf({{3, 0}}), nullptr), ST_BAD_ARGS);
+  EXPECT_EQ(traceListAppendTrace(nullptr, &list), ST_NULL_REF);
+  EXPECT_EQ(bslistCount(list), 2);
+
+  TraceListNode *node = bslistPop<TraceListNode>(&list);
+  ASSERT_EQ(node, head);
+  EXPECT_EQ(node->next, node);
+  traceFreeListNode(&node);
+  EXPECT_EQ(node, nullptr);
+  traceFreeListNode(&node);     // null is ignored
+  traceFreeListNode(nullptr);
+  EXPECT_EQ(bslistCount(list), 1);
+  traceFreeList(&list);
 }
 
 TEST(TraceJoin, MovesPointsAndDropsTheJoiningZeroSegment) {
