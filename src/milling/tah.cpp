@@ -7,6 +7,7 @@
 
 #include "core/array.h"
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/geom.h"
 #include "core/mesh.h"
 #include "core/meshshape.h"
@@ -47,13 +48,7 @@ int appendCopy(const Trace *trace, TraceList *out) {
   Trace *copy = nullptr;
   int status = traceCopy(trace, &copy);
   if (status != ST_OK) return status;
-  TraceListNode *node = nullptr;
-  status = traceListCreateNode(copy, &node);
-  if (status != ST_OK) {
-    ringFree(&copy);
-    return status;
-  }
-  return bslistAppend(node, out);
+  return traceListAppendTrace(copy, out);
 }
 
 // Number of steps of `step` that cover `depth`: ceil with a 1e-14 slack, 0 for a zero step.
@@ -73,15 +68,11 @@ int stepCount(double depth, double step, int *count) {
 // Nodes of a trace list with a null trace (left by joining) are removed.
 void dropEmptyNodes(TraceList *list) {
   TraceList kept = nullptr;
-  void *item = nullptr;
-  while (*list && bslistPopHead(list, &item) == ST_OK && item) {
-    auto *node = static_cast<TraceListNode *>(item);
-    if (node->trace && node->trace->used) {
+  while (TraceListNode *node = bslistPop<TraceListNode>(list)) {
+    if (node->trace && node->trace->used)
       bslistAppend(node, &kept);
-    } else {
-      ringFree(&node->trace);
-      std::free(node);
-    }
+    else
+      traceFreeListNode(&node);
   }
   *list = kept;
 }

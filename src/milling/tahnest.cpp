@@ -16,10 +16,8 @@ int linkLoops(TraceList loops, bool copy, BsList *target) {
   if (!head) return ST_OK;
   const TraceListNode *loop = head;
   do {
-    auto *node = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
+    auto *node = bslistNewRecord<TraceNest>();
     if (!node) return STATUS_ERR(ST_NO_MEMORY);
-    node->next = node;
-    node->prev = node;
     if (copy) {
       int status = traceCopy(loop->trace, &node->trace);
       if (status != ST_OK) {

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "core/bslist.h"
 #include "core/ring.h"
 #include "core/status.h"
 #include "host/host.h"
@@ -28,38 +29,6 @@ constexpr double kMaxLevels = 1e6;
 
 inline const TracePoint *rec(const RingNode *node) { return static_cast<const TracePoint *>(node->data); }
 inline RingNode *firstNode(const Trace *trace) { return static_cast<RingNode *>(trace->used); }
-
-TraceListNode *popNode(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  return static_cast<TraceListNode *>(item);
-}
-
-std::vector<TraceListNode *> nodesOf(TraceList list) {
-  std::vector<TraceListNode *> nodes;
-  if (!list) return nodes;
-  auto *first = static_cast<TraceListNode *>(list);
-  TraceListNode *n = first;
-  do {
-    nodes.push_back(n);
-    n = n->next;
-  } while (n != first);
-  return nodes;
-}
-
-// Hands the trace to a new node at the end of the list; the trace is freed when no node can be
-// made.
-int appendTrace(Trace **trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  const int status = traceListCreateNode(*trace, &node);
-  if (status != ST_OK) {
-    ringFree(trace);
-    return status;
-  }
-  *trace = nullptr;
-  bslistAppend(node, list);
-  return ST_OK;
-}
 
 double firstZ(const Trace *trace) { return trace && trace->used ? rec(firstNode(trace))->z : 0.0; }
 
@@ -101,8 +70,8 @@ struct LevelLoops {
 // the pocket chained into passes; without crossings the loops are kept or dropped whole.
 int trimLoops(LevelLoops *level, TraceList *passes) {
   *passes = nullptr;
-  const std::vector<TraceListNode *> boundary = nodesOf(level->boundaryLoops);
-  const std::vector<TraceListNode *> islands = nodesOf(level->islandLoops);
+  const std::vector<TraceListNode *> boundary = bslistRecords<TraceListNode>(level->boundaryLoops);
+  const std::vector<TraceListNode *> islands = bslistRecords<TraceListNode>(level->islandLoops);
   std::vector<Trace *> loops;
   for (TraceListNode *n : boundary) loops.push_back(n->trace);
   for (TraceListNode *n : islands) loops.push_back(n->trace);
@@ -157,7 +126,7 @@ int trimLoops(LevelLoops *level, TraceList *passes) {
     arrayFree(crossings);
     TraceList kept = nullptr;
     while (status == ST_OK && pieces) {
-      TraceListNode *node = popNode(&pieces);
+      TraceListNode *node = bslistPop<TraceListNode>(&pieces);
       bool inPocket = false, inIsland = false;
       status = insideSomeBoundary(node->trace, &inPocket);
       if (status == ST_OK && inPocket) status = insideSomeIsland(node->trace, &inIsland);
@@ -203,7 +172,7 @@ int trimLoops(LevelLoops *level, TraceList *passes) {
   size_t k = 0;
   for (TraceList *from : {&level->boundaryLoops, &level->islandLoops}) {
     while (*from) {
-      TraceListNode *node = popNode(from);
+      TraceListNode *node = bslistPop<TraceListNode>(from);
       if (keep[k++]) {
         bslistAppend(node, &kept);
       } else {
@@ -224,7 +193,7 @@ namespace {
 // wall points, then appended to the output.
 int finishPasses(TraceList *passes, double tol, const double *simplifyTol, double levelZ, TraceList *out) {
   traceListRemoveSmallAreas(std::max(tol * tol, kSmall), nullptr, passes);
-  for (TraceListNode *n : nodesOf(*passes)) {
+  for (TraceListNode *n : bslistRecords<TraceListNode>(*passes)) {
     if (!n->trace) continue;
     if (simplifyTol) {
       const int status = traceSimplify(*simplifyTol, nullptr, nullptr, n->trace);
@@ -275,13 +244,8 @@ bool hasTraces(BsList nest) {
 
 std::vector<TraceNest *> islandNodes(BsList nest) {
   std::vector<TraceNest *> nodes;
-  if (!nest) return nodes;
-  auto *first = static_cast<TraceNest *>(nest);
-  TraceNest *n = first;
-  do {
+  for (TraceNest *n : bslistRecords<TraceNest>(nest))
     if (n->trace) nodes.push_back(n);
-    n = n->next;
-  } while (n != first);
   return nodes;
 }
 
@@ -310,10 +274,10 @@ int TraceOffsetPocketPasses(int outside, double levelZ, double tol, double /*unu
       else
         status = TraceOffsetTrace(1, d + allowance, tol, nullptr, boundary, &level.boundaryLoops);
       level.references.push_back(boundary);
-      const int kept = appendTrace(&boundary, &level.ownedReferences);
+      const int kept = traceListAppendTrace(boundary, &level.ownedReferences);
       if (status == ST_OK) status = kept;
     } else {
-      status = appendTrace(&boundary, &level.boundaryLoops);
+      status = traceListAppendTrace(boundary, &level.boundaryLoops);
     }
     if (status != ST_OK) return status;
 
@@ -331,10 +295,10 @@ int TraceOffsetPocketPasses(int outside, double levelZ, double tol, double /*unu
         status = TraceOffsetTrace(1, ri + allowance, tol, nullptr, island, &loops);
         if (loops) bslistAppendList(loops, &level.islandLoops);
         level.references.push_back(island);
-        const int kept = appendTrace(&island, &level.ownedReferences);
+        const int kept = traceListAppendTrace(island, &level.ownedReferences);
         if (status == ST_OK) status = kept;
       } else {
-        status = appendTrace(&island, &level.islandLoops);
+        status = traceListAppendTrace(island, &level.islandLoops);
       }
       if (status != ST_OK) return status;
     }
@@ -358,7 +322,7 @@ int TraceOffsetLevelPasses(double tol, double distance, const TraceNest *outer, 
       int status = cleanedCopy(trace, want, &cleaned);
       if (status != ST_OK) return status;
       traceSetZ(levelZ, cleaned);
-      if (!offset) return appendTrace(&cleaned, into);
+      if (!offset) return traceListAppendTrace(cleaned, into);
       TraceList loops = nullptr;
       status = TraceOffsetTrace(1, distance, tol, nullptr, cleaned, &loops);
       ringFree(&cleaned);
@@ -495,7 +459,7 @@ int TraceOffsetBuildCurveGroup(int zigzag, double step, Trace *curve, PtrArray *
   // Passes whose ends lie closer than 1.5 steps are joined by a straight move.
   TraceListNode *current = nullptr;
   while (ordered) {
-    TraceListNode *next = popNode(&ordered);
+    TraceListNode *next = bslistPop<TraceListNode>(&ordered);
     if (!next->trace || !next->trace->used) {
       ringFree(&next->trace);
       std::free(next);
@@ -522,7 +486,7 @@ int TraceOffsetListForCurves(int zigzag, int side, int bothSides, double width, 
   if (!groups) return STATUS_ERR(ST_BAD_ARGS);
   if (!curves) return ST_OK;
   try {
-    for (TraceListNode *node : nodesOf(curves)) {
+    for (TraceListNode *node : bslistRecords<TraceListNode>(curves)) {
       if (!node->trace) continue;
       PtrArray *left = nullptr, *right = nullptr;
       int status = TraceOffsetNestedSteps(side, bothSides, width, step, tol, limit, node->trace, &left, &right);

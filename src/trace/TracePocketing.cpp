@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/array.h"
+#include "core/bslist.h"
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/TRACERound.h"
@@ -30,33 +31,11 @@ namespace {
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kRoundUnused = 135.0;
 
+// A nest record over the trace; null when memory runs out.
 TraceNest *newNest(Trace *trace) {
-  auto *node = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
-  if (!node) return nullptr;
-  node->next = node;
-  node->prev = node;
-  node->trace = trace;
+  TraceNest *node = bslistNewRecord<TraceNest>();
+  if (node) node->trace = trace;
   return node;
-}
-
-TraceListNode *popTrace(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  return static_cast<TraceListNode *>(item);
-}
-
-void freeTraceNode(TraceListNode *node) {
-  if (!node) return;
-  ringFree(&node->trace);
-  std::free(node);
-}
-
-// Appends the trace in a new node; the list takes it over. On failure the caller keeps it.
-int appendTrace(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) return status;
-  return bslistAppend(node, list);
 }
 
 // A copy with the source's tag and every point flagged as a wall.
@@ -131,18 +110,18 @@ int pointInAny(const Point3 &point, TraceList list, int *inside) {
 // freed. The list ends empty.
 int adoptClosed(TraceList *list, BsList *nodes) {
   int status = ST_OK;
-  while (TraceListNode *item = popTrace(list)) {
+  while (TraceListNode *item = bslistPop<TraceListNode>(list)) {
     if (status == ST_OK && item->trace && traceIsClosedXY(item->trace)) {
       TraceNest *node = newNest(item->trace);
       if (!node) {
         status = STATUS_ERR(ST_NO_MEMORY);
-        freeTraceNode(item);
+        traceFreeListNode(&item);
         continue;
       }
       item->trace = nullptr;
       bslistAppend(node, nodes);
     }
-    freeTraceNode(item);
+    traceFreeListNode(&item);
   }
   return status;
 }
@@ -152,11 +131,11 @@ int adoptClosed(TraceList *list, BsList *nodes) {
 template <typename Keep>
 int splitAndKeep(const ElemArray *array, TraceList *list, TraceList *kept, Keep keep) {
   int status = ST_OK;
-  while (TraceListNode *item = popTrace(list)) {
+  while (TraceListNode *item = bslistPop<TraceListNode>(list)) {
     TraceList pieces = nullptr;
     if (status == ST_OK) status = traceSplitAtIntersections(array, item->trace, &pieces);
     const int32_t tag = item->trace ? item->trace->tag : 0;
-    while (TraceListNode *piece = popTrace(&pieces)) {
+    while (TraceListNode *piece = bslistPop<TraceListNode>(&pieces)) {
       int accept = 0;
       if (status == ST_OK && piece->trace) status = keep(piece->trace, &accept);
       if (status == ST_OK && accept) {
@@ -164,10 +143,10 @@ int splitAndKeep(const ElemArray *array, TraceList *list, TraceList *kept, Keep 
         piece->next = piece->prev = piece;
         bslistAppend(piece, kept);
       } else {
-        freeTraceNode(piece);
+        traceFreeListNode(&piece);
       }
     }
-    freeTraceNode(item);
+    traceFreeListNode(&item);
   }
   return status;
 }
@@ -248,7 +227,7 @@ int buildNodeLevel(const LevelContext &c, TraceNest *n) {
             i->next = i->prev = i;
             bslistAppend(i, &crossed);
             const int32_t tag = i->trace->tag;
-            while (TraceListNode *piece = popTrace(&pieces)) {
+            while (TraceListNode *piece = bslistPop<TraceListNode>(&pieces)) {
               int accept = 0;
               if (status == ST_OK) status = pointInLoop(halfwayPoint(piece->trace), o->trace, &accept);
               if (status == ST_OK && accept) {
@@ -256,7 +235,7 @@ int buildNodeLevel(const LevelContext &c, TraceNest *n) {
                 piece->next = piece->prev = piece;
                 bslistAppend(piece, &kept);
               } else {
-                freeTraceNode(piece);
+                traceFreeListNode(&piece);
               }
             }
           }
@@ -279,7 +258,7 @@ int buildNodeLevel(const LevelContext &c, TraceNest *n) {
     // A loop that lies in another one is a hole for the deeper levels.
     int count = (status == ST_OK && kept) ? bslistCount(kept) : 0;
     for (; status == ST_OK && count > 0; --count) {
-      TraceListNode *item = popTrace(&kept);
+      TraceListNode *item = bslistPop<TraceListNode>(&kept);
       int within = 0;
       if (kept && item->trace) {
         auto *head = static_cast<TraceListNode *>(kept);
@@ -321,9 +300,9 @@ int buildNodeLevel(const LevelContext &c, TraceNest *n) {
   traceFreeList(&kept);
 
   if (c.rest) {
-    while (TraceListNode *loop = popTrace(&restLoops)) {
+    while (TraceListNode *loop = bslistPop<TraceListNode>(&restLoops)) {
       if (status == ST_OK) status = TraceUncutAddRestPass(c.reverse, c.restDistance, &loop->trace, n);
-      freeTraceNode(loop);
+      traceFreeListNode(&loop);
     }
   }
   return status;
@@ -483,7 +462,7 @@ int TracePocketingBuildPasses(int reverse, int rest, double restDistance, int is
         if (status == ST_OK && o == 1) ringReverse(island->trace);
         Trace *copy = nullptr;
         if (status == ST_OK) status = copyAsWall(island->trace, &copy);
-        if (status == ST_OK && (status = appendTrace(copy, &islandCopies)) != ST_OK) ringFree(&copy);
+        if (status == ST_OK) status = traceListAppendTrace(copy, &islandCopies);
         if (status == ST_OK && islandPasses) {
           status = copyAsWall(island->trace, &copy);
           TraceNest *node = status == ST_OK ? newNest(copy) : nullptr;
@@ -500,7 +479,7 @@ int TracePocketingBuildPasses(int reverse, int rest, double restDistance, int is
 
   Trace *copy = nullptr;
   if (status == ST_OK) status = copyAsWall(region->trace, &copy);
-  if (status == ST_OK && (status = appendTrace(copy, &regionList)) != ST_OK) ringFree(&copy);
+  if (status == ST_OK) status = traceListAppendTrace(copy, &regionList);
   if (status == ST_OK) status = traceListRemoveSmallAreas(std::max(tolerance * tolerance, 1e-6), nullptr, &regionList);
   if (status == ST_OK && cornerRadius && regionList)
     status = roundLoops(tolerance, *cornerRadius, intersections, regionList);

@@ -92,20 +92,7 @@ EntryExit readEntryExit(const MillEngRetParams *p) {
 RingNode *firstNode(const Trace *t) { return t ? static_cast<RingNode *>(t->used) : nullptr; }
 const TracePoint *rec(const RingNode *n) { return static_cast<const TracePoint *>(n->data); }
 
-template <typename T>
-std::vector<T *> recordsOf(BsList list) {
-  std::vector<T *> out;
-  if (!list) return out;
-  auto *head = static_cast<T *>(list);
-  T *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
-
-std::vector<TraceListNode *> nodesOf(TraceList list) { return recordsOf<TraceListNode>(list); }
+std::vector<TraceListNode *> nodesOf(TraceList list) { return bslistRecords<TraceListNode>(list); }
 
 // Cutting radius of the tool at the height of the contour's start above the level.
 int radiusAt(const MillTool *tool, const Trace *contour, double level, double *radius) {
@@ -113,16 +100,6 @@ int radiusAt(const MillTool *tool, const Trace *contour, double level, double *r
   const RingNode *first = firstNode(contour);
   if (!first) return ST_OK;
   return MTOOLGetProfileAtHeight(tool, rec(first)->z - level, radius);
-}
-
-int appendTrace(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  const int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) {
-    ringFree(&trace);
-    return status;
-  }
-  return bslistAppend(node, list);
 }
 
 // Moves the traces of *list into new nest nodes at the end of *nest; the list ends empty.
@@ -151,9 +128,9 @@ int moveIntoNest(TraceList *list, BsList *nest) {
 // Moves the traces of the top level of a pass tree into *list and frees the tree.
 int moveOutOfNest(BsList *nest, TraceList *list) {
   int status = ST_OK;
-  for (TraceNest *node : recordsOf<TraceNest>(*nest)) {
+  for (TraceNest *node : bslistRecords<TraceNest>(*nest)) {
     if (node->trace && status == ST_OK) {
-      status = appendTrace(node->trace, list);
+      status = traceListAppendTrace(node->trace, list);
       node->trace = nullptr;
     }
   }
@@ -200,7 +177,7 @@ int keepClearPieces(const MillTool *tool, double level, double tolerance, double
                     const TraceNest *skip, TraceList *pieces) {
   for (TraceListNode *piece : nodesOf(*pieces)) {
     bool keep = piece->trace != nullptr;
-    for (TraceNest *region : recordsOf<TraceNest>(regions)) {
+    for (TraceNest *region : bslistRecords<TraceNest>(regions)) {
       if (!keep) break;
       if (region == skip || !region->trace) continue;
       double r = ownRadius;
@@ -248,7 +225,7 @@ int TraceProfileBuildPasses(const MillTool *tool, double level, int side, double
     status = arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &ownArray);
     intersections = ownArray;
   }
-  const std::vector<TraceNest *> nodes = recordsOf<TraceNest>(regions);
+  const std::vector<TraceNest *> nodes = bslistRecords<TraceNest>(regions);
   for (TraceNest *w : nodes) {
     if (status != ST_OK) break;
     if (!w->trace) continue;
@@ -265,7 +242,7 @@ int TraceProfileBuildPasses(const MillTool *tool, double level, int side, double
         if (status == ST_OK && n->trace) status = tidyPass(1e-6, &n->trace);
       dropEmptyNodes(&passes);
     } else {
-      status = appendTrace(clean, &passes);
+      status = traceListAppendTrace(clean, &passes);
     }
     for (TraceListNode *n : nodesOf(passes)) {
       if (status != ST_OK) break;
@@ -283,8 +260,8 @@ int TraceProfileBuildPasses(const MillTool *tool, double level, int side, double
   if (status == ST_OK) status = arrayClearElem(intersections);
   for (size_t i = 0; i < nodes.size() && status == ST_OK; ++i)
     for (size_t j = i + 1; j < nodes.size() && status == ST_OK; ++j)
-      for (TraceNest *a : recordsOf<TraceNest>(nodes[i]->subTree))
-        for (TraceNest *b : recordsOf<TraceNest>(nodes[j]->subTree))
+      for (TraceNest *a : bslistRecords<TraceNest>(nodes[i]->subTree))
+        for (TraceNest *b : bslistRecords<TraceNest>(nodes[j]->subTree))
           if (status == ST_OK && a->trace && b->trace) status = traceIntersect(a->trace, b->trace, intersections);
   if (status == ST_OK && intersections->count > 0) {
     // Trimmed passes of every region, put in place once all are cut.
@@ -294,7 +271,7 @@ int TraceProfileBuildPasses(const MillTool *tool, double level, int side, double
       if (!w->trace) continue;
       double r = 0.0;
       if ((status = radiusAt(tool, w->trace, level, &r)) != ST_OK) break;
-      for (TraceNest *pass : recordsOf<TraceNest>(w->subTree))
+      for (TraceNest *pass : bslistRecords<TraceNest>(w->subTree))
         if (status == ST_OK && pass->trace) status = traceSplitAtIntersections(intersections, pass->trace, &trimmed[i]);
       if (status == ST_OK) status = keepClearPieces(tool, level, tolerance, r, regions, w, &trimmed[i]);
       for (TraceListNode *n : nodesOf(trimmed[i])) {
@@ -315,7 +292,7 @@ int TraceProfileBuildPasses(const MillTool *tool, double level, int side, double
     for (TraceNest *w : nodes) {
       if (status != ST_OK) break;
       if (!cornerRadius) {
-        for (TraceNest *pass : recordsOf<TraceNest>(w->subTree))
+        for (TraceNest *pass : bslistRecords<TraceNest>(w->subTree))
           if (status == ST_OK && pass->trace)
             status = traceSimplify(simplifyTolerance, nullptr, nullptr, pass->trace);
         continue;
@@ -356,7 +333,7 @@ int TraceProfileBuildRegionPasses(TraceProfileStep step) {
     status = TraceOffsetTrace(step.side, distance, step.tolerance, step.simplifyLimit, clean, &passes);
     ringFree(&clean);
   } else {
-    status = appendTrace(clean, &passes);
+    status = traceListAppendTrace(clean, &passes);
   }
   if (status != ST_OK) {
     traceFreeList(&passes);
@@ -377,8 +354,8 @@ int TraceProfileBuildRegionPasses(TraceProfileStep step) {
   }
   status = arrayClearElem(array);
   for (TraceListNode *p : nodesOf(passes))
-    for (TraceNest *region : recordsOf<TraceNest>(step.regions))
-      for (TraceNest *first : recordsOf<TraceNest>(region->subTree))
+    for (TraceNest *region : bslistRecords<TraceNest>(step.regions))
+      for (TraceNest *first : bslistRecords<TraceNest>(region->subTree))
         if (status == ST_OK && p->trace && first->trace) status = traceIntersect(p->trace, first->trace, array);
   Trace *inner = nullptr;
   if (status == ST_OK) status = TraceOffsetTrimSelfLoops(n->trace, &inner);
@@ -414,7 +391,7 @@ int TraceProfileBuildRegionPasses(TraceProfileStep step) {
   }
   BsList made = nullptr;
   status = moveIntoNest(&children, &made);
-  const std::vector<TraceNest *> next = recordsOf<TraceNest>(made);
+  const std::vector<TraceNest *> next = bslistRecords<TraceNest>(made);
   bslistAppendList(made, &n->children);
   for (TraceNest *child : next) {
     if (status != ST_OK) break;
@@ -427,7 +404,7 @@ int TraceProfileBuildRegionPasses(TraceProfileStep step) {
 namespace {
 
 void reseamChildren(TraceNest *parent) {
-  for (TraceNest *child : recordsOf<TraceNest>(parent->children)) {
+  for (TraceNest *child : bslistRecords<TraceNest>(parent->children)) {
     if (parent->trace && child->trace) traceSetStartNearestTo(parent->trace, child->trace);
     reseamChildren(child);
   }
@@ -455,7 +432,7 @@ TraceGroup *lastGroup(BsList groups) { return static_cast<TraceGroup *>(groups)-
 // Children before their parent; each pass joins the last group by a link when it starts close
 // to where that group ends.
 int emitPasses(TraceNest *node, double linkStep, BsList *groups) {
-  for (TraceNest *child : recordsOf<TraceNest>(node->children)) {
+  for (TraceNest *child : bslistRecords<TraceNest>(node->children)) {
     const int status = emitPasses(child, linkStep, groups);
     if (status != ST_OK) return status;
   }
@@ -493,11 +470,11 @@ int emitPasses(TraceNest *node, double linkStep, BsList *groups) {
 int TraceProfileOrientTree(int orientType, double linkStep, TraceNest *region) {
   if (!region) return ST_OK;
   TraceOffsetOrientTree(orientType, 0, region->subTree);
-  for (TraceNest *root : recordsOf<TraceNest>(region->subTree)) reseamChildren(root);
+  for (TraceNest *root : bslistRecords<TraceNest>(region->subTree)) reseamChildren(root);
   int status = ST_OK;
-  for (TraceNest *root : recordsOf<TraceNest>(region->subTree))
+  for (TraceNest *root : bslistRecords<TraceNest>(region->subTree))
     if (status == ST_OK) status = emitPasses(root, linkStep, &root->groups);
-  for (TraceNest *root : recordsOf<TraceNest>(region->subTree)) {
+  for (TraceNest *root : bslistRecords<TraceNest>(region->subTree)) {
     bslistAppendList(root->groups, &region->groups);
     root->groups = nullptr;
   }
@@ -693,7 +670,7 @@ int TraceProfileAddEntryExit(int check, const MillEngRetParams *params, TraceNes
   if (!region || !region->groups) return ST_OK;
   if (!params) return STATUS_ERR(ST_BAD_ARGS);
   const EntryExit e = readEntryExit(params);
-  for (TraceGroup *group : recordsOf<TraceGroup>(region->groups)) {
+  for (TraceGroup *group : bslistRecords<TraceGroup>(region->groups)) {
     double d = 0.0;
     int status = addEntry(check, e, region->trace, group, &d);
     if (status == ST_FAILURE) continue;

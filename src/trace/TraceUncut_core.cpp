@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/array.h"
+#include "core/bslist.h"
 #include "core/cvArc.h"
 #include "core/ring.h"
 #include "core/status.h"
@@ -33,27 +34,6 @@ int machiningTolerance(double *tol) {
   *tol = g_toleranceTable.values[7];
   if (!(*tol >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
   return ST_OK;
-}
-
-TraceListNode *popTrace(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  auto *node = static_cast<TraceListNode *>(item);
-  node->next = node->prev = node;
-  return node;
-}
-
-void freeTraceNode(TraceListNode *node) {
-  if (!node) return;
-  ringFree(&node->trace);
-  std::free(node);
-}
-
-int appendTrace(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) return status;
-  return bslistAppend(node, list);
 }
 
 double distanceXY(const TracePoint &a, const TracePoint &b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -130,13 +110,13 @@ int TraceUncutCoreLens(const Point3 *a, const Point3 *b, double radius, ElemArra
   status = strokedCircle(*a, radius, tol, points, &work);
   if (status == ST_OK && d <= 1e-9) {
     // Coincident centres: the lens is the whole circle.
-    TraceListNode *only = popTrace(&work);
+    TraceListNode *only = bslistPop<TraceListNode>(&work);
     status = makeClockwise(only->trace);
     if (status == ST_OK) {
       *out = only->trace;
       only->trace = nullptr;
     }
-    freeTraceNode(only);
+    traceFreeListNode(&only);
     return status;
   }
   const Point3 centreB{b->x, b->y, a->z};
@@ -208,7 +188,7 @@ int TraceUncutSegmentSweep(const Point3 *a, const Point3 *b, double radius, doub
   if (status == ST_OK && 2.0 * lensRadius - 1e-6 >= d) {
     Trace *lens = nullptr;
     status = TraceUncutCoreLens(a, b, lensRadius, points, &lens);
-    if (status == ST_OK && lens && (status = appendTrace(lens, &shapes)) != ST_OK) ringFree(&lens);
+    if (status == ST_OK && lens) status = traceListAppendTrace(lens, &shapes);
   }
   if (status != ST_OK) {
     traceFreeList(&shapes);
@@ -249,7 +229,7 @@ int TraceUncutCutPiece(const TraceListNode *piece, TraceList shapes, TraceList *
   status = traceCopy(piece->trace, &copy);
   if (status == ST_OK) {
     traceSetPointFlags(TRACE_POINT_OPEN_EDGE, copy);
-    if ((status = appendTrace(copy, &work)) != ST_OK) ringFree(&copy);
+    status = traceListAppendTrace(copy, &work);
   }
   const Trace *lens = nullptr;
   double lensArea = 0.0;
@@ -265,7 +245,7 @@ int TraceUncutCutPiece(const TraceListNode *piece, TraceList shapes, TraceList *
     status = traceCopy(s->trace, &copy);
     if (status == ST_OK) {
       traceSetPointFlags(TRACE_POINT_OPEN_EDGE, copy);
-      if ((status = appendTrace(copy, &work)) != ST_OK) ringFree(&copy);
+      status = traceListAppendTrace(copy, &work);
     }
     ++index;
     s = s->next;
@@ -276,7 +256,7 @@ int TraceUncutCutPiece(const TraceListNode *piece, TraceList shapes, TraceList *
 
   TraceList kept = nullptr;
   while (status == ST_OK && work) {
-    TraceListNode *loop = popTrace(&work);
+    TraceListNode *loop = bslistPop<TraceListNode>(&work);
     bool keep = false;
     if (loop->trace) {
       status = traceSimplify(tol, nullptr, nullptr, loop->trace);
@@ -303,7 +283,7 @@ int TraceUncutCutPiece(const TraceListNode *piece, TraceList shapes, TraceList *
     if (keep && status == ST_OK)
       bslistAppend(loop, &kept);
     else
-      freeTraceNode(loop);
+      traceFreeListNode(&loop);
   }
   traceFreeList(&work);
   if (status != ST_OK) {
@@ -342,13 +322,13 @@ int TraceUncutMergePieces(TraceList *pieces) {
     }
     if (status == ST_OK) {
       TraceList kept = nullptr;
-      while (TraceListNode *item = popTrace(pieces)) {
+      while (TraceListNode *item = bslistPop<TraceListNode>(pieces)) {
         bool found = false;
         for (int k = 0; k < keep->count && !found; ++k) found = keep->data[k] == item->trace;
         if (found)
           bslistAppend(item, &kept);
         else
-          freeTraceNode(item);
+          traceFreeListNode(&item);
       }
       *pieces = kept;
     }
@@ -379,7 +359,7 @@ int TraceUncutSubtractSweep(double radius, double core, ElemArray *points, const
     const BBox shapeBox = listBox(shapes);
     int count = bslistCount(*uncut);
     for (; count > 0 && status == ST_OK; --count) {
-      TraceListNode *piece = popTrace(uncut);
+      TraceListNode *piece = bslistPop<TraceListNode>(uncut);
       int touches = 0;
       if (piece->trace && boxesMeet(boxOf(piece->trace), shapeBox, 1e-6)) {
         auto *head = static_cast<TraceListNode *>(shapes);
@@ -392,7 +372,7 @@ int TraceUncutSubtractSweep(double radius, double core, ElemArray *points, const
           TraceList rest = nullptr;
           status = TraceUncutCutPiece(piece, shapes, &rest);
           bslistAppendList(rest, uncut);
-          freeTraceNode(piece);
+          traceFreeListNode(&piece);
           continue;
         }
         if (status == ST_OK) {
@@ -401,7 +381,7 @@ int TraceUncutSubtractSweep(double radius, double core, ElemArray *points, const
           int covered = 0;
           status = TraceUncutIsPointCovered(&half, shapes, &covered);
           if (status == ST_OK && covered) {
-            freeTraceNode(piece);
+            traceFreeListNode(&piece);
             continue;
           }
         }
@@ -428,10 +408,7 @@ int TraceUncutPassCoreMaterial(const Trace *pass, double radius, double core, Tr
     Trace *lens = nullptr;
     int s = TraceUncutCoreLens(&a, &b, core, points, &lens);
     if (s != ST_OK || !lens) return s;
-    if ((s = appendTrace(lens, &lenses)) != ST_OK) {
-      ringFree(&lens);
-      return s;
-    }
+    if ((s = traceListAppendTrace(lens, &lenses)) != ST_OK) return s;
     return TraceUncutMergePieces(&lenses);
   });
   if (status == ST_OK && lenses) status = TraceUncutSubtractSweep(radius, core, points, pass, &lenses);

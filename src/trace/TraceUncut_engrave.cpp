@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/bslist.h"
 #include "core/cvArc.h"
 #include "core/status.h"
 #include "machining/MTOOL.h"
@@ -39,33 +40,12 @@ inline double dist3(const Point3 &a, const Point3 &b) {
 inline bool interior(double t) { return t > kZero && t < 1.0 - kZero; }
 
 std::vector<RingNode *> nodesOf(const Trace *trace) {
-  std::vector<RingNode *> nodes;
-  if (!trace || !trace->used) return nodes;
-  RingNode *first = firstNode(trace);
-  RingNode *n = first;
-  do {
-    nodes.push_back(n);
-    n = n->next;
-  } while (n != first);
-  return nodes;
-}
-
-template <typename T>
-std::vector<T *> listOf(BsList list) {
-  std::vector<T *> nodes;
-  if (!list) return nodes;
-  auto *first = static_cast<T *>(list);
-  T *n = first;
-  do {
-    nodes.push_back(n);
-    n = n->next;
-  } while (n != first);
-  return nodes;
+  return trace ? bslistRecords<RingNode>(trace->used) : std::vector<RingNode *>{};
 }
 
 // The attachment records of a trace.
 std::vector<TraceAttachment *> attachmentsOf(const Trace *trace) {
-  return trace ? listOf<TraceAttachment>(trace->extra) : std::vector<TraceAttachment *>{};
+  return trace ? bslistRecords<TraceAttachment>(trace->extra) : std::vector<TraceAttachment *>{};
 }
 
 // 1 when the trace's attachment list holds engraving pieces.
@@ -137,10 +117,8 @@ double startZ(const Trace *trace) { return trace && trace->used ? rec(firstNode(
 
 // A new group at the end of the list; null without memory.
 TraceGroup *appendGroup(BsList *groups) {
-  auto *group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
-  if (!group) return nullptr;
-  group->next = group->prev = group;
-  bslistAppend(group, groups);
+  TraceGroup *group = bslistNewRecord<TraceGroup>();
+  if (group) bslistAppend(group, groups);
   return group;
 }
 
@@ -183,8 +161,8 @@ void TraceUncutFreePieceArray(ElemArray **pieces) {
 int TraceUncutIntersectLists(TraceList a, TraceList b, ElemArray *array) {
   if (!array) return STATUS_ERR(ST_BAD_ARGS);
   try {
-    for (TraceListNode *na : listOf<TraceListNode>(a))
-      for (TraceListNode *nb : listOf<TraceListNode>(b)) {
+    for (TraceListNode *na : bslistRecords<TraceListNode>(a))
+      for (TraceListNode *nb : bslistRecords<TraceListNode>(b)) {
         const int status = traceIntersect(na->trace, nb->trace, array);
         if (status != ST_OK) return status;
       }
@@ -457,7 +435,7 @@ int TraceUncutCarveTrace(const MillTool *tool, TraceList boundary, Ring *work, T
   // An outline without points has no top: nothing to carve from.
   if (top == DBL_MAX || top == -DBL_MAX) return ST_OK;
   try {
-    const std::vector<TraceListNode *> outlines = listOf<TraceListNode>(boundary);
+    const std::vector<TraceListNode *> outlines = bslistRecords<TraceListNode>(boundary);
     for (RingNode *n : nodesOf(trace)) {
       TracePoint *p = rec(n);
       const Point3 at = pos(p);
@@ -569,7 +547,7 @@ int alignPair(const int *flag, const Trace *top, Trace *inner, Trace *outer) {
 
 // Children before parents: each aligned child with the loop of its parent.
 int alignTree(const int *flag, const Trace *top, TraceNest *parent) {
-  const std::vector<TraceNest *> children = listOf<TraceNest>(parent->children);
+  const std::vector<TraceNest *> children = bslistRecords<TraceNest>(parent->children);
   for (size_t i = 0; i < children.size(); ++i) {
     TraceNest *child = children[i];
     int status = alignTree(flag, top, child);
@@ -588,7 +566,7 @@ int alignTree(const int *flag, const Trace *top, TraceNest *parent) {
 
 int TraceUncutAlignLoopStarts(BsList records) {
   try {
-    for (TraceNest *r : listOf<TraceNest>(records)) {
+    for (TraceNest *r : bslistRecords<TraceNest>(records)) {
       const auto *child = static_cast<const TraceNest *>(r->children);
       if (!r->trace || !child || !child->trace) continue;
       const int flag = areaOf(r->trace) >= areaOf(child->trace) ? 1 : 0;
@@ -670,7 +648,7 @@ int linkPair(const MillTool *tool, TraceList boundary, TraceNest *record, const 
 
 int TraceUncutLinkNestedLoops(const MillTool *tool, TraceList boundary, BsList records) {
   try {
-    for (TraceNest *r : listOf<TraceNest>(records)) {
+    for (TraceNest *r : bslistRecords<TraceNest>(records)) {
       if (r->trace) {
         TraceArcFitDrawTraceDefault(r->trace);
         const auto *child = static_cast<const TraceNest *>(r->children);
@@ -853,7 +831,7 @@ int TraceUncutEngraveLoop(double levelZ, const MillTool *tool, TraceList boundar
 int TraceUncutEngraveList(double levelZ, const MillTool *tool, TraceList boundary, Ring *work,
                           TraceProjector *projector, BsList records) {
   try {
-    for (TraceNest *r : listOf<TraceNest>(records)) {
+    for (TraceNest *r : bslistRecords<TraceNest>(records)) {
       Trace *loop = nullptr;
       int status = TraceUncutEngraveLoop(levelZ, tool, boundary, work, projector, r, &loop);
       if (status != ST_OK) return status;
@@ -878,7 +856,7 @@ int TraceUncutEngraveRegions(double /*unused1*/, double /*unused2*/, const MillT
   TraceList result = nullptr;
   int status = ST_OK;
   try {
-    for (TraceListNode *node : listOf<TraceListNode>(offsets)) {
+    for (TraceListNode *node : bslistRecords<TraceListNode>(offsets)) {
       Trace *offset = node->trace;
       if (!holdsPieces(offset)) continue;
       int orientation = 0;
@@ -940,7 +918,7 @@ int TraceUncutEngraveLevel(int side, double levelZ, double /*unused1*/, double /
       int located = 0;
       if ((status = tracenestLocatePoint(&middle, level->nest, &located)) != ST_OK) break;
       bool insideTop = false;
-      for (TraceNest *top : listOf<TraceNest>(level->nest)) {
+      for (TraceNest *top : bslistRecords<TraceNest>(level->nest)) {
         int inside = 0;
         if ((status = traceIsPointInside(&middle, top->trace, &inside)) != ST_OK) break;
         if (inside == 1) {

@@ -37,42 +37,6 @@ TracePoint *rec(RingNode *node) { return static_cast<TracePoint *>(node->data); 
 RingNode *firstNode(const Trace *t) { return t ? static_cast<RingNode *>(t->used) : nullptr; }
 Point3 pos(const TracePoint *p) { return Point3{p->x, p->y, p->z}; }
 
-template <typename F>
-void forEachNode(TraceList list, F f) {
-  if (!list) return;
-  auto *head = static_cast<TraceListNode *>(list);
-  TraceListNode *n = head;
-  do {
-    TraceListNode *next = n->next;
-    f(n);
-    n = next;
-  } while (n != head);
-}
-
-template <typename T>
-std::vector<T *> recordsOf(BsList list) {
-  std::vector<T *> out;
-  if (!list) return out;
-  auto *head = static_cast<T *>(list);
-  T *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
-
-// Appends the trace in a new node; the trace is freed when that fails.
-int appendTrace(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  const int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) {
-    ringFree(&trace);
-    return status;
-  }
-  return bslistAppend(node, list);
-}
-
 // Offsets append their loops to *out (the offset routines fill a list of their own).
 int offsetInto(int side, double distance, double tol, const double *limit, const Trace *trace, TraceList *out) {
   TraceList made = nullptr;
@@ -133,11 +97,11 @@ int orientationOf(const Trace *t) {
 
 // Sets the flags of every point to `flags`, keeping the arc bit.
 void setFlags(int32_t flags, TraceList list) {
-  forEachNode(list, [&](TraceListNode *n) { traceSetPointFlags(flags, n->trace); });
+  bslistForEach<TraceListNode>(list, [&](TraceListNode *n) { traceSetPointFlags(flags, n->trace); });
 }
 
 void reverseAll(TraceList list) {
-  forEachNode(list, [](TraceListNode *n) {
+  bslistForEach<TraceListNode>(list, [](TraceListNode *n) {
     if (n->trace) ringReverse(n->trace);
   });
 }
@@ -211,7 +175,7 @@ int TraceUncutClassifyLoop(const Trace *loop, TraceList list, int *relation) {
   *relation = 2;
   int status = ST_OK;
   bool inside = false, contains = false;
-  forEachNode(list, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(list, [&](TraceListNode *n) {
     if (status != ST_OK || inside || !n->trace) return;
     int r = 0;
     status = tracenestCompareTraces(loop, n->trace, &r);
@@ -222,7 +186,7 @@ int TraceUncutClassifyLoop(const Trace *loop, TraceList list, int *relation) {
     *relation = 0;
     return ST_OK;
   }
-  forEachNode(list, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(list, [&](TraceListNode *n) {
     if (status != ST_OK || contains || !n->trace) return;
     int r = 0;
     status = tracenestCompareTraces(n->trace, loop, &r);
@@ -417,7 +381,7 @@ int TraceUncutAddRestPass(int nearestIsland, double radius, Trace **loop, TraceN
   if (nearestIsland && region->children) {
     double best = 0.0;
     bool found = false;
-    for (TraceNest *island : recordsOf<TraceNest>(region->children)) {
+    for (TraceNest *island : bslistRecords<TraceNest>(region->children)) {
       if (!island->trace) continue;
       double d = 1e300;
       if (onePoint) {
@@ -444,10 +408,10 @@ int TraceUncutSubtractIslands(int keep, const double *limit, Trace *loop, TraceL
     if (!keep) return ST_OK;
     Trace *copy = nullptr;
     const int status = traceCopy(loop, &copy);
-    return status == ST_OK ? appendTrace(copy, out) : status;
+    return status == ST_OK ? traceListAppendTrace(copy, out) : status;
   }
   bool crosses = false;
-  forEachNode(islands, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(islands, [&](TraceListNode *n) {
     if (crosses || !n->trace) return;
     int flag = 0;
     traceIntersects(kZero, loop, n->trace, &flag);
@@ -463,7 +427,7 @@ int TraceUncutSubtractIslands(int keep, const double *limit, Trace *loop, TraceL
     if (status == ST_OK) status = traceIntersectList(loop, copies, array);
     if (status == ST_OK) status = traceSplitAtIntersections(array, loop, &pieces);
     if (status == ST_OK)
-      forEachNode(copies, [&](TraceListNode *n) {
+      bslistForEach<TraceListNode>(copies, [&](TraceListNode *n) {
         if (status == ST_OK) status = traceSplitAtIntersections(array, n->trace, &pieces);
       });
     arrayFree(array);
@@ -480,13 +444,13 @@ int TraceUncutSubtractIslands(int keep, const double *limit, Trace *loop, TraceL
     if (orientationOf(loop) != 1) return ST_OK;
     Trace *copy = nullptr;
     status = traceCopy(loop, &copy);
-    return status == ST_OK ? appendTrace(copy, out) : status;
+    return status == ST_OK ? traceListAppendTrace(copy, out) : status;
   }
   if (relation != 1) return ST_OK;
   Trace *bridged = nullptr;
   if ((status = traceCopy(loop, &bridged)) != ST_OK) return status;
   bool spliced = false;
-  forEachNode(islands, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(islands, [&](TraceListNode *n) {
     if (status != ST_OK || !n->trace) return;
     int r = 0;
     if (tracenestCompareTraces(n->trace, loop, &r) != ST_OK || r != 1) return;
@@ -510,7 +474,7 @@ int TraceUncutSubtractIslands(int keep, const double *limit, Trace *loop, TraceL
     return status;
   }
   if (orientationOf(bridged) == -1) ringReverse(bridged);
-  return appendTrace(bridged, out);
+  return traceListAppendTrace(bridged, out);
 }
 
 int TraceUncutOffsetRegion(double distance, const double *limit, Trace *outer, TraceList islands, TraceList *out) {
@@ -519,7 +483,7 @@ int TraceUncutOffsetRegion(double distance, const double *limit, Trace *outer, T
   if (!outer) return ST_OK;
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   int side = 1;
-  forEachNode(islands, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(islands, [&](TraceListNode *n) {
     int r = 0;
     if (side == 1 && n->trace && tracenestCompareTraces(outer, n->trace, &r) == ST_OK && r == 1) side = 0;
   });
@@ -537,7 +501,7 @@ int TraceUncutOffsetRegion(double distance, const double *limit, Trace *outer, T
     if (status == ST_OK) status = offsetInto(side, distance, tol, &tol, loop, &outerOffsets);
     ringFree(&loop);
   }
-  forEachNode(islands, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(islands, [&](TraceListNode *n) {
     if (status != ST_OK || !n->trace) return;
     Trace *island = n->trace;
     if (traceIsClosed(island)) {
@@ -553,7 +517,7 @@ int TraceUncutOffsetRegion(double distance, const double *limit, Trace *outer, T
       ringFree(&loop);
     }
   });
-  forEachNode(outerOffsets, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(outerOffsets, [&](TraceListNode *n) {
     if (status == ST_OK && n->trace) status = TraceUncutSubtractIslands(side, limit, n->trace, islandOffsets, out);
   });
   traceFreeList(&outerOffsets);
@@ -563,21 +527,21 @@ int TraceUncutOffsetRegion(double distance, const double *limit, Trace *outer, T
 
 int TraceUncutFindRestLoops(int nearestIsland, double distance, const double *limit, BsList regions) {
   if (!regions) return STATUS_ERR(ST_NULL_REF);
-  for (TraceNest *node : recordsOf<TraceNest>(regions)) {
+  for (TraceNest *node : bslistRecords<TraceNest>(regions)) {
     if (!node->children || !node->trace) continue;
     TraceList islands = nullptr, loops = nullptr;
     int status = ST_OK;
-    for (TraceNest *island : recordsOf<TraceNest>(node->children))
+    for (TraceNest *island : bslistRecords<TraceNest>(node->children))
       if (status == ST_OK && island->trace) status = traceListAppendCopy(island->trace, &islands);
     if (status == ST_OK) status = TraceUncutOffsetRegion(distance, limit, node->trace, islands, &loops);
-    forEachNode(loops, [&](TraceListNode *n) {
+    bslistForEach<TraceListNode>(loops, [&](TraceListNode *n) {
       if (status == ST_OK && n->trace) status = TraceUncutAddRestPass(nearestIsland, distance, &n->trace, node);
     });
     traceFreeList(&loops);
     traceFreeList(&islands);
     if (status != ST_OK) return status;
   }
-  for (TraceNest *node : recordsOf<TraceNest>(regions)) {
+  for (TraceNest *node : bslistRecords<TraceNest>(regions)) {
     if (!node->children) continue;
     const int status = TraceUncutFindRestLoops(nearestIsland, distance, limit, node->children);
     if (status != ST_OK) return status;
@@ -618,7 +582,7 @@ int TraceUncutRestFromCoverage(double level, int side, double unused, double cen
     return status;
   }
   // One side flag per point: 0x01 region boundary, 0x02 covered boundary.
-  forEachNode(rest, [](TraceListNode *n) {
+  bslistForEach<TraceListNode>(rest, [](TraceListNode *n) {
     RingNode *first = firstNode(n->trace);
     if (!first) return;
     RingNode *at = first;
@@ -632,12 +596,12 @@ int TraceUncutRestFromCoverage(double level, int side, double unused, double cen
   });
   const double tol = offsetTolerance(limit);
   TraceList made = nullptr;
-  forEachNode(rest, [&](TraceListNode *loop) {
+  bslistForEach<TraceListNode>(rest, [&](TraceListNode *loop) {
     if (status != ST_OK) return;
     TraceList runs = nullptr, offsets = nullptr;
     int has1 = 0, has2 = 0;
     status = TAHScanSplitBySide(loop->trace, &runs, &has1, &has2);
-    forEachNode(runs, [&](TraceListNode *run) {
+    bslistForEach<TraceListNode>(runs, [&](TraceListNode *run) {
       if (status != ST_OK || !run->trace || traceIsClosed(run->trace)) return;
       const bool boundary = run->motionType == 1;
       TraceList pieces = nullptr;
@@ -651,7 +615,7 @@ int TraceUncutRestFromCoverage(double level, int side, double unused, double cen
     traceFreeList(&offsets);
   });
   traceFreeList(&rest);
-  forEachNode(made, [&](TraceListNode *n) { traceSetZ(level, n->trace); });
+  bslistForEach<TraceListNode>(made, [&](TraceListNode *n) { traceSetZ(level, n->trace); });
   bslistAppendList(made, out);
   return status;
 }
@@ -669,7 +633,7 @@ int radiusAtTrace(const MillTool *tool, const Trace *trace, double level, double
 // Offsets every loop of `centre` (there and back when open) on the side into *covered.
 int coveredArea(int side, double distance, double tol, const double *limit, TraceList centre, TraceList *covered) {
   int status = ST_OK;
-  forEachNode(centre, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(centre, [&](TraceListNode *n) {
     if (status != ST_OK || !n->trace) return;
     if (traceIsClosed(n->trace)) {
       status = offsetInto(side, distance, tol, limit, n->trace, covered);
@@ -696,7 +660,7 @@ int TraceUncutRemachineRegions(const MillTool *tool, double level, double allowa
   if (!regions) return STATUS_ERR(ST_NULL_REF);
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   const double tol = offsetTolerance(limit);
-  for (TraceNest *node : recordsOf<TraceNest>(regions)) {
+  for (TraceNest *node : bslistRecords<TraceNest>(regions)) {
     if (!node->trace) continue;
     double small = 0.0;
     int status = radiusAtTrace(tool, node->trace, level, &small);
@@ -706,7 +670,7 @@ int TraceUncutRemachineRegions(const MillTool *tool, double level, double allowa
     TraceList centre = nullptr, region = nullptr, covered = nullptr;
     status = offsetInto(side, largerRadius, tol, limit, copy, &centre);
     traceSetPointFlags(TRACE_POINT_WALL, copy);
-    const int appended = appendTrace(copy, &region);
+    const int appended = traceListAppendTrace(copy, &region);
     if (status == ST_OK) status = appended;
     if (status == ST_OK) status = coveredArea(1 - side, largerRadius + kTiny, tol, limit, centre, &covered);
     traceFreeList(&centre);
@@ -734,7 +698,7 @@ int TraceUncutRemachinePasses(const MillTool *tool, double level, double allowan
   if (!regions) return STATUS_ERR(ST_NULL_REF);
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   const double tol = offsetTolerance(limit);
-  for (TraceNest *node : recordsOf<TraceNest>(regions)) {
+  for (TraceNest *node : bslistRecords<TraceNest>(regions)) {
     double small = 0.0;
     int status = node->trace ? radiusAtTrace(tool, node->trace, level, &small) : ST_OK;
     if (status != ST_OK) return status;
@@ -745,11 +709,11 @@ int TraceUncutRemachinePasses(const MillTool *tool, double level, double allowan
       if ((status = traceCopy(source, &copy)) != ST_OK) return;
       makeOrientation(orientation, copy);
       status = offsetInto(1, largerRadius, tol, limit, copy, &centre);
-      const int appended = appendTrace(copy, &region);
+      const int appended = traceListAppendTrace(copy, &region);
       if (status == ST_OK) status = appended;
     };
     if (boundary) addLoop(node->trace, 1);
-    for (TraceNest *island : recordsOf<TraceNest>(node->children)) addLoop(island->trace, -1);
+    for (TraceNest *island : bslistRecords<TraceNest>(node->children)) addLoop(island->trace, -1);
     if (status == ST_OK && bslistCount(centre) > 1) status = traceListSplitAtIntersections(&centre);
     if (status == ST_OK && centre) status = tracegraphChainList(kTiny, 0, &centre);
     if (status == ST_OK) status = coveredArea(0, largerRadius + kTiny, tol, limit, centre, &covered);
@@ -766,7 +730,7 @@ int TraceUncutRemachinePasses(const MillTool *tool, double level, double allowan
     reverseAll(covered);
     status = TraceUncutRestFromCoverage(level, 1, largerRadius, small + allowance, limit, &region, &covered, out);
     if (status != ST_OK) return status;
-    for (TraceNest *island : recordsOf<TraceNest>(node->children)) {
+    for (TraceNest *island : bslistRecords<TraceNest>(node->children)) {
       if (!island->children) continue;
       status = TraceUncutRemachinePasses(tool, level, allowance, 1, largerRadius, limit, island->children, out);
       if (status != ST_OK) return status;
@@ -798,7 +762,7 @@ int TraceUncutAddDetour(double distance, double stepOver, Trace *rest, Trace *pa
   if (inner) {
     // Only the innermost remainders are spliced; an unreachable one does not stop the others.
     int result = ST_OK;
-    forEachNode(inner, [&](TraceListNode *n) {
+    bslistForEach<TraceListNode>(inner, [&](TraceListNode *n) {
       if (isHardFailure(result) || !n->trace) return;
       const int s = TraceUncutAddDetour(distance, stepOver, n->trace, pass);
       if (s != ST_OK && (result == ST_OK || isHardFailure(s))) result = s;
@@ -828,10 +792,10 @@ int TraceUncutAddDetour(double distance, double stepOver, Trace *rest, Trace *pa
 }
 
 int TraceUncutAddDetours(double distance, double stepOver, BsList list) {
-  for (TraceNest *record : recordsOf<TraceNest>(list)) {
+  for (TraceNest *record : bslistRecords<TraceNest>(list)) {
     if (record->trace && record->restLoops) {
       int status = ST_OK;
-      forEachNode(record->restLoops, [&](TraceListNode *n) {
+      bslistForEach<TraceListNode>(record->restLoops, [&](TraceListNode *n) {
         if (isHardFailure(status) || !n->trace) return;
         status = TraceUncutAddDetour(distance, stepOver, n->trace, record->trace);
       });
@@ -846,7 +810,7 @@ int TraceUncutAddDetours(double distance, double stepOver, BsList list) {
 }
 
 int TraceUncutWalkRegionTree(double distance, double stepOver, BsList list) {
-  for (TraceNest *record : recordsOf<TraceNest>(list)) {
+  for (TraceNest *record : bslistRecords<TraceNest>(list)) {
     int status = TraceUncutAddDetours(distance, stepOver, record->subTree);
     if (status == ST_OK && record->children) status = TraceUncutWalkRegionTree(distance, stepOver, record->children);
     if (status != ST_OK) return status;
@@ -855,11 +819,11 @@ int TraceUncutWalkRegionTree(double distance, double stepOver, BsList list) {
 }
 
 int TraceUncutAddPassDetours(double distance, double stepOver, BsList groups) {
-  for (TraceGroup *group : recordsOf<TraceGroup>(groups)) {
+  for (TraceGroup *group : bslistRecords<TraceGroup>(groups)) {
     int status = ST_OK;
-    forEachNode(group->traces, [&](TraceListNode *n) {
+    bslistForEach<TraceListNode>(group->traces, [&](TraceListNode *n) {
       if (isHardFailure(status) || n->motionType != 101 || !n->trace) return;
-      forEachNode(TraceUncutGetRestPasses(n->trace), [&](TraceListNode *r) {
+      bslistForEach<TraceListNode>(TraceUncutGetRestPasses(n->trace), [&](TraceListNode *r) {
         if (isHardFailure(status) || r->motionType != TRACE_UNCUT_REST_PASS || !r->trace) return;
         status = TraceUncutAddDetour(distance, stepOver, r->trace, n->trace);
         if (status == ST_OK) r->motionType = 0;
@@ -876,7 +840,7 @@ namespace {
 
 bool tooCloseToAny(double distance, const Trace *move, TraceList boundaries) {
   bool close = false;
-  forEachNode(boundaries, [&](TraceListNode *b) {
+  bslistForEach<TraceListNode>(boundaries, [&](TraceListNode *b) {
     if (!close && b->trace && TraceProfileIsTooClose(distance, move, b->trace)) close = true;
   });
   return close;
@@ -895,8 +859,8 @@ void normalizeXY(Point3 *v) {
 
 int TraceUncutAddLeadIns(TraceList boundaries, BsList list) {
   if (!list) return STATUS_ERR(ST_NULL_REF);
-  for (TraceNest *record : recordsOf<TraceNest>(list)) {
-    for (TraceGroup *group : recordsOf<TraceGroup>(record->groups)) {
+  for (TraceNest *record : bslistRecords<TraceNest>(list)) {
+    for (TraceGroup *group : bslistRecords<TraceGroup>(record->groups)) {
       if (!group->traces) continue;
       TraceListNode *last = static_cast<TraceListNode *>(group->traces)->prev;
       if (!last->trace || last->trace->tag != TRACE_UNCUT_LEAD_TAG) continue;
@@ -904,7 +868,7 @@ int TraceUncutAddLeadIns(TraceList boundaries, BsList list) {
       traceGetEndFrame(0, last->trace, &s, &t);
       double nearest = 0.0;
       bool found = false;
-      forEachNode(boundaries, [&](TraceListNode *b) {
+      bslistForEach<TraceListNode>(boundaries, [&](TraceListNode *b) {
         double d = 1e10;
         if (b->trace && b->trace->used &&
             traceGetClosestPointXY(&s, b->trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr) == ST_OK &&
@@ -946,11 +910,11 @@ int TraceUncutAddLeadIns(TraceList boundaries, BsList list) {
 
 int TraceUncutMarkCompensation(int side, BsList list) {
   if (!list) return STATUS_ERR(ST_NULL_REF);
-  for (TraceNest *record : recordsOf<TraceNest>(list)) {
-    for (TraceGroup *group : recordsOf<TraceGroup>(record->groups)) {
+  for (TraceNest *record : bslistRecords<TraceNest>(list)) {
+    for (TraceGroup *group : bslistRecords<TraceGroup>(record->groups)) {
       TraceListNode *previous = nullptr;
       bool done = false;
-      forEachNode(group->traces, [&](TraceListNode *n) {
+      bslistForEach<TraceListNode>(group->traces, [&](TraceListNode *n) {
         if (done || !n->trace) return;
         if (n->trace->tag == TRACE_UNCUT_LEAD_TAG && previous && previous->motionType == 102) {
           if (side == 0) previous->compensation = TRACE_UNCUT_COMP_LEFT;
@@ -980,7 +944,7 @@ int TraceUncutOffsetForEntry(double distance, const Point3 *point, const Trace *
   double bestDistance = 0.0, bestParam = 0.0;
   Point3 bestPoint{};
   RingNode *bestNode = nullptr;
-  forEachNode(loops, [&](TraceListNode *n) {
+  bslistForEach<TraceListNode>(loops, [&](TraceListNode *n) {
     if (!n->trace) return;
     Point3 c{};
     double d = 1e10, t = 0.0;

@@ -8,35 +8,18 @@
 #include <new>
 #include <vector>
 
+#include "core/bslist.h"
 #include "core/darray.h"
+#include "core/mallocvec.h"
 #include "core/status.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_measure.h"
 
 namespace {
 
-// Allocator of the working arrays: plain malloc, so that running out of memory surfaces as
-// std::bad_alloc (caught and reported as -7) rather than through the throwing operator new.
+// Working arrays over malloc (see core/mallocvec.h).
 template <class T>
-struct MallocAllocator {
-  using value_type = T;
-  MallocAllocator() = default;
-  template <class U>
-  MallocAllocator(const MallocAllocator<U> &) {}
-  T *allocate(std::size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    void *p = std::malloc(n * sizeof(T));
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T *>(p);
-  }
-  void deallocate(T *p, std::size_t) { std::free(p); }
-  template <class U>
-  bool operator==(const MallocAllocator<U> &) const {
-    return true;
-  }
-};
-template <class T>
-using Array = std::vector<T, MallocAllocator<T>>;
+using Array = MallocVec<T>;
 
 constexpr double kZero = 1e-14;
 constexpr double kHashTol = 1e-6;
@@ -96,12 +79,6 @@ TraceGraphEdge *firstUnused(BsList list) {
 void setUsed(TraceGraphEdge *e, int16_t used) {
   e->used = used;
   e->twin->used = used;
-}
-
-TraceListNode *newNode() {
-  auto *node = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
-  if (node != nullptr) node->next = node->prev = node;
-  return node;
 }
 
 // Frees the nodes of a list but not their traces.
@@ -416,7 +393,7 @@ struct NodePool {
   int fill(size_t count) {
     nodes.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-      TraceListNode *node = newNode();
+      TraceListNode *node = bslistNewRecord<TraceListNode>();
       if (node == nullptr) return STATUS_ERR(ST_NO_MEMORY);
       nodes.push_back(node);
     }
@@ -992,7 +969,7 @@ int tracegraphChainFrom(double tolerance, Trace *start, TraceList *list, TraceLi
           copy = piece;
         else
           status = ringMergeInto(&piece, &copy);
-        TraceListNode *ref = newNode();
+        TraceListNode *ref = bslistNewRecord<TraceListNode>();
         if (ref == nullptr) {
           status = STATUS_ERR(ST_NO_MEMORY);
           break;

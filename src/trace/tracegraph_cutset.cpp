@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "core/bslist.h"
 #include "core/status.h"
 #include "trace/trace_intersect.h"
 #include "trace/trace_join.h"
@@ -18,41 +19,15 @@ constexpr int32_t kEdgeCut = 0;
 constexpr int32_t kEdgeLink = 1;
 constexpr double kMergeTol = 1e-6;
 
-template <typename F>
-void forEachNode(BsList list, F f) {
-  if (!list) return;
-  auto *head = static_cast<TraceListNode *>(list);
-  TraceListNode *n = head;
-  do {
-    TraceListNode *following = n->next;
-    f(n);
-    n = following;
-  } while (n != head);
-}
-
-template <typename F>
-void forEachChild(const TraceNest *region, F f) {
-  if (!region->children) return;
-  auto *head = static_cast<TraceNest *>(region->children);
-  TraceNest *n = head;
-  do {
-    f(n);
-    n = n->next;
-  } while (n != head);
-}
-
 // The pieces of one cut that lie in the region and are longer than the tolerance.
 int keepInsidePieces(TraceNest *region, double tolerance, TraceList *pieces, TraceList *kept) {
-  void *item = nullptr;
-  while (*pieces && bslistPopHead(pieces, &item) == ST_OK && item) {
-    auto *node = static_cast<TraceListNode *>(item);
+  while (TraceListNode *node = bslistPop<TraceListNode>(pieces)) {
     double length = 0.0;
     if (node->trace && tracegraphIsPieceInside(region, node->trace) && traceGetLength(node->trace, &length) == ST_OK &&
         length > tolerance) {
       bslistAppend(node, kept);
     } else {
-      ringFree(&node->trace);
-      std::free(node);
+      traceFreeListNode(&node);
     }
   }
   return ST_OK;
@@ -125,14 +100,6 @@ int emitEdge(TraceGraphEdge *edge, int reverse, TraceList *list) {
   return ST_OK;
 }
 
-// A group record for the passes to come; made before anything is emitted, so that emitted
-// traces always reach the output (with what they carry) and are never freed here.
-TraceGroup *newGroup() {
-  auto *group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
-  if (group) group->next = group->prev = group;
-  return group;
-}
-
 // Appends a group that holds passes to the output; frees an empty one.
 void closeGroup(TraceGroup *group, BsList *groups) {
   if (group->traces)
@@ -169,7 +136,9 @@ int linkZigzag(TraceGraph graph, BsList *groups, int *done) {
     *done = 1;
     return ST_OK;
   }
-  TraceGroup *group = newGroup();
+  // The group is made before anything is emitted, so that emitted traces always reach the
+  // output (with what they carry) and are never freed here.
+  TraceGroup *group = bslistNewRecord<TraceGroup>();
   if (!group) return STATUS_ERR(ST_NO_MEMORY);
   markUsed(current);
   int reverse = 0;
@@ -205,7 +174,7 @@ int linkOneWay(TraceGraph graph, BsList *groups, int *done) {
     *done = 1;
     return ST_OK;
   }
-  TraceGroup *group = newGroup();
+  TraceGroup *group = bslistNewRecord<TraceGroup>();
   if (!group) return STATUS_ERR(ST_NO_MEMORY);
   int status = ST_OK;
   while (current && (status = emitEdge(current, 0, &group->traces)) == ST_OK) {
@@ -258,7 +227,7 @@ int tracegraphBuildCutSet(TraceNest *region, ElemArray *intersections, TraceList
     TraceList pieces = nullptr, kept = nullptr;
     if (cut) {
       status = traceIntersect(cut, region->trace, intersections);
-      forEachChild(region, [&](TraceNest *island) {
+      bslistForEach<TraceNest>(region->children, [&](TraceNest *island) {
         if (status == ST_OK) status = traceIntersect(cut, island->trace, intersections);
       });
       // A cut that crosses nothing comes back whole and is judged as one piece.
@@ -278,7 +247,7 @@ int tracegraphBuildCutSet(TraceNest *region, ElemArray *intersections, TraceList
   if ((status = arrayCreatePtr(room, room, boundaryPieces)) != ST_OK) return status;
   if (arrayCountElem(intersections) == 0) return ST_OK;
   status = appendLoopPieces(intersections, region->trace, *boundaryPieces);
-  forEachChild(region, [&](TraceNest *island) {
+  bslistForEach<TraceNest>(region->children, [&](TraceNest *island) {
     if (status == ST_OK) status = appendLoopPieces(intersections, island->trace, *boundaryPieces);
   });
   return status;

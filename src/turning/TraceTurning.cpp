@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/array.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
@@ -46,36 +47,12 @@ Point3 midPoint(const Trace *t) {
 
 bool inFirstQuadrant(const Point3 &p) { return p.x > 1e-14 && p.y > 1e-14; }
 
-TraceListNode *popNode(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  return static_cast<TraceListNode *>(item);
-}
-
-void freeNode(TraceListNode *node) {
-  if (!node) return;
-  ringFree(&node->trace);
-  std::free(node);
-}
-
 // Takes the trace of a node and frees the node.
 Trace *takeTrace(TraceListNode *node) {
   Trace *t = node->trace;
   node->trace = nullptr;
   std::free(node);
   return t;
-}
-
-// Appends the trace on a new node; the list owns it afterwards, also when the append fails.
-int appendOwned(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  const int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) {
-    ringFree(&trace);
-    return status;
-  }
-  bslistAppend(node, list);
-  return ST_OK;
 }
 
 int newTrace(Trace **out) { return ringCreate(int(sizeof(TracePoint)), out); }
@@ -133,11 +110,11 @@ int keepPieces(const ElemArray *array, const Trace *trace, Keep keep, TraceList 
     traceFreeList(&pieces);
     return status;
   }
-  for (TraceListNode *node; (node = popNode(&pieces)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&pieces)) != nullptr;) {
     if (node->trace && keep(node->trace))
       bslistAppend(node, kept);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   return ST_OK;
 }
@@ -212,7 +189,7 @@ int TraceTurningPreparePart(Trace **profile) {
     traceFreeList(&kept);
     return STATUS_ERR(TURN_ERR_BAD_PART_REGION);
   }
-  Trace *piece = takeTrace(popNode(&kept));
+  Trace *piece = takeTrace(bslistPop<TraceListNode>(&kept));
   ringFree(profile);
   *profile = piece;
   return ST_OK;
@@ -304,7 +281,7 @@ int TraceTurningCreateProfile(const Trace *curve, Trace **out) {
     traceFreeList(&list);
     return STATUS_ERR(ST_FAILURE);
   }
-  Trace *piece = takeTrace(popNode(&list));
+  Trace *piece = takeTrace(bslistPop<TraceListNode>(&list));
   traceFreeList(&list);
   if (traceIsClosed(piece)) {
     ringFree(&piece);
@@ -512,14 +489,14 @@ int TraceTurningPrepareStock(const TurnCutParams *cut, TraceList stockList, Trac
   keepBox.minX = 0.0;
   keepBox.minY = 0.0;
   TraceList kept = nullptr;
-  for (TraceListNode *node; (node = popNode(&loops)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&loops)) != nullptr;) {
     Point3 m{};
     int inside = 0;
     if (node->trace && traceGetMiddlePoint(node->trace, &m) == ST_OK) bsBoxContainsPoint(&m, &keepBox, &inside);
     if (inside)
       bslistAppend(node, &kept);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   status = traceListRemoveDegenerate(&kept);
   if (status == ST_OK) status = tracegraphChainList(tol, 1, &kept);
@@ -565,7 +542,7 @@ int TraceTurningPrepareStock(const TurnCutParams *cut, TraceList stockList, Trac
   status = traceCreateLineIfApart(&from, &to, &line);
   TraceList parts = nullptr;
   if (status == ST_OK) status = traceListAppendCopy(stock, &parts);
-  if (status == ST_OK && line) status = appendOwned(line, &parts);
+  if (status == ST_OK && line) status = traceListAppendTrace(line, &parts);
   else if (line) ringFree(&line);
   ringFree(&stock);
   if (status != ST_OK) {
@@ -623,7 +600,7 @@ int TraceTurningBuildStockRegion(double tolerance, const Trace *stock, double no
     }
   }
   TraceList list = nullptr;
-  if ((status = appendOwned(region, &list)) != ST_OK) return status;
+  if ((status = traceListAppendTrace(region, &list)) != ST_OK) return status;
   *out = list;
   return ST_OK;
 }
@@ -654,7 +631,7 @@ int TraceTurningBuildStockOutline(int firstLine, int secondLine, Trace **profile
       ringFree(&line);
       return st;
     }
-    return appendOwned(line, &list);
+    return traceListAppendTrace(line, &list);
   };
   if (status == ST_OK && firstLine) status = addLine(a1, b1);
   if (status == ST_OK && secondLine) status = addLine(a2, b2);
@@ -834,9 +811,9 @@ int TraceTurningCheckGouge(const Trace *limit, const Trace *region, int *flag) {
     // Both orders close the limit through the origin; lines shorter than 1e-6 are left out.
     Trace *l1 = nullptr, *l2 = nullptr;
     status = traceCreateLineIfApart(&e, &origin, &l1);
-    if (status == ST_OK && l1) status = appendOwned(l1, &chain);
+    if (status == ST_OK && l1) status = traceListAppendTrace(l1, &chain);
     if (status == ST_OK) status = traceCreateLineIfApart(&origin, &s, &l2);
-    if (status == ST_OK && l2) status = appendOwned(l2, &chain);
+    if (status == ST_OK && l2) status = traceListAppendTrace(l2, &chain);
     if (status != ST_OK) return finish(status);
   }
   if ((status = tracegraphChainList(1e-6, 0, &chain)) != ST_OK) return finish(status);

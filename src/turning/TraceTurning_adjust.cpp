@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/bslist.h"
 #include "core/cv.h"
 #include "core/status.h"
 #include "machining/ttool.h"
@@ -26,18 +27,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 TracePoint *rec(RingNode *node) { return static_cast<TracePoint *>(node->data); }
 RingNode *firstNode(const Trace *t) { return t ? static_cast<RingNode *>(t->used) : nullptr; }
-
-TraceListNode *popNode(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  return static_cast<TraceListNode *>(item);
-}
-
-void freeNode(TraceListNode *node) {
-  if (!node) return;
-  ringFree(&node->trace);
-  std::free(node);
-}
 
 int orientationOf(const Trace *t) {
   int o = 0;
@@ -483,7 +472,7 @@ int TraceTurningRemoveInside(const Trace *boundary, TraceList *list) {
   }
   const Trace *closed = static_cast<TraceListNode *>(cutting)->trace;
   TraceList kept = nullptr;
-  for (TraceListNode *node; (node = popNode(list)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(list)) != nullptr;) {
     int inside = 1;
     if (node->trace) {
       Point3 m{}, tangent{};
@@ -493,7 +482,7 @@ int TraceTurningRemoveInside(const Trace *boundary, TraceList *list) {
     if (inside == 0)
       bslistAppend(node, &kept);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   *list = kept;
   traceFreeList(&cutting);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/array.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "machining/ttool.h"
 #include "trace/TraceOffset.h"
@@ -29,29 +30,6 @@ constexpr int32_t kTurnFlag = TRACE_POINT_CORNER2;            // 0x100: the fans
 
 TracePoint *rec(RingNode *node) { return static_cast<TracePoint *>(node->data); }
 RingNode *firstNode(const Trace *t) { return t ? static_cast<RingNode *>(t->used) : nullptr; }
-
-TraceListNode *popNode(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  return static_cast<TraceListNode *>(item);
-}
-
-void freeNode(TraceListNode *node) {
-  if (!node) return;
-  ringFree(&node->trace);
-  std::free(node);
-}
-
-int appendOwned(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  const int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) {
-    ringFree(&trace);
-    return status;
-  }
-  bslistAppend(node, list);
-  return ST_OK;
-}
 
 double areaOf(const Trace *t) {
   double area = 0.0;
@@ -97,7 +75,7 @@ int workCopy(const Trace *trace, double simplify, bool reverse, Trace **out) {
 int cleanLoops(TraceList *list) {
   TraceList kept = nullptr;
   int status = ST_OK;
-  for (TraceListNode *node; (node = popNode(list)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(list)) != nullptr;) {
     if (status == ST_OK && node->trace) {
       status = traceSimplify(1e-6, nullptr, nullptr, node->trace);
       if (status == ST_OK) status = traceRemoveZeroSegments(&node->trace);
@@ -105,7 +83,7 @@ int cleanLoops(TraceList *list) {
     if (node->trace)
       bslistAppend(node, &kept);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   *list = kept;
   return status;
@@ -119,7 +97,7 @@ int listToOwningNodes(TraceList *list, BsList *nest) {
     traceFreeNestTree(&fresh);   // the nodes do not own the traces yet
     return status;
   }
-  for (TraceListNode *node; (node = popNode(list)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(list)) != nullptr;) {
     node->trace = nullptr;
     std::free(node);
   }
@@ -161,9 +139,9 @@ int TraceTurningOffsetByType(int variant, int cutType, double d1, double d2, con
   }
   const int curves = bslistCount(raw);
   TraceList pieces = nullptr;
-  for (TraceListNode *node; status == ST_OK && (node = popNode(&raw)) != nullptr;) {
+  for (TraceListNode *node; status == ST_OK && (node = bslistPop<TraceListNode>(&raw)) != nullptr;) {
     if (!node->trace) {
-      freeNode(node);
+      traceFreeListNode(&node);
       continue;
     }
     int crosses = 0;
@@ -174,7 +152,7 @@ int TraceTurningOffsetByType(int variant, int cutType, double d1, double d2, con
       if (status == ST_OK) status = traceListRemoveDegenerate(&split);
       if (status == ST_OK && split) {
         bslistAppendList(split, &pieces);
-        freeNode(node);
+        traceFreeListNode(&node);
         continue;
       }
       traceFreeList(&split);
@@ -182,7 +160,7 @@ int TraceTurningOffsetByType(int variant, int cutType, double d1, double d2, con
     if (status == ST_OK)
       bslistAppend(node, &pieces);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   if (status == ST_OK && curves > 1 && bslistCount(pieces) > 1) {
     status = traceListSplitAtIntersections(&pieces);
@@ -309,7 +287,7 @@ int TraceTurningOffsetSteps(int side, int cutType, double d1, double d2, const P
     int st = ST_OK;
     if (run) {
       if (ringCount(run) >= 2)
-        st = appendOwned(run, &runs);
+        st = traceListAppendTrace(run, &runs);
       else
         ringFree(&run);
       run = nullptr;
@@ -356,11 +334,11 @@ int TraceTurningOffsetSteps(int side, int cutType, double d1, double d2, const P
   }
   // Joining may leave nodes without a trace.
   TraceList result = nullptr;
-  for (TraceListNode *node; (node = popNode(&runs)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&runs)) != nullptr;) {
     if (node->trace)
       bslistAppend(node, &result);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   *out = result;
   return ST_OK;
@@ -448,7 +426,7 @@ int TraceTurningRoughRegions(const Trace *part, int approachType, int operationT
         else
           traceFreeList(&loops);
       } else {
-        status = appendOwned(trimmed, &result);
+        status = traceListAppendTrace(trimmed, &result);
       }
     }
     region = region->next;
@@ -484,7 +462,7 @@ int TraceTurningFinishOffsets(const Trace *part, int approachType, int operation
         if (status == ST_OK && !loops) status = STATUS_ERR(ST_FAILURE);
         if (status == ST_OK) status = cleanLoops(&loops);
       } else {
-        status = appendOwned(trimmed, &loops);
+        status = traceListAppendTrace(trimmed, &loops);
       }
     }
     TraceList copies = nullptr;
@@ -538,7 +516,7 @@ int TraceTurningFinishLevels(int approachType, double t, const TurnTool *tool, d
       status = TraceOffsetTrace(side, step, t, &t, work, &results);
       ringFree(&work);
     } else {
-      status = appendOwned(work, &results);
+      status = traceListAppendTrace(work, &results);
     }
     if (status != ST_OK || !results) {
       traceFreeList(&results);

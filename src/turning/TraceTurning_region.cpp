@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/array.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "machining/ttool.h"
 #include "trace/trace_arc.h"
@@ -25,29 +26,6 @@ namespace {
 
 TracePoint *rec(RingNode *node) { return static_cast<TracePoint *>(node->data); }
 RingNode *firstNode(const Trace *t) { return t ? static_cast<RingNode *>(t->used) : nullptr; }
-
-TraceListNode *popNode(TraceList *list) {
-  void *item = nullptr;
-  if (!*list || bslistPopHead(list, &item) != ST_OK) return nullptr;
-  return static_cast<TraceListNode *>(item);
-}
-
-void freeNode(TraceListNode *node) {
-  if (!node) return;
-  ringFree(&node->trace);
-  std::free(node);
-}
-
-int appendOwned(Trace *trace, TraceList *list) {
-  TraceListNode *node = nullptr;
-  const int status = traceListCreateNode(trace, &node);
-  if (status != ST_OK) {
-    ringFree(&trace);
-    return status;
-  }
-  bslistAppend(node, list);
-  return ST_OK;
-}
 
 int orientationOf(const Trace *t) {
   int o = 0;
@@ -72,10 +50,10 @@ int chainRegions(TraceList *list) {
   if (status != ST_OK) return status;
   const int count = bslistCount(*list);
   for (int i = 0; i < count; ++i) {
-    TraceListNode *node = popNode(list);
+    TraceListNode *node = bslistPop<TraceListNode>(list);
     if (!node) break;
     if (!node->trace || orientationOf(node->trace) == -1)
-      freeNode(node);
+      traceFreeListNode(&node);
     else
       bslistAppend(node, list);
   }
@@ -107,8 +85,8 @@ int TraceTurningCombineRegions(const Trace *stockRegion, const Trace *roughRegio
   if (orientationOf(s) == -1) ringReverse(s);
   if (orientationOf(p) == 1) ringReverse(p);
   TraceList list = nullptr;
-  status = appendOwned(s, &list);
-  if (status == ST_OK) status = appendOwned(p, &list);
+  status = traceListAppendTrace(s, &list);
+  if (status == ST_OK) status = traceListAppendTrace(p, &list);
   else ringFree(&p);
   if (status == ST_OK) status = traceListSplitAtIntersections(&list);
   if (status == ST_OK) status = chainRegions(&list);
@@ -129,7 +107,7 @@ int TraceTurningClipToContainment(const Trace *containment, TraceList *regions) 
   traceSetPointFlags(2, k);
   if (orientationOf(k) == -1) ringReverse(k);
   TraceList frame = nullptr, copy = nullptr;
-  if ((status = appendOwned(k, &frame)) != ST_OK) return status;
+  if ((status = traceListAppendTrace(k, &frame)) != ST_OK) return status;
   status = traceListCopy(*regions, &copy);
   if (status == ST_OK) status = traceListSplitAtListIntersections(&copy, &frame);
   if (status != ST_OK) {
@@ -140,7 +118,7 @@ int TraceTurningClipToContainment(const Trace *containment, TraceList *regions) 
   // Pieces of the containment inside some region, and pieces of the regions inside the
   // containment.
   TraceList kept = nullptr;
-  for (TraceListNode *node; (node = popNode(&frame)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&frame)) != nullptr;) {
     bool keep = false;
     if (node->trace) {
       RingNode *first = firstNode(node->trace);
@@ -161,10 +139,10 @@ int TraceTurningClipToContainment(const Trace *containment, TraceList *regions) 
     if (keep)
       bslistAppend(node, &kept);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   TraceList pieces = nullptr;
-  for (TraceListNode *node; (node = popNode(&copy)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&copy)) != nullptr;) {
     int inside = 0;
     if (node->trace) {
       const Point3 m = halfway(node->trace);
@@ -173,7 +151,7 @@ int TraceTurningClipToContainment(const Trace *containment, TraceList *regions) 
     if (inside != 0)
       bslistAppend(node, &pieces);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   bslistAppendList(kept, &pieces);
   if ((status = chainRegions(&pieces)) != ST_OK) {
@@ -235,7 +213,7 @@ int TraceTurningClipFinishPass(const Trace *boundary, const Trace *pass, TraceLi
     return status;
   }
   TraceList kept = nullptr;
-  for (TraceListNode *node; (node = popNode(&split)) != nullptr;) {
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&split)) != nullptr;) {
     int inside = 1;
     if (node->trace) {
       const Point3 m = halfway(node->trace);
@@ -244,7 +222,7 @@ int TraceTurningClipFinishPass(const Trace *boundary, const Trace *pass, TraceLi
     if (inside == 0)
       bslistAppend(node, &kept);
     else
-      freeNode(node);
+      traceFreeListNode(&node);
   }
   if (bslistCount(kept) > 1) {
     double tol7 = 0.0;
@@ -255,11 +233,11 @@ int TraceTurningClipFinishPass(const Trace *boundary, const Trace *pass, TraceLi
     }
     // Joined-away entries keep no trace.
     TraceList result = nullptr;
-    for (TraceListNode *node; (node = popNode(&kept)) != nullptr;) {
+    for (TraceListNode *node; (node = bslistPop<TraceListNode>(&kept)) != nullptr;) {
       if (node->trace)
         bslistAppend(node, &result);
       else
-        freeNode(node);
+        traceFreeListNode(&node);
     }
     kept = result;
   }

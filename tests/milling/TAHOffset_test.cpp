@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/bslist.h"
 #include "core/status.h"
 #include "support/alloc_limit.h"
 #include "support/trace_build.h"
@@ -28,30 +29,8 @@ std::vector<P> square(double x0, double y0, double x1, double y1, bool clockwise
 }
 
 // A region of a boundary and islands with pass groups; the fixture owns all of it.
-struct Region {
-  TraceNest node{};
-  std::vector<TraceNest *> islands;
-  explicit Region(const std::vector<P> &boundary, const std::vector<std::vector<P>> &holes = {}) {
-    node.next = node.prev = &node;
-    node.trace = traceOf(boundary);
-    for (const auto &h : holes) {
-      auto *island = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
-      island->next = island->prev = island;
-      island->trace = traceOf(h);
-      bslistAppend(island, &node.children);
-      islands.push_back(island);
-    }
-  }
-  ~Region() {
-    traceFreeNestList(&node.groups);
-    for (TraceNest *island : islands) {
-      ringFree(&island->trace);
-      std::free(island);
-    }
-    ringFree(&node.trace);
-  }
-  Region(const Region &) = delete;
-  Region &operator=(const Region &) = delete;
+struct Region : testsupport::OwnedRegion {
+  using OwnedRegion::OwnedRegion;
   TraceGroup *addGroup(const std::vector<std::vector<P>> &passes, int32_t code = 101) {
     auto *group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
     group->next = group->prev = group;
@@ -66,16 +45,7 @@ struct Region {
   }
 };
 
-std::vector<TraceListNode *> nodesOf(TraceGroup *group) {
-  std::vector<TraceListNode *> out;
-  auto *head = static_cast<TraceListNode *>(group->traces);
-  TraceListNode *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
+std::vector<TraceListNode *> nodesOf(TraceGroup *group) { return bslistRecords<TraceListNode>(group->traces); }
 
 const std::vector<P> kPass = {{50, 50}, {80, 50}};
 

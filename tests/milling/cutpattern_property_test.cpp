@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "host/host.h"
 #include "machining/MTOOL.h"
 #include "milling/tahcutpat.h"
 #include "milling/vcut.h"
+#include "support/region_shape.h"
 #include "support/trace_build.h"
 #include "trace/TraceOffset_passes.h"
 #include "trace/trace.h"
@@ -27,108 +29,15 @@
 
 namespace {
 
-using testsupport::flatTraceOf;
-using testsupport::FlatP;
+using testsupport::lPocket;
+using testsupport::pocketWithIslands;
 using testsupport::pointsOf;
+using testsupport::regionOf;
+using testsupport::segmentDistance;
+using testsupport::Shape;
 
 constexpr double kRadius = 5.0;
 constexpr double kStep = 4.0;
-
-struct Circle {
-  double x, y, r;
-};
-
-double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
-  const double dx = bx - ax, dy = by - ay;
-  const double len2 = dx * dx + dy * dy;
-  const double t = std::clamp(len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0.0, 0.0, 1.0);
-  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
-
-bool inPolygon(const std::vector<FlatP> &poly, double x, double y) {
-  bool in = false;
-  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    const FlatP &a = poly[i], &b = poly[j];
-    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
-  }
-  return in;
-}
-
-// The walls of a region, known exactly.
-struct Shape {
-  std::vector<FlatP> outer;
-  std::vector<std::vector<FlatP>> boxes;
-  std::vector<Circle> circles;
-
-  double wallDistance(double x, double y) const {
-    double d = HUGE_VAL;
-    auto polyDistance = [&](const std::vector<FlatP> &p) {
-      for (size_t i = 0; i + 1 < p.size(); ++i)
-        d = std::min(d, segmentDistance(x, y, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y));
-    };
-    polyDistance(outer);
-    for (const auto &b : boxes) polyDistance(b);
-    for (const Circle &c : circles) d = std::min(d, std::fabs(std::hypot(x - c.x, y - c.y) - c.r));
-    return d;
-  }
-  bool inMaterial(double x, double y) const {
-    if (!inPolygon(outer, x, y)) return false;
-    for (const auto &b : boxes)
-      if (inPolygon(b, x, y)) return false;
-    for (const Circle &c : circles)
-      if (std::hypot(x - c.x, y - c.y) < c.r) return false;
-    return true;
-  }
-  bool validCentre(double x, double y, double r) const { return inMaterial(x, y) && wallDistance(x, y) >= r; }
-  // Some clear tool position reaches the point with `margin` to spare (a few candidates only).
-  bool reachable(double x, double y, double r, double margin) const {
-    if (validCentre(x, y, r + 0.01)) return true;
-    for (const double f : {0.35, 0.7, 1.0})
-      for (int k = 0; k < 72; ++k) {
-        const double a = k * M_PI / 36.0, reach = f * (r - margin);
-        if (validCentre(x + reach * std::cos(a), y + reach * std::sin(a), r + 0.01)) return true;
-      }
-    return false;
-  }
-};
-
-std::vector<FlatP> rect(double x0, double y0, double x1, double y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
-
-Shape pocketWithIslands() {
-  Shape s;
-  s.outer = rect(0, 0, 100, 60);
-  s.circles.push_back({28, 30, 8});
-  s.boxes.push_back(rect(60, 22, 76, 38));
-  return s;
-}
-
-Shape lPocket() {
-  Shape s;
-  s.outer = {{0, 0}, {70, 0}, {70, 25}, {25, 25}, {25, 60}, {0, 60}, {0, 0}};
-  return s;
-}
-
-TraceNest *newNest(Trace *t) {
-  auto *n = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
-  n->next = n->prev = n;
-  n->trace = t;
-  return n;
-}
-
-template <typename T>
-std::vector<T *> itemsOf(BsList list) {
-  std::vector<T *> out;
-  if (!list) return out;
-  auto *head = static_cast<T *>(list);
-  T *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
 
 // The tool-centre regions of a shape at radius 5, nested: each top node a boundary, its
 // children the islands.
@@ -137,14 +46,7 @@ struct CentreRegions {
   TraceList loops = nullptr;
   BsList nest = nullptr;
   explicit CentreRegions(const Shape &s) {
-    region = newNest(flatTraceOf(s.outer));
-    for (const auto &b : s.boxes) bslistAppend(newNest(flatTraceOf(b)), &region->children);
-    for (const Circle &c : s.circles) {
-      const Point3 centre{c.x, c.y, 0}, xDir{1, 0, 0}, normal{0, 0, 1};
-      Trace *t = nullptr;
-      EXPECT_EQ(traceCreateCircle(&centre, c.r, &xDir, &normal, &t), ST_OK);
-      bslistAppend(newNest(t), &region->children);
-    }
+    region = regionOf(s);
     MillTool tool{};
     tool.kind = MTOOL_FLAT;
     tool.radius = kRadius;
@@ -155,7 +57,7 @@ struct CentreRegions {
     EXPECT_EQ(tracenestBuild(&nest), ST_OK);
   }
   ~CentreRegions() {
-    for (TraceNest *n : itemsOf<TraceNest>(nest)) traceFreeNestList(&n->groups);
+    for (TraceNest *n : bslistRecords<TraceNest>(nest)) traceFreeNestList(&n->groups);
     traceFreeNestTree(&nest);
     traceFreeList(&loops);
     BsList tree = region;
@@ -173,7 +75,7 @@ struct CentreRegions {
       best = std::min(best, d);
     };
     check(node->trace);
-    for (TraceNest *i : itemsOf<TraceNest>(node->children)) check(i->trace);
+    for (TraceNest *i : bslistRecords<TraceNest>(node->children)) check(i->trace);
     return best;
   }
 };
@@ -187,8 +89,8 @@ struct Move {
 std::vector<Move> movesOf(BsList groups) {
   std::vector<Move> out;
   int g = 0;
-  for (TraceGroup *group : itemsOf<TraceGroup>(groups)) {
-    for (TraceListNode *n : itemsOf<TraceListNode>(group->traces)) {
+  for (TraceGroup *group : bslistRecords<TraceGroup>(groups)) {
+    for (TraceListNode *n : bslistRecords<TraceListNode>(group->traces)) {
       Trace *flat = nullptr;
       EXPECT_EQ(traceLinearize(0.002, n->trace, &flat), ST_OK);
       Move m{g, n->motionType, {}};
@@ -222,7 +124,7 @@ void checkPattern(const Shape &s, const TraceNest *node, const PatternCase &c, B
   const double lineSign = startHigh ? -1.0 : 1.0;   // lines run along lineSign * d
   const double stepSign = c.startCorner >= 2 ? -1.0 : 1.0;
   const std::vector<Move> moves = movesOf(groups);
-  const int cutGroups = int(itemsOf<TraceGroup>(groups).size() - boundaryGroups);
+  const int cutGroups = int(bslistRecords<TraceGroup>(groups).size() - boundaryGroups);
   ASSERT_GT(cutGroups, 0);
 
   std::vector<double> levels;   // v of every cut
@@ -332,13 +234,13 @@ TEST(CutPatternProperties, LinesAStepOverApartClippedAtTheBoundaryInTheirDirecti
           const PatternCase c{degrees, corner, oneWay};
           SCOPED_TRACE(std::string(sc.name) + ", " + nameOf(c));
           CentreRegions centre(s);
-          ASSERT_EQ(itemsOf<TraceNest>(centre.nest).size(), 1u);
+          ASSERT_EQ(bslistRecords<TraceNest>(centre.nest).size(), 1u);
           TraceNest *node = static_cast<TraceNest *>(centre.nest);
           BsList groups = nullptr;
           ASSERT_EQ(vcutParallelPattern(oneWay, corner, 1, 0, degrees * M_PI / 180.0, kStep, 0, node, nullptr,
                                         &groups),
                     ST_OK);
-          const size_t boundaryGroups = 1 + itemsOf<TraceNest>(node->children).size();
+          const size_t boundaryGroups = 1 + bslistRecords<TraceNest>(node->children).size();
           checkPattern(s, node, c, groups, boundaryGroups);
           if (corner % 2 == 1) expectCoverage(s, movesOf(groups));
           traceFreeNestList(&groups);

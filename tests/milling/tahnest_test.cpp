@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/bslist.h"
 #include "core/status.h"
 #include "milling/taftrace.h"
 #include "support/trace_build.h"
@@ -16,17 +17,7 @@ namespace {
 using testsupport::listOf;
 using testsupport::tracesOf;
 
-std::vector<TraceNest *> nodesOf(BsList list) {
-  std::vector<TraceNest *> out;
-  auto *head = static_cast<TraceNest *>(list);
-  if (!head) return out;
-  TraceNest *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
+std::vector<TraceNest *> nodesOf(BsList list) { return bslistRecords<TraceNest>(list); }
 
 // An outer square, an island inside it, a second square beside it.
 struct Level {

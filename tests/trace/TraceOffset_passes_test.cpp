@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "host/host.h"
 #include "machining/MTOOL.h"
@@ -14,21 +15,21 @@
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
 #include "support/alloc_limit.h"
+#include "support/mill_tool.h"
 #include "support/trace_build.h"
 
 namespace {
 
+using testsupport::ballTool;
+using testsupport::flatTool;
 using testsupport::OwnedList;
 using testsupport::OwnedTrace;
 using testsupport::P;
 using testsupport::pointsOf;
+using testsupport::rectOf;
 using testsupport::tracesOf;
 
 const double kPi = std::acos(-1.0);
-
-std::vector<P> rect(double x0, double y0, double x1, double y1, double z = 0.0) {
-  return {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}};
-}
 
 double areaOf(const Trace *t) {
   double a = 0;
@@ -87,21 +88,6 @@ struct Region {
   }
 };
 
-MillTool flatTool(double radius) {
-  MillTool tool{};
-  tool.kind = MTOOL_FLAT;
-  tool.radius = radius;
-  return tool;
-}
-
-MillTool ballTool(double radius) {
-  MillTool tool{};
-  tool.kind = MTOOL_BALL;
-  tool.radius = radius;
-  tool.cornerRadius = radius;
-  return tool;
-}
-
 class OffsetPasses : public ::testing::Test {
  protected:
   void SetUp() override { bsInitTolerances(1); }
@@ -112,7 +98,7 @@ class OffsetPasses : public ::testing::Test {
 // Pocket level
 
 TEST_F(OffsetPasses, PocketWithoutIslandsIsTheInwardLoopAtRadiusPlusAllowance) {
-  Region region(rect(0, 0, 100, 100));
+  Region region(rectOf(0, 0, 100, 100));
   const MillTool tool = flatTool(5);
   OwnedList out;
   double used = 0;
@@ -133,7 +119,7 @@ TEST_F(OffsetPasses, PocketWithoutIslandsIsTheInwardLoopAtRadiusPlusAllowance) {
 }
 
 TEST_F(OffsetPasses, ClockwiseBoundaryIsTurnedAndTheSourceIsLeftAlone) {
-  std::vector<P> cw = rect(0, 0, 100, 100);
+  std::vector<P> cw = rectOf(0, 0, 100, 100);
   cw = {cw.rbegin(), cw.rend()};
   Region region(cw);
   const MillTool tool = flatTool(5);
@@ -147,7 +133,7 @@ TEST_F(OffsetPasses, ClockwiseBoundaryIsTurnedAndTheSourceIsLeftAlone) {
 }
 
 TEST_F(OffsetPasses, OutsideFlagOffsetsOutwardByRadiusPlusExtra) {
-  Region region(rect(0, 0, 100, 100));
+  Region region(rectOf(0, 0, 100, 100));
   const MillTool tool = flatTool(5);
   const double extra = 2.0;
   OwnedList out;
@@ -162,7 +148,7 @@ TEST_F(OffsetPasses, OutsideFlagOffsetsOutwardByRadiusPlusExtra) {
 }
 
 TEST_F(OffsetPasses, ToolRadiusFollowsTheHeightAboveTheLevel) {
-  Region region(rect(0, 0, 100, 100));
+  Region region(rectOf(0, 0, 100, 100));
   const MillTool tool = ballTool(5);
   OwnedList out;
   double used = 0;
@@ -183,8 +169,8 @@ TEST_F(OffsetPasses, ToolRadiusFollowsTheHeightAboveTheLevel) {
 }
 
 TEST_F(OffsetPasses, SquareWithSquareIslandGivesTwoLoopsAtTheRadius) {
-  Region region(rect(0, 0, 100, 100));
-  region.addIsland(rect(40, 40, 60, 60));
+  Region region(rectOf(0, 0, 100, 100));
+  region.addIsland(rectOf(40, 40, 60, 60));
   const MillTool tool = flatTool(5);
   OwnedList out;
   ASSERT_EQ(TraceOffsetPocketPasses(0, -5, 0.01, 0, 0.001, 0.0, nullptr, &tool, &region.outer, region.islands,
@@ -205,8 +191,8 @@ TEST_F(OffsetPasses, SquareWithSquareIslandGivesTwoLoopsAtTheRadius) {
 }
 
 TEST_F(OffsetPasses, IslandNearTheWallMergesWithTheBoundaryLoop) {
-  Region region(rect(0, 0, 100, 100));
-  region.addIsland(rect(2, 40, 20, 60));
+  Region region(rectOf(0, 0, 100, 100));
+  region.addIsland(rectOf(2, 40, 20, 60));
   const MillTool tool = flatTool(5);
   OwnedList out;
   ASSERT_EQ(TraceOffsetPocketPasses(0, -5, 0.01, 0, 0.001, 0.0, nullptr, &tool, &region.outer, region.islands,
@@ -222,8 +208,8 @@ TEST_F(OffsetPasses, IslandNearTheWallMergesWithTheBoundaryLoop) {
 }
 
 TEST_F(OffsetPasses, IslandOutsideTheBoundaryIsDropped) {
-  Region region(rect(0, 0, 100, 100));
-  region.addIsland(rect(200, 40, 220, 60));
+  Region region(rectOf(0, 0, 100, 100));
+  region.addIsland(rectOf(200, 40, 220, 60));
   const MillTool tool = flatTool(5);
   OwnedList out;
   ASSERT_EQ(TraceOffsetPocketPasses(0, -5, 0.01, 0, 0.001, 0.0, nullptr, &tool, &region.outer, region.islands,
@@ -234,8 +220,8 @@ TEST_F(OffsetPasses, IslandOutsideTheBoundaryIsDropped) {
 }
 
 TEST_F(OffsetPasses, IslandFillingThePocketLeavesNothing) {
-  Region region(rect(0, 0, 100, 100));
-  region.addIsland(rect(1, 1, 99, 99));
+  Region region(rectOf(0, 0, 100, 100));
+  region.addIsland(rectOf(1, 1, 99, 99));
   const MillTool tool = flatTool(5);
   OwnedList out;
   ASSERT_EQ(TraceOffsetPocketPasses(0, -5, 0.01, 0, 0.001, 0.0, nullptr, &tool, &region.outer, region.islands,
@@ -245,7 +231,7 @@ TEST_F(OffsetPasses, IslandFillingThePocketLeavesNothing) {
 }
 
 TEST_F(OffsetPasses, PassesAreAppendedBehindWhatTheListHolds) {
-  Region region(rect(0, 0, 100, 100));
+  Region region(rectOf(0, 0, 100, 100));
   const MillTool tool = flatTool(5);
   OwnedList out({{{0, 0}, {1, 1}}});
   ASSERT_EQ(TraceOffsetPocketPasses(0, -5, 0.01, 0, 0.001, 0.0, nullptr, &tool, &region.outer, nullptr, nullptr,
@@ -256,7 +242,7 @@ TEST_F(OffsetPasses, PassesAreAppendedBehindWhatTheListHolds) {
 }
 
 TEST_F(OffsetPasses, PocketFailures) {
-  Region region(rect(0, 0, 100, 100));
+  Region region(rectOf(0, 0, 100, 100));
   const MillTool tool = flatTool(5);
   OwnedList out;
   EXPECT_EQ(TraceOffsetPocketPasses(0, 0, 0.01, 0, 0.001, 0, nullptr, &tool, nullptr, nullptr, nullptr, &out.list),
@@ -272,8 +258,8 @@ TEST_F(OffsetPasses, PocketFailures) {
 // Fixed distance
 
 TEST_F(OffsetPasses, LevelPassesAtAFixedDistanceAtTheIslandsHeight) {
-  Region region(rect(0, 0, 100, 100, 0.0));
-  region.addIsland(rect(40, 40, 60, 60, -3.0));
+  Region region(rectOf(0, 0, 100, 100, 0.0));
+  region.addIsland(rectOf(40, 40, 60, 60, -3.0));
   OwnedList out;
   ASSERT_EQ(TraceOffsetLevelPasses(0.01, 4.0, &region.outer, region.islands, &out.list), ST_OK);
   const auto passes = tracesOf(out.list);
@@ -289,7 +275,7 @@ TEST_F(OffsetPasses, LevelPassesAtAFixedDistanceAtTheIslandsHeight) {
 }
 
 TEST_F(OffsetPasses, LevelPassesAtDistanceZeroAreTheCleanedLoops) {
-  Region region(rect(0, 0, 100, 100, 2.0));
+  Region region(rectOf(0, 0, 100, 100, 2.0));
   OwnedList out;
   ASSERT_EQ(TraceOffsetLevelPasses(0.01, 0.0, &region.outer, nullptr, &out.list), ST_OK);
   ASSERT_EQ(bslistCount(out.list), 1);
@@ -309,7 +295,7 @@ TEST_F(OffsetPasses, LevelPassesNeedARegion) {
 // Piece relation
 
 TEST_F(OffsetPasses, PieceRelationTakesTheHalfwayPoint) {
-  OwnedTrace loop(rect(0, 0, 10, 10));
+  OwnedTrace loop(rectOf(0, 0, 10, 10));
   struct Case {
     std::vector<P> piece;
     int relation;
@@ -397,7 +383,7 @@ TEST_F(OffsetPasses, NestedStepsOnBothSidesOfAnOpenCurve) {
 }
 
 TEST_F(OffsetPasses, NestedStepsOfALoopStopWhenTheOffsetVanishes) {
-  OwnedTrace square(rect(0, 0, 10, 10));
+  OwnedTrace square(rectOf(0, 0, 10, 10));
   Levels levels;
   // Inwards by 2 five times: the square is gone after two levels (6 x 6, 2 x 2).
   ASSERT_EQ(TraceOffsetNestedSteps(1, 0, 10, 2, 0.01, nullptr, square.t, &levels.left, &levels.right), ST_OK);
@@ -450,17 +436,7 @@ PtrArray *linesAt(const std::vector<double> &ys) {
 struct Groups {
   BsList list = nullptr;
   ~Groups() { traceFreeNestList(&list); }
-  std::vector<TraceGroup *> all() const {
-    std::vector<TraceGroup *> out;
-    if (!list) return out;
-    auto *first = static_cast<TraceGroup *>(list);
-    TraceGroup *g = first;
-    do {
-      out.push_back(g);
-      g = g->next;
-    } while (g != first);
-    return out;
-  }
+  std::vector<TraceGroup *> all() const { return bslistRecords<TraceGroup>(list); }
 };
 
 TEST_F(OffsetPasses, ZigzagGroupAlternatesAndLinksIntoOnePass) {

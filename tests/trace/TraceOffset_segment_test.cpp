@@ -13,6 +13,7 @@
 
 namespace {
 
+using testsupport::distanceTo;
 using testsupport::OwnedList;
 using testsupport::OwnedTrace;
 using testsupport::P;
@@ -28,12 +29,6 @@ TracePoint tp(double x, double y, int flags = 0) {
   p.y = y;
   p.flags = flags;
   return p;
-}
-
-double distanceTo(const Point3 &q, const Trace *trace) {
-  double d = -1.0;
-  EXPECT_EQ(traceGetClosestPointXY(&q, trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr), ST_OK);
-  return d;
 }
 
 TEST(TraceOffsetSegment, LineOffsetLiesToTheLeft) {
@@ -155,7 +150,7 @@ TEST(TraceOffsetSegment, CornerLoopsUseAxisDistances) {
   ASSERT_EQ(traceOffsetCornerLoops(0.001, 1.0, 1.0, &axis, rect.t, &round), ST_OK);
   OwnedList ownedRound;
   ownedRound.list = round;
-  for (const P &p : pointsOf(ownedRound.trace())) EXPECT_NEAR(distanceTo({p.x, p.y, 0}, rect.t), 1.0, 1e-9);
+  for (const P &p : pointsOf(ownedRound.trace())) EXPECT_NEAR(distanceTo(Point3{p.x, p.y, 0}, rect.t), 1.0, 1e-9);
 }
 
 TEST(TraceOffsetSegment, CornerLoopsPlaceEveryArc) {
@@ -175,7 +170,7 @@ TEST(TraceOffsetSegment, CornerLoopsPlaceEveryArc) {
   owned.list = out;
   Trace *loop = owned.trace();
   EXPECT_TRUE(traceIsClosedXY(loop));
-  for (const P &p : pointsOf(loop)) EXPECT_NEAR(distanceTo({p.x, p.y, 0}, t.t), 0.5, 1e-6) << p;
+  for (const P &p : pointsOf(loop)) EXPECT_NEAR(distanceTo(Point3{p.x, p.y, 0}, t.t), 0.5, 1e-6) << p;
   double area = 0.0;
   traceGetArea(loop, &area);
   const double pi = std::acos(-1.0);
@@ -196,7 +191,7 @@ TEST(TraceOffsetSegment, CornerLoopsBlendArcsBetweenDistances) {
   std::vector<P> pts = pointsOf(owned.trace());
   EXPECT_TRUE(traceIsClosedXY(owned.trace()));
   for (size_t i = 0; i < pts.size(); ++i) {
-    const double d = distanceTo({pts[i].x, pts[i].y, 0}, t.t);
+    const double d = distanceTo(Point3{pts[i].x, pts[i].y, 0}, t.t);
     EXPECT_GE(d, 0.5 - 1e-9) << pts[i];
     EXPECT_LE(d, 1.0 + 1e-9) << pts[i];
     // No jumps: every step is a side (at least 3 long) or a short chord of a corner.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_join.h"
@@ -17,26 +18,13 @@
 
 namespace {
 
-using testsupport::flatTraceOf;
+using testsupport::areaOf;
 using testsupport::FlatP;
+using testsupport::flatRectOf;
+using testsupport::flatTraceOf;
+using testsupport::orientationOf;
 using testsupport::pointsOf;
-
-std::vector<FlatP> rect(double x0, double y0, double x1, double y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
-std::vector<FlatP> reversed(std::vector<FlatP> v) { return {v.rbegin(), v.rend()}; }
-
-double areaOf(const Trace *t) {
-  double a = 0;
-  traceGetArea(t, &a);
-  return a;
-}
-
-int orientationOf(const Trace *t) {
-  int o = 0;
-  traceGetOrientation(t, &o);
-  return o;
-}
+using testsupport::reversedOf;
 
 Point3 startOf(const Trace *t) {
   Point3 p{}, d{};
@@ -49,41 +37,9 @@ Point3 endOf(const Trace *t) {
   return p;
 }
 
-std::vector<TraceNest *> nodesOf(BsList list) {
-  std::vector<TraceNest *> out;
-  if (!list) return out;
-  auto *head = static_cast<TraceNest *>(list);
-  TraceNest *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
-
-std::vector<TraceGroup *> groupsOf(BsList list) {
-  std::vector<TraceGroup *> out;
-  if (!list) return out;
-  auto *head = static_cast<TraceGroup *>(list);
-  TraceGroup *g = head;
-  do {
-    out.push_back(g);
-    g = g->next;
-  } while (g != head);
-  return out;
-}
-
-std::vector<TraceListNode *> passesOf(TraceList list) {
-  std::vector<TraceListNode *> out;
-  if (!list) return out;
-  auto *head = static_cast<TraceListNode *>(list);
-  TraceListNode *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
+std::vector<TraceNest *> nodesOf(BsList list) { return bslistRecords<TraceNest>(list); }
+std::vector<TraceGroup *> groupsOf(BsList list) { return bslistRecords<TraceGroup>(list); }
+std::vector<TraceListNode *> passesOf(TraceList list) { return bslistRecords<TraceListNode>(list); }
 
 void freeRestLoops(BsList tree) {
   for (TraceNest *n : nodesOf(tree)) {
@@ -138,7 +94,7 @@ std::vector<double> chainAreas(BsList tree) {
 }
 
 TEST(TracePocketingBuild, SquareGivesNestedLoopsOneStepApart) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ASSERT_EQ(build(r, 10), ST_OK);
   ASSERT_EQ(nodesOf(r.node->subTree).size(), 1u);
   const std::vector<double> areas = chainAreas(r.node->subTree);
@@ -152,7 +108,7 @@ TEST(TracePocketingBuild, SquareGivesNestedLoopsOneStepApart) {
 }
 
 TEST(TracePocketingBuild, TinyRegionAndNullRegion) {
-  Region r(flatTraceOf(rect(0, 0, 0.0005, 0.0005)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 0.0005, 0.0005)));
   EXPECT_EQ(build(r, 10), ST_OK);
   EXPECT_EQ(r.node->subTree, nullptr);
   BsList out = nullptr;
@@ -161,8 +117,8 @@ TEST(TracePocketingBuild, TinyRegionAndNullRegion) {
 
 TEST(TracePocketingBuild, OrientationsOfRegionAndIslandsAfterBuild) {
   // A clockwise region keeps its direction; a counter-clockwise island is left clockwise.
-  Region r(flatTraceOf(reversed(rect(0, 0, 100, 100))));
-  r.addIsland(flatTraceOf(rect(45, 45, 55, 55)));
+  Region r(flatTraceOf(reversedOf(flatRectOf(0, 0, 100, 100))));
+  r.addIsland(flatTraceOf(flatRectOf(45, 45, 55, 55)));
   ASSERT_EQ(build(r, 10, 0, 1), ST_OK);
   EXPECT_EQ(orientationOf(r.node->trace), -1);
   EXPECT_EQ(orientationOf(r.traces[1]), -1);
@@ -176,8 +132,8 @@ TEST(TracePocketingBuild, OrientationsOfRegionAndIslandsAfterBuild) {
 TEST(TracePocketingBuild, IslandInsideStaysAndLoopInsideIslandIsDropped) {
   // Loops 100, 76, 52, 28 wide; the island (20 wide) lies inside the 28 loop, and the next
   // loop (4 wide) would lie inside the island.
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
-  r.addIsland(flatTraceOf(rect(40, 40, 60, 60)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
+  r.addIsland(flatTraceOf(flatRectOf(40, 40, 60, 60)));
   ASSERT_EQ(build(r, 12), ST_OK);
   const std::vector<double> areas = chainAreas(r.node->subTree);
   ASSERT_EQ(areas.size(), 4u);
@@ -186,8 +142,8 @@ TEST(TracePocketingBuild, IslandInsideStaysAndLoopInsideIslandIsDropped) {
 
 TEST(TracePocketingBuild, CrossedIslandIsMergedIntoTheLoop) {
   // The 60-wide loop runs through the island 10..30 x 40..60 and is led round it.
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
-  r.addIsland(flatTraceOf(rect(10, 40, 30, 60)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
+  r.addIsland(flatTraceOf(flatRectOf(10, 40, 30, 60)));
   ASSERT_EQ(build(r, 20), ST_OK);
   auto *root = static_cast<TraceNest *>(r.node->subTree);
   const auto level1 = nodesOf(root->children);
@@ -199,8 +155,8 @@ TEST(TracePocketingBuild, CrossedIslandIsMergedIntoTheLoop) {
 
 TEST(TracePocketingBuild, IslandAcrossTheLoopSplitsIt) {
   // A bar across the 60-wide loop leaves one loop above it and one below.
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
-  r.addIsland(flatTraceOf(rect(10, 45, 90, 55)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
+  r.addIsland(flatTraceOf(flatRectOf(10, 45, 90, 55)));
   ASSERT_EQ(build(r, 20), ST_OK);
   auto *root = static_cast<TraceNest *>(r.node->subTree);
   const auto level1 = nodesOf(root->children);
@@ -209,7 +165,7 @@ TEST(TracePocketingBuild, IslandAcrossTheLoopSplitsIt) {
 }
 
 TEST(TracePocketingBuild, ReverseFlagReversesEveryLoop) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ASSERT_EQ(build(r, 10, 1), ST_OK);
   for (TraceNest *n = static_cast<TraceNest *>(r.node->subTree); n;
        n = n->children ? static_cast<TraceNest *>(n->children) : nullptr)
@@ -218,7 +174,7 @@ TEST(TracePocketingBuild, ReverseFlagReversesEveryLoop) {
 
 TEST(TracePocketingBuild, DeepPocketNeedsNoRecursionPerLevel) {
   // 2000 levels: the walks keep their own stacks.
-  Region r(flatTraceOf(rect(0, 0, 400, 400)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 400, 400)));
   ASSERT_EQ(build(r, 0.1), ST_OK);
   EXPECT_EQ(chainAreas(r.node->subTree).size(), 2000u);
   ASSERT_EQ(TracePocketingOrderRegion(1, r.node), ST_OK);
@@ -231,7 +187,7 @@ TEST(TracePocketingBuild, DeepPocketNeedsNoRecursionPerLevel) {
 TEST(TracePocketingBuild, RestPassesHangOnTheNodes) {
   // Between the 100 loop and the 80 loop a tool of radius 5.5 leaves the four corners, each
   // small enough for one plunge.
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ASSERT_EQ(TracePocketingBuildPasses(0, 1, 5.5, 0, 0, 10, 0.001, nullptr, nullptr, r.node, nullptr, &r.node->subTree),
             ST_OK);
   auto *root = static_cast<TraceNest *>(r.node->subTree);
@@ -248,7 +204,7 @@ TEST(TracePocketingBuild, RestPassesHangOnTheNodes) {
 // Ordering and linking
 
 TEST(TracePocketingLink, OutsideInGivesOneGroupWithShortLinks) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ASSERT_EQ(build(r, 10), ST_OK);
   ASSERT_EQ(TracePocketingOrderRegion(1, r.node), ST_OK);
   ASSERT_EQ(TracePocketingLinkRegion(1, 10, 1, r.node), ST_OK);
@@ -278,7 +234,7 @@ TEST(TracePocketingLink, OutsideInGivesOneGroupWithShortLinks) {
 }
 
 TEST(TracePocketingLink, WithoutParentLinksFarLoopsStartNewGroups) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ASSERT_EQ(build(r, 10), ST_OK);
   // The child starts at (90, 90), far from the end of the outer loop at the origin; its
   // children are dropped so that it links from the nearest point of its parent.
@@ -293,7 +249,7 @@ TEST(TracePocketingLink, WithoutParentLinksFarLoopsStartNewGroups) {
   EXPECT_EQ(groupsOf(r.node->groups).size(), 2u);
   traceFreeNestList(&r.node->groups);
   // With parent links the far child is reached from the parent's nearest point.
-  Region s(flatTraceOf(rect(0, 0, 100, 100)));
+  Region s(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ASSERT_EQ(build(s, 10), ST_OK);
   root = static_cast<TraceNest *>(s.node->subTree);
   child = static_cast<TraceNest *>(root->children);
@@ -314,7 +270,7 @@ TEST(TracePocketingLink, WithoutParentLinksFarLoopsStartNewGroups) {
 }
 
 TEST(TracePocketingLink, InsideOutRunsFromTheInnermostLoop) {
-  Region r(flatTraceOf(rect(0, 0, 100, 100)));
+  Region r(flatTraceOf(flatRectOf(0, 0, 100, 100)));
   ASSERT_EQ(build(r, 10), ST_OK);
   ASSERT_EQ(TracePocketingOrderRegion(0, r.node), ST_OK);
   ASSERT_EQ(TracePocketingLinkRegion(1, 10, 0, r.node), ST_OK);
@@ -336,7 +292,7 @@ TEST(TracePocketingLink, NullNodesAndAddLink) {
   EXPECT_EQ(TracePocketingLinkNodeInsideOut(1, nullptr, 1, &position, &state, &groups), ST_NULL_REF);
   // Two passes into one group, a third into a new one; the end point is reported.
   for (int newGroup : {0, 0, 1}) {
-    Trace *t = flatTraceOf(rect(0, 0, 1, 2));
+    Trace *t = flatTraceOf(flatRectOf(0, 0, 1, 2));
     traceRemoveClosingPoint(t);
     ASSERT_EQ(TracePocketingAddLink(newGroup, 101, t, &position, &groups), ST_OK);
     EXPECT_NEAR(position.x, 0, 1e-12);

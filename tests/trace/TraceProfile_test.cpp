@@ -9,6 +9,7 @@
 
 #include "core/array.h"
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "machining/MTOOL.h"
 #include "machining/mop.h"
@@ -22,21 +23,12 @@
 
 namespace {
 
+using testsupport::distanceTo;
 using testsupport::OwnedTrace;
 using testsupport::P;
 using testsupport::pointsOf;
+using testsupport::rectOf;
 using testsupport::traceOf;
-
-std::vector<P> square(double x0, double y0, double x1, double y1, double z = 0.0) {
-  return {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}};
-}
-
-double distanceTo(const P &p, const Trace *trace) {
-  const Point3 q{p.x, p.y, p.z};
-  double d = -1.0;
-  EXPECT_EQ(traceGetClosestPointXY(&q, trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr), ST_OK);
-  return d;
-}
 
 // Smallest and largest XY distance from the points of `pass` to `contour`.
 void distanceRange(const Trace *pass, const Trace *contour, double *lo, double *hi) {
@@ -50,20 +42,7 @@ void distanceRange(const Trace *pass, const Trace *contour, double *lo, double *
   }
 }
 
-template <typename T>
-std::vector<T *> recordsOf(BsList list) {
-  std::vector<T *> out;
-  if (!list) return out;
-  auto *head = static_cast<T *>(list);
-  T *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
-
-std::vector<TraceListNode *> nodesOf(TraceList list) { return recordsOf<TraceListNode>(list); }
+std::vector<TraceListNode *> nodesOf(TraceList list) { return bslistRecords<TraceListNode>(list); }
 
 MillTool toolOf(int kind, double radius) {
   MillTool t{};
@@ -85,7 +64,7 @@ struct Region {
   ~Region() {
     freeRest(node->subTree);
     traceFreeList(&node->restLoops);
-    for (TraceGroup *g : recordsOf<TraceGroup>(node->groups))
+    for (TraceGroup *g : bslistRecords<TraceGroup>(node->groups))
       for (TraceListNode *n : nodesOf(g->traces)) TraceUncutReleaseRestPasses(n->trace);
     node->next = node->prev = node;
     BsList list = node;
@@ -93,7 +72,7 @@ struct Region {
     ringFree(&contour);
   }
   static void freeRest(BsList tree) {
-    for (TraceNest *n : recordsOf<TraceNest>(tree)) {
+    for (TraceNest *n : bslistRecords<TraceNest>(tree)) {
       traceFreeList(&n->restLoops);
       freeRest(n->children);
     }
@@ -121,14 +100,14 @@ protected:
 // ---- First passes
 
 TEST_F(TraceProfileTest, FirstPassIsTheContourOffsetByRadiusPlusAllowanceStartingNearItsStart) {
-  Region r(square(0, 0, 20, 20, 2.0));
+  Region r(rectOf(0, 0, 20, 20, 2.0));
   const MillTool tool = toolOf(1, 5.0);
   double offset = 0.0;
   BsList regions = listOf({&r});
   // Side 0: right of a counter-clockwise contour, outward.
   ASSERT_EQ(TraceProfileBuildPasses(&tool, 0.0, 0, 0.001, 0.001, 0.5, nullptr, nullptr, &offset, regions), ST_OK);
   EXPECT_DOUBLE_EQ(offset, 5.5);
-  const auto passes = recordsOf<TraceNest>(r.node->subTree);
+  const auto passes = bslistRecords<TraceNest>(r.node->subTree);
   ASSERT_EQ(passes.size(), 1u);
   Trace *pass = passes[0]->trace;
   // Offsets come back as chords within the tolerance.
@@ -162,7 +141,7 @@ TEST_F(TraceProfileTest, FirstPassesOfSlotsAndCirclesKeepTheirDistance) {
                                         listOf({&r})),
                 ST_OK);
       EXPECT_DOUBLE_EQ(offset, 3.5);
-      const auto passes = recordsOf<TraceNest>(r.node->subTree);
+      const auto passes = bslistRecords<TraceNest>(r.node->subTree);
       ASSERT_EQ(passes.size(), 1u);
       double lo = 0, hi = 0;
       distanceRange(passes[0]->trace, r.contour, &lo, &hi);
@@ -178,13 +157,13 @@ TEST_F(TraceProfileTest, FirstPassesOfSlotsAndCirclesKeepTheirDistance) {
 }
 
 TEST_F(TraceProfileTest, NoCuttingRadiusGivesTheCleanedContourWhateverTheAllowance) {
-  Region r(square(0, 0, 10, 10, 3.0));
+  Region r(rectOf(0, 0, 10, 10, 3.0));
   const MillTool ball = toolOf(2, 4.0);   // at the tip a ball cuts with radius 0
   double offset = -1.0;
   ASSERT_EQ(TraceProfileBuildPasses(&ball, 3.0, 0, 0.001, 0.001, 2.0, nullptr, nullptr, &offset, listOf({&r})),
             ST_OK);
   EXPECT_DOUBLE_EQ(offset, 2.0);
-  const auto passes = recordsOf<TraceNest>(r.node->subTree);
+  const auto passes = bslistRecords<TraceNest>(r.node->subTree);
   ASSERT_EQ(passes.size(), 1u);
   double lo = 0, hi = 0;
   distanceRange(passes[0]->trace, r.contour, &lo, &hi);
@@ -200,8 +179,8 @@ TEST_F(TraceProfileTest, NullRegionListIsRefused) {
 
 TEST_F(TraceProfileTest, CrossingFirstPassesAreTrimmedClearOfTheOtherContour) {
   // Gap of 4 between the squares, radius 3: the first passes overlap in the gap.
-  Region a(square(0, 0, 10, 10));
-  Region b(square(14, 0, 24, 10));
+  Region a(rectOf(0, 0, 10, 10));
+  Region b(rectOf(14, 0, 24, 10));
   const MillTool tool = toolOf(1, 3.0);
   ElemArray *array = nullptr;
   ASSERT_EQ(arrayCreateElem(int(sizeof(TraceIntersection)), 10, 10, &array), ST_OK);
@@ -209,7 +188,7 @@ TEST_F(TraceProfileTest, CrossingFirstPassesAreTrimmedClearOfTheOtherContour) {
             ST_OK);
   EXPECT_GT(array->count, 0);
   for (auto [mine, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-    const auto pieces = recordsOf<TraceNest>(mine->node->subTree);
+    const auto pieces = bslistRecords<TraceNest>(mine->node->subTree);
     ASSERT_FALSE(pieces.empty());
     for (TraceNest *piece : pieces) {
       EXPECT_FALSE(traceIsClosed(piece->trace));   // cut open in the gap
@@ -225,13 +204,13 @@ TEST_F(TraceProfileTest, CrossingFirstPassesAreTrimmedClearOfTheOtherContour) {
 }
 
 TEST_F(TraceProfileTest, CornerRadiusRoundsTheFirstPass) {
-  Region r(square(0, 0, 20, 20));
+  Region r(rectOf(0, 0, 20, 20));
   const MillTool tool = toolOf(1, 2.0);
   const double corner = 1.0;
   // Side 1: inward; the offset square has sharp corners until they are rounded.
   ASSERT_EQ(TraceProfileBuildPasses(&tool, 0.0, 1, 0.001, 0.001, 0.0, &corner, nullptr, nullptr, listOf({&r})),
             ST_OK);
-  const auto passes = recordsOf<TraceNest>(r.node->subTree);
+  const auto passes = bslistRecords<TraceNest>(r.node->subTree);
   ASSERT_EQ(passes.size(), 1u);
   double lo = 0, hi = 0;
   distanceRange(passes[0]->trace, r.contour, &lo, &hi);
@@ -254,7 +233,7 @@ TraceProfileStep stepFor(const MillTool &tool, Region &r, int side) {
 }
 
 TEST_F(TraceProfileTest, FinishingThenRoughingPassesChainOutward) {
-  Region r(square(0, 0, 20, 20));
+  Region r(rectOf(0, 0, 20, 20));
   const MillTool tool = toolOf(1, 2.0);
   ASSERT_EQ(TraceProfileBuildPasses(&tool, 0.0, 0, 0.001, 0.001, 0.0, nullptr, nullptr, nullptr, listOf({&r})),
             ST_OK);
@@ -267,7 +246,7 @@ TEST_F(TraceProfileTest, FinishingThenRoughingPassesChainOutward) {
   Trace *first = s.node->trace;
   std::vector<double> beyond;
   for (TraceNest *n = s.node; n->children;) {
-    const auto kids = recordsOf<TraceNest>(n->children);
+    const auto kids = bslistRecords<TraceNest>(n->children);
     ASSERT_EQ(kids.size(), 1u);
     n = kids[0];
     double lo = 0, hi = 0;
@@ -282,7 +261,7 @@ TEST_F(TraceProfileTest, FinishingThenRoughingPassesChainOutward) {
 }
 
 TEST_F(TraceProfileTest, RestBetweenWideStepsBecomesARestPassOfTheInnerPass) {
-  Region r(square(0, 0, 20, 20));
+  Region r(rectOf(0, 0, 20, 20));
   const MillTool tool = toolOf(1, 1.0);
   ASSERT_EQ(TraceProfileBuildPasses(&tool, 0.0, 0, 0.001, 0.001, 0.0, nullptr, nullptr, nullptr, listOf({&r})),
             ST_OK);
@@ -317,7 +296,7 @@ TEST_F(TraceProfileTest, VanishingInwardPassLeavesItsMiddleAsRest) {
   // The first pass is the square 3..7; a step of 3 leaves nothing.
   for (const auto &[restDistance, onePoint] : {std::pair{1.0, false}, std::pair{1.5, true}}) {
     SCOPED_TRACE(restDistance);
-    Region r(square(0, 0, 10, 10));
+    Region r(rectOf(0, 0, 10, 10));
     ASSERT_EQ(TraceProfileBuildPasses(&tool, 0.0, 1, 0.001, 0.001, 0.0, nullptr, nullptr, nullptr, listOf({&r})),
               ST_OK);
     TraceProfileStep s = stepFor(tool, r, 1);
@@ -343,7 +322,7 @@ TEST_F(TraceProfileTest, VanishingInwardPassLeavesItsMiddleAsRest) {
 // ---- Ordering and linking
 
 TEST_F(TraceProfileTest, OrientTreeEmitsOutermostFirstAndLinksNearPasses) {
-  Region r(square(0, 0, 10, 10));
+  Region r(rectOf(0, 0, 10, 10));
   // Pass tree: contour pass, one pass 1 further out, one far out.
   auto nodeOf = [](Trace *t) {
     auto *n = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
@@ -351,16 +330,16 @@ TEST_F(TraceProfileTest, OrientTreeEmitsOutermostFirstAndLinksNearPasses) {
     n->trace = t;
     return n;
   };
-  TraceNest *root = nodeOf(traceOf(square(0, 0, 10, 10)));
-  TraceNest *child = nodeOf(traceOf(square(-1, -1, 11, 11)));
-  TraceNest *far = nodeOf(traceOf(square(-10, -10, 20, 20)));
+  TraceNest *root = nodeOf(traceOf(rectOf(0, 0, 10, 10)));
+  TraceNest *child = nodeOf(traceOf(rectOf(-1, -1, 11, 11)));
+  TraceNest *far = nodeOf(traceOf(rectOf(-10, -10, 20, 20)));
   bslistAppend(root, &r.node->subTree);
   bslistAppend(child, &root->children);
   bslistAppend(far, &child->children);
   TraceList rest = testsupport::listOf({{{5, 5}}});
   child->restLoops = rest;
   ASSERT_EQ(TraceProfileOrientTree(0, 4.0, r.node), ST_OK);
-  const auto groups = recordsOf<TraceGroup>(r.node->groups);
+  const auto groups = bslistRecords<TraceGroup>(r.node->groups);
   // The passes are re-seamed nearest their parent's start: the middle one at (0, -1), the far
   // one at (0, -10), which is 9 from the middle one's start: a group of its own.
   ASSERT_EQ(groups.size(), 2u);
@@ -461,7 +440,7 @@ TEST_F(TraceProfileTest, NoGroupsOrOtherKindsAddNothing) {
   e.set<double>(48, 1.0);
   ASSERT_EQ(TraceProfileAddEntryExit(1, &e.p, f.region.node), ST_OK);
   EXPECT_EQ(f.moves().size(), 1u);
-  Region empty(square(0, 0, 1, 1));
+  Region empty(rectOf(0, 0, 1, 1));
   EXPECT_EQ(TraceProfileAddEntryExit(1, &e.p, empty.node), ST_OK);
   EXPECT_EQ(empty.node->groups, nullptr);
 }

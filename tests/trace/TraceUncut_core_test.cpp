@@ -18,26 +18,13 @@
 
 namespace {
 
-using testsupport::flatTraceOf;
+using testsupport::areaOf;
 using testsupport::FlatP;
+using testsupport::flatRectOf;
+using testsupport::flatTraceOf;
+using testsupport::orientationOf;
 using testsupport::OwnedList;
 using testsupport::tracesOf;
-
-std::vector<FlatP> rect(double x0, double y0, double x1, double y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
-
-double areaOf(const Trace *t) {
-  double a = 0;
-  traceGetArea(t, &a);
-  return a;
-}
-
-int orientationOf(const Trace *t) {
-  int o = 0;
-  traceGetOrientation(t, &o);
-  return o;
-}
 
 BBox boxOf(TraceList list) {
   BBox box;
@@ -122,7 +109,8 @@ TEST(TraceUncutCore, SegmentSweepIsTheToolsStadiumAndItsLens) {
 TEST(TraceUncutCore, MergeKeepsTheOutermostOutlines) {
   OwnedList pieces;
   pieces.list = nullptr;
-  for (auto r : {rect(0, 0, 4, 4), rect(2, 2, 6, 6), rect(20, 20, 30, 30), rect(22, 22, 24, 24)}) {
+  for (auto r :
+       {flatRectOf(0, 0, 4, 4), flatRectOf(2, 2, 6, 6), flatRectOf(20, 20, 30, 30), flatRectOf(22, 22, 24, 24)}) {
     Trace *t = flatTraceOf(r);
     ringReverse(t);
     TraceListNode *n = nullptr;
@@ -149,7 +137,7 @@ TEST(TraceUncutCore, ShortMoveLeavesItsCoreAndLongMovesLeaveNothing) {
   ringFree(&shortMove);
   // Moves longer than twice the core leave nothing.
   OwnedList none;
-  Trace *longMoves = flatTraceOf(rect(0, 0, 20, 20));
+  Trace *longMoves = flatTraceOf(flatRectOf(0, 0, 20, 20));
   ASSERT_EQ(TraceUncutPassCoreMaterial(longMoves, 5.0, 4.0, &none.list), ST_OK);
   EXPECT_EQ(none.list, nullptr);
   ringFree(&longMoves);
@@ -222,7 +210,7 @@ TEST(TraceUncutCore, FindCoreMaterialClimbsToTheParents) {
   // The parent's long moves run far from the leaf's short move: the material stays.
   {
     Tree tree;
-    TraceNest *root = Tree::node(flatTraceOf(rect(-50, -50, 50, 50)));
+    TraceNest *root = Tree::node(flatTraceOf(flatRectOf(-50, -50, 50, 50)));
     bslistAppend(root, &tree.list);
     bslistAppend(Tree::node(flatTraceOf({{0, 0}, {3, 0}})), &root->children);
     OwnedList out;

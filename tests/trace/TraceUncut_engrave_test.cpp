@@ -17,30 +17,21 @@
 #include "trace/trace_measure.h"
 #include "trace/trace_region.h"
 #include "trace/voronoi/VRONIInterface.h"
+#include "support/mill_tool.h"
 #include "support/trace_build.h"
 
 namespace {
 
+using testsupport::ballTool;
 using testsupport::P;
 using testsupport::pointsOf;
+using testsupport::rectOf;
 using testsupport::tracesOf;
-
-std::vector<P> rect(double x0, double y0, double x1, double y1, double z = 0.0) {
-  return {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}};
-}
 
 // Counter-clockwise rectangle starting halfway along its bottom edge.
 std::vector<P> loopFromBottom(double x0, double y0, double x1, double y1, double z) {
   const double xm = (x0 + x1) / 2.0;
   return {{xm, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}, {xm, y0, z}};
-}
-
-MillTool ballTool(double radius) {
-  MillTool tool{};
-  tool.kind = MTOOL_BALL;
-  tool.radius = radius;
-  tool.cornerRadius = radius;
-  return tool;
 }
 
 // A 90-degree engraving cutter: its cutting radius grows by 1 for each unit of height.
@@ -82,7 +73,7 @@ Point3 lastPoint(const Trace *t) {
 // the corners and the middle line) cut by offset loops of the rectangle. Owns everything.
 struct Engraving {
   MillTool tool = ballTool(10);
-  TraceList boundary = testsupport::listOf({rect(0, 0, 40, 20)});
+  TraceList boundary = testsupport::listOf({rectOf(0, 0, 40, 20)});
   TraceList offsets = nullptr;       // the offsets; their traces are freed with their pieces
   TraceList axis = testsupport::listOf({
       {{0, 0}, {10, 10}},
@@ -190,7 +181,7 @@ TEST(EngraveSplit, PiecesBetweenLevelsRunUpFromTheLowerOffset) {
 
 TEST(EngraveSplit, PieceBetweenTwoLoopsOfOneLevelHangsOnTheFirst) {
   bsInitTolerances(1);
-  TraceList loops = testsupport::listOf({rect(0, 0, 10, 10, -1), rect(20, 0, 30, 10, -1)});
+  TraceList loops = testsupport::listOf({rectOf(0, 0, 10, 10, -1), rectOf(20, 0, 30, 10, -1)});
   TraceList axis = testsupport::listOf({{{5, 5}, {25, 5}}, {{50, 50}, {50 + 1e-7, 50}}});
   ElemArray *crossings = nullptr, *pieces = nullptr;
   ASSERT_EQ(arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &crossings), ST_OK);
@@ -217,8 +208,8 @@ TEST(EngraveSplit, PieceBetweenTwoLoopsOfOneLevelHangsOnTheFirst) {
 
 TEST(EngraveSplit, ClosedAxisIsCutThroughItsSeam) {
   bsInitTolerances(1);
-  TraceList loops = testsupport::listOf({rect(5, 2, 15, 8, -1)});
-  TraceList axis = testsupport::listOf({rect(0, 0, 10, 10)});
+  TraceList loops = testsupport::listOf({rectOf(5, 2, 15, 8, -1)});
+  TraceList axis = testsupport::listOf({rectOf(0, 0, 10, 10)});
   ElemArray *crossings = nullptr, *pieces = nullptr;
   ASSERT_EQ(arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &crossings), ST_OK);
   ASSERT_EQ(arrayCreateElem(int(sizeof(EngravePiece)), 4, 4, &pieces), ST_OK);
@@ -275,7 +266,7 @@ TEST(EngraveCarve, DepthFollowsTheWidthOfAVShape) {
 
 TEST(EngraveCarve, FarPointsGetTheFullDepthOfTheTool) {
   bsInitTolerances(1);
-  TraceList boundary = testsupport::listOf({rect(0, 0, 100, 100, 3)});
+  TraceList boundary = testsupport::listOf({rectOf(0, 0, 100, 100, 3)});
   Trace *line = testsupport::traceOf({{1, 50}, {50, 50}});
   struct Case {
     MillTool tool;
@@ -324,7 +315,7 @@ TEST(EngraveCarve, AToolWithoutAnAnswerForTheRadiusFails) {
   MillTool tool{};
   tool.kind = MTOOL_USER_DEFINED;
   tool.radius = 5;
-  TraceList boundary = testsupport::listOf({rect(0, 0, 100, 100, 3)});
+  TraceList boundary = testsupport::listOf({rectOf(0, 0, 100, 100, 3)});
   Trace *line = testsupport::traceOf({{1, 50, 7}, {50, 50, 7}});
   Trace *carved = nullptr;
   EXPECT_EQ(TraceUncutCarveTrace(&tool, boundary, nullptr, nullptr, line, nullptr, &carved), ST_BAD_ARGS);
@@ -354,7 +345,7 @@ struct Projection {
 TEST(EngraveCarve, APieceReachingTheTopIsProjectedOntoThePart) {
   bsInitTolerances(1);
   const MillTool tool = ballTool(10);
-  TraceList boundary = testsupport::listOf({rect(0, 0, 100, 100, 3)});
+  TraceList boundary = testsupport::listOf({rectOf(0, 0, 100, 100, 3)});
   Projection projection;
   Trace *line = testsupport::traceOf({{0, 50}, {5, 50}});   // starts on the wall: reaches the top
   Trace *carved = nullptr;
@@ -488,7 +479,7 @@ TEST(EngraveLoop, NeedsTolerancesAndRecords) {
 TEST(EngraveLoop, ExcursionFromTheMiddleOfAnArc) {
   bsInitTolerances(1);
   const MillTool tool = ballTool(10);
-  TraceList boundary = testsupport::listOf({rect(-50, -50, 50, 50)});
+  TraceList boundary = testsupport::listOf({rectOf(-50, -50, 50, 50)});
   const double s = std::sqrt(0.5);
   // Half circle of radius 10 from (10, 0) over (0, 10) to (-10, 0), then back along the x axis.
   Trace *offset = testsupport::traceOf({{10, 0}, {0, 10, 0, TRACE_POINT_ARC}, {-10, 0}, {10, 0}});
@@ -597,8 +588,8 @@ EngravePiece *hang(Trace *from, int nodeIndex, double param, Trace *to, RingNode
 
 TEST(EngraveNested, PiecesOnTheCutSegmentStayWhereTheyWere) {
   bsInitTolerances(1);
-  Trace *outer = testsupport::traceOf(rect(-2, -2, 12, 12, 0));
-  Trace *inner = testsupport::traceOf(rect(0, 0, 10, 10, -2));
+  Trace *outer = testsupport::traceOf(rectOf(-2, -2, 12, 12, 0));
+  Trace *inner = testsupport::traceOf(rectOf(0, 0, 10, 10, -2));
   EngravePiece *link = hang(inner, 0, 0.3, outer, testsupport::nodeAt(outer, 0));
   link->point2 = {2, -2, 0};
   link->param2 = 2.0 / 7.0;
@@ -654,11 +645,11 @@ struct PlainLoops {
 TEST(EngraveNested, StraightLinkOnlyWhenItStaysNearBothLoops) {
   bsInitTolerances(1);
   const MillTool tool = ballTool(10);
-  TraceList boundary = testsupport::listOf({rect(0, 0, 40, 20)});
+  TraceList boundary = testsupport::listOf({rectOf(0, 0, 40, 20)});
   const double z3 = -ballHeight(3);
   {
     // Starts 3 apart in x and y: the move is sqrt(2) x their distance.
-    PlainLoops loops({{3, 3, z3}, {37, 3, z3}, {37, 17, z3}, {3, 17, z3}, {3, 3, z3}}, rect(6, 6, 34, 14, -2));
+    PlainLoops loops({{3, 3, z3}, {37, 3, z3}, {37, 17, z3}, {3, 17, z3}, {3, 3, z3}}, rectOf(6, 6, 34, 14, -2));
     ASSERT_EQ(TraceUncutLinkNestedLoops(&tool, boundary, loops.top), ST_OK);
     ASSERT_EQ(loops.links(), 1);
     const auto *link = static_cast<TraceListNode *>(static_cast<TraceGroup *>(loops.top->groups)->traces);
@@ -666,7 +657,7 @@ TEST(EngraveNested, StraightLinkOnlyWhenItStaysNearBothLoops) {
     testsupport::expectPoints(link->trace, {{3, 3, z3}, {6, 6, -2}});
   }
   {
-    PlainLoops loops(rect(3, 3, 37, 17, z3), loopFromBottom(6, 6, 34, 14, -2));
+    PlainLoops loops(rectOf(3, 3, 37, 17, z3), loopFromBottom(6, 6, 34, 14, -2));
     ASSERT_EQ(TraceUncutLinkNestedLoops(&tool, boundary, loops.top), ST_OK);
     EXPECT_EQ(loops.links(), 0);   // the group is there, empty
   }
@@ -675,7 +666,7 @@ TEST(EngraveNested, StraightLinkOnlyWhenItStaysNearBothLoops) {
 
 TEST(EngraveNested, WithoutPiecesTheOuterStartMovesNearTheInnerStart) {
   bsInitTolerances(1);
-  PlainLoops loops(rect(3, 3, 37, 17, -0.5), loopFromBottom(6, 6, 34, 14, -2));
+  PlainLoops loops(rectOf(3, 3, 37, 17, -0.5), loopFromBottom(6, 6, 34, 14, -2));
   ASSERT_EQ(TraceUncutAlignLoopStarts(loops.top), ST_OK);
   testsupport::expectXYZ(firstPoint(loops.upper), 20, 3, -0.5);
   testsupport::expectXYZ(firstPoint(loops.lower), 20, 6, -2);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "machining/MTOOL.h"
 #include "trace/trace_distance.h"
@@ -18,45 +19,20 @@
 
 namespace {
 
+using testsupport::areaOf;
+using testsupport::orientationOf;
 using testsupport::OwnedList;
 using testsupport::OwnedTrace;
 using testsupport::P;
 using testsupport::pointsOf;
+using testsupport::rectOf;
+using testsupport::reversedOf;
 using testsupport::traceOf;
 using testsupport::tracesOf;
 
 constexpr int A = TRACE_POINT_ARC;
 
-std::vector<P> square(double x0, double y0, double x1, double y1, double z = 0.0) {
-  return {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}};
-}
-std::vector<P> reversed(std::vector<P> v) { return {v.rbegin(), v.rend()}; }
-
-template <typename T>
-std::vector<T *> recordsOf(BsList list) {
-  std::vector<T *> out;
-  if (!list) return out;
-  auto *head = static_cast<T *>(list);
-  T *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
-std::vector<TraceListNode *> nodesOf(TraceList list) { return recordsOf<TraceListNode>(list); }
-
-double areaOf(const Trace *t) {
-  double a = 0;
-  traceGetArea(t, &a);
-  return a;
-}
-
-int orientationOf(const Trace *t) {
-  int o = 0;
-  traceGetOrientation(t, &o);
-  return o;
-}
+std::vector<TraceListNode *> nodesOf(TraceList list) { return bslistRecords<TraceListNode>(list); }
 
 // A nest node over a trace it owns; frees its rest passes and groups with it.
 struct Node {
@@ -69,7 +45,7 @@ struct Node {
   explicit Node(const std::vector<P> &points) : Node(traceOf(points)) {}
   ~Node() {
     traceFreeList(&n->restLoops);
-    for (TraceGroup *g : recordsOf<TraceGroup>(n->groups))
+    for (TraceGroup *g : bslistRecords<TraceGroup>(n->groups))
       for (TraceListNode *x : nodesOf(g->traces)) TraceUncutReleaseRestPasses(x->trace);
     traceFreeNestList(&n->groups);
     traceFreeList(&n->traces);
@@ -115,7 +91,7 @@ TEST_F(TraceUncutRestTest, EnclosingCircleErrors) {
 }
 
 TEST_F(TraceUncutRestTest, RestPassIsTheLoopAPointOrNothingByTheEnclosingRadius) {
-  const std::vector<P> loop = square(10, 10, 12, 12, 3.0);
+  const std::vector<P> loop = rectOf(10, 10, 12, 12, 3.0);
   double r = 0;
   Point3 c{};
   {
@@ -123,7 +99,7 @@ TEST_F(TraceUncutRestTest, RestPassIsTheLoopAPointOrNothingByTheEnclosingRadius)
     ASSERT_EQ(TraceUncutEnclosingCircle(t.t, &r, &c), ST_OK);
   }
   {
-    Node region(square(0, 0, 30, 30));
+    Node region(rectOf(0, 0, 30, 30));
     Trace *t = traceOf(loop);
     ASSERT_EQ(TraceUncutAddRestPass(0, r, &t, region.n), ST_OK);   // equal: nothing
     EXPECT_EQ(region.n->restLoops, nullptr);
@@ -141,7 +117,7 @@ TEST_F(TraceUncutRestTest, RestPassIsTheLoopAPointOrNothingByTheEnclosingRadius)
 }
 
 TEST_F(TraceUncutRestTest, RestLoopOfFewerThanThreePointsIsSkipped) {
-  Node region(square(0, 0, 30, 30));
+  Node region(rectOf(0, 0, 30, 30));
   for (const std::vector<P> &pts : {std::vector<P>{{5, 5}}, std::vector<P>{{5, 5}, {6, 5}}}) {
     Trace *t = traceOf(pts);
     EXPECT_EQ(TraceUncutAddRestPass(0, 1.0, &t, region.n), ST_OK);
@@ -149,20 +125,20 @@ TEST_F(TraceUncutRestTest, RestLoopOfFewerThanThreePointsIsSkipped) {
     ringFree(&t);
   }
   EXPECT_EQ(region.n->restLoops, nullptr);
-  Trace *t = traceOf(square(1, 1, 2, 2));
+  Trace *t = traceOf(rectOf(1, 1, 2, 2));
   EXPECT_EQ(TraceUncutAddRestPass(0, 1.0, &t, nullptr), ST_NULL_REF);
   ringFree(&t);
 }
 
 TEST_F(TraceUncutRestTest, NearestIslandTakesTheRestPass) {
-  Node region(square(0, 0, 40, 40));
-  Node near(reversed(square(20, 20, 25, 25)));
-  Node far(reversed(square(2, 30, 5, 35)));
+  Node region(rectOf(0, 0, 40, 40));
+  Node near(reversedOf(rectOf(20, 20, 25, 25)));
+  Node far(reversedOf(rectOf(2, 30, 5, 35)));
   region.adopt(far);
   region.adopt(near);
-  Trace *loop = traceOf(square(26, 26, 30, 30));
+  Trace *loop = traceOf(rectOf(26, 26, 30, 30));
   ASSERT_EQ(TraceUncutAddRestPass(1, 0.5, &loop, region.n), ST_OK);
-  Trace *point = traceOf(square(3, 27, 4, 28));
+  Trace *point = traceOf(rectOf(3, 27, 4, 28));
   ASSERT_EQ(TraceUncutAddRestPass(1, 5.0, &point, region.n), ST_OK);
   ringFree(&point);
   EXPECT_EQ(region.n->restLoops, nullptr);
@@ -175,9 +151,9 @@ TEST_F(TraceUncutRestTest, NearestIslandTakesTheRestPass) {
 // ---- Region offsets and loop cleaning
 
 TEST_F(TraceUncutRestTest, ClassifyLoop) {
-  OwnedList list({square(10, 10, 20, 20)});
+  OwnedList list({rectOf(10, 10, 20, 20)});
   int relation = -1;
-  OwnedTrace inside(square(12, 12, 14, 14)), around(square(0, 0, 30, 30)), apart(square(40, 0, 50, 10));
+  OwnedTrace inside(rectOf(12, 12, 14, 14)), around(rectOf(0, 0, 30, 30)), apart(rectOf(40, 0, 50, 10));
   ASSERT_EQ(TraceUncutClassifyLoop(inside.t, list.list, &relation), ST_OK);
   EXPECT_EQ(relation, 0);
   ASSERT_EQ(TraceUncutClassifyLoop(around.t, list.list, &relation), ST_OK);
@@ -196,7 +172,7 @@ TEST_F(TraceUncutRestTest, CleanLoopsChainsPiecesAndKeepsOneOrientation) {
     std::vector<std::vector<P>> pieces = ccwPieces;
     if (cw) {
       pieces.clear();
-      for (auto it = ccwPieces.rbegin(); it != ccwPieces.rend(); ++it) pieces.push_back(reversed(*it));
+      for (auto it = ccwPieces.rbegin(); it != ccwPieces.rend(); ++it) pieces.push_back(reversedOf(*it));
     }
     TraceList list = testsupport::listOf(pieces);
     OwnedList out;
@@ -213,8 +189,8 @@ TEST_F(TraceUncutRestTest, CleanLoopsChainsPiecesAndKeepsOneOrientation) {
 }
 
 TEST_F(TraceUncutRestTest, IslandCrossingTheLoopIsCutAway) {
-  OwnedTrace loop(square(0, 0, 10, 10));
-  OwnedList islands({reversed(square(8, 8, 12, 12))});
+  OwnedTrace loop(rectOf(0, 0, 10, 10));
+  OwnedList islands({reversedOf(rectOf(8, 8, 12, 12))});
   OwnedList out;
   ASSERT_EQ(TraceUncutSubtractIslands(1, nullptr, loop.t, islands.list, &out.list), ST_OK);
   ASSERT_EQ(nodesOf(out.list).size(), 1u);
@@ -224,8 +200,8 @@ TEST_F(TraceUncutRestTest, IslandCrossingTheLoopIsCutAway) {
 }
 
 TEST_F(TraceUncutRestTest, IslandInsideTheLoopIsBridgedIn) {
-  OwnedTrace loop(square(0, 0, 30, 30));
-  OwnedList islands({reversed(square(10, 10, 20, 20))});
+  OwnedTrace loop(rectOf(0, 0, 30, 30));
+  OwnedList islands({reversedOf(rectOf(10, 10, 20, 20))});
   OwnedList out;
   ASSERT_EQ(TraceUncutSubtractIslands(1, nullptr, loop.t, islands.list, &out.list), ST_OK);
   ASSERT_EQ(nodesOf(out.list).size(), 1u);
@@ -241,14 +217,14 @@ TEST_F(TraceUncutRestTest, IslandInsideTheLoopIsBridgedIn) {
 }
 
 TEST_F(TraceUncutRestTest, OffsetRegionShrinksTheBoundaryAndGrowsTheIslands) {
-  Trace *outer = traceOf(reversed(square(0, 0, 30, 30)));   // clockwise: turned for the call only
+  Trace *outer = traceOf(reversedOf(rectOf(0, 0, 30, 30)));   // clockwise: turned for the call only
   OwnedTrace keepOuter(outer);
   const std::vector<P> before = pointsOf(outer);
-  OwnedList islands({square(10, 10, 20, 20)});
+  OwnedList islands({rectOf(10, 10, 20, 20)});
   OwnedList out;
   ASSERT_EQ(TraceUncutOffsetRegion(2.0, nullptr, outer, islands.list, &out.list), ST_OK);
   EXPECT_EQ(pointsOf(outer), before);
-  EXPECT_EQ(pointsOf(islands.trace()), square(10, 10, 20, 20));
+  EXPECT_EQ(pointsOf(islands.trace()), rectOf(10, 10, 20, 20));
   ASSERT_EQ(nodesOf(out.list).size(), 1u);
   // Area between the boundary shrunk by 2 (26 x 26) and the island grown by 2 (14 x 14 with
   // round corners).
@@ -260,9 +236,9 @@ TEST_F(TraceUncutRestTest, OffsetRegionShrinksTheBoundaryAndGrowsTheIslands) {
 }
 
 TEST_F(TraceUncutRestTest, FindRestLoopsOnlyForRegionsWithIslands) {
-  Node region(square(0, 0, 30, 30));
-  Node island(reversed(square(10, 10, 20, 20)));
-  Node lonely(square(50, 0, 60, 10));
+  Node region(rectOf(0, 0, 30, 30));
+  Node island(reversedOf(rectOf(10, 10, 20, 20)));
+  Node lonely(rectOf(50, 0, 60, 10));
   region.adopt(island);
   BsList list = nullptr;
   bslistAppend(region.n, &list);
@@ -283,7 +259,7 @@ TEST_F(TraceUncutRestTest, FindRestLoopsOnlyForRegionsWithIslands) {
 // ---- Re-machining areas
 
 TEST_F(TraceUncutRestTest, SmallerToolRemachinesTheCornersTheLargerToolLeft) {
-  Node region(square(0, 0, 40, 40, 5.0));
+  Node region(rectOf(0, 0, 40, 40, 5.0));
   MillTool small{};
   small.kind = 1;
   small.radius = 1.0;
@@ -312,7 +288,7 @@ TEST_F(TraceUncutRestTest, NoRemachiningWhereTheLargerToolCannotEnterOrLeftNothi
   small.radius = 1.0;
   const double limit = 0.001;
   // Too narrow for the larger tool: no covered area at all.
-  Node narrow(square(0, 0, 8, 8));
+  Node narrow(rectOf(0, 0, 8, 8));
   // A circle the larger tool clears completely: the rest loop is bounded by one side only.
   Node round(std::vector<P>{{20, 0}, {0, 20, 0, A}, {-20, 0, 0, A}, {20, 0}});
   for (Node *n : {&narrow, &round}) {
@@ -323,8 +299,8 @@ TEST_F(TraceUncutRestTest, NoRemachiningWhereTheLargerToolCannotEnterOrLeftNothi
 }
 
 TEST_F(TraceUncutRestTest, RemachinePassesAroundAnIsland) {
-  Node region(square(0, 0, 40, 40));
-  Node island(square(15, 15, 25, 25));
+  Node region(rectOf(0, 0, 40, 40));
+  Node island(rectOf(15, 15, 25, 25));
   region.adopt(island);
   MillTool small{};
   small.kind = 1;
@@ -342,7 +318,7 @@ TEST_F(TraceUncutRestTest, RemachinePassesAroundAnIsland) {
 
 TEST_F(TraceUncutRestTest, RestFromCoverageConsumesItsInputs) {
   TraceList regions = nullptr;
-  TraceList covered = testsupport::listOf({square(0, 0, 1, 1)});
+  TraceList covered = testsupport::listOf({rectOf(0, 0, 1, 1)});
   OwnedList out;
   ASSERT_EQ(TraceUncutRestFromCoverage(0, 1, 0, 1, nullptr, &regions, &covered, &out.list), ST_OK);
   EXPECT_EQ(covered, nullptr);
@@ -353,7 +329,7 @@ TEST_F(TraceUncutRestTest, RestFromCoverageConsumesItsInputs) {
 
 TEST_F(TraceUncutRestTest, SpliceOnALineInsertsThePointAndTheLoop) {
   OwnedTrace pass({{0, 0, 0, 0x01}, {10, 0, 0, 0x01}});
-  OwnedTrace loop(square(4, 2, 6, 4));
+  OwnedTrace loop(rectOf(4, 2, 6, 4));
   TracePlace place{loop.t, testsupport::nodeAt(loop.t, 0), {5, 2, 0}, 0.5, 0};
   const Point3 p{5, 0, 0};
   ASSERT_EQ(TraceUncutSpliceAt(0.5, testsupport::nodeAt(pass.t, 0), &p, &place, loop.t, pass.t), ST_OK);
@@ -415,14 +391,14 @@ TEST_F(TraceUncutRestTest, RestLoopIsReplacedByItsInnermostRemainders) {
   // A 2 x 2 loop vanishes at an inward offset of 1.5: spliced as it is.
   {
     OwnedTrace pass({{0, 0}, {10, 0}});
-    OwnedTrace rest(square(4, 1, 6, 3));
+    OwnedTrace rest(rectOf(4, 1, 6, 3));
     ASSERT_EQ(TraceUncutAddDetour(1.5, 1.5, rest.t, pass.t), ST_OK);
     EXPECT_EQ(pointsOf(pass.t).size(), 2u + 1u + 5u + 1u);
   }
   // A 6 x 6 loop still has a 3 x 3 loop inside at 1.5, which vanishes next: that one is spliced.
   {
     OwnedTrace pass({{0, 0}, {10, 0}});
-    OwnedTrace rest(square(2, 0.5, 8, 6.5));
+    OwnedTrace rest(rectOf(2, 0.5, 8, 6.5));
     ASSERT_EQ(TraceUncutAddDetour(1.5, 3.0, rest.t, pass.t), ST_OK);   // reach 3: the inner loop is 2 away
     const auto pts = pointsOf(pass.t);
     ASSERT_GT(pts.size(), 4u);
@@ -449,7 +425,7 @@ TEST_F(TraceUncutRestTest, DetourWalksSkipUnreachableAreasAndReportHardFailures)
   bslistAppend(testsupport::listOf({{{6, 1}}}), &other.n->restLoops);
   EXPECT_EQ(TraceUncutAddDetours(1.0, 1.0, other.n), ST_NULL_REF);
   // The region walk goes through the pass tree hung on each region.
-  Node region(square(-5, -5, 15, 15));
+  Node region(rectOf(-5, -5, 15, 15));
   Node tree(std::vector<P>{{0, 0}, {10, 0}});
   tree.n->restLoops = testsupport::listOf({{{3, -1}}});
   region.n->subTree = tree.n;
@@ -459,7 +435,7 @@ TEST_F(TraceUncutRestTest, DetourWalksSkipUnreachableAreasAndReportHardFailures)
 }
 
 TEST_F(TraceUncutRestTest, PassDetoursSpliceAttachedRestPasses) {
-  Node region(square(-5, -5, 15, 15));
+  Node region(rectOf(-5, -5, 15, 15));
   auto *g = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
   g->next = g->prev = g;
   bslistAppend(g, &region.n->groups);
@@ -480,7 +456,7 @@ TEST_F(TraceUncutRestTest, PassDetoursSpliceAttachedRestPasses) {
 // ---- Lead-ins, compensation, entry loops
 
 struct GroupFixture {
-  Node record{square(0, 0, 1, 1)};
+  Node record{rectOf(0, 0, 1, 1)};
   TraceGroup *group;
   GroupFixture() {
     group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
@@ -546,7 +522,7 @@ TEST_F(TraceUncutRestTest, CompensationMarksOneConnectingMovePerGroup) {
 }
 
 TEST_F(TraceUncutRestTest, EntryLoopStartsNearestThePoint) {
-  OwnedTrace region(square(0, 0, 10, 10));
+  OwnedTrace region(rectOf(0, 0, 10, 10));
   Trace *held = traceOf({{99, 99}});
   OwnedTrace keep(held);
   Trace *out = held;

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "core/bs.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "host/host.h"
 #include "machining/MTOOL.h"
+#include "support/mill_tool.h"
+#include "support/region_shape.h"
 #include "support/trace_build.h"
 #include "trace/TraceFacing.h"
 #include "trace/TraceOffset_passes.h"
@@ -26,9 +29,18 @@
 
 namespace {
 
-using testsupport::flatTraceOf;
 using testsupport::FlatP;
+using testsupport::flatRectOf;
+using testsupport::flatTool;
+using testsupport::flatTraceOf;
+using testsupport::inPolygon;
+using testsupport::lPocket;
+using testsupport::newNest;
+using testsupport::pocketWithIslands;
 using testsupport::pointsOf;
+using testsupport::regionOf;
+using testsupport::segmentDistance;
+using testsupport::Shape;
 
 constexpr double kRadius = 5.0;
 constexpr double kStep = 4.0;
@@ -39,106 +51,22 @@ constexpr double kSlack = 0.03;
 // ---------------------------------------------------------------------------------------------
 // The walls of a region, known exactly.
 
-struct Circle {
-  double x, y, r;
-};
-
-double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
-  const double dx = bx - ax, dy = by - ay;
-  const double len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / len2 : 0.0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
-
-bool inPolygon(const std::vector<FlatP> &poly, double x, double y) {
-  bool in = false;
-  for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    const FlatP &a = poly[i], &b = poly[j];
-    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) in = !in;
-  }
-  return in;
-}
-
-struct Shape {
-  std::vector<FlatP> outer;               // closed, first point repeated
-  std::vector<std::vector<FlatP>> boxes;  // polygon islands, closed
-  std::vector<Circle> circles;            // round islands
-  int openEdge = -1;                      // an edge of the outer polygon the tool may cross (-2 all)
-  // No material outside this box (beyond open edges).
-  double materialMinX = -HUGE_VAL, materialMinY = -HUGE_VAL, materialMaxX = HUGE_VAL, materialMaxY = HUGE_VAL;
-  double cornerRest = 0.0;                // material this near a corner of the outer wall may stay
-
-  double wallDistance(double x, double y) const {
-    double d = HUGE_VAL;
-    auto polyDistance = [&](const std::vector<FlatP> &p) {
-      for (size_t i = 0; i + 1 < p.size(); ++i)
-        if (&p != &outer || (int(i) != openEdge && openEdge != -2))
-          d = std::min(d, segmentDistance(x, y, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y));
-    };
-    polyDistance(outer);
-    for (const auto &b : boxes) polyDistance(b);
-    for (const Circle &c : circles) d = std::min(d, std::fabs(std::hypot(x - c.x, y - c.y) - c.r));
-    return d;
-  }
-  bool inMaterial(double x, double y) const {
-    if (!inPolygon(outer, x, y)) return false;
-    for (const auto &b : boxes)
-      if (inPolygon(b, x, y)) return false;
-    for (const Circle &c : circles)
-      if (std::hypot(x - c.x, y - c.y) < c.r) return false;
-    return true;
-  }
-  // Where the centre of a tool of radius r may stand.
-  bool validCentre(double x, double y, double r) const { return inMaterial(x, y) && wallDistance(x, y) >= r; }
-  // Some tool position of radius r keeps clear of the walls and reaches the point with `margin`
-  // to spare. Searches a few candidates only, so it may miss some reachable points, never the
-  // other way round.
-  bool reachable(double x, double y, double r, double margin) const {
-    if (validCentre(x, y, r + 0.01)) return true;
-    for (const double f : {0.35, 0.7, 1.0})
-      for (int k = 0; k < 72; ++k) {
-        const double a = k * M_PI / 36.0, reach = f * (r - margin);
-        if (validCentre(x + reach * std::cos(a), y + reach * std::sin(a), r + 0.01)) return true;
-      }
-    return false;
-  }
-};
-
-std::vector<FlatP> rect(double x0, double y0, double x1, double y1) {
-  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
-}
-
-Shape pocketWithIslands() {
-  Shape s;
-  s.outer = rect(0, 0, 100, 60);
-  s.circles.push_back({28, 30, 8});
-  s.boxes.push_back(rect(60, 22, 76, 38));
-  return s;
-}
-
-Shape lPocket() {
-  Shape s;
-  s.outer = {{0, 0}, {70, 0}, {70, 25}, {25, 25}, {25, 60}, {0, 60}, {0, 0}};
-  return s;
-}
-
 Shape islandsNearTheWalls() {
   // Both islands closer to a wall than the tool's diameter: the tool-centre boundary runs round
   // them.
   Shape s;
-  s.outer = rect(0, 0, 100, 60);
+  s.outer = flatRectOf(0, 0, 100, 60);
   s.circles.push_back({12, 30, 8});
-  s.boxes.push_back(rect(60, 46, 76, 56));
+  s.boxes.push_back(flatRectOf(60, 46, 76, 56));
   return s;
 }
 
 Shape islandsCloseTogether() {
   // Islands 6 apart: their tool-centre outlines overlap, so the tool goes round both at once.
   Shape s;
-  s.outer = rect(0, 0, 100, 60);
+  s.outer = flatRectOf(0, 0, 100, 60);
   s.circles.push_back({30, 30, 8});
-  s.boxes.push_back(rect(44, 22, 60, 38));
+  s.boxes.push_back(flatRectOf(44, 22, 60, 38));
   return s;
 }
 
@@ -150,45 +78,18 @@ Shape narrowL() {
 
 Shape slot() {
   Shape s;
-  s.outer = rect(0, 0, 50, 12);
+  s.outer = flatRectOf(0, 0, 50, 12);
   return s;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Region records built from a shape.
 
-TraceNest *newNest(Trace *t) {
-  auto *n = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
-  n->next = n->prev = n;
-  n->trace = t;
-  return n;
-}
-
-template <typename T>
-std::vector<T *> itemsOf(BsList list) {
-  std::vector<T *> out;
-  if (!list) return out;
-  auto *head = static_cast<T *>(list);
-  T *n = head;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != head);
-  return out;
-}
-
 // The region node of a shape; its islands are its children. Owns all traces.
 struct RegionRecord {
   TraceNest *node = nullptr;
   explicit RegionRecord(const Shape &s) {
-    node = newNest(flatTraceOf(s.outer));
-    for (const auto &b : s.boxes) bslistAppend(newNest(flatTraceOf(b)), &node->children);
-    for (const Circle &c : s.circles) {
-      const Point3 centre{c.x, c.y, 0}, xDir{1, 0, 0}, normal{0, 0, 1};
-      Trace *t = nullptr;
-      EXPECT_EQ(traceCreateCircle(&centre, c.r, &xDir, &normal, &t), ST_OK);
-      bslistAppend(newNest(t), &node->children);
-    }
+    node = regionOf(s);
   }
   ~RegionRecord() {
     BsList tree = node;
@@ -197,13 +98,6 @@ struct RegionRecord {
   RegionRecord(const RegionRecord &) = delete;
   RegionRecord &operator=(const RegionRecord &) = delete;
 };
-
-MillTool flatTool(double radius) {
-  MillTool tool{};
-  tool.kind = MTOOL_FLAT;
-  tool.radius = radius;
-  return tool;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Reading passes back.
@@ -226,8 +120,9 @@ std::vector<Point3> chordsOf(const Trace *t) {
 std::vector<Move> movesOf(BsList groups, int firstGroup = 0) {
   std::vector<Move> out;
   int g = firstGroup;
-  for (TraceGroup *group : itemsOf<TraceGroup>(groups)) {
-    for (TraceListNode *n : itemsOf<TraceListNode>(group->traces)) out.push_back({g, n->motionType, chordsOf(n->trace)});
+  for (TraceGroup *group : bslistRecords<TraceGroup>(groups)) {
+    for (TraceListNode *n : bslistRecords<TraceListNode>(group->traces))
+      out.push_back({g, n->motionType, chordsOf(n->trace)});
     ++g;
   }
   return out;
@@ -307,7 +202,7 @@ struct Pocket {
   explicit Pocket(const Shape &s) : region(s) {}
   ~Pocket() {
     traceFreeNestList(&groups);
-    for (TraceNest *n : itemsOf<TraceNest>(nest)) {
+    for (TraceNest *n : bslistRecords<TraceNest>(nest)) {
       traceFreeTree(&n->subTree);
       traceFreeNestList(&n->groups);
     }
@@ -325,7 +220,7 @@ struct Pocket {
     if (status != ST_OK) return status;
     if ((status = tracenestCreateNodes(&centre, &nest)) != ST_OK) return status;
     if ((status = tracenestBuild(&nest)) != ST_OK) return status;
-    for (TraceNest *n : itemsOf<TraceNest>(nest)) {
+    for (TraceNest *n : bslistRecords<TraceNest>(nest)) {
       status = TracePocketingBuildPasses(outsideIn, 0, 0.0, islandPasses, 0, kStep, kTol,
                                          cornerRadius ? &limit : nullptr, cornerRadius, n, n->children, &n->subTree);
       if (status == ST_OK) status = TracePocketingOrderRegion(outsideIn, n);
@@ -526,7 +421,7 @@ struct ProfileRun {
         TraceProfileBuildPasses(&tool, 0.0, side, kTol, 1e-3, allowance, cornerRadius, nullptr, nullptr, list);
     double tolerance = kTol;
     for (TraceNest *w : regions)
-      for (TraceNest *first : itemsOf<TraceNest>(w->subTree)) {
+      for (TraceNest *first : bslistRecords<TraceNest>(w->subTree)) {
         if (status != ST_OK) break;
         TraceProfileStep step{};
         step.tool = tool;
@@ -563,8 +458,8 @@ TEST(PassProperties, ProfilePassesRunOutsideInAtTheirStepsAndEndOnTheContour) {
     Shape s;
     std::vector<FlatP> contour;
     if (c.side == 0) {
-      contour = rect(0, 0, 40, 30);
-      s.outer = rect(-100, -100, 200, 200);   // the block as an island of an open field
+      contour = flatRectOf(0, 0, 40, 30);
+      s.outer = flatRectOf(-100, -100, 200, 200);   // the block as an island of an open field
       s.boxes.push_back(contour);
     } else {
       s = lPocket();
@@ -649,11 +544,11 @@ TEST(PassProperties, RoundingThatWouldOpenAClosedPassKeepsItsSharpCorners) {
 TEST(PassProperties, ProfilePassesOfNeighbouringBlocksKeepClearOfEachOther) {
   // Two blocks 8 apart: the passes of each keep at least the tool radius from both.
   bsInitTolerances(1);
-  const std::vector<FlatP> a = rect(0, 0, 30, 30), b = rect(38, 0, 68, 30);
+  const std::vector<FlatP> a = flatRectOf(0, 0, 30, 30), b = flatRectOf(38, 0, 68, 30);
   ProfileRun profile({a, b});
   ASSERT_EQ(profile.run(0.0, 2, 1.0, 2, 4.0), ST_OK);
   Shape s;
-  s.outer = rect(-100, -100, 200, 200);
+  s.outer = flatRectOf(-100, -100, 200, 200);
   s.boxes = {a, b};
   for (TraceNest *w : profile.regions) {
     const std::vector<Move> moves = movesOf(w->groups);
@@ -684,12 +579,12 @@ TEST(PassProperties, FacingClearsTheWallsAndCoversTheField) {
     for (const int direction : {0, 1, 2}) {
       SCOPED_TRACE(std::string(c.name) + " direction " + std::to_string(direction));
       Shape s;
-      s.outer = rect(0, c.bottom == O ? -10 : 0, 100, 60);
+      s.outer = flatRectOf(0, c.bottom == O ? -10 : 0, 100, 60);
       s.openEdge = c.bottom == O ? 0 : -1;
       s.materialMinY = 0;
       if (c.islands) {
         s.circles.push_back({28, 30, 8});
-        s.boxes.push_back(rect(60, 22, 76, 38));
+        s.boxes.push_back(flatRectOf(60, 22, 76, 38));
       }
       // Where the tool centre may go: 5 off the walls, 5 beyond open edges.
       const double y0 = c.bottom == O ? -5 : 5;
@@ -698,7 +593,7 @@ TEST(PassProperties, FacingClearsTheWallsAndCoversTheField) {
       if (c.sides == O) {
         // Open all round: the field is 0..100 x 0..60, the centre may go 5 beyond it.
         region = newNest(flatTraceOf({{-5, -5, O}, {50, -5, O}, {105, -5, O}, {105, 65, O}, {-5, 65, O}, {-5, -5, O}}));
-        s.outer = rect(-10, -10, 110, 70);
+        s.outer = flatRectOf(-10, -10, 110, 70);
         s.openEdge = -2;
         s.materialMinX = 0, s.materialMaxX = 100, s.materialMaxY = 60;
       } else {
@@ -706,7 +601,7 @@ TEST(PassProperties, FacingClearsTheWallsAndCoversTheField) {
                                       {5, 55, w}, {5, 25, w}, {5, y0, b}}));
       }
       if (c.islands) {
-        bslistAppend(newNest(flatTraceOf(rect(55, 17, 81, 43))), &region->children);
+        bslistAppend(newNest(flatTraceOf(flatRectOf(55, 17, 81, 43))), &region->children);
         const Point3 centre{28, 30, 0}, xDir{1, 0, 0}, normal{0, 0, 1};
         Trace *circle = nullptr;
         ASSERT_EQ(traceCreateCircle(&centre, 13, &xDir, &normal, &circle), ST_OK);

@@ -17,11 +17,12 @@
 
 namespace {
 
+using testsupport::listOf;
 using testsupport::OwnedList;
 using testsupport::OwnedTrace;
 using testsupport::P;
-using testsupport::listOf;
 using testsupport::pointsOf;
+using testsupport::rectOf;
 using testsupport::traceOf;
 using testsupport::tracesOf;
 
@@ -32,10 +33,6 @@ std::vector<std::vector<P>> contentsOf(TraceList list) {
   std::vector<std::vector<P>> out;
   for (Trace *t : tracesOf(list)) out.push_back(pointsOf(t));
   return out;
-}
-
-std::vector<P> square(double x0, double y0, double x1, double y1, double z = 0.0) {
-  return {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {x0, y0, z}};
 }
 
 double areaOf(const Trace *t) {
@@ -233,12 +230,12 @@ struct Prepared {
 
 const std::vector<std::vector<P>> kOpenV = {{{0, 0}, {5, 5}}, {{5, 5}, {10, 0}}};
 const std::vector<std::vector<P>> kBowTie = {{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}};
-const std::vector<std::vector<P>> kNested = {square(0, 0, 10, 10), square(2, 2, 4, 4)};
+const std::vector<std::vector<P>> kNested = {rectOf(0, 0, 10, 10), rectOf(2, 2, 4, 4)};
 // Two loops that start and end at the corner where they touch, and a third touching the second
 // at a corner that is no end.
 const std::vector<std::vector<P>> kTouching = {{{10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}},
                                                {{10, 10}, {20, 10}, {20, 20}, {10, 20}, {10, 10}},
-                                               square(20, 0, 30, 10)};
+                                               rectOf(20, 0, 30, 10)};
 
 // Every flag combination on open, self-crossing, nested and touching curves.
 TEST(TraceListPrepareRegions, EveryFlagOnOpenCrossingNestedAndTouchingCurves) {
@@ -275,8 +272,8 @@ TEST(TraceListPrepareRegions, EveryFlagOnOpenCrossingNestedAndTouchingCurves) {
       ASSERT_EQ(nested.status, ST_OK);
       const auto t = nested.traces();
       ASSERT_EQ(t.size(), 2u);
-      EXPECT_EQ(pointsOf(t[0]), square(0, 0, 10, 10));
-      EXPECT_EQ(pointsOf(t[1]), square(2, 2, 4, 4));
+      EXPECT_EQ(pointsOf(t[0]), rectOf(0, 0, 10, 10));
+      EXPECT_EQ(pointsOf(t[1]), rectOf(2, 2, 4, 4));
     }
     {
       Prepared touching(flags, nullptr, kTouching);
@@ -404,33 +401,33 @@ TEST(TraceRemoveSelfIntersections, KeepsTheLongestLoop) {
   ringFree(&t);
   EXPECT_EQ(traceRemoveSelfIntersections(nullptr), ST_BAD_ARGS);
 
-  OwnedList list({square(0, 0, 1, 1), {{0, 0}, {30, 10}, {30, 0}, {0, 20}, {0, 0}}});
+  OwnedList list({rectOf(0, 0, 1, 1), {{0, 0}, {30, 10}, {30, 0}, {0, 20}, {0, 0}}});
   ASSERT_EQ(traceListRemoveSelfIntersections(&list.list), ST_OK);
   const auto traces = tracesOf(list.list);
   ASSERT_EQ(traces.size(), 2u);
-  EXPECT_EQ(pointsOf(traces[0]), square(0, 0, 1, 1));
+  EXPECT_EQ(pointsOf(traces[0]), rectOf(0, 0, 1, 1));
   EXPECT_NEAR(areaOf(traces[1]), 200.0, 1e-6);
 }
 
 TEST(TraceListRemoveSmall, AreasAndLengths) {
-  const std::vector<std::vector<P>> mixed = {square(0, 0, 0.5, 1), {{0, 0}, {5, 0}}, square(0, 0, 2, 2),
-                                             square(0, 0, 10, 10), {{0, 0}, {0.5, 0}}};
+  const std::vector<std::vector<P>> mixed = {rectOf(0, 0, 0.5, 1), {{0, 0}, {5, 0}}, rectOf(0, 0, 2, 2),
+                                             rectOf(0, 0, 10, 10), {{0, 0}, {0.5, 0}}};
   {
     OwnedList list(mixed);
     ASSERT_EQ(traceListRemoveSmallAreas(1.0, nullptr, &list.list), ST_OK);
-    EXPECT_EQ(contentsOf(list.list), (std::vector<std::vector<P>>{square(0, 0, 2, 2), square(0, 0, 10, 10)}));
+    EXPECT_EQ(contentsOf(list.list), (std::vector<std::vector<P>>{rectOf(0, 0, 2, 2), rectOf(0, 0, 10, 10)}));
   }
   {
     OwnedList list(mixed);
     const double maxArea = 50.0;
     ASSERT_EQ(traceListRemoveSmallAreas(1.0, &maxArea, &list.list), ST_OK);
-    EXPECT_EQ(contentsOf(list.list), (std::vector<std::vector<P>>{square(0, 0, 2, 2)}));
+    EXPECT_EQ(contentsOf(list.list), (std::vector<std::vector<P>>{rectOf(0, 0, 2, 2)}));
   }
   {
     OwnedList list(mixed);
     ASSERT_EQ(traceListRemoveSmall(1.0, 1.0, &list.list), ST_OK);
-    EXPECT_EQ(contentsOf(list.list), (std::vector<std::vector<P>>{{{0, 0}, {5, 0}}, square(0, 0, 2, 2),
-                                                                 square(0, 0, 10, 10)}));
+    EXPECT_EQ(contentsOf(list.list), (std::vector<std::vector<P>>{{{0, 0}, {5, 0}}, rectOf(0, 0, 2, 2),
+                                                                 rectOf(0, 0, 10, 10)}));
   }
 }
 
@@ -438,7 +435,7 @@ TEST(TraceListRemoveSmall, AreasAndLengths) {
 
 // A region 0..10 with an island 3..7 as a nesting tree over its own list.
 struct Region {
-  OwnedList loops{{square(0, 0, 10, 10), square(3, 3, 7, 7)}};
+  OwnedList loops{{rectOf(0, 0, 10, 10), rectOf(3, 3, 7, 7)}};
   BsList tree = nullptr;
   TraceNest *node = nullptr;
   Region() {
@@ -532,9 +529,9 @@ TEST(TraceRaiseToLevel, InsertsCrossingsAndLifts) {
 }
 
 TEST(TraceListWholeListOperations, SetZAndSamePoints) {
-  OwnedList list({{{0, 0, 1}, {1, 0, 2}}, square(0, 0, 1, 1)});
-  OwnedTrace same(square(0, 0, 1, 1));
-  OwnedTrace moved(square(0, 0, 1, 1.0000001));
+  OwnedList list({{{0, 0, 1}, {1, 0, 2}}, rectOf(0, 0, 1, 1)});
+  OwnedTrace same(rectOf(0, 0, 1, 1));
+  OwnedTrace moved(rectOf(0, 0, 1, 1.0000001));
   EXPECT_EQ(traceListHasSamePoints(same.t, list.list), 1);
   EXPECT_EQ(traceListHasSamePoints(moved.t, list.list), 0);
   ASSERT_EQ(traceListSetZ(3.0, list.list), ST_OK);

@@ -17,40 +17,11 @@ using testsupport::traceOf;
 namespace {
 
 // A region of a boundary and islands; the fixture owns the loops.
-struct Region {
-  TraceNest node{};
-  std::vector<TraceNest *> islands;
-  Region(const std::vector<P> &boundary, const std::vector<std::vector<P>> &holes = {}) {
-    node.next = node.prev = &node;
-    node.trace = traceOf(boundary);
-    for (const auto &h : holes) {
-      auto *island = static_cast<TraceNest *>(std::calloc(1, sizeof(TraceNest)));
-      island->next = island->prev = island;
-      island->trace = traceOf(h);
-      bslistAppend(island, &node.children);
-      islands.push_back(island);
-    }
-  }
-  ~Region() {
-    for (TraceNest *island : islands) {
-      ringFree(&island->trace);
-      std::free(island);
-    }
-    ringFree(&node.trace);
-  }
-  Region(const Region &) = delete;
-  Region &operator=(const Region &) = delete;
-};
+using Region = testsupport::OwnedRegion;
 
 template <typename F>
 void forEachTrace(TraceList list, F f) {
-  if (!list) return;
-  auto *head = static_cast<TraceListNode *>(list);
-  TraceListNode *n = head;
-  do {
-    f(n->trace);
-    n = n->next;
-  } while (n != head);
+  for (Trace *t : testsupport::tracesOf(list)) f(t);
 }
 
 // Rest lists ride on traces as attachments that own them; they are released before the traces.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/GRID.h"
+#include "core/bslist.h"
 #include "core/status.h"
 #include "support/alloc_limit.h"
 #include "trace/trace_join.h"
@@ -56,17 +57,7 @@ Points pointsOf(const Trace *trace) {
   return out;
 }
 
-std::vector<TraceListNode *> nodesOf(TraceList list) {
-  std::vector<TraceListNode *> out;
-  if (list == nullptr) return out;
-  auto *first = static_cast<TraceListNode *>(list);
-  TraceListNode *node = first;
-  do {
-    out.push_back(node);
-    node = node->next;
-  } while (node != first);
-  return out;
-}
+std::vector<TraceListNode *> nodesOf(TraceList list) { return bslistRecords<TraceListNode>(list); }
 
 std::vector<Points> contents(TraceList list) {
   std::vector<Points> out;

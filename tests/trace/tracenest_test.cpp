@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bslist.h"
 #include "core/status.h"
 #include "trace/trace_transform.h"
 #include "support/trace_build.h"
@@ -23,17 +24,7 @@ std::vector<P> square(double x0, double y0, double x1, double y1, bool ccw = tru
   return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
 }
 
-std::vector<TraceNest *> nodesOf(BsList list) {
-  std::vector<TraceNest *> out;
-  if (!list) return out;
-  auto *first = static_cast<TraceNest *>(list);
-  TraceNest *n = first;
-  do {
-    out.push_back(n);
-    n = n->next;
-  } while (n != first);
-  return out;
-}
+std::vector<TraceNest *> nodesOf(BsList list) { return bslistRecords<TraceNest>(list); }
 
 // The tree as text: each trace by its index in `traces`, children in brackets.
 std::string shape(BsList tree, const std::vector<Trace *> &traces) {
