@@ -89,6 +89,21 @@ TraceListNode *firstWithTrace(TraceList list) {
   return nullptr;
 }
 
+// Takes the one trace of the list out and frees the list. `error` when the list holds no trace
+// or more than one (nothing is handed out then).
+int takeSingleTrace(TraceList *list, int error, Trace **out) {
+  *out = nullptr;
+  if (countTraces(*list) != 1) {
+    traceFreeList(list);
+    return STATUS_ERR(error);
+  }
+  TraceListNode *node = firstWithTrace(*list);
+  *out = node->trace;
+  node->trace = nullptr;
+  traceFreeList(list);
+  return ST_OK;
+}
+
 int readTolerance(int index, double *value) {
   *value = 0.0;
   bsGetTolerance(index, value);
@@ -277,12 +292,9 @@ int TraceTurningCreateProfile(const Trace *curve, Trace **out) {
     traceFreeList(&list);
     return status;
   }
-  if (countTraces(list) != 1) {
-    traceFreeList(&list);
-    return STATUS_ERR(ST_FAILURE);
-  }
-  Trace *piece = takeTrace(bslistPop<TraceListNode>(&list));
-  traceFreeList(&list);
+  Trace *piece = nullptr;
+  status = takeSingleTrace(&list, ST_FAILURE, &piece);
+  if (status != ST_OK) return status;
   if (traceIsClosed(piece)) {
     ringFree(&piece);
     return STATUS_ERR(ST_BAD_ARGS);
@@ -364,14 +376,9 @@ int TraceTurningClipToBox(const BBox *box, Trace **profile) {
     traceFreeList(&kept);
     return status;
   }
-  if (countTraces(kept) != 1) {
-    traceFreeList(&kept);
-    return STATUS_ERR(TURN_ERR_BAD_PART_REGION);
-  }
-  TraceListNode *node = firstWithTrace(kept);
-  Trace *piece = node->trace;
-  node->trace = nullptr;
-  traceFreeList(&kept);
+  Trace *piece = nullptr;
+  status = takeSingleTrace(&kept, TURN_ERR_BAD_PART_REGION, &piece);
+  if (status != ST_OK) return status;
   ringFree(profile);
   *profile = piece;
   return ST_OK;
@@ -641,14 +648,9 @@ int TraceTurningBuildStockOutline(int firstLine, int secondLine, Trace **profile
     traceFreeList(&list);
     return status;
   }
-  if (countTraces(list) != 1) {
-    traceFreeList(&list);
-    return STATUS_ERR(ST_FAILURE);
-  }
-  TraceListNode *node = firstWithTrace(list);
-  Trace *joined = node->trace;
-  node->trace = nullptr;
-  traceFreeList(&list);
+  Trace *joined = nullptr;
+  status = takeSingleTrace(&list, ST_FAILURE, &joined);
+  if (status != ST_OK) return status;
   ringFree(profile);
   *profile = joined;
   return ST_OK;
