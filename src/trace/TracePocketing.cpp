@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 #include "core/array.h"
 #include "core/bslist.h"
@@ -151,38 +150,6 @@ int splitAndKeep(const ElemArray *array, TraceList *list, TraceList *kept, Keep 
   return status;
 }
 
-// Rounds the corners of every loop of the list in place. A loop that was closed and comes back
-// open keeps its sharp corners: an open piece would be dropped with every level below it.
-int roundLoops(double tolerance, double radius, ElemArray *intersections, TraceList list) {
-  if (!list) return ST_OK;
-  TraceList sharp = nullptr;
-  int status = traceListCopy(list, &sharp);
-  if (status == ST_OK && sharp) {
-    // The copies carry the tags of their sources.
-    auto *n = static_cast<TraceListNode *>(list), *copy = static_cast<TraceListNode *>(sharp);
-    const TraceListNode *stop = n;
-    do {
-      if (n->trace && copy->trace) copy->trace->tag = n->trace->tag;
-      n = n->next;
-      copy = copy->next;
-    } while (n != stop);
-  }
-  if (status == ST_OK) status = TRACERoundList(tolerance, radius, kRoundUnused, intersections, list);
-  if (status == ST_OK && sharp) {
-    auto *head = static_cast<TraceListNode *>(list);
-    auto *copyHead = static_cast<TraceListNode *>(sharp);
-    TraceListNode *n = head, *copy = copyHead;
-    do {
-      if (n->trace && copy->trace && !traceIsClosedXY(n->trace) && traceIsClosedXY(copy->trace))
-        std::swap(n->trace, copy->trace);
-      n = n->next;
-      copy = copy->next;
-    } while (n != head && copy != copyHead);
-  }
-  traceFreeList(&sharp);
-  return status;
-}
-
 // What one level of the walk needs besides the node.
 struct LevelContext {
   int reverse, rest;
@@ -295,7 +262,8 @@ int buildNodeLevel(const LevelContext &c, TraceNest *n) {
 
   if (status == ST_OK && c.simplifyLimit && kept) status = traceListSimplify(*c.simplifyLimit, nullptr, nullptr, &kept);
   if (status == ST_OK) status = traceListRemoveSmallAreas(std::max(c.tolerance * c.tolerance, 1e-6), &area, &kept);
-  if (status == ST_OK && c.cornerRadius && kept) status = roundLoops(c.tolerance, *c.cornerRadius, c.intersections, kept);
+  if (status == ST_OK && c.cornerRadius && kept)
+    status = TRACERoundList(c.tolerance, *c.cornerRadius, kRoundUnused, c.intersections, kept);
   if (status == ST_OK) status = adoptClosed(&kept, &n->children);
   traceFreeList(&kept);
 
@@ -482,7 +450,7 @@ int TracePocketingBuildPasses(int reverse, int rest, double restDistance, int is
   if (status == ST_OK) status = traceListAppendTrace(copy, &regionList);
   if (status == ST_OK) status = traceListRemoveSmallAreas(std::max(tolerance * tolerance, 1e-6), nullptr, &regionList);
   if (status == ST_OK && cornerRadius && regionList)
-    status = roundLoops(tolerance, *cornerRadius, intersections, regionList);
+    status = TRACERoundList(tolerance, *cornerRadius, kRoundUnused, intersections, regionList);
   if (status == ST_OK) status = adoptClosed(&regionList, &roots);
   traceFreeList(&regionList);
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "core/array.h"
@@ -153,22 +152,10 @@ void dropEmptyNodes(TraceList *list) {
   }
 }
 
-// Rounds the corners of every pass in place. A pass that was closed and comes back open keeps
-// its sharp corners: the open piece would leave the rest of the contour uncut.
+// Rounds the corners of every pass in place (a closed pass never comes back open).
 int roundList(const double *cornerRadius, double tolerance, ElemArray *array, TraceList list) {
   if (!cornerRadius || !list) return ST_OK;
-  TraceList sharp = nullptr;
-  int status = traceListCopy(list, &sharp);
-  const std::vector<TraceListNode *> rounded = nodesOf(list), copies = nodesOf(sharp);
-  for (size_t i = 0; i < rounded.size() && i < copies.size(); ++i)
-    if (rounded[i]->trace && copies[i]->trace) copies[i]->trace->tag = rounded[i]->trace->tag;
-  if (status == ST_OK) status = TRACERoundList(tolerance, *cornerRadius, kRoundUnused, array, list);
-  for (size_t i = 0; status == ST_OK && i < rounded.size() && i < copies.size(); ++i) {
-    Trace *&now = rounded[i]->trace, *&before = copies[i]->trace;
-    if (now && before && !traceIsClosedXY(now) && traceIsClosedXY(before)) std::swap(now, before);
-  }
-  traceFreeList(&sharp);
-  return status;
+  return TRACERoundList(tolerance, *cornerRadius, kRoundUnused, array, list);
 }
 
 // Keeps the pieces that clear the contour of every region (but `skip`) by that region's radius
