@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config locales
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+  # LinuxCNC's own G-code interpreter (rs274): the tests' judge of the NC programs we post.
+  linuxcnc-uspace
 )
 
 missing=()

@@ -67,6 +67,57 @@ std::string numtextString(const char *format, ...) {
   return result;
 }
 
+void numtextDropNegativeZeros(std::string *text) {
+  if (!text) return;
+  std::string &t = *text;
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t at = 0;
+  while ((at = t.find('-', at)) != std::string::npos) {
+    const char before = at > 0 ? t[at - 1] : ' ';
+    size_t end = at + 1;
+    bool digits = false, zero = true;
+    while (end < t.size() && (isDigit(t[end]) || t[end] == '.')) {
+      if (isDigit(t[end])) {
+        digits = true;
+        zero = zero && t[end] == '0';
+      }
+      ++end;
+    }
+    const char after = end < t.size() ? t[end] : ' ';
+    const bool number = !isDigit(before) && before != '.' && before != 'e' && before != 'E';
+    if (number && digits && zero && after != 'e' && after != 'E') {
+      t.erase(at, 1);
+    } else {
+      ++at;
+    }
+  }
+}
+
+int numtextPrintNumbers(FILE *file, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  char small[512];
+  const int n = numtextFormatV(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) {
+    va_end(copy);
+    return n;
+  }
+  std::string text;
+  if (static_cast<size_t>(n) < sizeof small) {
+    text.assign(small, static_cast<size_t>(n));
+  } else {
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    numtextFormatV(big.data(), big.size(), format, copy);
+    text.assign(big.data(), static_cast<size_t>(n));
+  }
+  va_end(copy);
+  numtextDropNegativeZeros(&text);
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size() ? int(text.size()) : -1;
+}
+
 int numtextPrint(FILE *file, const char *format, ...) {
   va_list args;
   va_start(args, format);

@@ -14,6 +14,11 @@ int numtextFormatV(char *out, size_t size, const char *format, va_list args) __a
 std::string numtextString(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // fprintf in the C locale; the result is that of vfprintf (negative on a write error).
 int numtextPrint(FILE *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The text with the minus sign taken off every number that printed as zero ("-0.000000" ->
+// "0.000000"): a value that rounds to zero is written as zero. Exponents are left alone.
+void numtextDropNegativeZeros(std::string *text);
+// numtextPrint with numtextDropNegativeZeros applied to the printed text.
+int numtextPrintNumbers(FILE *file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // sscanf in the C locale; the result is that of vsscanf.
 int numtextScan(const char *text, const char *format, ...) __attribute__((format(scanf, 2, 3)));
 

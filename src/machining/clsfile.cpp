@@ -47,7 +47,7 @@ public:
     if (n < 0) {
       failed_ = true;
     } else if (static_cast<size_t>(n) < sizeof small) {
-      write(small, static_cast<size_t>(n));
+      writeNumbers(format, small, static_cast<size_t>(n));
     } else {
       std::vector<char> big;
       try {
@@ -57,7 +57,7 @@ public:
       }
       if (!failed_) {
         numtextFormatV(big.data(), big.size(), format, again);
-        write(big.data(), static_cast<size_t>(n));
+        writeNumbers(format, big.data(), static_cast<size_t>(n));
       }
     }
     va_end(again);
@@ -74,6 +74,24 @@ public:
   }
 
 private:
+  // A line printed with a real-number conversion never shows a negative zero ("-0.000000"): a
+  // value that rounds to zero is written as zero. Lines of texts alone go out as they are.
+  void writeNumbers(const char *format, const char *data, size_t size) {
+    bool reals = false;
+    for (const char *p = std::strchr(format, '%'); p && !reals; p = std::strchr(p + 1, '%')) {
+      const char *q = p + 1;
+      while (*q == '.' || (*q >= '0' && *q <= '9')) ++q;
+      reals = *q == 'f';
+    }
+    if (!reals) {
+      write(data, size);
+      return;
+    }
+    std::string text(data, size);
+    numtextDropNegativeZeros(&text);
+    write(text.data(), text.size());
+  }
+
   void write(const char *data, size_t size) {
     if (failed_ || size == 0) return;
     if (std::fwrite(data, 1, size, file_) != size) failed_ = true;

@@ -45,6 +45,7 @@ void trimmed(PostVar *var, double x, int trailingZeros, int decimals) {
   int n = 7;
   if (trailingZeros == 1) n = decimals < INT_MIN + 7 ? -1 : 7 - decimals;
   trimTrailing(&var->text, n);
+  TabDropNegativeZero(&var->text);
 }
 
 // The steps shared by both formatters after the trimmed text is in place.
@@ -71,6 +72,7 @@ void finishReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
       t.insert(1, 1, '0');
     }
   }
+  TabDropNegativeZero(&t);
 }
 
 }  // namespace
@@ -239,3 +241,10 @@ void TabSetDecimalChar(const char *text) {
 }
 
 char TabGetDecimalChar() { return g_decimalChar; }
+
+void TabDropNegativeZero(std::string *text) {
+  if (!text) return;
+  const size_t minus = text->find('-');
+  if (minus == std::string::npos || text->find_first_of("123456789") != std::string::npos) return;
+  text->erase(minus, 1);
+}

@@ -82,3 +82,6 @@ void TabSetRealTrimmedFixed(PostVar *var, double x, int trailingZeros, int decim
 // the decimal character; a null or empty text changes nothing.
 void TabSetDecimalChar(const char *text);
 char TabGetDecimalChar();
+// A number's text that rounded to zero loses its minus sign ("-0.000" -> "0.000"): a value that
+// rounds to zero is written as zero.
+void TabDropNegativeZero(std::string *text);

@@ -41,20 +41,32 @@ Point3 g_arcStart = {0.0, 0.0, 0.0};
 
 double component(const Point3 &p, int a) { return a == 0 ? p.x : a == 1 ? p.y : p.z; }
 
+// The magnitude of an axis factor, by which a position (never a length) is scaled: a diameter
+// axis writes 2. 1 for a factor of 0.
+double axisMagnitude(int a, const PostDefinition *post) {
+  const PostMotion &m = post->MOTION;
+  const double f = std::fabs(a == 0 ? m.ScaleFactorX : a == 1 ? m.ScaleFactorY : m.ScaleFactorZ);
+  return f > 0.0 ? f : 1.0;
+}
+
 // The I, J or K offset of the centre value v against the start s of the arc, by the definition's
-// centre convention; updated and made pending when changed (or always without modal arcs).
+// centre convention; updated and made pending when changed (or always without modal arcs). An
+// absolute centre is a position, scaled like its axis; an offset is a length: the axis factor's
+// magnitude is taken out again (its sign stays), so a diameter axis writes I as a radius.
 void setOffset(int a, double v, const PostDefinition *post) {
   PostVar *var = slot(kOffset[a]);
   if (!var) return;
   const double s = realOf(kAbs[a]);
+  const double m = axisMagnitude(a, post);
   double w;
   switch (post->CIRCLE.ArcCenterCoordinate) {
     case 0: w = v; break;
-    case 1: w = v - s; break;
-    case 2: w = s - v; break;
-    case 3: w = std::fabs(s - v); break;
+    case 1: w = (v - s) / m; break;
+    case 2: w = (s - v) / m; break;
+    case 3: w = std::fabs(s - v) / m; break;
     default: return;
   }
+  if (m != 1.0) w = bsRoundDigits(w, post->MOTION.NumOfDecimalPlaces);
   const double tol = postRoundTolerance(post->MOTION.NumOfDecimalPlaces);
   if (std::fabs(w - var->realValue) > tol || post->CIRCLE.Modal == 0) {
     postFormatMotion(var, w, post);
@@ -145,7 +157,8 @@ int postCircle(int moveFlags, const PostClsCircle *circle, PostDefinition *post)
   }
   const double sum = circle->i + circle->j + circle->k;
   if (slot(PVS_NEXT_R) && (ci.Format == 0 || ci.Format == 2 || moveFlags != 0)) {
-    double t = bsRoundDigits(scale * circle->radius * m.ScaleFactorX, n);
+    // A radius is a length: the units factor and the X factor's sign, never its magnitude.
+    double t = bsRoundDigits(scale * circle->radius * (m.ScaleFactorX < 0.0 ? -1.0 : 1.0), n);
     if (ci.SignedRadius != 0 && sum < 0.0) t = -t;
     setRadius(t, post);
     if (moveFlags & kPostMoveHelix) formatRadius(slot(PVS_HELIX_RADIUS), t, post);

@@ -930,17 +930,17 @@ void clsPostEchoFedrat(const PostClsFeedRate *p, FILE *listFile) {
   if (!listFile || !p) return;
   numtextPrint(listFile, "FEDRAT/");
   if (p->units[0]) numtextPrint(listFile, "%s,", p->units);
-  numtextPrint(listFile, "%f\n", p->feed);
+  numtextPrintNumbers(listFile, "%f\n", p->feed);
 }
 
 void clsPostEchoGoto(const PostClsPoint *p, FILE *listFile) {
   if (!listFile || !p) return;
-  numtextPrint(listFile, "GOTO/%f,%f,%f\n", p->x, p->y, p->z);
+  numtextPrintNumbers(listFile, "GOTO/%f,%f,%f\n", p->x, p->y, p->z);
 }
 
 void clsPostEchoCircle(const PostClsCircle *p, FILE *listFile) {
   if (!listFile || !p) return;
-  numtextPrint(listFile, "CIRCLE/%f,%f,%f,%f,%f,%f,%f\n", p->x, p->y, p->z, p->i, p->j, p->k, p->radius);
+  numtextPrintNumbers(listFile, "CIRCLE/%f,%f,%f,%f,%f,%f,%f\n", p->x, p->y, p->z, p->i, p->j, p->k, p->radius);
 }
 
 void clsPostEchoPaint(const PostClsPaint *p, FILE *listFile) {
@@ -957,23 +957,23 @@ void clsPostEchoNone(const void *, FILE *) {}
 
 void clsPostEchoGotoAxis(const PostClsPointAxis *p, FILE *listFile) {
   if (!listFile || !p) return;
-  numtextPrint(listFile, "GOTO/%f,%f,%f,%f,%f,%f\n", p->x, p->y, p->z, p->i, p->j, p->k);
+  numtextPrintNumbers(listFile, "GOTO/%f,%f,%f,%f,%f,%f\n", p->x, p->y, p->z, p->i, p->j, p->k);
 }
 
 void clsPostEchoHelix(const PostClsHelix *p, FILE *listFile) {
   if (!listFile || !p) return;
-  numtextPrint(listFile, "HELIX/%f,%f,", p->lead, p->depth);
+  numtextPrintNumbers(listFile, "HELIX/%f,%f,", p->lead, p->depth);
 }
 
 void clsPostEchoSpiral(const PostClsSpiral *p, FILE *listFile) {
   if (!listFile || !p) return;
-  numtextPrint(listFile, "SPIRAL/%f,%f,", p->first, p->second);
+  numtextPrintNumbers(listFile, "SPIRAL/%f,%f,", p->first, p->second);
 }
 
 namespace {
 void echoRotary(const char *word, const PostClsRotary *p, FILE *listFile) {
   if (!listFile || !p) return;
-  numtextPrint(listFile, "%s/%s,%s,%f,%s,%f\n", word, p->axis, p->mode, p->angle, p->direction, p->feed);
+  numtextPrintNumbers(listFile, "%s/%s,%s,%f,%s,%f\n", word, p->axis, p->mode, p->angle, p->direction, p->feed);
 }
 }  // namespace
 
@@ -986,18 +986,18 @@ void clsPostEchoFedset(const PostClsFeedSet *p, FILE *listFile) {
   static const char *const kinds[] = {"PLUNGE,", " APPROACH,", "ENGAGE,", "CUT,", "RETRACT,", "DEPART,", "TRANSFER,"};
   numtextPrint(listFile, "FEDSET/");
   if (p->kind >= 1 && p->kind <= 7) numtextPrint(listFile, "%s", kinds[p->kind - 1]);
-  numtextPrint(listFile, "%f,", p->value);
+  numtextPrintNumbers(listFile, "%f,", p->value);
   if (p->units[0]) numtextPrint(listFile, "%s\n", p->units);
 }
 
 void clsPostEchoStkbox(const PostClsStockBox *p, FILE *listFile) {
   if (!listFile || !p) return;
-  numtextPrint(listFile, "STKBOX/%f,%f,%f,%f,%f,%f\n", p->minX, p->minY, p->minZ, p->maxX, p->maxY, p->maxZ);
+  numtextPrintNumbers(listFile, "STKBOX/%f,%f,%f,%f,%f,%f\n", p->minX, p->minY, p->minZ, p->maxX, p->maxY, p->maxZ);
 }
 
 void clsPostEchoTlchpt(const PostClsPoint *p, FILE *listFile) {
   if (!listFile || !p) return;
-  numtextPrint(listFile, "TLCHPT/%f,%f,%f\n", p->x, p->y, p->z);
+  numtextPrintNumbers(listFile, "TLCHPT/%f,%f,%f\n", p->x, p->y, p->z);
 }
 
 void clsPostEchoThread(const PostClsThread *p, FILE *listFile) {
@@ -1010,9 +1010,9 @@ void clsPostEchoThread(const PostClsThread *p, FILE *listFile) {
   else if (p->kind == 2)
     numtextPrint(listFile, "SINGLE,");
   numtextPrint(listFile, "%s", p->side != 0 ? "ID," : "OD,");
-  numtextPrint(listFile, "%f,%f,%f,%f,%f,%f,%f,%f,", p->majorDiameter, p->minorDiameter, p->length, p->angle,
+  numtextPrintNumbers(listFile, "%f,%f,%f,%f,%f,%f,%f,%f,", p->majorDiameter, p->minorDiameter, p->length, p->angle,
                p->pitch, p->taper, p->depth, p->firstDepth);
   numtextPrint(listFile, "%s", p->hand == 1 ? "RIGHT" : "LEFT");
   numtextPrint(listFile, "%s", p->direction != 0 ? "CLW," : "CCLW,");
-  numtextPrint(listFile, "%d,%f,%f,%d", p->finishCuts, p->minDepth, p->finishStock, p->infeedType);
+  numtextPrintNumbers(listFile, "%d,%f,%f,%d", p->finishCuts, p->minDepth, p->finishStock, p->infeedType);
 }

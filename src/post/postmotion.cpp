@@ -109,7 +109,7 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
   uint64_t n = uint64_t(std::fabs(units));
   char buf[40];
   char *p = buf;
-  if (std::signbit(x)) *p++ = '-';
+  if (std::signbit(x) && n != 0) *p++ = '-';  // a value that rounds to zero is written as zero
   p = std::to_chars(p, buf + sizeof buf, n / 10000000u).ptr;
   *p++ = '.';
   uint64_t fraction = n % 10000000u;

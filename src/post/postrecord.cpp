@@ -20,6 +20,7 @@
 #include "post/postword.h"
 #include "post/ppg.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -73,18 +74,36 @@ int writeToolAxis(PostClContext *c) {
 }
 
 // The output after a move handler set the coordinates. `changed`: the axes the move changed;
-// writeMove writes the move's own blocks.
-void moveOutput(PostClContext *c, int changed, int (*writeMove)(PostClContext *)) {
+// writeMove writes the move's own blocks. The number of blocks written for the move (a tool change
+// counts as one), 0 or less when none; *cycle (may be null) is set when cycle blocks were written.
+int moveOutput(PostClContext *c, int changed, int (*writeMove)(PostClContext *), bool *cycle = nullptr) {
   ClFileState *st = c->state;
+  if (cycle) *cycle = false;
   if (postWriteToolChange(c->post, c->table, c->nc, c->listFile) > 0) {
     postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
     writeMove(c);
-    return;
+    return 1;
   }
-  if (changed == 0) return;
+  if (changed == 0) return 0;
   postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
-  if (cyclePointOutput(c) < 1) writeMove(c);
+  const int cycleBlocks = cyclePointOutput(c) + 1;
+  int written = cycleBlocks;
+  if (cycleBlocks < 2) written += writeMove(c);
+  if (cycle) *cycle = cycleBlocks > 0;
   if (c->post->CYCLES.Optimize != 0 && st->cycleActive == 1) st->xyOnly = cycleLookAhead(c) == 0 ? 1 : 0;
+  return written;
+}
+
+// A statement that cannot be posted: warned in the list file, counted and named for the console
+// with its record number.
+void unposted(PostClContext *c, int32_t number, const std::string &statement, const char *reason) {
+  if (c->listFile) numtextPrint(c->listFile, "*** Warning: %s: the statement is not posted\n", reason);
+  raiseCounter(slot(PVS_TRANS_WARNING));
+  PostUnposted *u = c->unposted;
+  if (!u) return;
+  if (u->count < INT32_MAX) ++u->count;
+  if (u->named.size() < kPostUnpostedNamed)
+    u->named.push_back(numtextString("record %d: %s (%s)", int(number), statement.c_str(), reason));
 }
 
 // ---- Record handlers
@@ -116,7 +135,7 @@ char *printFixed6(char *at, char *end, double value) {
     if (offset == -0.5 && error < 0.0) n -= 1.0;
     const int64_t units = int64_t(std::fabs(n));
     char *p = at;
-    if (std::signbit(value)) *p++ = '-';
+    if (std::signbit(value) && units != 0) *p++ = '-';  // a value that rounds to zero is written as zero
     p = std::to_chars(p, end, units / 1000000).ptr;
     *p++ = '.';
     int64_t fraction = units % 1000000;
@@ -160,17 +179,114 @@ bool arcPending() {
          t == "[SPIRAL_CCW_ARC]" || t == "[SPIRAL_CW_ARC]";
 }
 
+// The output position of the last move, absolute.
+void lastPosition(double out[3]) {
+  static constexpr int kAbs[3] = {PVS_NEXT_ABS_X, PVS_NEXT_ABS_Y, PVS_NEXT_ABS_Z};
+  for (int a = 0; a < 3; ++a) {
+    const PostVar *v = slot(kAbs[a]);
+    out[a] = v ? v->realValue : 0.0;
+  }
+}
+
+// One point of a straight or circular move: the coordinates, then the blocks. A move that goes
+// somewhere and writes no block, or leaves out the word of an axis it moves along, is reported
+// (a canned cycle writes its holes in its own words).
+void postPoint(PostClContext *c, double x, double y, double z) {
+  static constexpr int kNext[3] = {PVS_NEXT_X, PVS_NEXT_Y, PVS_NEXT_Z};
+  ClFileState *st = c->state;
+  double before[3], after[3];
+  lastPosition(before);
+  const bool arc = arcPending();
+  int changed = postGoto(x, y, z, st->zScale, st->notFirstMove, c->post);
+  // The end of a full circle is its start: the arc is a move all the same.
+  if (changed == 0 && arc) changed = 1;
+  lastPosition(after);
+  const double tol = postRoundTolerance(c->post->MOTION.NumOfDecimalPlaces);
+  bool movedAxis[3], moved = arc;
+  for (int a = 0; a < 3; ++a) {
+    movedAxis[a] = std::fabs(after[a] - before[a]) > tol;
+    moved = moved || movedAxis[a];
+  }
+  st->moveFlags = 0;
+  bool cycle = false;
+  const int written = moveOutput(c, changed, writeMotion, &cycle);
+  bool lost = moved && written <= 0;
+  for (int a = 0; a < 3 && !lost && !cycle; ++a) {
+    const PostVar *next = slot(kNext[a]);
+    lost = movedAxis[a] && next && next->modalState == PV_PENDING;
+  }
+  if (st->notFirstMove && lost) {
+    unposted(c, st->statement, numtextString("GOTO/%f,%f,%f", x, y, z),
+             "no block of the post definition writes this move");
+  }
+  st->notFirstMove = 1;
+  st->lastPoint[0] = x;
+  st->lastPoint[1] = y;
+  st->lastPoint[2] = z;
+  st->havePoint = 1;
+}
+
+// The CIRCLE waiting in the state, from the last point to p, as straight moves whose chords stay
+// within the arc tolerance; false when the arc has no shape (the caller reports it).
+bool postArcAsLines(PostClContext *c, const PostClsPoint *p) {
+  ClFileState *st = c->state;
+  if (!st->havePoint) return false;
+  const double *q = st->arc;
+  const double cx = q[0], cy = q[1], cz = q[2];
+  double nx = q[3], ny = q[4], nz = q[5];
+  const double nl = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(nl > 1e-12)) return false;
+  nx /= nl, ny /= nl, nz /= nl;
+  const double *s = st->lastPoint;
+  // Start and end relative to the centre, split into the part along the axis and the part in the
+  // plane of the arc.
+  const double s0[3] = {s[0] - cx, s[1] - cy, s[2] - cz};
+  const double e0[3] = {p->x - cx, p->y - cy, p->z - cz};
+  const double hs = s0[0] * nx + s0[1] * ny + s0[2] * nz, he = e0[0] * nx + e0[1] * ny + e0[2] * nz;
+  const double u[3] = {s0[0] - hs * nx, s0[1] - hs * ny, s0[2] - hs * nz};
+  const double v[3] = {e0[0] - he * nx, e0[1] - he * ny, e0[2] - he * nz};
+  const double rs = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+  const double re = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(rs > 1e-9) || !(re > 1e-9) || !std::isfinite(rs + re + hs + he)) return false;
+  const double ux = u[0] / rs, uy = u[1] / rs, uz = u[2] / rs;
+  // w = n x u: the direction the arc turns to from its start.
+  const double wx = ny * uz - nz * uy, wy = nz * ux - nx * uz, wz = nx * uy - ny * ux;
+  double sweep = std::atan2(v[0] * wx + v[1] * wy + v[2] * wz, v[0] * ux + v[1] * uy + v[2] * uz);
+  if (sweep <= 1e-9) sweep += 2.0 * std::numbers::pi;  // the end at the start: a full turn
+  if ((st->arcFlags & kPostMoveHelix) && st->helix[0] > 1e-12) {
+    // Whole turns of a helix that the end point cannot show.
+    const double turns = std::floor((2.0 * std::numbers::pi * st->helix[1] / st->helix[0] - sweep) /
+                                        (2.0 * std::numbers::pi) + 0.5);
+    if (turns > 0.0 && turns < 1e4) sweep += turns * 2.0 * std::numbers::pi;
+  }
+  const double t = std::min(st->arcTolerance, std::max(rs, re) * 0.5);
+  const double step = 2.0 * std::acos(1.0 - t / std::max(rs, re));
+  const double pieces = std::ceil(sweep / step);
+  const int n = pieces < 1.0 ? 1 : pieces > kPostMaxArcPieces ? int(kPostMaxArcPieces) : int(pieces);
+  for (int k = 1; k < n; ++k) {
+    const double f = double(k) / n, angle = sweep * f;
+    const double r = rs + (re - rs) * f, h = hs + (he - hs) * f;
+    const double ca = r * std::cos(angle), sa = r * std::sin(angle);
+    postPoint(c, cx + ca * ux + sa * wx + h * nx, cy + ca * uy + sa * wy + h * ny, cz + ca * uz + sa * wz + h * nz);
+  }
+  return true;
+}
+
 int handleGoto(PostClContext *c, PostClsRecord *record) {
   const auto *p = static_cast<const PostClsPoint *>(record->payload);
   echoGoto(p, c->listFile);
   if (!p) return ST_OK;
   ClFileState *st = c->state;
-  int changed = postGoto(p->x, p->y, p->z, st->zScale, st->notFirstMove, c->post);
-  // The end of a full circle is its start: the arc is a move all the same.
-  if (changed == 0 && arcPending()) changed = 1;
-  st->moveFlags = 0;
-  st->notFirstMove = 1;
-  moveOutput(c, changed, writeMotion);
+  if (st->linearArc) {
+    st->linearArc = 0;
+    if (!postArcAsLines(c, p)) {
+      const double *q = st->arc;
+      unposted(c, st->arcStatement,
+               numtextString("CIRCLE/%f,%f,%f,%f,%f,%f,%f", q[0], q[1], q[2], q[3], q[4], q[5], q[6]),
+               "the arc has no start point or no shape: its end is reached in a straight move");
+    }
+  }
+  postPoint(c, p->x, p->y, p->z);
   return ST_OK;
 }
 
@@ -211,10 +327,44 @@ void warn(FILE *list, const char *text) {
   raiseCounter(slot(PVS_TRANS_WARNING));
 }
 
+// True when the post definition has a block for the arc of this CIRCLE (its plane as the CIRCLE
+// handler will choose it; a helix or a spiral with the move flags).
+bool hasArcBlock(const PostDefinition *post, int moveFlags, const PostClsCircle *circle) {
+  int plane = post->CIRCLE.ActivePlane;
+  if (slot(PVS_CIR_PLANE)) plane = circle->i != 0.0 ? 2 : circle->j != 0.0 ? 1 : 0;
+  const PostHelixSpiral &h = post->HELIXSPIRAL;
+  const PostCircle &ci = post->CIRCLE;
+  const PtrArray *const helix[3] = {h.BlockXYHelix, h.BlockZXHelix, h.BlockYZHelix};
+  const PtrArray *const spiral[3] = {h.BlockXYSpiral, h.BlockZXSpiral, h.BlockYZSpiral};
+  const PtrArray *const arc[3] = {ci.BlockXY, ci.BlockZX, ci.BlockYZ};
+  const int at = plane == 1 || plane == 2 ? plane : 0;
+  const PtrArray *macro = (moveFlags & kPostMoveHelix)    ? helix[at]
+                          : (moveFlags & kPostMoveSpiral) ? spiral[at]
+                                                          : arc[at];
+  for (int i = 0; macro && i < macro->count; ++i) {
+    const char *line = static_cast<const char *>(macro->data[i]);
+    if (line && *line) return true;
+  }
+  return false;
+}
+
 int handleCircle(PostClContext *c, PostClsRecord *record) {
   const auto *p = static_cast<const PostClsCircle *>(record->payload);
   clsPostEchoCircle(p, c->listFile);
-  postCircle(c->state->moveFlags, p, c->post);
+  ClFileState *st = c->state;
+  st->linearArc = 0;
+  if (p && !hasArcBlock(c->post, st->moveFlags, p)) {
+    // The arc goes out as straight moves with the GOTO of its end; the motion code stays.
+    st->linearArc = 1;
+    const double q[7] = {p->x, p->y, p->z, p->i, p->j, p->k, p->radius};
+    std::memcpy(st->arc, q, sizeof q);
+    st->arcFlags = st->moveFlags;
+    st->arcStatement = st->statement;
+    if (c->listFile) numtextPrint(c->listFile, "*** Warning: no arc block for this plane: the arc is written as lines\n");
+    raiseCounter(slot(PVS_TRANS_WARNING));
+    return ST_OK;
+  }
+  postCircle(st->moveFlags, p, c->post);
   return ST_OK;
 }
 
@@ -229,6 +379,10 @@ int handleHelix(PostClContext *c, PostClsRecord *record) {
   closeLine(c->listFile);
   postHelix(p, c->post, c->listFile);
   c->state->moveFlags |= kPostMoveHelix;
+  if (p) {
+    c->state->helix[0] = p->lead;
+    c->state->helix[1] = p->depth;
+  }
   return ST_OK;
 }
 
@@ -248,6 +402,10 @@ int handleGotoAxis(PostClContext *c, PostClsRecord *record) {
   ClFileState *st = c->state;
   int changed = postGotoToolAxis(p, c->list, st->notFirstMove, c->post, &st->angleUnchanged);
   st->notFirstMove = 1;
+  st->lastPoint[0] = p->x;
+  st->lastPoint[1] = p->y;
+  st->lastPoint[2] = p->z;
+  st->havePoint = 1;
   // A move that only turns the tool axis is a move all the same.
   if (changed == 0 && st->angleUnchanged == 0) changed = 1;
   moveOutput(c, changed, writeToolAxis);
@@ -454,6 +612,7 @@ int mainPass(PostClContext *c) {
       if (st->recordNumber < INT32_MAX) ++st->recordNumber;
     }
     const int status = handlerOf(record->type)(c, record);
+    if (st->statement < INT32_MAX) ++st->statement;
     clsPostRecycleRecord(list, &record);
     if (status != ST_OK) return status;
   }
@@ -480,7 +639,8 @@ double quotientAngle(double x, double y) {
 
 }  // namespace
 
-int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
+int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
+                      PostUnposted *unposted) {
   if (!path || !post) return 0;
   auto *st = static_cast<ClFileState *>(std::calloc(1, sizeof(ClFileState)));
   if (!st) return STATUS_ERR(ST_NO_MEMORY);
@@ -507,7 +667,12 @@ int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *tabl
   const double tolerance = lintolTolerance(listFile);
   if (tolerance > 0.0) status = postLinearizeSweeps(tolerance, list);
 
-  PostClContext context = {st, list, post, table, nc, listFile};
+  // Arcs without a block go out as chords within LINTOL, else within the definition's resolution.
+  const PostVar *units = slot(PVS_SCALE_FOR_UNITS);
+  const double resolution = std::pow(10.0, -double(std::clamp(post->MOTION.NumOfDecimalPlaces, 0, 9))) /
+                            (units && units->realValue > 0.0 ? units->realValue : 1.0);
+  st->arcTolerance = tolerance > 0.0 ? tolerance : std::clamp(resolution, kPostMinLintol, kPostArcTolerance);
+  PostClContext context = {st, list, post, table, nc, listFile, unposted};
   if (status == ST_OK) status = firstPass(&context);
   if (status == ST_OK) {
     applyWorkFrame(list);

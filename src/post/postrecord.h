@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct ElemArray;
 struct Point3;
@@ -37,7 +39,23 @@ struct ClFileState {
   int32_t xyOnly;           // 1 after the cycle look-ahead merged the next hole
   int32_t angleUnchanged;   // set by the tool-axis handler
   int32_t recordNumber;     // printed in front of each record echoed in the list file
+  int32_t statement;        // number of the record being handled, from 0, list file or not
+  int32_t havePoint;        // 1 once a GOTO gave lastPoint
+  double lastPoint[3];      // the last GOTO's point, as the CL file gives it
+  int32_t linearArc;        // 1: the last CIRCLE has no arc block and goes out as straight moves
+  double arc[7];            // that CIRCLE: centre, axis, radius
+  int32_t arcFlags;         // the move flags it came with
+  int32_t arcStatement;     // its record number
+  double helix[2];          // lead and total depth of the last HELIX
+  double arcTolerance;      // chord tolerance of such arcs, in CL units
 };
+
+// Statements of the CL files that could not be posted (the NC program lacks them).
+struct PostUnposted {
+  int32_t count = 0;
+  std::vector<std::string> named;   // the first kPostUnpostedNamed of them, each with its reason
+};
+inline constexpr size_t kPostUnpostedNamed = 20;
 
 // What a record handler works with.
 struct PostClContext {
@@ -47,6 +65,7 @@ struct PostClContext {
   PostVarTable *table;
   SafeWriter *nc;
   FILE *listFile;           // null when there is no list file
+  PostUnposted *unposted;   // null when nobody asks
 };
 
 // Handles one record taken off the list (already numbered in the list file; the handler echoes
@@ -54,8 +73,10 @@ struct PostClContext {
 typedef int (*PostRecordHandler)(PostClContext *context, PostClsRecord *record);
 
 // 1 when the file was processed, 0 when it cannot be read (the list file says so), -7 when memory
-// ran out on the way.
-int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile);
+// ran out on the way. Statements that cannot be posted are counted and named in *unposted (may be
+// null) and warned in the list file.
+int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
+                      PostUnposted *unposted = nullptr);
 
 // The tool-change macro when a new tool is pending; the number of blocks written.
 int postWriteToolChange(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile);
@@ -84,3 +105,8 @@ int postSplitBySagitta(double tolerance, const Point3 *p, const Point3 *q, Ring 
 
 // LINTOL values below this are raised to it.
 inline constexpr double kPostMinLintol = 1e-5;
+// Without LINTOL, arcs that have no block go out as chords within the definition's resolution,
+// at most this far (CL units) from the arc: well inside a finishing allowance.
+inline constexpr double kPostArcTolerance = 0.01;
+// An arc goes out as at most this many straight moves, whatever the tolerance.
+inline constexpr double kPostMaxArcPieces = 100000.0;

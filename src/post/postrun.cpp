@@ -29,6 +29,7 @@ constexpr const char *kCannotWriteNc = "Cannot wirte NC file : \n     ";
 constexpr const char *kFailedToTranslate = " variables are failed to translate.";
 constexpr const char *kCannotReadCl = "Cannot read CLS file : \n     ";
 constexpr const char *kTranslating = "Now Translating...";
+constexpr const char *kNotPosted = " statements could not be posted: the NC program lacks them.";
 
 // Output files are written in large pieces.
 constexpr size_t kOutputBuffer = 256 * 1024;
@@ -72,13 +73,13 @@ std::string withExtension(const std::string &path, const std::string &extension)
 // Processes the CL files and writes the totals and the end macro. The run's result so far is
 // updated.
 void processInputs(PostJob *job, PostDefinition *post, PostVarTable **table, SafeWriter *nc, FILE *listFile,
-                   int *result) {
+                   int *result, PostUnposted *unposted) {
   for (int i = 0; i < job->clFiles->count; ++i) {
     PpgTabUtilUpdateTable(post, PUP_CL_FILE, table);
     const char *path = static_cast<const char *>(job->clFiles->data[i]);
     if (!path || !*path) continue;
     PpgTabUtilSetInputName(path, *table);
-    const int processed = postProcessClFile(path, post, *table, nc, listFile);
+    const int processed = postProcessClFile(path, post, *table, nc, listFile, unposted);
     if (processed == 0) *result = POST_RUN_CL_FAILED;
     if (processed < 0) {
       *result = POST_RUN_NO_MEMORY;
@@ -93,6 +94,8 @@ void processInputs(PostJob *job, PostDefinition *post, PostVarTable **table, Saf
       if (*result == 0) *result = errors->intValue;
     }
     if (warnings->intValue > 0 && listFile) numtextPrint(listFile, "# of warning is %d\n\n", warnings->intValue);
+    if (unposted && unposted->count > 0 && listFile)
+      numtextPrint(listFile, "# of statement not posted is %d\n\n", unposted->count);
   }
   PpgTabUtilUpdateTable(post, PUP_RUN_END, table);
   postWriteEnd(post, *table, nc, listFile);
@@ -126,7 +129,7 @@ void postJobFree(PostJob **job) {
   *job = nullptr;
 }
 
-int postRun(PostJob *job) {
+int postRun(PostJob *job, PostUnposted *unposted) {
   if (!job || !job->clFiles) return POST_RUN_BAD_POST;
   int missing = 1, unreadable = 1, badHeader = 1;
   ppgCheckFile(job->postPath, &missing, &unreadable, &badHeader);
@@ -174,7 +177,7 @@ int postRun(PostJob *job) {
     // A list file that cannot be created is left out without a word.
     if (job->listPath[0] && !isInputFile(job, job->listPath)) list = std::fopen(job->listPath, "w");
     if (list) std::setvbuf(list, nullptr, _IOFBF, kOutputBuffer);
-    processInputs(job, post, &table, &nc, list, &result);
+    processInputs(job, post, &table, &nc, list, &result, unposted);
   }
   ppgFreePost(&post);
   TabFree(&table);
@@ -204,6 +207,7 @@ int PostProcessorMain(int argc, char **argv) {
 
   std::string message;
   int result = POST_RUN_NO_MEMORY;
+  PostUnposted unposted;
   PostJob *job = nullptr;
   if (postJobCreate(&job) == ST_OK) {
     postJobClearInputs(job);
@@ -216,7 +220,7 @@ int PostProcessorMain(int argc, char **argv) {
       char *copy = MStrDup(clPath);
       if (copy && arrayAppendPtr(copy, job->clFiles) == ST_OK) {
         postEnvApplyDecimalChar();
-        result = postRun(job);
+        result = postRun(job, &unposted);
       } else {
         std::free(copy);
       }
@@ -234,6 +238,11 @@ int PostProcessorMain(int argc, char **argv) {
       break;
   }
   numtextPrint(stdout, "%s\n", message.c_str());
+  if (unposted.count > 0) {
+    numtextPrint(stdout, "%d%s\n", unposted.count, kNotPosted);
+    for (const std::string &s : unposted.named) numtextPrint(stdout, "     %s\n", s.c_str());
+    if (size_t(unposted.count) > unposted.named.size()) numtextPrint(stdout, "     ...\n");
+  }
   std::fflush(stdout);
-  return result >= 0 ? 0 : 1;
+  return result >= 0 && unposted.count == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // console messages and the result.
 
 struct PtrArray;
+struct PostUnposted;
 
 // One run, zero-filled at creation.
 struct PostJob {
@@ -22,7 +23,8 @@ enum PostRunResult : int {
 };
 
 // The console program: prints its messages on standard output and returns the exit code, 0 after
-// a run that wrote the NC file (translation errors included), 1 otherwise.
+// a run that wrote the NC file (translation errors included), 1 otherwise, and 1 when a statement
+// of the CL file could not be posted (each named on the console): a shorter program is no success.
 int PostProcessorMain(int argc, char **argv);
 
 // 0, or -7 without memory.
@@ -34,4 +36,5 @@ void postJobClearInputs(PostJob *job);
 
 // Runs the job: 0 or the number of translation errors, or a PostRunResult. The NC file is written
 // beside its target and replaces it when complete; a list file that cannot be created is left out.
-int postRun(PostJob *job);
+// Statements that could not be posted are counted in *unposted (may be null).
+int postRun(PostJob *job, PostUnposted *unposted = nullptr);

@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -41,7 +42,8 @@ const FormatCase kFormatCases[] = {
     {0.0, 3, 1, 3, 0, "0.000"},
     {0.0, 3, 1, 3, 1, "0.000"},  // zero gets no plus sign
     {0.0, 0, 0, 0, 0, "0"},
-    {-0.00000001, 3, 1, 3, 0, "-0.000"},
+    {-0.00000001, 3, 1, 3, 0, "0.000"},  // rounds to zero: written as zero, never "-0.000"
+    {-0.0, 3, 0, 3, 0, "0."},
     {0.125, 3, 1, 3, 0, "0.125"},
     {0.125, 2, 1, 2, 0, "0.125"},  // nothing here rounds beyond seven places
     {1.23456789, 7, 1, 7, 0, "1.2345679"},
@@ -147,7 +149,8 @@ TEST_F(TabFormatTest, NumbersIgnoreTheProcessLocale) {
 }
 
 TEST_F(TabFormatTest, SevenPlacesAsPrintfWritesThem) {
-  // Ties, tiny and huge values, negative zero: the text before trimming is "%.7f" exactly.
+  // Ties, tiny and huge values: the text before trimming is "%.7f" exactly, except that a value
+  // printed as zero has no minus sign.
   const double values[] = {0.00000005, 0.00000015, 0.12345675, -2.50000005, 1e-320, -0.0, 123456789.123456789,
                            1.7976931348623157e308, -4.9e-324, 0.1, 2.675, 1e22};
   for (double x : values) {
@@ -155,7 +158,7 @@ TEST_F(TabFormatTest, SevenPlacesAsPrintfWritesThem) {
     TabSetRealTrimmed(&v, x, 1, 7);  // seven places kept
     char expected[400];
     std::snprintf(expected, sizeof expected, "%.7f", x);
-    EXPECT_EQ(v.text, expected) << x;
+    EXPECT_EQ(v.text, std::strcmp(expected, "-0.0000000") == 0 ? "0.0000000" : expected) << x;
   }
 }
 

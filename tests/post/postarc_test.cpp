@@ -128,6 +128,37 @@ TEST_F(ArcTest, CircleSetsPlaneOffsetsAndDirection) {
   EXPECT_EQ(text("[NEXT_J]"), "5.");
 }
 
+// Offsets and radii are lengths: a diameter axis (factor 2) doubles the positions, not the distance
+// to the centre, and a mirrored axis (factor -1) turns its sign. Absolute centres are positions.
+TEST_F(ArcTest, OffsetsAndRadiusAreLengthsWhateverTheAxisFactor) {
+  struct Case {
+    const char *name;
+    double factorX;
+    int centreCoordinate;
+    const char *i, *k, *r, *centreX;
+  } cases[] = {
+      {"diameter, incremental", 2.0, 1, "5.", "-2.5", "5.59", "60."},
+      {"radius, incremental", 1.0, 1, "5.", "-2.5", "5.59", "30."},
+      {"mirrored, incremental", -1.0, 1, "-5.", "-2.5", "-5.59", "-30."},
+      {"diameter, start minus centre", 2.0, 2, "-5.", "2.5", "5.59", "60."},
+      {"diameter, absolute centre", 2.0, 0, "60.", "-42.5", "5.59", "60."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    post->MOTION.ScaleFactorX = c.factorX;
+    post->CIRCLE.ArcCenterCoordinate = c.centreCoordinate;
+    post->CIRCLE.Format = 0;
+    TabFree(&table);
+    build();
+    postGoto(25.0, 0.0, -40.0, 1.0, 0, post);
+    circle(30.0, 0.0, -42.5, 0.0, 1.0, 0.0, std::hypot(5.0, 2.5));
+    EXPECT_EQ(text("[NEXT_I]"), c.i);
+    EXPECT_EQ(text("[NEXT_K]"), c.k);
+    EXPECT_EQ(text("[NEXT_R]"), c.r);
+    EXPECT_EQ(text("[CENTER_X]"), c.centreX);
+  }
+}
+
 TEST_F(ArcTest, LimitedArcsAreWrittenInPieces) {
   post->CIRCLE.LimitArcs = 1;
   build();

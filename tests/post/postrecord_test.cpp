@@ -213,9 +213,10 @@ TEST_F(ClFileTest, ListFileEchoesEveryRecordWithItsBlocks) {
             "3\tCUTCOM/LEFT\n\t\tG41 D1\n"  // compensation lines never carry a number
             "4\tGOTO/1.000000,2.000000,3.000000\n\t\tT1 M06 (FIRST)\n\t\tN1 G01 X1. Y2. Z3.\n"
             "5\tCIRCLE/0.000000,0.000000,3.000000,0.000000,0.000000,1.000000,2.000000\n"
+            "*** Warning: no arc block for this plane: the arc is written as lines\n"
             "6\tHELIX/1.000000,2.000000,\n"  // its open echo line is closed
             "7\t\n");
-  EXPECT_EQ(var("TRANS_WARNING")->intValue, 0);
+  EXPECT_EQ(var("TRANS_WARNING")->intValue, 1);
   EXPECT_EQ(var("[STOCK_LENGTH_Z]")->text, "5.");
   EXPECT_EQ(var("[TOOL_CHG_PT_Z]")->text, "50.");
 }

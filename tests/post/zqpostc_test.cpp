@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cmath>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -307,6 +309,108 @@ TEST_F(ZQPostCTest, LintolSubdividesSweepingMovesAndBadValuesAreWarned) {
   EXPECT_GT(tiny, split);
   EXPECT_LT(tiny, 200000);  // raised to the smallest tolerance, not millions of points
   EXPECT_NE(list.find("*** Warning: LINTOL 1e-30 raised to 1e-05\n"), std::string::npos) << list.substr(0, 300);
+}
+
+// ---- Moves the definition has no block for
+
+// The positions an NC program of the lathe definition (X as a diameter) moves through, in order.
+struct LathePosition {
+  double x, z;
+};
+std::vector<LathePosition> lathePositions(const std::string &nc) {
+  std::vector<LathePosition> out;
+  LathePosition at{0, 0};
+  std::istringstream lines(nc);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("G0", 0) != 0 && line.rfind("G1", 0) != 0) continue;
+    bool moved = false;
+    for (char axis : {'X', 'Z'}) {
+      const size_t p = line.find(axis);
+      if (p == std::string::npos) continue;
+      const double v = std::strtod(line.c_str() + p + 1, nullptr);
+      (axis == 'X' ? at.x : at.z) = axis == 'X' ? v / 2 : v;
+      moved = true;
+    }
+    if (moved) out.push_back(at);
+  }
+  return out;
+}
+
+// A fillet through a definition without arc blocks: the arc goes out as chords that stay on it
+// within the tolerance, and every move after it is still written (none is lost up to the next
+// feed change), with the straight motion code.
+TEST_F(ZQPostCTest, ArcWithoutABlockGoesOutAsChordsAndNoMoveIsLost) {
+  spill(at("fillet.cls"), "LOADTL/1,LENGTH,0.000000,ADJUST,1\nSPINDL/RPM,800,CLW\nRAPID\nGOTO/15,0,2\n"
+                          "FEDRAT/MMPR,0.2\nGOTO/15,0,-20\nCIRCLE/20,0,-20,0,-1,0,5\nGOTO/20,0,-25\n"
+                          "GOTO/25,0,-25\nGOTO/25,0,-40\nGOTO/27,0,-40\nFINI\n");
+  for (const char *lintol : {"", "LINTOL=0.002"}) {
+    SCOPED_TRACE(lintol);
+    std::vector<std::string> env;
+    if (*lintol) env.push_back(lintol);
+    ProgramRun run = runProgram({kRunDir + "lathe.spm", at("fillet.cls"), at("fillet"), "ABCD", at("fillet.lis")}, env);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, std::string(kTranslating) + "0 variables are failed to translate.\n");
+    const std::string nc = slurp(at("fillet.TAP"));
+    EXPECT_NE(slurp(at("fillet.lis")).find("*** Warning: no arc block for this plane: the arc is written as lines\n"),
+              std::string::npos);
+    const std::vector<LathePosition> p = lathePositions(nc);
+    // Start, the end of the straight cut, the chords, then the three moves after the arc.
+    const auto end = std::find_if(p.begin(), p.end(), [](const LathePosition &q) {
+      return std::fabs(q.x - 20) < 1e-9 && std::fabs(q.z + 25) < 1e-9;
+    });
+    ASSERT_NE(end, p.end()) << nc;
+    const auto start = std::find_if(p.begin(), p.end(), [](const LathePosition &q) {
+      return std::fabs(q.x - 15) < 1e-9 && std::fabs(q.z + 20) < 1e-9;
+    });
+    ASSERT_LT(start, end) << nc;
+    const double tolerance = *lintol ? 0.002 : 0.001;
+    EXPECT_GE(end - start, 6) << nc;  // a quarter of radius 5 within 0.001 needs 18 chords
+    for (auto q = start; q != end + 1; ++q) {
+      EXPECT_NEAR(std::hypot(q->x - 20, q->z + 20), 5.0, 0.001) << q->x << " " << q->z;
+      EXPECT_TRUE(q->x >= 15 - 1e-9 && q->x <= 20 + 1e-9 && q->z <= -20 + 1e-9 && q->z >= -25 - 1e-9);
+      if (q != start) {
+        // The chord's middle keeps the sagitta within the tolerance (plus the output rounding).
+        const auto r = q - 1;
+        const double mx = (q->x + r->x) / 2, mz = (q->z + r->z) / 2;
+        EXPECT_LE(5.0 - std::hypot(mx - 20, mz + 20), tolerance + 0.001);
+      }
+    }
+    ASSERT_EQ(p.end() - end, 5) << nc;  // the three moves after the arc and the end macro's return
+    EXPECT_NE(nc.find("G1,X+50.000,;"), std::string::npos) << nc;
+    EXPECT_NE(nc.find("G1,Z-40.000;"), std::string::npos) << nc;
+    EXPECT_NE(nc.find("G1,X+54.000,;"), std::string::npos) << nc;
+  }
+}
+
+// A statement that no block can carry is counted and named on the console, warned in the list
+// file, and the run fails: a shorter NC program is never reported as success.
+TEST_F(ZQPostCTest, StatementsThatCannotBePostedFailTheRun) {
+  struct Case {
+    const char *name;
+    const char *cls;
+    const char *named;
+  } cases[] = {
+      {"move along an axis the definition has no word for",
+       "LOADTL/1\nFEDRAT/MMPR,0.2\nGOTO/15,0,2\nGOTO/15,5,2\nGOTO/10,5,2\nFINI\n",
+       "record 3: GOTO/15.000000,5.000000,2.000000 (no block of the post definition writes this move)"},
+      {"arc before any position",
+       "LOADTL/1\nFEDRAT/MMPR,0.2\nCIRCLE/20,0,-20,0,-1,0,5\nGOTO/20,0,-25\nGOTO/10,0,-25\nFINI\n",
+       "record 2: CIRCLE/20.000000,0.000000,-20.000000,0.000000,-1.000000,0.000000,5.000000 (the arc has no "
+       "start point or no shape: its end is reached in a straight move)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    spill(at("bad.cls"), c.cls);
+    ProgramRun run = runProgram({kRunDir + "lathe.spm", at("bad.cls"), at("bad"), "ABCD", at("bad.lis")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, std::string(kTranslating) + "0 variables are failed to translate.\n1 statements could not be "
+                                                   "posted: the NC program lacks them.\n     " + c.named + "\n");
+    const std::string list = slurp(at("bad.lis"));
+    EXPECT_NE(list.find(": the statement is not posted\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("# of statement not posted is 1\n"), std::string::npos) << list;
+    // The rest of the program is there.
+    EXPECT_NE(slurp(at("bad.TAP")).find("X+20.000"), std::string::npos);
+  }
 }
 
 }  // namespace
