@@ -96,3 +96,24 @@ TEST(NumText, ReadLineAcceptsLfCrLfAndCr) {
 }
 
 }  // namespace
+
+// A number that printed as zero loses its minus sign; other minus signs, exponents and words stay.
+TEST(NumText, NegativeZerosAreDropped) {
+  const struct {
+    const char *in, *out;
+  } cases[] = {
+      {"GOTO/-0.000000,-0.000000,-1.000000", "GOTO/0.000000,0.000000,-1.000000"},
+      {"-0", "0"},
+      {"X-0. Z-.000", "X0. Z.000"},
+      {"-0.000001,-10.000000", "-0.000001,-10.000000"},
+      {"1e-00,2E-0", "1e-00,2E-0"},  // exponents are not numbers of their own
+      {"-0e5", "-0e5"},
+      {"a-b - -", "a-b - -"},
+      {"3-0", "3-0"},               // a minus after a digit is no sign
+  };
+  for (const auto &c : cases) {
+    std::string text = c.in;
+    numtextDropNegativeZeros(&text);
+    EXPECT_EQ(text, c.out) << c.in;
+  }
+}

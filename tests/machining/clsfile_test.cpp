@@ -211,6 +211,30 @@ TEST(ClsWriteApt, WritesTheHeadFeedsHeaderRecordsAndMoves) {
   EXPECT_EQ(o.apt(1, 1, 0, &machine), expected);
 }
 
+// A coordinate that rounds to zero is written as zero: "-0.000000" would come out of a turned
+// frame's -1e-17 and reach the NC program as "X-0.". A minus in a text is left alone.
+TEST(ClsWriteApt, NoNegativeZeroInNumbers) {
+  Operation o;
+  o.giveDrill();
+  std::strcpy(o.op->name, "Face -0.0");
+  ClsList *list = o.list();
+  const Point3 a = P(-1e-17, -0.0, -4e-7), b = P(-0.0000006, 2, -1e-300);
+  clsAddMove(FEED_CUT, &a, list);
+  clsAddMove(FEED_CUT, &b, list);
+  const Point3 centre = P(-1e-12, 0, -0.0);
+  const Point3 axis = P(0, -0.0, -1);
+  ASSERT_EQ(clsAddArc(&centre, &axis, 2.0, list), ST_OK);
+  clsAddMove(FEED_CUT, &a, list);
+  const std::string text = o.apt();
+  EXPECT_NE(text.find("MOPNM/Face -0.0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("GOTO/0.000000,0.000000,0.000000\nGOTO/-0.000001,2.000000,0.000000\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("CIRCLE/0.000000,0.000000,0.000000,0.000000,0.000000,-1.000000,2.000000\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("-0.000000"), std::string::npos) << text;
+}
+
 TEST(ClsWriteApt, NotesBecomePprintLinesOfAtMost64Characters) {
   const std::string a64(64, 'a');
   const struct {
