@@ -211,7 +211,7 @@ void postPoint(PostClContext *c, double x, double y, double z) {
   bool cycle = false;
   const int written = moveOutput(c, changed, writeMotion, &cycle);
   bool lost = moved && written <= 0;
-  for (int a = 0; a < 3 && !lost && !cycle; ++a) {
+  for (int a = st->polarXY ? 2 : 0; a < 3 && !lost && !cycle; ++a) {
     const PostVar *next = slot(kNext[a]);
     lost = movedAxis[a] && next && next->modalState == PV_PENDING;
   }
@@ -360,7 +360,8 @@ int handleCircle(PostClContext *c, PostClsRecord *record) {
     std::memcpy(st->arc, q, sizeof q);
     st->arcFlags = st->moveFlags;
     st->arcStatement = st->statement;
-    if (c->listFile) numtextPrint(c->listFile, "*** Warning: no arc block for this plane: the arc is written as lines\n");
+    if (c->listFile)
+      numtextPrint(c->listFile, "*** Warning: no arc block for this plane: the arc is written as lines\n");
     raiseCounter(slot(PVS_TRANS_WARNING));
     return ST_OK;
   }
@@ -629,6 +630,21 @@ void setScaled(int s, double value, double factor, const PostDefinition *post) {
   postFormatMotion(var, bsRoundDigits(scale * factor * value, n), post);
 }
 
+// True when a motion block writes the XY position in polar words (length and angle).
+bool polarBlocks(const PostDefinition *post) {
+  auto polar = [](const char *text) {
+    return text && (std::strstr(text, "[NEXT_NONMDL_L]") || std::strstr(text, "[NEXT_NONMDL_E]"));
+  };
+  if (polar(post->MOTION.LinearBlock.c_str())) return true;
+  for (const PtrArray *macro : {post->MOTION.RapidBlock, post->CIRCLE.BlockXY, post->CIRCLE.BlockZX,
+                                post->CIRCLE.BlockYZ}) {
+    for (int i = 0; macro && i < macro->count; ++i) {
+      if (polar(static_cast<const char *>(macro->data[i]))) return true;
+    }
+  }
+  return false;
+}
+
 // atan(y / x) as the quotient gives it: a point at x = 0 has +-90 degrees (by the signs of the
 // infinite quotient), the origin no angle at all.
 double quotientAngle(double x, double y) {
@@ -673,6 +689,7 @@ int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *tabl
                             (units && units->realValue > 0.0 ? units->realValue : 1.0);
   st->arcTolerance = tolerance > 0.0 ? tolerance : std::clamp(resolution, kPostMinLintol, kPostArcTolerance);
   PostClContext context = {st, list, post, table, nc, listFile, unposted};
+  st->polarXY = polarBlocks(post) ? 1 : 0;
   if (status == ST_OK) status = firstPass(&context);
   if (status == ST_OK) {
     applyWorkFrame(list);

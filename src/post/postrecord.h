@@ -48,6 +48,7 @@ struct ClFileState {
   int32_t arcStatement;     // its record number
   double helix[2];          // lead and total depth of the last HELIX
   double arcTolerance;      // chord tolerance of such arcs, in CL units
+  int32_t polarXY;          // 1 when the motion blocks give X and Y as polar length and angle
 };
 
 // Statements of the CL files that could not be posted (the NC program lacks them).

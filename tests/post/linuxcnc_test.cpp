@@ -571,7 +571,8 @@ TEST(LinuxCncPosts, TurnRoughingJobsRunInLinuxCnc) {
       std::replace(name.begin(), name.end(), ' ', '_');
       const std::string cls = dir.at(name + ".cls");
       writeTurnJob(s, offset, cls);
-      for (const char *definition : {kLatheRadius, kLatheDiameter}) postAndJudge(dir, cls, definition, toolTable(true), &arcs);
+      for (const char *definition : {kLatheRadius, kLatheDiameter})
+        postAndJudge(dir, cls, definition, toolTable(true), &arcs);
     }
   }
   EXPECT_GT(arcs, 0);  // the fillets came out as arcs
