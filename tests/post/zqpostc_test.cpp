@@ -413,4 +413,18 @@ TEST_F(ZQPostCTest, StatementsThatCannotBePostedFailTheRun) {
   }
 }
 
+// A definition that writes the XY position as polar length and angle has no X or Y word: its
+// moves are posted all the same.
+TEST_F(ZQPostCTest, PolarWordsPostTheXyPosition) {
+  spill(at("polar.spm"), "//This file is Quor Vane Post-Processor Macro File\nINFORMATION_Version = 3.000\n"
+                         "INFORMATION_MacroVersion = 1.020\nGENERAL_Extension = NC\nGENERAL_ModalXYZ = 1\n"
+                         "MOTION_LinearMotionCode = G01\nMOTION_NumOfDecimalPlaces = 3\n"
+                         "MOTION_LinearBlock = [G_CODE] L[NEXT_NONMDL_L] E[NEXT_NONMDL_E] [NEXT_Z]\n");
+  spill(at("polar.cls"), "LOADTL/1\nFEDRAT/MMPM,100\nGOTO/10,0,0\nGOTO/0,10,0\nGOTO/0,10,-1\nFINI\n");
+  ProgramRun run = runProgram({at("polar.spm"), at("polar.cls"), at("polar"), "ABCD"});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, std::string(kTranslating) + "0 variables are failed to translate.\n");
+  EXPECT_NE(slurp(at("polar.NC")).find("L10."), std::string::npos) << slurp(at("polar.NC"));
+}
+
 }  // namespace
