@@ -16,6 +16,7 @@
 #include "trace/trace_intersect.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
+#include "machining/ttool.h"
 #include "turning/TPath.h"
 
 namespace {
@@ -32,8 +33,36 @@ Point3 lastPoint(const Trace *t) {
 
 bool hasPoints(const Trace *t) { return t && t->used; }
 
+// When a join may follow a pass: the plain rule, and with an insert also the depth the straight
+// move may sink towards the part.
+struct JoinRule {
+  const Trace *boundary;
+  double gap;
+  bool insert;
+  Point3 normal;    // unit vector from the part towards the approach side
+  double sink;      // deepest sink towards the part
+};
+
+Point3 approachNormal(int approachType) {
+  switch (approachType) {
+    case TURN_APPROACH_INNER: return {0.0, -1.0, 0.0};
+    case TURN_APPROACH_FACE: return {1.0, 0.0, 0.0};
+    default: return {0.0, 1.0, 0.0};
+  }
+}
+
+double dotXY(const Point3 &a, const Point3 &b) { return a.x * b.x + a.y * b.y; }
+
+bool mayJoin(const JoinRule &rule, const Trace *previous, const Trace *next) {
+  if (!TraceTurningJoinPasses(rule.boundary, rule.gap, previous, next)) return false;
+  if (!rule.insert) return true;
+  const Point3 e = lastPoint(previous), s = firstPoint(next);
+  const double sink = dotXY({e.x - s.x, e.y - s.y, 0.0}, rule.normal);
+  return sink <= rule.sink + 1e-9;
+}
+
 // Moves the passes of one group that may follow the pass before them into it.
-void joinWithinGroup(const Trace *boundary, double gap, TraceGroup *group) {
+void joinWithinGroup(const JoinRule &rule, TraceGroup *group) {
   TraceList passes = group->traces;
   group->traces = nullptr;
   TraceListNode *kept = nullptr;
@@ -41,8 +70,7 @@ void joinWithinGroup(const Trace *boundary, double gap, TraceGroup *group) {
     void *item = nullptr;
     bslistPopHead(&passes, &item);
     auto *pass = static_cast<TraceListNode *>(item);
-    if (kept && hasPoints(kept->trace) && hasPoints(pass->trace) &&
-        TraceTurningJoinPasses(boundary, gap, kept->trace, pass->trace)) {
+    if (kept && hasPoints(kept->trace) && hasPoints(pass->trace) && mayJoin(rule, kept->trace, pass->trace)) {
       ringMergeInto(&pass->trace, &kept->trace);
       TraceList merged = pass;
       traceFreeList(&merged);
@@ -410,41 +438,58 @@ int TraceTurningJoinPasses(const Trace *boundary, double gap, const Trace *previ
 }
 
 int TraceTurningExtendPasses(const Trace *boundary, double gap, BsList *groups) {
+  return TraceTurningExtendPassesForInsert(nullptr, TURN_APPROACH_OUTER, 0.0, boundary, gap, groups);
+}
+
+int TraceTurningInsertEdges(const TurnTool *tool, int approachType, Point3 *first, Point3 *second) {
+  if (!tool || !first || !second) return 0;
+  double included = 0.0;
+  switch (tool->insertKind) {
+    case TURN_INSERT_DIAMOND:
+    case TURN_INSERT_TRIGON:
+    case TURN_INSERT_PARALLELOGRAM: included = tool->tipAngle; break;
+    case TURN_INSERT_TRIANGULAR: included = 60.0; break;
+    case TURN_INSERT_SQUARE:
+    case TURN_INSERT_RECTANGULAR: included = 90.0; break;
+    default: return 0;   // round, grooving, threading and parting inserts
+  }
+  const double a = tool->reliefAngle * M_PI / 180.0, b = (tool->reliefAngle + included) * M_PI / 180.0;
+  Point3 e1{std::cos(a), std::sin(a), 0.0}, e2{std::cos(b), std::sin(b), 0.0};
+  // The outline is placed in the turning plane mirrored as the tool's orientation says.
+  const bool flipX = (approachType == TURN_APPROACH_OUTER && tool->orientation == TURN_ORIENT_OD_BACKWARD) ||
+                     (approachType == TURN_APPROACH_INNER && tool->orientation == TURN_ORIENT_ID_BACKWARD);
+  const bool flipY = approachType == TURN_APPROACH_INNER &&
+                     (tool->orientation == TURN_ORIENT_ID_FORWARD || tool->orientation == TURN_ORIENT_ID_BACKWARD);
+  for (Point3 *e : {&e1, &e2}) {
+    if (flipX) e->x = -e->x;
+    if (flipY) e->y = -e->y;
+  }
+  *first = e1;
+  *second = e2;
+  return 1;
+}
+
+double TraceTurningSinkLimit(const TurnTool *tool, int approachType, double depth) {
+  Point3 e1{}, e2{};
+  if (!(depth > 0.0)) return 0.0;
+  if (!TraceTurningInsertEdges(tool, approachType, &e1, &e2)) return depth;
+  const Point3 n = approachNormal(approachType);
+  // Sinking by s into a flat floor engages s / sin(b) of an edge at the angle b to the floor.
+  const double flattest = std::fmin(std::fabs(dot(e1, n)), std::fabs(dot(e2, n)));
+  return depth * flattest;
+}
+
+int TraceTurningExtendPassesForInsert(const TurnTool *tool, int approachType, double depth, const Trace *boundary,
+                                      double gap, BsList *groups) {
   if (!groups) return STATUS_ERR(ST_NULL_REF);
   if (!*groups) return ST_OK;
+  JoinRule rule{boundary, gap, tool != nullptr, approachNormal(approachType),
+                tool ? TraceTurningSinkLimit(tool, approachType, depth) : 0.0};
   auto *firstGroup = static_cast<TraceGroup *>(*groups);
   TraceGroup *group = firstGroup;
   do {
-    joinWithinGroup(boundary, gap, group);
+    joinWithinGroup(rule, group);
     group = group->next;
   } while (group != firstGroup);
-
-  BsList remaining = *groups;
-  *groups = nullptr;
-  TraceListNode *reference = nullptr;
-  bool first = true;
-  while (remaining) {
-    void *item = nullptr;
-    bslistPopHead(&remaining, &item);
-    group = static_cast<TraceGroup *>(item);
-    if (group->traces) {
-      auto *last = static_cast<TraceListNode *>(group->traces)->prev;
-      if (!first && reference && hasPoints(reference->trace) && hasPoints(last->trace) &&
-          TraceTurningJoinPasses(boundary, gap, reference->trace, last->trace)) {
-        bslistUnlink(last, &group->traces);
-        ringMergeInto(&last->trace, &reference->trace);
-        TraceList merged = last;
-        traceFreeList(&merged);
-      } else {
-        reference = last;
-      }
-    }
-    first = false;
-    if (!group->traces) {
-      traceFreeRegionRecord(&group);
-      continue;
-    }
-    bslistAppend(group, groups);
-  }
   return ST_OK;
 }

@@ -35,6 +35,9 @@ namespace {
 const std::string kStars = "***********************************";
 const std::string kFirstLine = "Starting Turn Rough Machining    " + kStars;
 const std::string kLastLine = "Ending Turn Rough Machining    " + kStars;
+// The part reaches the bar's end at the chuck: the nose stops one radius inside it.
+const std::string kChuckLine =
+    "Turn Rough Machining: the part reaches the stock's end on the chuck side; the passes stop the nose there";
 
 std::string slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -372,7 +375,9 @@ TEST(TurnRoughing, OuterDiameterOfASteppedShaft) {
     }
   EXPECT_EQ(l.kinds.substr(l.kinds.size() - 2), "MG");
   EXPECT_EQ(l.motions.back(), MOTION_TRANSFER);
-  EXPECT_EQ(log.texts(), (std::vector<std::string>{kFirstLine, kLastLine}));
+  EXPECT_EQ(log.texts(), (std::vector<std::string>{kFirstLine, kChuckLine, kLastLine}));
+  // The nose never passes the bar's end at the chuck.
+  for (const Move &m : l.moves) EXPECT_GE(m.x, 0.4 - 1e-9);
 }
 
 TEST(TurnRoughing, SkimLinksStayJustAboveThePart) {
@@ -425,7 +430,7 @@ TEST(TurnRoughing, InnerDiameterOfABore) {
   expectNoGouge(runs, part, 0.4);
   bool deep = false, wide = false;
   for (const auto &run : runs) {
-    deep = deep || (run.front().y < 7.6 && run.back().x < 0.01);
+    deep = deep || (run.front().y < 7.6 && std::fabs(run.back().x - 0.4) < 0.01);   // the nose at the tube's end
     wide = wide || (run.front().y > 8.4 && run.front().y < 9.6 && std::fabs(run.back().x - 20.4) < 0.02);
   }
   EXPECT_TRUE(deep);
@@ -545,9 +550,10 @@ TEST(TurnRoughing, RegionsWithoutPassesAreLeftOutAndReported) {
   EXPECT_EQ(job.run(), -19);   // nothing was left to write
   ASSERT_FALSE(host.warnings.empty());
   const auto texts = log.texts();
-  ASSERT_EQ(texts.size(), 2 + host.warnings.size());
+  ASSERT_EQ(texts.size(), 3 + host.warnings.size());
   EXPECT_EQ(texts.front(), kFirstLine);
-  EXPECT_NE(texts[1].find("a region was left out"), std::string::npos) << texts[1];
+  EXPECT_EQ(texts[1], kChuckLine);
+  EXPECT_NE(texts[2].find("a region was left out"), std::string::npos) << texts[2];
   EXPECT_EQ(texts.back(), kLastLine);
   EXPECT_EQ(job.cls->records, nullptr);
 

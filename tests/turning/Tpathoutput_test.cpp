@@ -263,9 +263,15 @@ TEST(TurnPassOutput, PecksWithoutDepthAreRefused) {
     EXPECT_EQ(TpathoutputMakeLinkMoves(&s, &u, &s, 0, 3, first, 1, 0, 0, 0, 0, cls.list), TURN_ERR_BAD_CUT_DEPTH);
     EXPECT_TRUE(dump(cls.list).empty());
   }
-  for (double next : {0.0, -2.0, 1e-9}) {
+  // A next depth just above 1e-6 over a long plunge would write millions of pecks.
+  for (double next : {0.0, -2.0, 1e-9, 1.1e-6, 1.9e-5}) {
     Cls cls;
     EXPECT_EQ(TpathoutputMakeLinkMoves(&s, &u, &s, 0, 3, 1, next, 0, 0, 0, 0, cls.list), TURN_ERR_BAD_CUT_DEPTH);
+    EXPECT_TRUE(dump(cls.list).empty());
+  }
+  {
+    Cls cls;   // 2,000 pecks are a plan
+    EXPECT_EQ(TpathoutputMakeLinkMoves(&s, &u, &s, 0, 3, 1, 1e-3, 0, 0, 0, 0, cls.list), ST_OK);
   }
   // The next depth is not needed when the first peck reaches the bottom, nor for no length at all.
   Cls cls;
