@@ -183,6 +183,9 @@ int roughRegion(const TurnTool *tool, const TurnCutParams *cut, const TurnEngRet
   const double gap = 2.0 * (cut->stockAllowance + tool->tipRadius);
   double depth = 0.0;
   int status = TraceTurningGetRoughStep(cut, node->trace, &depth);
+  // The step downs of linear zig-zag levels; offset levels carry their steps on the stock edge.
+  if (status == ST_OK && cut->cutPattern == 0)
+    status = TraceTurningSplitSinkingPasses(tool, cut->approachType, depth, node->groups);
   if (status == ST_OK)
     status = TraceTurningExtendPassesForInsert(tool, cut->approachType, depth, work.boundary, gap, &node->groups);
   if (status == ST_OK) status = TpathentryexitAddAll(TPATH_DRIVER_ROUGHING, cut->approachType, engRet, node);

@@ -493,3 +493,66 @@ int TraceTurningExtendPassesForInsert(const TurnTool *tool, int approachType, do
   } while (group != firstGroup);
   return ST_OK;
 }
+
+int TraceTurningSplitSinkingPasses(const TurnTool *tool, int approachType, double depth, BsList groups) {
+  Point3 e1{}, e2{};
+  if (!groups || !TraceTurningInsertEdges(tool, approachType, &e1, &e2)) return ST_OK;
+  const Point3 n = approachNormal(approachType);
+  const double flattest = std::fmin(std::fabs(dotXY(e1, n)), std::fabs(dotXY(e2, n)));
+  const double limit = TraceTurningSinkLimit(tool, approachType, depth);
+  // A pass that follows the profile sinks no steeper than the flatter edge (the insert
+  // adjustment sees to it); half a degree keeps such passes whole.
+  const double steepest = std::sin(std::fmin(M_PI / 2.0, std::asin(std::fmin(1.0, flattest)) + M_PI / 360.0));
+  for (TraceGroup *group : bslistRecords<TraceGroup>(groups)) {
+    TraceList passes = group->traces;
+    group->traces = nullptr;
+    int status = ST_OK;
+    while (passes) {
+      void *item = nullptr;
+      bslistPopHead(&passes, &item);
+      auto *pass = static_cast<TraceListNode *>(item);
+      if (status != ST_OK || !hasPoints(pass->trace) || pass->motionType != 101) {
+        bslistAppend(pass, &group->traces);
+        continue;
+      }
+      // Walk the segments; the first that sinks too deep and too steep ends this pass.
+      RingNode *head = static_cast<RingNode *>(pass->trace->used), *cutAt = nullptr;
+      for (RingNode *a = head; a->next != head; a = a->next) {
+        const auto *p = static_cast<const TracePoint *>(a->data), *q = static_cast<const TracePoint *>(a->next->data);
+        if ((q->flags & TRACE_POINT_ARC) || (p->flags & TRACE_POINT_ARC)) continue;
+        const Point3 d{q->x - p->x, q->y - p->y, 0.0};
+        const double length = std::hypot(d.x, d.y), sink = -dotXY(d, n);
+        if (length > 1e-12 && sink > limit + 1e-9 && sink / length > steepest) {
+          cutAt = a;
+          break;
+        }
+      }
+      if (!cutAt) {
+        bslistAppend(pass, &group->traces);
+        continue;
+      }
+      // The points after the sinking segment become a pass of their own, checked in its turn.
+      Trace *rest = nullptr;
+      status = ringCreate(int(sizeof(TracePoint)), &rest);
+      for (RingNode *b = cutAt->next; status == ST_OK && b != head;) {
+        RingNode *following = b->next;
+        status = ringAppend(rest, b->data);
+        if (status == ST_OK) status = ringReleaseNode(b, pass->trace);
+        b = following;
+      }
+      TraceListNode *node = nullptr;
+      if (status == ST_OK) status = traceListCreateNode(rest, &node);
+      if (status != ST_OK) {
+        ringFree(&rest);
+        bslistAppend(pass, &group->traces);
+        continue;
+      }
+      node->motionType = 101;
+      bslistAppend(pass, &group->traces);
+      bslistInsertHead(node, &passes);
+    }
+    bslistAppendList(passes, &group->traces);
+    if (status != ST_OK) return status;
+  }
+  return ST_OK;
+}

@@ -50,3 +50,9 @@ int TraceTurningInsertEdges(const TurnTool *tool, int approachType, Point3 *firs
 // neither edge takes more than `depth` of material: depth x the sine of the flatter edge's angle
 // to the floor; `depth` itself for an insert without edges; 0 for a depth not above 0.
 double TraceTurningSinkLimit(const TurnTool *tool, int approachType, double depth);
+// Cuts the passes (code 101) of every group where a straight segment sinks towards the part
+// deeper than TraceTurningSinkLimit and steeper than the insert's flatter edge (a step down at the
+// end of a zig-zag level, say): the segment is left out and the rest becomes the next pass, so
+// that the output links the two instead of feeding an edge into the floor. Arcs are kept. Nothing
+// changes for an insert without edges. -7.
+int TraceTurningSplitSinkingPasses(const TurnTool *tool, int approachType, double depth, BsList groups);

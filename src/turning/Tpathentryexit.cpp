@@ -331,6 +331,9 @@ int TpathentryexitEngageFromOutside(const Trace *stock, const Trace *boundary, d
   }
   if (material.size() < 3) return ST_OK;
   const double clear = noseRadius - tolerance;
+  // The chuck holds the bar at its end near the axis' origin: never start from beyond it.
+  double chuckEnd = std::numeric_limits<double>::max();
+  for (const V2 &p : material) chuckEnd = std::fmin(chuckEnd, p.x);
   auto inMaterial = [&](V2 c) { return insidePolygon(material, c) || distanceToPolygon(material, c) < clear; };
   const double reach = 2.0 * noseRadius + std::fmax(depth, 0.0);
   const double step = std::fmax(tolerance, reach / 400.0);
@@ -345,6 +348,7 @@ int TpathentryexitEngageFromOutside(const Trace *stock, const Trace *boundary, d
     const V2 back{-t.x / norm, -t.y / norm};
     for (double l = step; l <= reach + 1e-12; l += step) {
       const V2 f{p.x + l * back.x, p.y + l * back.y};
+      if (f.x < chuckEnd + noseRadius - tolerance) break;
       if (inMaterial(f)) continue;
       if (part.size() >= 3 && (insidePolygon(part, f) || firstCrossing(part, {p.x, p.y}, f) <= 1.0)) break;
       // Clear of the stock with a tolerance to spare, so the link's plunge ends in air.

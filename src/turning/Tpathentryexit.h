@@ -56,7 +56,8 @@ int TpathentryexitKeepOutOfPart(const Trace *boundary, double tolerance, TraceNe
 // length 0) and whose nose would start in the stock gets an engage along the pass from the
 // nearest point behind the start where the nose clears the stock (the stock's outline, closed)
 // without reaching into `boundary`; the link then ends outside the material. Searched up to
-// two nose radii and `depth` behind the start; no such point leaves the group as it is. *added
+// two nose radii and `depth` behind the start, never past the stock's end at the chuck (its
+// smallest x) less the nose radius; no such point leaves the group as it is. *added
 // counts the engage moves added. 0 for a null stock or node; -7.
 int TpathentryexitEngageFromOutside(const Trace *stock, const Trace *boundary, double noseRadius, double depth,
                                     double tolerance, TraceNest *node, int *added);
