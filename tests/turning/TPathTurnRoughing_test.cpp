@@ -518,6 +518,40 @@ TEST(TurnRoughing, OffsetPassesFollowTheProfile) {
   }
 }
 
+// Tangent moves at the shoulder of the shaft would run into its wall: they are shortened or left
+// out and the log says so; every entry and exit point keeps the nose off the part.
+TEST(TurnRoughing, TangentMovesStopShortOfTheWalls) {
+  const std::string movesLine =
+      "Turn Rough Machining: entry or exit moves reached into the part; they were shortened or left out";
+  struct Case {
+    const char *what;
+    int orientation, cutDirection;
+    bool engage;   // a tangent engage, else a tangent retract
+  };
+  const Case cases[] = {{"retract towards the chuck", TURN_ORIENT_OD_FORWARD, 0, false},
+                        {"engage away from the chuck", TURN_ORIENT_OD_BACKWARD, 1, true}};
+  const std::vector<P> part = {{0, 15}, {30, 15}, {30, 10}, {60, 10}, {60, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LogFile log;
+    Job job(c.orientation);
+    job.cut.cutDirection = c.cutDirection;
+    (c.engage ? job.engRet.outerMoves.engage : job.engRet.outerMoves.retract) = {0, 0, 2.0, 0};
+    ASSERT_EQ(job.run(), ST_OK);
+    const auto texts = log.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), movesLine), 1);
+    const Listing l = listingOf(job.cls);
+    size_t moves = 0;
+    for (const Move &m : l.moves)
+      if (m.motion == MOTION_TURN_ENGAGE || m.motion == MOTION_TURN_RETRACT) {
+        ++moves;
+        EXPECT_GE(distanceTo(part, m.x, m.y), 0.4 - 0.01 - 1e-9) << m.x << ", " << m.y;
+      }
+    EXPECT_GT(moves, 0u);
+    expectNoGouge(cutRuns(l), part, 0.4);
+  }
+}
+
 TEST(TurnRoughing, ContainmentLimitsTheCut) {
   Job job;
   job.cut.useContainment = 1;
@@ -1450,6 +1484,8 @@ TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
       {"face", steppedShaft(TURN_APPROACH_FACE), forward, 1, 0, 0, 2.0, 0, 0, true},
       {"bore", deepBore(), boring, 0, 0, 0, 2.0, 0, 0, true},
       {"bore", deepBore(), boring, 1, 0, 0, 2.0, 0, 0, true},
+      {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 1.0, 0, 0,
+       true},
       {"300 long", longShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"300 long", longShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
   };

@@ -342,3 +342,26 @@ TEST(TurnPassOutput, PartingOffDwellsBetweenThePeckInAndOut) {
                           "G 5 10", "G 5 20", "M101", "G 5 20", "G 5 8"};
   EXPECT_EQ(dump(cls.list), expected);
 }
+
+// For groove roughing and parting off the last two passes of each group follow on without a link;
+// the passes are counted within their group, so the first pass of the next group is linked.
+TEST(TurnPassOutput, PlungeGroupsLinkTheirFirstPasses) {
+  for (int type : {106, 107}) {
+    SCOPED_TRACE(type);
+    Params params;
+    OwnedList boundary({kBoundary});
+    Groups groups{
+        {entryOf({{2, 25}, {2, 22}}), entryOf({{3, 25}, {3, 22}}), entryOf({{4, 25}, {4, 22}})},
+        {entryOf({{9, 35}, {9, 32}}), entryOf({{10, 35}, {10, 32}}), entryOf({{11, 35}, {11, 32}})},
+    };
+    Cls cls;
+    ASSERT_EQ(TpathoutputWritePasses(boundary.list, &params.cut, &params.engRet, &params.feeds, 0, -1, type, 50.0,
+                                     groups.list, nullptr, cls.list),
+              ST_OK);
+    // A link is a transfer at the clearance level: one into each group's first pass but the very
+    // first (no previous end).
+    const Texts got = dump(cls.list);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "M100"), 1);
+    EXPECT_NE(std::find(got.begin(), got.end(), "G 9 50"), got.end());
+  }
+}
