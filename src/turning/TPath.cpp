@@ -390,7 +390,7 @@ int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *
     if (cut->cutPattern == 0)
       built = TraceTurningRoughPassesLinear(cut, *part, node);
     else if (cut->cutPattern == 1)
-      built = TraceTurningRoughPassesOffset(tolerance, *part, cut, node);
+      built = TraceTurningRoughPassesOffsetForTool(tolerance, *part, cut, tool, node);
     if (built != ST_OK) {
       dropRegion(node, built);
       continue;

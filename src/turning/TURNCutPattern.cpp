@@ -252,7 +252,8 @@ void orderLevel(bool towardsPlus, const Point3 &along, TraceList *level) {
   for (TraceListNode *p : passes) bslistAppend(p, level);
 }
 
-int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step, TraceNest *node, TraceList walls) {
+int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step, double noseRadius, TraceNest *node,
+                         TraceList walls) {
   LevelFrame f{};
   switch (cut->approachType) {
     case TURN_APPROACH_OUTER: f.approach = {0, 1, 0}, f.along = {1, 0, 0}; break;
@@ -269,8 +270,15 @@ int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step
   // region's own edge.
   const double hair = std::fmin(1e-3, tolerance / 10.0);
   const int most = int(std::ceil(extent / step)) + 2;
-  // Level k at k depths of cut from the wall; between two levels, a half level where the stock
+  // Level k at k depths of cut from the wall; between two levels, part levels where the stock
   // ends between them, so that the first cut into the stock is never thicker than a depth of cut.
+  // The level just below the stock's edge takes the nose radius more than its distance to the
+  // edge: the part levels are step / parts apart with parts >= step / (step - nose radius), at
+  // least 2 (a half level); a nose of a whole step or more cannot be helped below the first level.
+  int parts = 2;
+  if (noseRadius > step / 2.0 && noseRadius < step)
+    parts = std::min(64, std::max(2, int(std::ceil(step / (step - noseRadius) - 1e-9))));
+  const double part = step / parts;
   std::vector<TraceList> levels;
   int status = ST_OK;
   auto build = [&](double shift, double above, TraceList *level) {
@@ -283,12 +291,10 @@ int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step
     } while (status == ST_OK && wall != walls);
   };
   for (int k = 0; k <= most && status == ST_OK; ++k) {
-    TraceList level = nullptr, half = nullptr;
+    TraceList level = nullptr;
     build(k ? k * step : hair, 0.0, &level);
-    if (status == ST_OK && level) build(k * step + step / 2.0, step / 2.0, &half);
     if (status != ST_OK) {
       traceFreeList(&level);
-      traceFreeList(&half);
       break;
     }
     if (!level) {
@@ -296,7 +302,12 @@ int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step
       continue;
     }
     levels.push_back(level);
-    if (half) levels.push_back(half);
+    for (int j = 1; j < parts && status == ST_OK; ++j) {
+      TraceList between = nullptr;
+      build(k * step + j * part, part, &between);
+      if (status != ST_OK) traceFreeList(&between);
+      else if (between) levels.push_back(between);
+    }
   }
   // Cut from the approach side in: the outermost level first.
   BsList groups = nullptr;
@@ -389,8 +400,12 @@ int TraceTurningRoughPassesLinear(const TurnCutParams *cut, const Trace * /*part
                              0, 0, node);
 }
 
-int TraceTurningRoughPassesOffset(double tolerance, const Trace * /*part*/, const TurnCutParams *cut,
-                                  TraceNest *node) {
+int TraceTurningRoughPassesOffset(double tolerance, const Trace *part, const TurnCutParams *cut, TraceNest *node) {
+  return TraceTurningRoughPassesOffsetForTool(tolerance, part, cut, nullptr, node);
+}
+
+int TraceTurningRoughPassesOffsetForTool(double tolerance, const Trace * /*part*/, const TurnCutParams *cut,
+                                         const TurnTool *tool, TraceNest *node) {
   if (!node) return ST_OK;
   if (!cut) return STATUS_ERR(ST_NULL_REF);
   TraceList walls = nullptr;
@@ -399,7 +414,7 @@ int TraceTurningRoughPassesOffset(double tolerance, const Trace * /*part*/, cons
   double step = 0.0;
   if (status == ST_OK) status = TraceTurningGetRoughStep(cut, node->trace, &step);
   if (status == ST_OK && walls && !whole) {
-    status = shiftedProfilePasses(tolerance, cut, step, node, walls);
+    status = shiftedProfilePasses(tolerance, cut, step, tool ? tool->tipRadius : 0.0, node, walls);
   } else if (status == ST_OK) {
     // A region without a stock edge: offsets of the region by the facing passes.
     int flag = 2;

@@ -28,6 +28,11 @@ int TraceTurningGetRoughStep(const TurnCutParams *cut, const Trace *region, doub
 int TraceTurningRoughPassesLinear(const TurnCutParams *cut, const Trace *part, TraceNest *node);
 // Offset roughing passes of the region node. `part` is not read. 0 for a null node.
 int TraceTurningRoughPassesOffset(double tolerance, const Trace *part, const TurnCutParams *cut, TraceNest *node);
+// The same for the tool: where the stock ends between two levels the levels between them are close
+// enough that the nose (radius below one depth of cut) never takes more than a depth of cut; the
+// plain form assumes a nose of at most half a depth. A null tool is the plain form.
+int TraceTurningRoughPassesOffsetForTool(double tolerance, const Trace *part, const TurnCutParams *cut,
+                                         const TurnTool *tool, TraceNest *node);
 
 // 1 when the next pass may follow the previous one in one pass: its start lies within `gap` in XY
 // of the previous end, the line between them does not cross the boundary and the start lies

@@ -1486,6 +1486,8 @@ TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
       {"bore", deepBore(), boring, 1, 0, 0, 2.0, 0, 0, true},
       {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 1.0, 0, 0,
        true},
+      {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 1.0, 0, 0,
+       true},
       {"300 long", longShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"300 long", longShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
   };
