@@ -140,6 +140,7 @@ struct RoughingWork {
   TraceList cutLimit = nullptr;      // the link boundary of the output
   TraceList roughRegions = nullptr;
   TraceList regions = nullptr;
+  bool movesLogged = false;          // the shortened entry and exit moves were reported
 
   ~RoughingWork() {
     if (record) {
@@ -180,8 +181,23 @@ int roughingChecks(const TurnTool *tool, const TurnCutParams *cut, const TurnEng
 int roughRegion(const TurnTool *tool, const TurnCutParams *cut, const TurnEngRetParams *engRet, const MopFeeds *feeds,
                 double clearance, RoughingWork &work, TraceNest *node, ClsList *cls) {
   const double gap = 2.0 * (cut->stockAllowance + tool->tipRadius);
-  int status = TraceTurningExtendPasses(work.boundary, gap, &node->groups);
+  double depth = 0.0;
+  int status = TraceTurningGetRoughStep(cut, node->trace, &depth);
+  // The step downs of linear zig-zag levels; offset levels carry their steps on the stock edge.
+  if (status == ST_OK && cut->cutPattern == 0)
+    status = TraceTurningSplitSinkingPasses(tool, cut->approachType, depth, node->groups);
+  if (status == ST_OK)
+    status = TraceTurningExtendPassesForInsert(tool, cut->approachType, depth, work.boundary, gap, &node->groups);
   if (status == ST_OK) status = TpathentryexitAddAll(TPATH_DRIVER_ROUGHING, cut->approachType, engRet, node);
+  int changed = 0, added = 0;
+  if (status == ST_OK) status = TpathentryexitKeepOutOfPart(work.boundary, cut->tolerance, node, &changed);
+  if (status == ST_OK)
+    status = TpathentryexitEngageFromOutside(work.stock, work.boundary, tool->tipRadius, depth, cut->tolerance, node,
+                                             &added);
+  if (status == ST_OK && changed > 0 && !work.movesLogged) {
+    WriteLogLine("Turn Rough Machining: entry or exit moves reached into the part; they were shortened or left out");
+    work.movesLogged = true;
+  }
   if (status == ST_OK)
     status = TpathoutputWriteTree(work.cutLimit, cut, engRet, feeds, 0, MOTION_ZLEVEL, TPATH_DRIVER_ROUGHING, node,
                                   clearance, nullptr, nullptr, nullptr, cls);
@@ -198,6 +214,29 @@ void dropRegion(TraceNest *node, int status) {
   WriteLogLine(line);
   ShowUserMessage(HOST_MESSAGE_WARNING,
                   "Turn Rough Machining: a region could not be roughed and was left out of the toolpath.");
+}
+
+// The nose never runs past the stock's end on the chuck side: where the regions reach it, they are
+// cut back so that the nose centre stays one nose radius inside that end.
+int stopAtChuckEnd(const TurnTool *tool, RoughingWork &work, TraceList *regions) {
+  BBox stockBox, regionBox;
+  bsInitBox(&stockBox);
+  bsInitBox(&regionBox);
+  traceGetBBox(work.stock, &stockBox);
+  traceListGetBBox(*regions, &regionBox);
+  const double limit = stockBox.minX + tool->tipRadius;
+  if (!(regionBox.minX < limit - 1e-6)) return ST_OK;
+  const double margin = 1.0 + regionBox.maxX - regionBox.minX + regionBox.maxY - regionBox.minY;
+  const Point3 c0{limit, regionBox.minY - margin, 0}, c1{regionBox.maxX + margin, regionBox.minY - margin, 0};
+  const Point3 c2{regionBox.maxX + margin, regionBox.maxY + margin, 0}, c3{limit, regionBox.maxY + margin, 0};
+  TraceList frame = nullptr;
+  int status = traceListCreateQuad(&c0, &c1, &c2, &c3, &frame, nullptr);
+  if (status == ST_OK) status = TraceTurningClipToContainment(firstTrace(frame), regions);
+  traceFreeList(&frame);
+  if (status != ST_OK) return status;
+  WriteLogLine("Turn Rough Machining: the part reaches the stock's end on the chuck side; the passes stop the "
+               "nose there");
+  return *regions ? ST_OK : STATUS_ERR(ST_NOTHING_TO_CUT);
 }
 
 // A boring bar reaches a start inside the bore and leaves an end inside it along the spindle axis,
@@ -324,6 +363,8 @@ int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *
   status = TraceTurningCombineRegions(firstTrace(work.stockRegion), firstTrace(work.roughRegions), &work.regions);
   if (status != ST_OK) return status;
   if (!work.regions) return STATUS_ERR(ST_FAILURE);
+  status = stopAtChuckEnd(tool, work, &work.regions);
+  if (status != ST_OK) return status;
   if (cut->useContainment == 1) {
     status = TraceTurningClipToContainment(firstTrace(work.containment), &work.regions);
     if (status != ST_OK) return status;
@@ -349,7 +390,7 @@ int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *
     if (cut->cutPattern == 0)
       built = TraceTurningRoughPassesLinear(cut, *part, node);
     else if (cut->cutPattern == 1)
-      built = TraceTurningRoughPassesOffset(tolerance, *part, cut, node);
+      built = TraceTurningRoughPassesOffsetForTool(tolerance, *part, cut, tool, node);
     if (built != ST_OK) {
       dropRegion(node, built);
       continue;

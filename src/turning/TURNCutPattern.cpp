@@ -16,6 +16,7 @@
 #include "trace/trace_intersect.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
+#include "machining/ttool.h"
 #include "turning/TPath.h"
 
 namespace {
@@ -32,8 +33,36 @@ Point3 lastPoint(const Trace *t) {
 
 bool hasPoints(const Trace *t) { return t && t->used; }
 
+// When a join may follow a pass: the plain rule, and with an insert also the depth the straight
+// move may sink towards the part.
+struct JoinRule {
+  const Trace *boundary;
+  double gap;
+  bool insert;
+  Point3 normal;    // unit vector from the part towards the approach side
+  double sink;      // deepest sink towards the part
+};
+
+Point3 approachNormal(int approachType) {
+  switch (approachType) {
+    case TURN_APPROACH_INNER: return {0.0, -1.0, 0.0};
+    case TURN_APPROACH_FACE: return {1.0, 0.0, 0.0};
+    default: return {0.0, 1.0, 0.0};
+  }
+}
+
+double dotXY(const Point3 &a, const Point3 &b) { return a.x * b.x + a.y * b.y; }
+
+bool mayJoin(const JoinRule &rule, const Trace *previous, const Trace *next) {
+  if (!TraceTurningJoinPasses(rule.boundary, rule.gap, previous, next)) return false;
+  if (!rule.insert) return true;
+  const Point3 e = lastPoint(previous), s = firstPoint(next);
+  const double sink = dotXY({e.x - s.x, e.y - s.y, 0.0}, rule.normal);
+  return sink <= rule.sink + 1e-9;
+}
+
 // Moves the passes of one group that may follow the pass before them into it.
-void joinWithinGroup(const Trace *boundary, double gap, TraceGroup *group) {
+void joinWithinGroup(const JoinRule &rule, TraceGroup *group) {
   TraceList passes = group->traces;
   group->traces = nullptr;
   TraceListNode *kept = nullptr;
@@ -41,8 +70,7 @@ void joinWithinGroup(const Trace *boundary, double gap, TraceGroup *group) {
     void *item = nullptr;
     bslistPopHead(&passes, &item);
     auto *pass = static_cast<TraceListNode *>(item);
-    if (kept && hasPoints(kept->trace) && hasPoints(pass->trace) &&
-        TraceTurningJoinPasses(boundary, gap, kept->trace, pass->trace)) {
+    if (kept && hasPoints(kept->trace) && hasPoints(pass->trace) && mayJoin(rule, kept->trace, pass->trace)) {
       ringMergeInto(&pass->trace, &kept->trace);
       TraceList merged = pass;
       traceFreeList(&merged);
@@ -224,7 +252,8 @@ void orderLevel(bool towardsPlus, const Point3 &along, TraceList *level) {
   for (TraceListNode *p : passes) bslistAppend(p, level);
 }
 
-int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step, TraceNest *node, TraceList walls) {
+int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step, double noseRadius, TraceNest *node,
+                         TraceList walls) {
   LevelFrame f{};
   switch (cut->approachType) {
     case TURN_APPROACH_OUTER: f.approach = {0, 1, 0}, f.along = {1, 0, 0}; break;
@@ -241,8 +270,15 @@ int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step
   // region's own edge.
   const double hair = std::fmin(1e-3, tolerance / 10.0);
   const int most = int(std::ceil(extent / step)) + 2;
-  // Level k at k depths of cut from the wall; between two levels, a half level where the stock
+  // Level k at k depths of cut from the wall; between two levels, part levels where the stock
   // ends between them, so that the first cut into the stock is never thicker than a depth of cut.
+  // The level just below the stock's edge takes the nose radius more than its distance to the
+  // edge: the part levels are step / parts apart with parts >= step / (step - nose radius), at
+  // least 2 (a half level); a nose of a whole step or more cannot be helped below the first level.
+  int parts = 2;
+  if (noseRadius > step / 2.0 && noseRadius < step)
+    parts = std::min(64, std::max(2, int(std::ceil(step / (step - noseRadius) - 1e-9))));
+  const double part = step / parts;
   std::vector<TraceList> levels;
   int status = ST_OK;
   auto build = [&](double shift, double above, TraceList *level) {
@@ -255,12 +291,10 @@ int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step
     } while (status == ST_OK && wall != walls);
   };
   for (int k = 0; k <= most && status == ST_OK; ++k) {
-    TraceList level = nullptr, half = nullptr;
+    TraceList level = nullptr;
     build(k ? k * step : hair, 0.0, &level);
-    if (status == ST_OK && level) build(k * step + step / 2.0, step / 2.0, &half);
     if (status != ST_OK) {
       traceFreeList(&level);
-      traceFreeList(&half);
       break;
     }
     if (!level) {
@@ -268,7 +302,12 @@ int shiftedProfilePasses(double tolerance, const TurnCutParams *cut, double step
       continue;
     }
     levels.push_back(level);
-    if (half) levels.push_back(half);
+    for (int j = 1; j < parts && status == ST_OK; ++j) {
+      TraceList between = nullptr;
+      build(k * step + j * part, part, &between);
+      if (status != ST_OK) traceFreeList(&between);
+      else if (between) levels.push_back(between);
+    }
   }
   // Cut from the approach side in: the outermost level first.
   BsList groups = nullptr;
@@ -361,8 +400,12 @@ int TraceTurningRoughPassesLinear(const TurnCutParams *cut, const Trace * /*part
                              0, 0, node);
 }
 
-int TraceTurningRoughPassesOffset(double tolerance, const Trace * /*part*/, const TurnCutParams *cut,
-                                  TraceNest *node) {
+int TraceTurningRoughPassesOffset(double tolerance, const Trace *part, const TurnCutParams *cut, TraceNest *node) {
+  return TraceTurningRoughPassesOffsetForTool(tolerance, part, cut, nullptr, node);
+}
+
+int TraceTurningRoughPassesOffsetForTool(double tolerance, const Trace * /*part*/, const TurnCutParams *cut,
+                                         const TurnTool *tool, TraceNest *node) {
   if (!node) return ST_OK;
   if (!cut) return STATUS_ERR(ST_NULL_REF);
   TraceList walls = nullptr;
@@ -371,7 +414,7 @@ int TraceTurningRoughPassesOffset(double tolerance, const Trace * /*part*/, cons
   double step = 0.0;
   if (status == ST_OK) status = TraceTurningGetRoughStep(cut, node->trace, &step);
   if (status == ST_OK && walls && !whole) {
-    status = shiftedProfilePasses(tolerance, cut, step, node, walls);
+    status = shiftedProfilePasses(tolerance, cut, step, tool ? tool->tipRadius : 0.0, node, walls);
   } else if (status == ST_OK) {
     // A region without a stock edge: offsets of the region by the facing passes.
     int flag = 2;
@@ -410,41 +453,121 @@ int TraceTurningJoinPasses(const Trace *boundary, double gap, const Trace *previ
 }
 
 int TraceTurningExtendPasses(const Trace *boundary, double gap, BsList *groups) {
+  return TraceTurningExtendPassesForInsert(nullptr, TURN_APPROACH_OUTER, 0.0, boundary, gap, groups);
+}
+
+int TraceTurningInsertEdges(const TurnTool *tool, int approachType, Point3 *first, Point3 *second) {
+  if (!tool || !first || !second) return 0;
+  double included = 0.0;
+  switch (tool->insertKind) {
+    case TURN_INSERT_DIAMOND:
+    case TURN_INSERT_TRIGON:
+    case TURN_INSERT_PARALLELOGRAM: included = tool->tipAngle; break;
+    case TURN_INSERT_TRIANGULAR: included = 60.0; break;
+    case TURN_INSERT_SQUARE:
+    case TURN_INSERT_RECTANGULAR: included = 90.0; break;
+    default: return 0;   // round, grooving, threading and parting inserts
+  }
+  const double a = tool->reliefAngle * M_PI / 180.0, b = (tool->reliefAngle + included) * M_PI / 180.0;
+  Point3 e1{std::cos(a), std::sin(a), 0.0}, e2{std::cos(b), std::sin(b), 0.0};
+  // The outline is placed in the turning plane mirrored as the tool's orientation says.
+  const bool flipX = (approachType == TURN_APPROACH_OUTER && tool->orientation == TURN_ORIENT_OD_BACKWARD) ||
+                     (approachType == TURN_APPROACH_INNER && tool->orientation == TURN_ORIENT_ID_BACKWARD);
+  const bool flipY = approachType == TURN_APPROACH_INNER &&
+                     (tool->orientation == TURN_ORIENT_ID_FORWARD || tool->orientation == TURN_ORIENT_ID_BACKWARD);
+  for (Point3 *e : {&e1, &e2}) {
+    if (flipX) e->x = -e->x;
+    if (flipY) e->y = -e->y;
+  }
+  *first = e1;
+  *second = e2;
+  return 1;
+}
+
+double TraceTurningSinkLimit(const TurnTool *tool, int approachType, double depth) {
+  Point3 e1{}, e2{};
+  if (!(depth > 0.0)) return 0.0;
+  if (!TraceTurningInsertEdges(tool, approachType, &e1, &e2)) return depth;
+  const Point3 n = approachNormal(approachType);
+  // Sinking by s into a flat floor engages s / sin(b) of an edge at the angle b to the floor.
+  const double flattest = std::fmin(std::fabs(dot(e1, n)), std::fabs(dot(e2, n)));
+  return depth * flattest;
+}
+
+int TraceTurningExtendPassesForInsert(const TurnTool *tool, int approachType, double depth, const Trace *boundary,
+                                      double gap, BsList *groups) {
   if (!groups) return STATUS_ERR(ST_NULL_REF);
   if (!*groups) return ST_OK;
+  JoinRule rule{boundary, gap, tool != nullptr, approachNormal(approachType),
+                tool ? TraceTurningSinkLimit(tool, approachType, depth) : 0.0};
   auto *firstGroup = static_cast<TraceGroup *>(*groups);
   TraceGroup *group = firstGroup;
   do {
-    joinWithinGroup(boundary, gap, group);
+    joinWithinGroup(rule, group);
     group = group->next;
   } while (group != firstGroup);
+  return ST_OK;
+}
 
-  BsList remaining = *groups;
-  *groups = nullptr;
-  TraceListNode *reference = nullptr;
-  bool first = true;
-  while (remaining) {
-    void *item = nullptr;
-    bslistPopHead(&remaining, &item);
-    group = static_cast<TraceGroup *>(item);
-    if (group->traces) {
-      auto *last = static_cast<TraceListNode *>(group->traces)->prev;
-      if (!first && reference && hasPoints(reference->trace) && hasPoints(last->trace) &&
-          TraceTurningJoinPasses(boundary, gap, reference->trace, last->trace)) {
-        bslistUnlink(last, &group->traces);
-        ringMergeInto(&last->trace, &reference->trace);
-        TraceList merged = last;
-        traceFreeList(&merged);
-      } else {
-        reference = last;
+int TraceTurningSplitSinkingPasses(const TurnTool *tool, int approachType, double depth, BsList groups) {
+  Point3 e1{}, e2{};
+  if (!groups || !TraceTurningInsertEdges(tool, approachType, &e1, &e2)) return ST_OK;
+  const Point3 n = approachNormal(approachType);
+  const double flattest = std::fmin(std::fabs(dotXY(e1, n)), std::fabs(dotXY(e2, n)));
+  const double limit = TraceTurningSinkLimit(tool, approachType, depth);
+  // A pass that follows the profile sinks no steeper than the flatter edge (the insert
+  // adjustment sees to it); half a degree keeps such passes whole.
+  const double steepest = std::sin(std::fmin(M_PI / 2.0, std::asin(std::fmin(1.0, flattest)) + M_PI / 360.0));
+  for (TraceGroup *group : bslistRecords<TraceGroup>(groups)) {
+    TraceList passes = group->traces;
+    group->traces = nullptr;
+    int status = ST_OK;
+    while (passes) {
+      void *item = nullptr;
+      bslistPopHead(&passes, &item);
+      auto *pass = static_cast<TraceListNode *>(item);
+      if (status != ST_OK || !hasPoints(pass->trace) || pass->motionType != 101) {
+        bslistAppend(pass, &group->traces);
+        continue;
       }
+      // Walk the segments; the first that sinks too deep and too steep ends this pass.
+      RingNode *head = static_cast<RingNode *>(pass->trace->used), *cutAt = nullptr;
+      for (RingNode *a = head; a->next != head; a = a->next) {
+        const auto *p = static_cast<const TracePoint *>(a->data), *q = static_cast<const TracePoint *>(a->next->data);
+        if ((q->flags & TRACE_POINT_ARC) || (p->flags & TRACE_POINT_ARC)) continue;
+        const Point3 d{q->x - p->x, q->y - p->y, 0.0};
+        const double length = std::hypot(d.x, d.y), sink = -dotXY(d, n);
+        if (length > 1e-12 && sink > limit + 1e-9 && sink / length > steepest) {
+          cutAt = a;
+          break;
+        }
+      }
+      if (!cutAt) {
+        bslistAppend(pass, &group->traces);
+        continue;
+      }
+      // The points after the sinking segment become a pass of their own, checked in its turn.
+      Trace *rest = nullptr;
+      status = ringCreate(int(sizeof(TracePoint)), &rest);
+      for (RingNode *b = cutAt->next; status == ST_OK && b != head;) {
+        RingNode *following = b->next;
+        status = ringAppend(rest, b->data);
+        if (status == ST_OK) status = ringReleaseNode(b, pass->trace);
+        b = following;
+      }
+      TraceListNode *node = nullptr;
+      if (status == ST_OK) status = traceListCreateNode(rest, &node);
+      if (status != ST_OK) {
+        ringFree(&rest);
+        bslistAppend(pass, &group->traces);
+        continue;
+      }
+      node->motionType = 101;
+      bslistAppend(pass, &group->traces);
+      bslistInsertHead(node, &passes);
     }
-    first = false;
-    if (!group->traces) {
-      traceFreeRegionRecord(&group);
-      continue;
-    }
-    bslistAppend(group, groups);
+    bslistAppendList(passes, &group->traces);
+    if (status != ST_OK) return status;
   }
   return ST_OK;
 }

@@ -12,6 +12,7 @@
 #include "trace/tracenest.h"
 
 struct TurnCutParams;
+struct TurnTool;
 
 // The linear cut pattern of one node: the code is mapped with the flag (code 0: 0 or 1 with the
 // flag set; code 1: 2 or 3) and handed with every other argument to the cut-pattern generator.
@@ -27,11 +28,36 @@ int TraceTurningGetRoughStep(const TurnCutParams *cut, const Trace *region, doub
 int TraceTurningRoughPassesLinear(const TurnCutParams *cut, const Trace *part, TraceNest *node);
 // Offset roughing passes of the region node. `part` is not read. 0 for a null node.
 int TraceTurningRoughPassesOffset(double tolerance, const Trace *part, const TurnCutParams *cut, TraceNest *node);
+// The same for the tool: where the stock ends between two levels the levels between them are close
+// enough that the nose (radius below one depth of cut) never takes more than a depth of cut; the
+// plain form assumes a nose of at most half a depth. A null tool is the plain form.
+int TraceTurningRoughPassesOffsetForTool(double tolerance, const Trace *part, const TurnCutParams *cut,
+                                         const TurnTool *tool, TraceNest *node);
 
 // 1 when the next pass may follow the previous one in one pass: its start lies within `gap` in XY
 // of the previous end, the line between them does not cross the boundary and the start lies
 // outside the boundary; else 0 (also for a null pass or boundary).
 int TraceTurningJoinPasses(const Trace *boundary, double gap, const Trace *previous, const Trace *next);
-// Joins the passes within each group, then the last pass of each group to the last kept pass of
-// the groups before it; emptied groups are freed. -9 for a null address.
+// Joins the passes within each group (never across groups: each group is one level or pass set).
+// -9 for a null address.
 int TraceTurningExtendPasses(const Trace *boundary, double gap, BsList *groups);
+// The same, and a join whose straight move sinks towards the part (against the approach
+// direction) deeper than TraceTurningSinkLimit is refused: the passes are linked instead. A null
+// tool gives the plain rule. -9 for a null address.
+int TraceTurningExtendPassesForInsert(const TurnTool *tool, int approachType, double depth, const Trace *boundary,
+                                      double gap, BsList *groups);
+
+// The unit directions from the nose along the two edges of a general insert (diamond, triangle,
+// trigon, square, rectangle, parallelogram) as it is placed in the turning plane for the approach
+// type: 1; 0 for other inserts or null arguments.
+int TraceTurningInsertEdges(const TurnTool *tool, int approachType, Point3 *first, Point3 *second);
+// How deep a straight move at cutting feed may sink towards the part into a flat floor so that
+// neither edge takes more than `depth` of material: depth x the sine of the flatter edge's angle
+// to the floor; `depth` itself for an insert without edges; 0 for a depth not above 0.
+double TraceTurningSinkLimit(const TurnTool *tool, int approachType, double depth);
+// Cuts the passes (code 101) of every group where a straight segment sinks towards the part
+// deeper than TraceTurningSinkLimit and steeper than the insert's flatter edge (a step down at the
+// end of a zig-zag level, say): the segment is left out and the rest becomes the next pass, so
+// that the output links the two instead of feeding an edge into the floor. Arcs are kept. Nothing
+// changes for an insert without edges. -7.
+int TraceTurningSplitSinkingPasses(const TurnTool *tool, int approachType, double depth, BsList groups);

@@ -43,3 +43,21 @@ int TpathentryexitAddDepart(int operationType, int approachType, const TurnEngRe
 // that every pass gets its own moves. 0 for a null node or a node without groups; -7 without
 // memory (the passes not yet regrouped stay in their old groups on the node).
 int TpathentryexitAddAll(int operationType, int approachType, const TurnEngRetParams *engRet, TraceNest *node);
+
+// Entry and exit moves checked against the part. `boundary` is the closed loop the nose centre
+// must stay out of (the part offset by the allowance and the nose radius). A move of a group
+// that reaches into it is shortened to end before it; a move left shorter than `tolerance` is
+// taken out together with the move chained to it (the pass is then reached by a plain link). The
+// approach (depart) move follows its engage (retract) move when that one was shortened. *changed
+// counts the moves shortened or taken out. 0 and nothing changed for a null boundary or node; -7.
+int TpathentryexitKeepOutOfPart(const Trace *boundary, double tolerance, TraceNest *node, int *changed);
+
+// A group that starts straight with its cut (no approach or engage move, e.g. an engage of
+// length 0) and whose nose would start in the stock gets an engage along the pass from the
+// nearest point behind the start where the nose clears the stock (the stock's outline, closed)
+// without reaching into `boundary`; the link then ends outside the material. Searched up to
+// two nose radii and `depth` behind the start, never past the stock's end at the chuck (its
+// smallest x) less the nose radius; no such point leaves the group as it is. *added
+// counts the engage moves added. 0 for a null stock or node; -7.
+int TpathentryexitEngageFromOutside(const Trace *stock, const Trace *boundary, double noseRadius, double depth,
+                                    double tolerance, TraceNest *node, int *added);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The most pecks one plunge may take: beyond that the peck depth is a slip, not a plan.
+constexpr int kMostPecks = 100000;
+
 Point3 posOf(const TracePoint *r) { return {r->x, r->y, r->z}; }
 
 Point3 along(const Point3 &p, const Point3 &u, double d) { return {p.x + d * u.x, p.y + d * u.y, p.z + d * u.z}; }
@@ -134,11 +137,13 @@ int TpathoutputWritePasses(TraceList boundary, const TurnCutParams *cut, const T
   if (!groups) return ST_OK;
 
   const double dwell = TpathoutputGetDwell(cut, feeds);
-  int index = 0;
   auto *firstGroup = static_cast<TraceGroup *>(groups);
   TraceGroup *group = firstGroup;
   do {
     int lastMotion = 0;   // none written yet in this group
+    // The passes of a plunge group are counted within their group: the last two of each group
+    // follow on without a link.
+    int index = 0;
     const int inGroup = bslistCount(group->traces);
     if (group->traces) {
       auto *firstPass = static_cast<TraceListNode *>(group->traces);
@@ -412,6 +417,10 @@ int TpathoutputMakeLinkMoves(const Point3 *start, const Point3 *direction, const
   const Point3 &p0 = *start, &u = *direction;
   // Without a positive depth the pecking never gets deeper.
   if (length >= 1e-6 && (firstDepth <= 1e-6 || (firstDepth + nextDepth <= length && nextDepth <= 1e-6)))
+    return STATUS_ERR(TURN_ERR_BAD_CUT_DEPTH);
+  // A peck depth far too small for the plunge would write millions of records.
+  if (length >= 1e-6 && firstDepth + nextDepth <= length &&
+      (length - firstDepth) / nextDepth > double(kMostPecks))
     return STATUS_ERR(TURN_ERR_BAD_CUT_DEPTH);
 
   const double g = std::sqrt((retract->x - p0.x) * (retract->x - p0.x) + (retract->y - p0.y) * (retract->y - p0.y) +

@@ -63,7 +63,8 @@ int TpathoutputGetLinkLevel(int approachType, const Point3 *p, const Point3 *q, 
 // then `nextDepth` more each, a dwell of `dwellSeconds` after each peck when `dwellFlag` is not
 // 0, a retract to the retract point (retractMode 0) or by `retractDistance` back from the depth,
 // and a transfer back to the retract point. -703 when the length is 1e-6 or more and the first
-// depth, or the next depth where pecks follow, is not above 1e-6.
+// depth, or the next depth where pecks follow, is not above 1e-6, or when more than 100,000
+// pecks would follow.
 int TpathoutputMakeLinkMoves(const Point3 *start, const Point3 *direction, const Point3 *retract,
                              double approachDistance, double length, double firstDepth, double nextDepth,
                              double dwellFlag, double dwellSeconds, int retractMode, double retractDistance,

@@ -24,6 +24,9 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Degrees: far below any angle a profile means, far above the rounding of an angle taken from
+// points a few hundred units from the origin.
+constexpr double kAngleTolerance = 1e-7;
 
 TracePoint *rec(RingNode *node) { return static_cast<TracePoint *>(node->data); }
 RingNode *firstNode(const Trace *t) { return t ? static_cast<RingNode *>(t->used) : nullptr; }
@@ -118,12 +121,14 @@ Candidate findTurn(Variant v, const std::vector<Point3> &pts, int start, const S
         const Point3 xAxis{1.0, 0.0, 0.0};
         double phi = 0.0;
         bsAngleBetweenVectors2D(&xAxis, &dout, nullptr, nullptr, &phi);
+        // A closing line drawn at the limit angle must not count as steeper than the limit when
+        // its angle, taken back from long coordinates, comes out a rounding off.
         if (v == Variant::SteepCW) {
           const double limit = 360.0 - st.insertAngle;
-          turn = phi >= 269.0 && phi < limit;
+          turn = phi >= 269.0 - kAngleTolerance && phi < limit - kAngleTolerance;
         } else {
           const double limit = 180.0 + st.insertAngle;
-          turn = phi >= 180.0 + tol7 && phi > limit;
+          turn = phi >= 180.0 + tol7 && phi > limit + kAngleTolerance;
         }
         if (turn && st.cutFlag && *st.cutFlag && st.lastCut &&
             std::hypot(st.lastCut->x - P.x, st.lastCut->y - P.y) <= tol7)

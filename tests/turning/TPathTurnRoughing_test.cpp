@@ -35,6 +35,9 @@ namespace {
 const std::string kStars = "***********************************";
 const std::string kFirstLine = "Starting Turn Rough Machining    " + kStars;
 const std::string kLastLine = "Ending Turn Rough Machining    " + kStars;
+// The part reaches the bar's end at the chuck: the nose stops one radius inside it.
+const std::string kChuckLine =
+    "Turn Rough Machining: the part reaches the stock's end on the chuck side; the passes stop the nose there";
 
 std::string slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -372,7 +375,9 @@ TEST(TurnRoughing, OuterDiameterOfASteppedShaft) {
     }
   EXPECT_EQ(l.kinds.substr(l.kinds.size() - 2), "MG");
   EXPECT_EQ(l.motions.back(), MOTION_TRANSFER);
-  EXPECT_EQ(log.texts(), (std::vector<std::string>{kFirstLine, kLastLine}));
+  EXPECT_EQ(log.texts(), (std::vector<std::string>{kFirstLine, kChuckLine, kLastLine}));
+  // The nose never passes the bar's end at the chuck.
+  for (const Move &m : l.moves) EXPECT_GE(m.x, 0.4 - 1e-9);
 }
 
 TEST(TurnRoughing, SkimLinksStayJustAboveThePart) {
@@ -425,7 +430,7 @@ TEST(TurnRoughing, InnerDiameterOfABore) {
   expectNoGouge(runs, part, 0.4);
   bool deep = false, wide = false;
   for (const auto &run : runs) {
-    deep = deep || (run.front().y < 7.6 && run.back().x < 0.01);
+    deep = deep || (run.front().y < 7.6 && std::fabs(run.back().x - 0.4) < 0.01);   // the nose at the tube's end
     wide = wide || (run.front().y > 8.4 && run.front().y < 9.6 && std::fabs(run.back().x - 20.4) < 0.02);
   }
   EXPECT_TRUE(deep);
@@ -513,6 +518,40 @@ TEST(TurnRoughing, OffsetPassesFollowTheProfile) {
   }
 }
 
+// Tangent moves at the shoulder of the shaft would run into its wall: they are shortened or left
+// out and the log says so; every entry and exit point keeps the nose off the part.
+TEST(TurnRoughing, TangentMovesStopShortOfTheWalls) {
+  const std::string movesLine =
+      "Turn Rough Machining: entry or exit moves reached into the part; they were shortened or left out";
+  struct Case {
+    const char *what;
+    int orientation, cutDirection;
+    bool engage;   // a tangent engage, else a tangent retract
+  };
+  const Case cases[] = {{"retract towards the chuck", TURN_ORIENT_OD_FORWARD, 0, false},
+                        {"engage away from the chuck", TURN_ORIENT_OD_BACKWARD, 1, true}};
+  const std::vector<P> part = {{0, 15}, {30, 15}, {30, 10}, {60, 10}, {60, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LogFile log;
+    Job job(c.orientation);
+    job.cut.cutDirection = c.cutDirection;
+    (c.engage ? job.engRet.outerMoves.engage : job.engRet.outerMoves.retract) = {0, 0, 2.0, 0};
+    ASSERT_EQ(job.run(), ST_OK);
+    const auto texts = log.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), movesLine), 1);
+    const Listing l = listingOf(job.cls);
+    size_t moves = 0;
+    for (const Move &m : l.moves)
+      if (m.motion == MOTION_TURN_ENGAGE || m.motion == MOTION_TURN_RETRACT) {
+        ++moves;
+        EXPECT_GE(distanceTo(part, m.x, m.y), 0.4 - 0.01 - 1e-9) << m.x << ", " << m.y;
+      }
+    EXPECT_GT(moves, 0u);
+    expectNoGouge(cutRuns(l), part, 0.4);
+  }
+}
+
 TEST(TurnRoughing, ContainmentLimitsTheCut) {
   Job job;
   job.cut.useContainment = 1;
@@ -545,9 +584,10 @@ TEST(TurnRoughing, RegionsWithoutPassesAreLeftOutAndReported) {
   EXPECT_EQ(job.run(), -19);   // nothing was left to write
   ASSERT_FALSE(host.warnings.empty());
   const auto texts = log.texts();
-  ASSERT_EQ(texts.size(), 2 + host.warnings.size());
+  ASSERT_EQ(texts.size(), 3 + host.warnings.size());
   EXPECT_EQ(texts.front(), kFirstLine);
-  EXPECT_NE(texts[1].find("a region was left out"), std::string::npos) << texts[1];
+  EXPECT_EQ(texts[1], kChuckLine);
+  EXPECT_NE(texts[2].find("a region was left out"), std::string::npos) << texts[2];
   EXPECT_EQ(texts.back(), kLastLine);
   EXPECT_EQ(job.cls->records, nullptr);
 
@@ -1094,4 +1134,362 @@ TEST(TurnRoughingToolpath, BoringBarEntersAndLeavesAlongTheAxis) {
     EXPECT_EQ(v.rapidThrough, 0.0);
     EXPECT_GE(v.nearestLink, 0.4 - 0.01);
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The same toolpaths judged with the whole tool: the insert as its outline (the nose arc and both
+// edges, as long as the insert's side) and the holder behind it (a band from the insert's back
+// edge out of the work: radially outwards for the outer diameter and the face, along the axis out
+// of a bore), placed as the tool's orientation mirrors them. Every move sweeps that outline over a
+// grid of stock, part and air. A machinist's marks: no feed move takes more than a depth of cut
+// across its direction of motion (the chip an edge takes); no rapid and no holder ever touches
+// material; the insert never enters the part; the nose never reaches past the bar's end at the chuck;
+// nothing thicker than a depth of cut is left over the part.
+
+namespace {
+
+// One tool as the checker places it, relative to the nose centre.
+struct ToolOutline {
+  std::vector<V2> insert;   // convex, counter-clockwise
+  V2 back1{}, back2{};      // the insert's back corners: the holder band starts between them
+  V2 out{};                 // the direction in which the holder leaves the work
+  double radius = 0;
+};
+
+ToolOutline toolOutline(double radius, double relief, double included, double side, int orientation, int approach) {
+  const double q = relief * M_PI / 180, a = included * M_PI / 180;
+  const V2 e1{std::cos(q), std::sin(q)}, e2{std::cos(q + a), std::sin(q + a)};
+  const V2 n1{std::sin(q), -std::cos(q)}, n2{-std::sin(q + a), std::cos(q + a)};
+  ToolOutline t;
+  t.radius = radius;
+  // The nose arc from the second edge's foot round the tip to the first edge's foot.
+  const double from = q + a + M_PI / 2, to = q + 3 * M_PI / 2;
+  for (int k = 0; k <= 24; ++k) {
+    const double th = from + (to - from) * k / 24;
+    t.insert.push_back({radius * std::cos(th), radius * std::sin(th)});
+  }
+  t.back1 = {radius * n1.x + side * e1.x, radius * n1.y + side * e1.y};
+  t.back2 = {radius * n2.x + side * e2.x, radius * n2.y + side * e2.y};
+  t.insert.push_back(t.back1);
+  t.insert.push_back(t.back2);
+  const bool flipX = (approach == TURN_APPROACH_OUTER && orientation == TURN_ORIENT_OD_BACKWARD) ||
+                     (approach == TURN_APPROACH_INNER && orientation == TURN_ORIENT_ID_BACKWARD);
+  const bool flipY = approach == TURN_APPROACH_INNER;
+  for (V2 *p : {&t.back1, &t.back2}) {
+    if (flipX) p->x = -p->x;
+    if (flipY) p->y = -p->y;
+  }
+  for (V2 &p : t.insert) {
+    if (flipX) p.x = -p.x;
+    if (flipY) p.y = -p.y;
+  }
+  if (flipX != flipY) std::reverse(t.insert.begin(), t.insert.end());
+  t.out = approach == TURN_APPROACH_INNER ? V2{1, 0} : V2{0, 1};
+  return t;
+}
+
+// Cells: 0 air or cut, 1 stock not cut yet, 2 part. Per column the highest and lowest material
+// cell, per row the rightmost: every material cell a shape covers is found from them.
+struct Material {
+  double h;
+  int nx, ny;
+  std::vector<uint8_t> cells;
+  std::vector<int> top, bottom, right;
+  uint8_t at(int i, int j) const { return cells[size_t(j) * nx + i]; }
+  double cx(int i) const { return (i + 0.5) * h; }
+  double cy(int j) const { return (j + 0.5) * h; }
+
+  // Marks the cells whose centres lie inside the polygon, column by column.
+  void fill(const std::vector<V2> &poly, uint8_t value) {
+    for (int i = 0; i < nx; ++i) {
+      const double x = cx(i);
+      std::vector<double> ys;
+      for (size_t k = 0, m = poly.size() - 1; k < poly.size(); m = k++) {
+        const V2 &a = poly[m], &b = poly[k];
+        if ((a.x > x) != (b.x > x)) ys.push_back(a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x));
+      }
+      std::sort(ys.begin(), ys.end());
+      for (size_t k = 0; k + 1 < ys.size(); k += 2)
+        for (int j = std::max(0, int(std::ceil(ys[k] / h - 0.5))); j < ny && cy(j) < ys[k + 1]; ++j)
+          cells[size_t(j) * nx + i] = value;
+    }
+  }
+  void index() {
+    top.assign(size_t(nx), -1);
+    bottom.assign(size_t(nx), ny);
+    right.assign(size_t(ny), -1);
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i)
+        if (at(i, j)) {
+          top[size_t(i)] = std::max(top[size_t(i)], j);
+          bottom[size_t(i)] = std::min(bottom[size_t(i)], j);
+          right[size_t(j)] = std::max(right[size_t(j)], i);
+        }
+  }
+  void cut(int i, int j) {
+    cells[size_t(j) * nx + i] = 0;
+    int &t = top[size_t(i)], &b = bottom[size_t(i)], &r = right[size_t(j)];
+    while (t >= 0 && !at(i, t)) --t;
+    if (t < 0) b = ny;
+    while (b < ny && b <= t && !at(i, b)) ++b;
+    while (r >= 0 && !at(r, j)) --r;
+  }
+};
+
+struct ToolVerdict {
+  double thickestChip = 0;   // across the motion, feed moves
+  V2 chipAt{};
+  int chipMotion = 0;
+  double rapidInto = 0;      // depth of a rapid's insert in stock
+  V2 rapidAt{};
+  double holderInto = 0;     // depth of material inside the holder band
+  V2 holderAt{};
+  double gouge = 0;          // depth of the insert in the part
+  V2 gougeAt{};
+  double pastEnd = 0;        // how far the nose reaches past the chuck-side end of the bar
+  V2 pastAt{};
+  double thickestLeft = 0;   // material left, distance from the part
+  V2 leftAt{};
+};
+
+std::ostream &operator<<(std::ostream &os, const ToolVerdict &v) {
+  return os << "chip " << v.thickestChip << " at " << v.chipAt << " (motion " << v.chipMotion << "), rapid into "
+            << v.rapidInto << " at " << v.rapidAt << ", holder into " << v.holderInto << " at " << v.holderAt
+            << ", gouge " << v.gouge << " at " << v.gougeAt << ", past the end " << v.pastEnd << " at " << v.pastAt
+            << ", left " << v.thickestLeft << " at " << v.leftAt;
+}
+
+// Depth of p inside the convex counter-clockwise polygon (negative outside).
+double depthInside(const std::vector<V2> &poly, V2 p) {
+  double depth = 1e300;
+  for (size_t k = 0, m = poly.size() - 1; k < poly.size(); m = k++) {
+    const V2 &a = poly[m], &b = poly[k];
+    const double ex = b.x - a.x, ey = b.y - a.y, len = std::hypot(ex, ey);
+    if (len < 1e-12) continue;
+    depth = std::fmin(depth, ((p.x - a.x) * -ey + (p.y - a.y) * ex) / len);
+  }
+  return depth;
+}
+
+// The range [lo, hi] of the convex polygon on the line x = c (vertical) or y = c.
+bool spanOf(const std::vector<V2> &poly, double c, bool vertical, double *lo, double *hi) {
+  *lo = 1e300, *hi = -1e300;
+  for (size_t k = 0, m = poly.size() - 1; k < poly.size(); m = k++) {
+    const V2 &a = poly[m], &b = poly[k];
+    const double au = vertical ? a.x : a.y, bu = vertical ? b.x : b.y;
+    const double av = vertical ? a.y : a.x, bv = vertical ? b.y : b.x;
+    if ((au <= c) != (bu <= c) || au == c) {
+      const double v = bu == au ? av : av + (c - au) * (bv - av) / (bu - au);
+      *lo = std::fmin(*lo, v), *hi = std::fmax(*hi, v);
+      if (bu == au) *lo = std::fmin(*lo, bv), *hi = std::fmax(*hi, bv);
+    }
+  }
+  return *lo <= *hi;
+}
+
+ToolVerdict judgeTool(const Shape &s, const std::vector<Step> &steps, const ToolOutline &tool, double depth,
+                      double allowance, double tolerance) {
+  const double h = 0.05;
+  std::vector<V2> stock;
+  double maxX = 0, maxY = 0, stockMinX = 1e300;
+  for (const P &p : s.stock) {
+    stock.push_back({p.x, p.y});
+    maxX = std::fmax(maxX, p.x), maxY = std::fmax(maxY, p.y), stockMinX = std::fmin(stockMinX, p.x);
+  }
+  Material g{h, int(maxX / h) + 1, int(maxY / h) + 1, {}, {}, {}, {}};
+  g.cells.assign(size_t(g.nx) * g.ny, 0);
+  g.fill(stock, 1);
+  g.fill(s.solid, 2);
+  g.index();
+  const double slack = tolerance + h;
+  ToolVerdict v;
+  const bool face = s.approach == TURN_APPROACH_FACE;
+  double minX = 1e300, maxXs = -1e300, minY = 1e300, maxYs = -1e300;
+  for (const V2 &p : tool.insert)
+    minX = std::fmin(minX, p.x), maxXs = std::fmax(maxXs, p.x), minY = std::fmin(minY, p.y),
+    maxYs = std::fmax(maxYs, p.y);
+  for (const Step &st : steps) {
+    const bool rapid = st.motion == MOTION_TRANSFER;
+    const double length = std::hypot(st.b.x - st.a.x, st.b.y - st.a.y);
+    const int n = std::max(1, int(std::ceil(length / h)));
+    const V2 across{length > 0 ? -(st.b.y - st.a.y) / length : 0.0, length > 0 ? (st.b.x - st.a.x) / length : 0.0};
+    for (int k = (n > 1 ? 1 : 0); k <= n; ++k) {
+      const V2 c{st.a.x + (st.b.x - st.a.x) * k / n, st.a.y + (st.b.y - st.a.y) * k / n};
+      if (c.x - tool.radius < stockMinX - tolerance - 1e-9 && stockMinX - (c.x - tool.radius) > v.pastEnd)
+        v.pastEnd = stockMinX - (c.x - tool.radius), v.pastAt = c;
+      double lo = 1e300, hi = -1e300;
+      auto visit = [&](int i, int j) {
+        const uint8_t what = g.at(i, j);
+        if (!what) return;
+        const double d = depthInside(tool.insert, {g.cx(i) - c.x, g.cy(j) - c.y});
+        if (d <= 0) return;
+        if (what == 2) {
+          if (d > slack && d > v.gouge) v.gouge = d, v.gougeAt = c;
+          return;
+        }
+        if (rapid && d > slack && d > v.rapidInto) v.rapidInto = d, v.rapidAt = c;
+        const double a = g.cx(i) * across.x + g.cy(j) * across.y;
+        lo = std::fmin(lo, a), hi = std::fmax(hi, a);
+        g.cut(i, j);
+      };
+      if (!face) {
+        for (int i = std::max(0, int(std::floor((c.x + minX) / h))); i < g.nx && g.cx(i) <= c.x + maxXs; ++i) {
+          double ylo = 0, yhi = 0;
+          if (!spanOf(tool.insert, g.cx(i) - c.x, true, &ylo, &yhi)) continue;
+          const int j0 = std::max({0, int(std::ceil((c.y + ylo) / h - 0.5)), g.bottom[size_t(i)]});
+          const int j1 = std::min({g.ny - 1, int(std::floor((c.y + yhi) / h - 0.5)), g.top[size_t(i)]});
+          for (int j = j0; j <= j1; ++j) visit(i, j);
+        }
+      } else {
+        for (int j = std::max(0, int(std::floor((c.y + minY) / h))); j < g.ny && g.cy(j) <= c.y + maxYs; ++j) {
+          double xlo = 0, xhi = 0;
+          if (!spanOf(tool.insert, g.cy(j) - c.y, false, &xlo, &xhi)) continue;
+          const int i0 = std::max(0, int(std::ceil((c.x + xlo) / h - 0.5)));
+          const int i1 = std::min({g.nx - 1, int(std::floor((c.x + xhi) / h - 0.5)), g.right[size_t(j)]});
+          for (int i = i0; i <= i1; ++i) visit(i, j);
+        }
+      }
+      if (!rapid && hi >= lo && hi - lo + h > v.thickestChip)
+        v.thickestChip = hi - lo + h, v.chipAt = c, v.chipMotion = st.motion;
+      // The holder band: from the line between the back corners out of the work.
+      const V2 b1{c.x + tool.back1.x, c.y + tool.back1.y}, b2{c.x + tool.back2.x, c.y + tool.back2.y};
+      if (tool.out.y > 0) {
+        for (int i = std::max(0, int(std::ceil(std::fmin(b1.x, b2.x) / h - 0.5)));
+             i < g.nx && g.cx(i) <= std::fmax(b1.x, b2.x); ++i) {
+          if (g.top[size_t(i)] < 0) continue;
+          const double line = b1.y + (g.cx(i) - b1.x) * (b2.y - b1.y) / (b2.x - b1.x);
+          const double into = g.cy(g.top[size_t(i)]) - line;
+          if (into > slack && into > v.holderInto) v.holderInto = into, v.holderAt = c;
+        }
+      } else {
+        for (int j = std::max(0, int(std::ceil(std::fmin(b1.y, b2.y) / h - 0.5)));
+             j < g.ny && g.cy(j) <= std::fmax(b1.y, b2.y); ++j) {
+          if (g.right[size_t(j)] < 0) continue;
+          const double line = b1.x + (g.cy(j) - b1.y) * (b2.x - b1.x) / (b2.y - b1.y);
+          const double into = g.cx(g.right[size_t(j)]) - line;
+          if (into > slack && into > v.holderInto) v.holderInto = into, v.holderAt = c;
+        }
+      }
+    }
+  }
+  // What is left: its distance from the part, but for the ring at the chuck that the nose cannot
+  // reach without passing the bar's end.
+  for (int j = 0; j < g.ny; ++j)
+    for (int i = 0; i < g.nx; ++i)
+      if (g.at(i, j) == 1 && g.cx(i) > stockMinX + tool.radius + h) {
+        const V2 c{g.cx(i), g.cy(j)};
+        const double d = edgeDistance(s.solid, c);
+        if (d > v.thickestLeft) v.thickestLeft = d, v.leftAt = c;
+      }
+  (void)allowance;
+  (void)depth;
+  return v;
+}
+
+}  // namespace
+
+namespace {
+
+// A turning tool for the whole-tool checks: a diamond of the given angles on its holder.
+struct WholeTool {
+  double radius, included, relief, inscribed;
+  int orientation;
+};
+
+// Side length of a diamond with the inscribed circle d and the included angle A.
+double diamondSide(double d, double included) {
+  const double a = included * M_PI / 360;
+  return (d / 2) / (std::sin(a) * std::cos(a));
+}
+
+struct WholeCase {
+  const char *what;
+  Shape shape;
+  WholeTool tool;
+  int cutPattern, cutDirection, zigZag;
+  double depth, allowance, skim;
+  bool chuckLine;   // the part reaches the bar's end at the chuck
+};
+
+void expectWholeToolMarks(const WholeCase &c) {
+  const Shape &s = c.shape;
+  SCOPED_TRACE(std::string(c.what) + (c.cutPattern ? ", offset" : ", linear") + (c.zigZag ? ", zig-zag" : "") +
+               ", cut direction " + std::to_string(c.cutDirection));
+  LogFile log;
+  RecordingHost host;
+  Job job(s.orientation, s.part, s.stock);
+  ASSERT_EQ(ttoolUpdate("whole", c.tool.radius, c.tool.inscribed, 4.76, 0, 0, 0, 0, 0, 0, c.tool.included,
+                        c.tool.relief, 90 - c.tool.relief - c.tool.included, c.tool.orientation, 0,
+                        TURN_INSERT_DIAMOND, &job.tool),
+            ST_OK);
+  job.cut.approachType = s.approach;
+  job.cut.cutPattern = c.cutPattern;
+  job.cut.cutDirection = c.cutDirection;
+  job.cut.zigZag = c.zigZag;
+  job.cut.depthPerCut = c.depth;
+  job.cut.stockAllowance = job.cut.stockAllowance2 = c.allowance;
+  job.engRet.cutTransfer = c.skim > 0 ? 1 : 0;
+  job.engRet.skimClearance = c.skim;
+  ASSERT_EQ(job.run(), ST_OK);
+  EXPECT_TRUE(host.warnings.empty());
+  const auto texts = log.texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kChuckLine), c.chuckLine ? 1 : 0);
+  const ToolOutline tool = toolOutline(c.tool.radius, c.tool.relief, c.tool.included,
+                                       diamondSide(c.tool.inscribed, c.tool.included), c.tool.orientation,
+                                       s.approach);
+  const ToolVerdict v = judgeTool(s, stepsOf(job.cls), tool, c.depth, c.allowance, job.cut.tolerance);
+  std::ostringstream text;
+  text << v;
+  SCOPED_TRACE(text.str());
+  const double cell = 0.05;
+  // One depth of cut; in an inner corner the nose's own fillet left by the level before adds up
+  // to half its radius.
+  EXPECT_LE(v.thickestChip, c.depth + c.tool.radius / 2 + 2 * cell);
+  EXPECT_EQ(v.rapidInto, 0.0);
+  EXPECT_EQ(v.holderInto, 0.0);
+  EXPECT_EQ(v.gouge, 0.0);
+  EXPECT_EQ(v.pastEnd, 0.0);
+  EXPECT_LE(v.thickestLeft, c.allowance + c.depth + cell);
+}
+
+}  // namespace
+
+// A shaft 300 long with one shoulder and a chamfered free end, in a bar of radius 22 reaching 304.
+Shape longShaft() {
+  std::vector<P> part = {{0, 20}, {150, 20}, {150, 14}, {294, 14}, {296, 12}, {296, 0}};
+  std::vector<V2> solid = chordsOf(part);
+  solid.push_back({0, 0});
+  return {"shaft 300 long", TURN_APPROACH_OUTER, TURN_ORIENT_OD_FORWARD, part, solid,
+          {{0, 0}, {304, 0}, {304, 22}, {0, 22}, {0, 0}}};
+}
+
+// A bore 60 deep in a tube of inner radius 10: radius 16 from the mouth to x = 30, a chamfered
+// step down to radius 14, to the chuck-side end.
+Shape deepBore() {
+  std::vector<P> part = {{0, 30}, {60, 30}, {60, 17}, {59, 16}, {30, 16}, {30, 14}, {0, 14}};
+  return {"deep bore", TURN_APPROACH_INNER, TURN_ORIENT_ID_FORWARD, part, chordsOf(part),
+          {{0, 10}, {62, 10}, {62, 30}, {0, 30}, {0, 10}}};
+}
+
+// An 80-degree diamond with a 0.8 nose on a 95-degree holder and an 80-degree boring insert with
+// a 0.4 nose, 2 mm a cut.
+TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
+  const WholeTool forward{0.8, 80, 5, 12.7, TURN_ORIENT_OD_FORWARD};
+  const WholeTool boring{0.4, 80, 5, 6.35, TURN_ORIENT_ID_FORWARD};
+  const WholeCase cases[] = {
+      {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 2.0, 0, 0, true},
+      {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 2.0, 0, 0, true},
+      {"outer diameter, skim", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 2.0, 0.3, 1.0, true},
+      {"face", steppedShaft(TURN_APPROACH_FACE), forward, 0, 0, 0, 2.0, 0, 0, true},
+      {"face", steppedShaft(TURN_APPROACH_FACE), forward, 1, 0, 0, 2.0, 0, 0, true},
+      {"bore", deepBore(), boring, 0, 0, 0, 2.0, 0, 0, true},
+      {"bore", deepBore(), boring, 1, 0, 0, 2.0, 0, 0, true},
+      {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 1.0, 0, 0,
+       true},
+      {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 1.0, 0, 0,
+       true},
+      {"300 long", longShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
+      {"300 long", longShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
+  };
+  for (const WholeCase &c : cases) expectWholeToolMarks(c);
 }

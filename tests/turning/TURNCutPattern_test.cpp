@@ -9,6 +9,7 @@
 
 #include "core/bslist.h"
 #include "core/status.h"
+#include "machining/ttool.h"
 #include "support/trace_build.h"
 #include "turning/TPath.h"
 
@@ -71,25 +72,80 @@ TEST(TurnRoughPasses, JoinOnlyShortLinksOutsideTheBoundary) {
   EXPECT_EQ(TraceTurningJoinPasses(square.t, 1, pass.t, nullptr), 0);
 }
 
-TEST(TurnRoughPasses, ExtendJoinsWithinAndAcrossGroups) {
+// Each group is one level: passes join within it, never across groups, so a following level is
+// never run onto the level before it.
+TEST(TurnRoughPasses, ExtendJoinsWithinEachGroupOnly) {
   OwnedTrace square(kSquare);
   BsList groups = nullptr;
   // Group 1: the second pass follows the first; the third starts too far away.
   bslistAppend(groupOf({{{20, 15}, {12, 15}}, {{12, 14.5}, {20, 14.5}}, {{20, 12}, {12, 12}}}), &groups);
-  // Group 2: its pass follows the last kept pass of group 1 and is merged into it.
+  // Group 2: its pass starts next to the last pass of group 1 but belongs to another level.
   bslistAppend(groupOf({{{12, 11.5}, {20, 11.5}}}), &groups);
-  // Group 3: starts too far away and stays.
   bslistAppend(groupOf({{{30, 30}, {12, 30}}}), &groups);
   ASSERT_EQ(TraceTurningExtendPasses(square.t, 1.2, &groups), ST_OK);
   const auto kept = groupsOf(groups);
-  ASSERT_EQ(kept.size(), 2u);
-  const std::vector<std::vector<P>> first = {{{20, 15}, {12, 15}, {12, 14.5}, {20, 14.5}},
-                                             {{20, 12}, {12, 12}, {12, 11.5}, {20, 11.5}}};
+  ASSERT_EQ(kept.size(), 3u);
+  const std::vector<std::vector<P>> first = {{{20, 15}, {12, 15}, {12, 14.5}, {20, 14.5}}, {{20, 12}, {12, 12}}};
   EXPECT_EQ(passesOf(kept[0]), first);
-  EXPECT_EQ(passesOf(kept[1]).size(), 1u);
+  EXPECT_EQ(passesOf(kept[1]), (std::vector<std::vector<P>>{{{12, 11.5}, {20, 11.5}}}));
+  EXPECT_EQ(passesOf(kept[2]).size(), 1u);
   traceFreeNestList(&groups);
   EXPECT_EQ(TraceTurningExtendPasses(square.t, 1.2, nullptr), ST_NULL_REF);
   EXPECT_EQ(TraceTurningExtendPasses(square.t, 1.2, &groups), ST_OK);
+}
+
+// With the insert known, a join that sinks towards the part deeper than its flatter edge allows
+// for one depth of cut is refused (the passes are linked instead); a join that stays level or
+// rises is kept.
+TEST(TurnRoughPasses, JoinsNeverSinkAnEdgeDeeperThanACut) {
+  OwnedTrace square(kSquare);
+  TurnTool *forward = nullptr, *neutral = nullptr, *round = nullptr;
+  // 80-degree diamond on a 95-degree holder: the trailing edge 5 degrees off the floor.
+  ASSERT_EQ(ttoolCreate("95", 0.8, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, TURN_ORIENT_OD_FORWARD, 0,
+                        TURN_INSERT_DIAMOND, &forward),
+            ST_OK);
+  // 55-degree diamond held neutral: both edges 62.5 degrees off the floor.
+  ASSERT_EQ(ttoolCreate("N", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 55, 62.5, 62.5, TURN_ORIENT_OD_FORWARD, 0,
+                        TURN_INSERT_DIAMOND, &neutral),
+            ST_OK);
+  ASSERT_EQ(ttoolCreate("R", 3, 0, 4.76, 0, 0, 0, 0, 0, 0, 0, 0, 0, TURN_ORIENT_OD_FORWARD, 0, TURN_INSERT_CIRCULAR,
+                        &round),
+            ST_OK);
+  EXPECT_NEAR(TraceTurningSinkLimit(forward, TURN_APPROACH_OUTER, 2.0), 2.0 * std::sin(5 * M_PI / 180), 1e-12);
+  EXPECT_NEAR(TraceTurningSinkLimit(neutral, TURN_APPROACH_OUTER, 2.0), 2.0 * std::sin(62.5 * M_PI / 180), 1e-12);
+  EXPECT_DOUBLE_EQ(TraceTurningSinkLimit(round, TURN_APPROACH_OUTER, 2.0), 2.0);
+  // The face turns the floor: the trailing edge now stands 85 degrees to it, the cutting edge 5.
+  EXPECT_NEAR(TraceTurningSinkLimit(forward, TURN_APPROACH_FACE, 2.0), 2.0 * std::sin(5 * M_PI / 180), 1e-12);
+  struct Case {
+    const char *what;
+    const TurnTool *tool;
+    int approach;
+    std::vector<P> previous, next;
+    size_t passes;   // after joining
+  };
+  const Case cases[] = {
+      {"95-degree holder sinks 1", forward, TURN_APPROACH_OUTER, {{20, 15}, {12, 15}}, {{12, 14}, {20, 14}}, 2},
+      {"95-degree holder sinks 0.1", forward, TURN_APPROACH_OUTER, {{20, 15}, {12, 15}}, {{12, 14.9}, {20, 14.9}},
+       1},
+      {"95-degree holder rises 1", forward, TURN_APPROACH_OUTER, {{20, 14}, {12, 14}}, {{12, 15}, {20, 15}}, 1},
+      {"neutral insert sinks 1", neutral, TURN_APPROACH_OUTER, {{20, 15}, {12, 15}}, {{12, 14}, {20, 14}}, 1},
+      {"round insert sinks 1", round, TURN_APPROACH_OUTER, {{20, 15}, {12, 15}}, {{12, 14}, {20, 14}}, 1},
+      {"bore: sinking is outwards", forward, TURN_APPROACH_INNER, {{20, 12}, {12, 12}}, {{12, 13}, {20, 13}}, 2},
+      {"face: sinking is towards the chuck", forward, TURN_APPROACH_FACE, {{12, 20}, {12, 15}}, {{11, 15}, {11, 20}},
+       2},
+      {"no tool: the plain rule", nullptr, TURN_APPROACH_OUTER, {{20, 15}, {12, 15}}, {{12, 14}, {20, 14}}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BsList groups = nullptr;
+    bslistAppend(groupOf({c.previous, c.next}), &groups);
+    ASSERT_EQ(TraceTurningExtendPassesForInsert(c.tool, c.approach, 2.0, square.t, 1.2, &groups), ST_OK);
+    EXPECT_EQ(passesOf(groupsOf(groups)[0]).size(), c.passes);
+    traceFreeNestList(&groups);
+  }
+  ttoolFree(&forward);
+  ttoolFree(&neutral);
+  ttoolFree(&round);
 }
 
 TEST(TurnRoughPasses, StepFromTheDepthOrTheNumberOfPasses) {

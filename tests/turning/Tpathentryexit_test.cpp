@@ -182,3 +182,101 @@ TEST(TurnEntryExitMoves, NothingToDoAndBadArguments) {
   EXPECT_EQ(TpathentryexitAddEngage(104, TURN_APPROACH_OUTER, nullptr, group.g), ST_NULL_REF);
   EXPECT_EQ(TpathentryexitAddEngage(104, 3, &engRet, group.g), ST_BAD_ARGS);
 }
+
+namespace {
+
+// A node holding the groups, freed with them.
+struct NodeOf : OwnedNode {
+  explicit NodeOf(const std::vector<TraceGroup *> &groups) {
+    node.next = node.prev = &node;
+    for (TraceGroup *g : groups) bslistAppend(g, &node.groups);
+  }
+};
+
+struct Line {
+  int code;
+  std::vector<P> points;
+};
+
+std::vector<Line> linesOf(const TraceGroup *group) {
+  std::vector<Line> out;
+  for (TraceListNode *e : entriesOf(group)) out.push_back({e->motionType, pointsOf(e->trace)});
+  return out;
+}
+
+}  // namespace
+
+// The part's keep-out loop is the square (0, 0)..(10, 10). Moves reaching into it are shortened to
+// end a tolerance before it; a move left shorter than the tolerance goes, with the move chained to
+// it, and the pass is then reached by a plain link.
+TEST(TurnEntryExitMoves, MovesAreShortenedOrLeftOutAtThePart) {
+  OwnedTrace part({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});
+  const double tol = 0.01;
+  // Away from the wall towards +x: a tangent engage of 4 reaches 2 into the part and is shortened;
+  // the approach behind it then starts in the part and goes. A retract of 1 at the other end and
+  // a depart upwards stay as they are.
+  NodeOf node({groupOf({entryOf({{6, 5}, {8, 5}}, TPATH_CODE_APPROACH), entryOf({{8, 5}, {12, 5}}, TPATH_CODE_ENGAGE),
+                           entryOf({{12, 5}, {20, 5}}), entryOf({{20, 5}, {21, 5}}, TPATH_CODE_RETRACT),
+                           entryOf({{21, 5}, {21, 8}}, TPATH_CODE_DEPART)}),
+                  // Towards the wall: a tangent retract of 1.5 into it is shortened to 0.49, the
+                  // normal depart follows it.
+                  groupOf({entryOf({{20, 2}, {11, 2}}), entryOf({{11, 2}, {9.5, 2}}, TPATH_CODE_RETRACT),
+                           entryOf({{9.5, 2}, {9.5, -1}}, TPATH_CODE_DEPART)}),
+                  // A pass that starts 0.005 off the wall: its tangent engage has no room and goes.
+                  groupOf({entryOf({{9, 7}, {10.005, 7}}, TPATH_CODE_ENGAGE), entryOf({{10.005, 7}, {20, 7}})})});
+  int changed = -1;
+  ASSERT_EQ(TpathentryexitKeepOutOfPart(part.t, tol, &node.node, &changed), ST_OK);
+  const auto groups = groupsOf(node.node);
+  ASSERT_EQ(groups.size(), 3u);
+  auto expectLines = [](const std::vector<Line> &got, const std::vector<Line> &want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].code, want[i].code) << i;
+      ASSERT_EQ(got[i].points.size(), want[i].points.size()) << i;
+      for (size_t k = 0; k < got[i].points.size(); ++k) {
+        EXPECT_NEAR(got[i].points[k].x, want[i].points[k].x, 1e-9) << i << " " << k;
+        EXPECT_NEAR(got[i].points[k].y, want[i].points[k].y, 1e-9) << i << " " << k;
+      }
+    }
+  };
+  expectLines(linesOf(groups[0]), {{TPATH_CODE_ENGAGE, {{10.01, 5}, {12, 5}}},
+                                   {TPATH_CODE_CUT, {{12, 5}, {20, 5}}},
+                                   {TPATH_CODE_RETRACT, {{20, 5}, {21, 5}}},
+                                   {TPATH_CODE_DEPART, {{21, 5}, {21, 8}}}});
+  expectLines(linesOf(groups[1]), {{TPATH_CODE_CUT, {{20, 2}, {11, 2}}},
+                                   {TPATH_CODE_RETRACT, {{11, 2}, {10.01, 2}}},
+                                   {TPATH_CODE_DEPART, {{10.01, 2}, {10.01, -1}}}});
+  expectLines(linesOf(groups[2]), {{TPATH_CODE_CUT, {{10.005, 7}, {20, 7}}}});
+  EXPECT_EQ(changed, 4);   // the engage and the approach; the retract; the engage without room
+  int none = -1;
+  EXPECT_EQ(TpathentryexitKeepOutOfPart(nullptr, tol, &node.node, &none), ST_OK);
+  EXPECT_EQ(none, 0);
+}
+
+// A pass that starts with its cut (no engage) with the nose in the bar gets an engage along the
+// pass from where the nose clears the bar; never from beyond the bar's end at the chuck, nor
+// through the part.
+TEST(TurnEntryExitMoves, PassWithoutAnEngageStartsOutsideTheBar) {
+  OwnedTrace bar({{0, 0}, {62, 0}, {62, 18}, {0, 18}, {0, 0}});
+  OwnedTrace part({{-1, -1}, {30.4, -1}, {30.4, 15.4}, {-1, 15.4}, {-1, -1}});
+  const double r = 0.4, tol = 0.01;
+  NodeOf node({groupOf({entryOf({{62, 16}, {30.4, 16}})}),              // at the bar end: out to 62.4
+                  groupOf({entryOf({{0.4, 17}, {30, 17}})}),               // at the chuck: stays
+                  groupOf({entryOf({{31, 14}, {50, 14}})}),                // behind it the part: stays
+                  groupOf({entryOf({{61, 16}, {40, 16}}, TPATH_CODE_CUT)}),  // too deep in the bar: stays
+                  groupOf({entryOf({{70, 16}, {62.5, 16}})}),              // clear already
+                  groupOf({entryOf({{63, 16}, {62, 16}}, TPATH_CODE_ENGAGE), entryOf({{62, 16}, {40, 16}})})});
+  int added = -1;
+  ASSERT_EQ(TpathentryexitEngageFromOutside(bar.t, part.t, r, 0.1, tol, &node.node, &added), ST_OK);
+  EXPECT_EQ(added, 1);
+  const auto groups = groupsOf(node.node);
+  ASSERT_EQ(groups.size(), 6u);
+  const auto first = linesOf(groups[0]);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].code, TPATH_CODE_ENGAGE);
+  EXPECT_GE(first[0].points[0].x, 62 + r - tol);
+  EXPECT_LE(first[0].points[0].x, 62 + r + 2 * tol + 1e-9);
+  EXPECT_DOUBLE_EQ(first[0].points[0].y, 16);
+  EXPECT_DOUBLE_EQ(first[0].points[1].x, 62);
+  for (size_t g = 1; g < groups.size(); ++g) EXPECT_EQ(linesOf(groups[g]).size(), g == 5 ? 2u : 1u) << g;
+}

@@ -263,9 +263,15 @@ TEST(TurnPassOutput, PecksWithoutDepthAreRefused) {
     EXPECT_EQ(TpathoutputMakeLinkMoves(&s, &u, &s, 0, 3, first, 1, 0, 0, 0, 0, cls.list), TURN_ERR_BAD_CUT_DEPTH);
     EXPECT_TRUE(dump(cls.list).empty());
   }
-  for (double next : {0.0, -2.0, 1e-9}) {
+  // A next depth just above 1e-6 over a long plunge would write millions of pecks.
+  for (double next : {0.0, -2.0, 1e-9, 1.1e-6, 1.9e-5}) {
     Cls cls;
     EXPECT_EQ(TpathoutputMakeLinkMoves(&s, &u, &s, 0, 3, 1, next, 0, 0, 0, 0, cls.list), TURN_ERR_BAD_CUT_DEPTH);
+    EXPECT_TRUE(dump(cls.list).empty());
+  }
+  {
+    Cls cls;   // 2,000 pecks are a plan
+    EXPECT_EQ(TpathoutputMakeLinkMoves(&s, &u, &s, 0, 3, 1, 1e-3, 0, 0, 0, 0, cls.list), ST_OK);
   }
   // The next depth is not needed when the first peck reaches the bottom, nor for no length at all.
   Cls cls;
@@ -335,4 +341,27 @@ TEST(TurnPassOutput, PartingOffDwellsBetweenThePeckInAndOut) {
   const Texts expected = {"M201", "M101", "M101", "G 5 20", "G 5 10", "M302", "D 0.5", "M115",
                           "G 5 10", "G 5 20", "M101", "G 5 20", "G 5 8"};
   EXPECT_EQ(dump(cls.list), expected);
+}
+
+// For groove roughing and parting off the last two passes of each group follow on without a link;
+// the passes are counted within their group, so the first pass of the next group is linked.
+TEST(TurnPassOutput, PlungeGroupsLinkTheirFirstPasses) {
+  for (int type : {106, 107}) {
+    SCOPED_TRACE(type);
+    Params params;
+    OwnedList boundary({kBoundary});
+    Groups groups{
+        {entryOf({{2, 25}, {2, 22}}), entryOf({{3, 25}, {3, 22}}), entryOf({{4, 25}, {4, 22}})},
+        {entryOf({{9, 35}, {9, 32}}), entryOf({{10, 35}, {10, 32}}), entryOf({{11, 35}, {11, 32}})},
+    };
+    Cls cls;
+    ASSERT_EQ(TpathoutputWritePasses(boundary.list, &params.cut, &params.engRet, &params.feeds, 0, -1, type, 50.0,
+                                     groups.list, nullptr, cls.list),
+              ST_OK);
+    // A link is a transfer at the clearance level: one into each group's first pass but the very
+    // first (no previous end).
+    const Texts got = dump(cls.list);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "M100"), 1);
+    EXPECT_NE(std::find(got.begin(), got.end(), "G 9 50"), got.end());
+  }
 }

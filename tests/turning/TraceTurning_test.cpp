@@ -841,6 +841,36 @@ TEST_F(TraceTurningAdjust, SteepCutOfTheBackwardInsertRunsToTheAxis) {
   ringFree(&result);
 }
 
+// On a part 300 long a 5-degree insert closes the far flank of a groove near the free end at 185
+// degrees; the closing line, taken back from coordinates in the hundreds, is not cut again.
+TEST_F(TraceTurningAdjust, SteepCutOnALongPart) {
+  const double t5 = std::tan(5.0 * 3.14159265358979323846 / 180.0);
+  struct Case {
+    const char *what;
+    int orientation;
+    std::vector<FlatP> profile, expected;
+  };
+  const Case cases[] = {
+      {"forward, groove near the free end", 0,
+       {{0, 0}, {0, 20}, {270, 20}, {272, 18.5}, {280, 18.5}, {290, 20}, {296, 20}, {296, 0}, {0, 0}},
+       {{0, 0}, {0, 20}, {270, 20}, {272, 18.5}, {290 - 1.5 / t5, 18.5}, {290, 20}, {296, 20}, {296, 0}, {0, 0}}},
+      {"backward, groove near the chuck", 1,
+       {{0, 0}, {0, 20}, {10, 20}, {20, 18.5}, {28, 18.5}, {30, 20}, {300, 20}, {300, 0}, {0, 0}},
+       // The drop at the free end is closed at 355 degrees too, out to the axis.
+       {{0, 0}, {0, 20}, {10, 20}, {10 + 1.5 / t5, 18.5}, {28, 18.5}, {30, 20}, {300, 20}, {300 + 20 / t5, 0},
+        {0, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Trace *profile = flatTraceOf(c.profile);
+    TurnTool *tool = diamond(0.4, 5, c.orientation);
+    ASSERT_EQ(TraceTurningAdjustForInsert(tool, &profile), ST_OK);
+    expectLoop(profile, c.expected, 1e-5);
+    ringFree(&profile);
+    ttoolFree(&tool);
+  }
+}
+
 TEST_F(TraceTurningAdjust, LongProfileIsAdjustedIteratively) {
   // A saw-tooth outline with one overhang per tooth: every tooth is one cut.
   const int teeth = 150;
