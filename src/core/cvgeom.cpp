@@ -104,6 +104,7 @@ int cvgeomCountTraces(const CurveSet *set) { return set ? bslistCount(set->trace
 int cvgeomSetTraces(CurveSet *set, TraceList list) {
   if (!set) return STATUS_ERR(ST_BAD_ARGS);
   if (!list) return ST_OK;
+  if (set->traces != list) traceFreeList(&set->traces);  // the set owns the list it held
   set->traces = list;
   cvgeomUpdateBox(set);
   return ST_OK;

@@ -36,7 +36,7 @@ int cvgeomCreateNurbsContext(CurveSet *set);
 // Number of traces; 0 for a null set or no traces.
 int cvgeomCountTraces(const CurveSet *set);
 // The set takes the list as its traces and recomputes the box; the stamp stays. A null list
-// changes nothing. A list the set held before is not freed: give lists to new sets. -2 for null.
+// changes nothing. A different list the set held before is freed. -2 for null.
 int cvgeomSetTraces(CurveSet *set, TraceList list);
 // box = union of the traces' boxes (the empty box when there are none); nothing for null.
 void cvgeomUpdateBox(CurveSet *set);

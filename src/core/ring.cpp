@@ -131,6 +131,7 @@ void ringFree(Ring **ring) {
   if (!ring || !*ring) return;
   freeNodes(&(*ring)->used);
   freeNodes(&(*ring)->spare);
+  if ((*ring)->freeExtra) (*ring)->freeExtra(&(*ring)->extra);
   freeNodes(&(*ring)->extra);
   std::free(*ring);
   *ring = nullptr;

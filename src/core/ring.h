@@ -23,6 +23,9 @@ struct Ring {
   int32_t elemSize;  // bytes per record, > 0
   int32_t tag;       // the owner's word; no ring operation reads or changes it
   BsList extra;      // the owner's further nodes; freed with the ring
+  // The owner's free of the extra list, for nodes whose blocks the ring must not free itself;
+  // null: every extra node is a RingNode whose block and node are freed.
+  void (*freeExtra)(BsList *extra);
 };
 
 int ringCreate(int elemSize, Ring **out);
@@ -30,6 +33,7 @@ int ringCreate(int elemSize, Ring **out);
 // then set to null so the earlier owner cannot free them again.
 int ringCreateWithSpares(int elemSize, BsList *spares, Ring **out);
 int ringCreatePrealloc(int elemSize, int n, Ring **out);
+// Frees the records, the nodes, the extra list (through freeExtra when set) and the ring.
 void ringFree(Ring **ring);
 void ringReleaseAll(Ring *ring);
 

@@ -1,9 +1,11 @@
 #include "machining/archive.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/TRI.h"
 #include "core/array.h"
@@ -619,6 +621,43 @@ void readEntryFields(In &io, int32_t tag, ClsRecord *r) {
   }
 }
 
+// A move or table turn with a coordinate that is not a finite number.
+bool nonFiniteMove(int32_t tag, const void *payload) {
+  const auto bad = [](std::initializer_list<double> values) {
+    for (double v : values)
+      if (!std::isfinite(v)) return true;
+    return false;
+  };
+  switch (tag) {
+    case TAG_GOTO: {
+      const auto *g = static_cast<const ClsGoto *>(payload);
+      return bad({g->x, g->y, g->z});
+    }
+    case TAG_GOTO_AXIS: {
+      const auto *g = static_cast<const ClsGotoAxis *>(payload);
+      return bad({g->x, g->y, g->z, g->i, g->j, g->k});
+    }
+    case TAG_CIRCLE: {
+      const auto *c = static_cast<const ClsCircle *>(payload);
+      return bad({c->centre[0], c->centre[1], c->centre[2], c->axis[0], c->axis[1], c->axis[2], c->radius});
+    }
+    case TAG_HELIX: {
+      const auto *h = static_cast<const ClsHelix *>(payload);
+      return bad({h->helixA, h->helixB});
+    }
+    case TAG_SPIRAL: {
+      const auto *p = static_cast<const ClsSpiral *>(payload);
+      return bad({p->spiralA, p->spiralB});
+    }
+    case TAG_ROTABL: {
+      const auto *t = static_cast<const ClsRotabl *>(payload);
+      return bad({t->centre[0], t->centre[1], t->centre[2], t->angle});
+    }
+    default:
+      return false;
+  }
+}
+
 // A new record of the type at the tail of the list.
 int appendNewRecord(int type, ClsList *list, ClsRecord **out) {
   ClsRecord *r = nullptr;
@@ -638,6 +677,22 @@ int appendMotionStart(ClsList *list) {
   std::memcpy(w->minor, "START", sizeof "START");
   return ST_OK;
 }
+
+// Room for the payload of any entry.
+union EntryPayload {
+  ClsFedrat fedrat;
+  ClsGoto go;
+  ClsCircle circle;
+  ClsFeedKindMark feedKind;
+  ClsPostWord postWord;
+  ClsCycle cycle;
+  ClsTurnCycle turnCycle;
+  ClsRotabl rotabl;
+  ClsGotoAxis gotoAxis;
+  ClsHelix helix;
+  ClsSpiral spiral;
+  ClsDwell dwell;
+};
 
 int readList(In &io, ClsList *list) {
   stampField(io, list->stamp);
@@ -667,11 +722,26 @@ int readList(In &io, ClsList *list) {
       if (status != ST_OK) return status;
       motionStarted = true;
     }
+    // The fields are read into a local payload first, so a record is allocated only for what
+    // the stream really held, and a damaged move builds nothing.
+    size_t payloadBytes = 0;
+    if (clsPayloadBytes(type, &payloadBytes) != ST_OK || payloadBytes > sizeof(EntryPayload))
+      return STATUS_ERR(ST_READ_FAILED);
+    EntryPayload local;
+    std::memset(&local, 0, sizeof local);   // fields a file form does not hold read as zero
+    ClsRecord read{};
+    read.type = type;
+    if (payloadBytes > 0) read.payload = &local;
+    readEntryFields(io, tag, &read);
+    if (io.status() != ST_OK) return io.status();
+    if (payloadBytes > 0 && nonFiniteMove(tag, &local)) return STATUS_ERR(ST_READ_FAILED);
     ClsRecord *r = nullptr;
     const int status = appendNewRecord(type, list, &r);
     if (status != ST_OK) return status;
-    readEntryFields(io, tag, r);
-    if (io.status() != ST_OK) return io.status();
+    if (payloadBytes > 0)
+      std::memcpy(r->payload, &local, payloadBytes);
+    else
+      r->motion = read.motion;
     if (isMotionStart(r)) motionStarted = true;
   }
   return ST_OK;

@@ -409,6 +409,11 @@ int clsCopy(const ClsList *source, ClsList **destination) {
 
 // ---- Records
 
+int clsPayloadBytes(int type, size_t *size) {
+  if (!size || !payloadSize(type, size)) return STATUS_ERR(ST_BAD_ARGS);
+  return ST_OK;
+}
+
 int clsAllocRecord(int type, ClsList *list, ClsRecord **out) {
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   size_t size = 0;

@@ -205,6 +205,9 @@ int clsCopy(const ClsList *source, ClsList **destination);
 
 // Records. An allocated record is on no list; a null list only means no spare node to reuse.
 int clsAllocRecord(int type, ClsList *list, ClsRecord **out);   // -2 for an unknown type
+// Bytes of the payload block of a record type (0: none, the record holds its word); -2 for an
+// unknown type.
+int clsPayloadBytes(int type, size_t *size);
 // A record on no list goes to spare (freed when the list is null); a null record is accepted.
 int clsRecycleRecord(ClsList *list, ClsRecord **record);
 int clsCopyRecord(const ClsRecord *source, ClsRecord *destination);

@@ -342,7 +342,14 @@ int pathoutputWriteGroups(int motionType, double clearanceZ, BsList groups, int 
       } while (node != first);
     }
     if (status == ST_OK && returnPass) {
-      status = pathoutputWriteTrace(returnPass, &last, &direction, list);
+      // The return starts where the compensated pass ended; when the group went on elsewhere
+      // the tool is linked back over the clearance height rather than dragged through stock.
+      const Point3 back = traceStart(returnPass);
+      if (haveLast && distXY(last, back) > 1e-6) {
+        status = pathoutputAddLinkMove(&last, &back, clearanceZ, list);
+        if (status == ST_OK) status = clsAddMotion(MOTION_CUT, list);
+      }
+      if (status == ST_OK) status = pathoutputWriteTrace(returnPass, &last, &direction, list);
       if (status == ST_OK) status = writeCompensation("OFF", list);
     }
     ringFree(&returnPass);

@@ -179,12 +179,7 @@ int touchesBoundary(Trace *trace, const TraceNest *region, int *flag) {
 
 // Attaches a rest list to the trace; the attachment owns it from now on.
 int attachRestList(TraceList list, Trace *trace) {
-  auto *a = static_cast<TraceAttachment *>(std::calloc(1, sizeof(TraceAttachment)));
-  if (!a) return STATUS_ERR(ST_NO_MEMORY);
-  a->next = a->prev = a;
-  a->data = list;
-  a->kind = kAttachRest;
-  return bslistAppend(a, &trace->extra);
+  return traceAttach(trace, kAttachRest, list, traceReleaseAttachedList);
 }
 
 TraceList attachedRestList(const Trace *trace) {

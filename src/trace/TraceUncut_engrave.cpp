@@ -70,23 +70,23 @@ void freePiece(EngravePiece **piece) {
   *piece = nullptr;
 }
 
+// The release of a piece attachment: the piece owns its trace.
+void releasePiece(void *piece) {
+  auto *owned = static_cast<EngravePiece *>(piece);
+  freePiece(&owned);
+}
+
 // Hangs a new piece (a copy of `piece`, which keeps nothing) on the offset. The piece's trace is
 // freed when the records cannot be allocated.
 int attachPiece(EngravePiece *piece, Trace *offset) {
   auto *held = static_cast<EngravePiece *>(std::calloc(1, sizeof(EngravePiece)));
-  auto *attachment = static_cast<TraceAttachment *>(std::calloc(1, sizeof(TraceAttachment)));
-  if (!held || !attachment) {
+  if (!held || traceAttach(offset, kPieceAttachment, held, releasePiece) != ST_OK) {
     std::free(held);
-    std::free(attachment);
     ringFree(&piece->trace);
     return STATUS_ERR(ST_NO_MEMORY);
   }
   *held = *piece;
   piece->trace = nullptr;
-  attachment->next = attachment->prev = attachment;
-  attachment->data = held;
-  attachment->kind = kPieceAttachment;
-  bslistAppend(attachment, &offset->extra);
   return ST_OK;
 }
 

@@ -136,13 +136,7 @@ TracePoint withPosition(const TracePoint &base, const Point3 &p, int32_t flags) 
 // ---- Attachments
 
 int TraceUncutAttachRestPasses(TraceList list, Trace *trace) {
-  if (!trace) return STATUS_ERR(ST_NULL_REF);
-  auto *a = static_cast<TraceAttachment *>(std::calloc(1, sizeof(TraceAttachment)));
-  if (!a) return STATUS_ERR(ST_NO_MEMORY);
-  a->data = list;
-  a->kind = TRACE_UNCUT_ATTACH_REST;
-  a->next = a->prev = a;
-  return bslistAppend(a, &trace->extra);
+  return traceAttach(trace, TRACE_UNCUT_ATTACH_REST, list, traceReleaseAttachedList);
 }
 
 TraceList TraceUncutGetRestPasses(const Trace *trace) {
@@ -411,13 +405,14 @@ int TraceUncutSubtractIslands(int keep, const double *limit, Trace *loop, TraceL
     return status == ST_OK ? traceListAppendTrace(copy, out) : status;
   }
   bool crosses = false;
+  int status = ST_OK;
   bslistForEach<TraceListNode>(islands, [&](TraceListNode *n) {
-    if (crosses || !n->trace) return;
+    if (crosses || status != ST_OK || !n->trace) return;
     int flag = 0;
-    traceIntersects(kZero, loop, n->trace, &flag);
+    status = traceIntersects(kZero, loop, n->trace, &flag);
     if (flag) crosses = true;
   });
-  int status = ST_OK;
+  if (status != ST_OK) return status;  // a failed test is no answer
   if (crosses) {
     TraceList copies = nullptr, pieces = nullptr;
     ElemArray *array = nullptr;

@@ -30,8 +30,7 @@ enum : int32_t {
 };
 
 // Rest passes attached to a pass trace: a kind-1 record on the trace's attachment list whose
-// data is the head of the list. The attachment owns the list: release it before the trace is
-// freed (ringFree would take the list's head for a plain block).
+// data is the head of the list. The attachment owns the list: freeing the trace frees it.
 int TraceUncutAttachRestPasses(TraceList list, Trace *trace);
 // The list of the trace's first attachment when that is of kind 1, else null.
 TraceList TraceUncutGetRestPasses(const Trace *trace);

@@ -530,3 +530,36 @@ void traceFreeListNode(TraceListNode **node) {
   std::free(*node);
   *node = nullptr;
 }
+
+int traceAttach(Trace *trace, int32_t kind, void *data, void (*release)(void *data)) {
+  if (!trace) return STATUS_ERR(ST_NULL_REF);
+  auto *a = static_cast<TraceAttachment *>(std::calloc(1, sizeof(TraceAttachment)));
+  if (!a) return STATUS_ERR(ST_NO_MEMORY);
+  a->next = a->prev = a;
+  a->data = data;
+  a->kind = kind;
+  a->release = release;
+  trace->freeExtra = traceFreeAttachments;
+  return bslistAppend(a, &trace->extra);
+}
+
+void traceFreeAttachments(BsList *attachments) {
+  void *item = nullptr;
+  while (attachments && *attachments && bslistPopHead(attachments, &item) == ST_OK && item) {
+    auto *a = static_cast<TraceAttachment *>(item);
+    if (a->release) a->release(a->data);
+    std::free(a);
+  }
+}
+
+void traceReleaseAttachedList(void *list) {
+  TraceList owned = list;
+  traceFreeList(&owned);
+}
+
+void traceMoveAttachments(Trace *from, Trace *to) {
+  if (!from || !to || from == to) return;
+  to->extra = from->extra;
+  to->freeExtra = from->freeExtra;
+  from->extra = nullptr;
+}

@@ -45,13 +45,15 @@ static_assert(sizeof(TracePoint) == 136, "TracePoint is a 136-byte record");
 // and copies) and its `extra` list holds TraceAttachment records.
 typedef Ring Trace;
 
-// A record on a trace's attachment list: kind 1 names a TraceList of rest passes (not owned),
-// kind 2 an engraving piece (owned, freed with the trace).
+// A record on a trace's attachment list: kind 1 names a TraceList of rest passes, kind 2 an
+// engraving piece. The record's `release` frees its data when the trace is freed; a record
+// without one refers to data the trace does not own, which freeing the trace leaves alone.
 struct TraceAttachment {
   TraceAttachment *next;
   TraceAttachment *prev;
   void *data;
   int32_t kind;
+  void (*release)(void *data);
 };
 static_assert(offsetof(TraceAttachment, next) == offsetof(BsNode, next) &&
                   offsetof(TraceAttachment, prev) == offsetof(BsNode, prev),
@@ -147,6 +149,18 @@ void traceAppendSegmentPoints(const TraceSegment *segment, const Point3 *startVe
 // Point iteration.
 int traceIterNextPoint(TracePointIter *iter, Point3 *point, int *flag);
 int traceIterNextPointClosed(TracePointIter *iter, Point3 *point);
+
+// Attachments.
+// Appends an attachment record to the trace; `release` (may be null) frees the data with the
+// trace. From then on freeing the trace frees its attachment records. -9 for a null trace, -7
+// without memory (nothing attached, the data untouched).
+int traceAttach(Trace *trace, int32_t kind, void *data, void (*release)(void *data));
+// Frees the attachment records of an attachment list, each record's data through its release.
+void traceFreeAttachments(BsList *attachments);
+// The release of an attachment that owns a TraceList.
+void traceReleaseAttachedList(void *list);
+// Moves the attachment list of one trace to another, which must have none.
+void traceMoveAttachments(Trace *from, Trace *to);
 
 // Lists.
 int traceListGetNewestStamp(TraceList list);

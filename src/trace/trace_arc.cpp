@@ -358,11 +358,15 @@ int traceListLinearizeCopy(double tolerance, TraceList list, TraceList *out) {
   const TraceListNode *from = first;
   do {
     TraceListNode *node = newListNode();
-    if (!node) return STATUS_ERR(ST_NO_MEMORY);
+    if (!node) {
+      traceFreeList(out);
+      return STATUS_ERR(ST_NO_MEMORY);
+    }
     copyWords(from, node);
     const int status = traceLinearize(tolerance, from->trace, &node->trace);
     if (status != ST_OK) {
       freeListNode(node);
+      traceFreeList(out);  // nothing half-built is handed out
       return status;
     }
     bslistAppend(node, out);
@@ -381,11 +385,8 @@ int traceListLinearize(double tolerance, TraceList *list) {
     if (traceHasArcs(node->trace)) {
       Trace *linear = nullptr;
       const int status = traceLinearize(tolerance, node->trace, &linear);
-      if (status != ST_OK) {
-        bslistUnlink(node, list);
-        freeListNode(node);
-        return status;
-      }
+      // A failed copy leaves the node with its own trace: the curve is never lost.
+      if (status != ST_OK) return status;
       ringFree(&node->trace);
       node->trace = linear;
     }

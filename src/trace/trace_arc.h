@@ -39,7 +39,10 @@ int traceArcCentroidTerm(int kind, const Point3 *p0, const Point3 *p1, const Poi
 
 // Linearisation.
 int traceLinearizeInPlace(double tolerance, Trace *trace);
+// A new list of chorded copies; on a failure *out is null. -2 for a null list, -7 without memory.
 int traceListLinearizeCopy(double tolerance, TraceList list, TraceList *out);
+// Replaces every trace holding arcs by its chorded copy. The first failure ends the walk: the
+// traces replaced so far stay replaced, the rest (the failing one too) keep their own traces.
 int traceListLinearize(double tolerance, TraceList *list);
 
 // Lists and group lists.

@@ -10,9 +10,10 @@
 #include "core/bs.h"
 #include "trace/trace.h"
 
-// Crossing-parity test of the point against the trace in XY. Result 0 for an empty trace and for
-// a point outside the trace's XY box grown by 1e-14. -9 for a null trace, -2 for a null point or
-// result.
+// Crossing-parity test of the point against the trace in XY: result 1 inside, 0 outside, -1 on
+// the trace or undecided. A point outside the trace's XY box grown by 1e-14 is outside (0), as a
+// point in the box but off the loop is; an empty trace gives 0. -9 for a null trace, -2 for a
+// null point or result.
 int traceIsPointInside(const Point3 *point, const Trace *trace, int *result);
 
 // flag 1 when every point of B (arcs stroked at the machining tolerance) lies inside closed

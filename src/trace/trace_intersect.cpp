@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <new>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/cv.h"
+#include "core/mallocvec.h"
 #include "core/cvArc.h"
 #include "core/cvX.h"
 #include "core/status.h"
@@ -43,7 +45,7 @@ struct SegmentEntry {
 // The segments of a trace in order (the position is the segment's index) and the box of the
 // usable ones.
 struct SegmentTable {
-  std::vector<SegmentEntry> entries;
+  MallocVec<SegmentEntry> entries;
   BBox box;
 };
 
@@ -81,7 +83,7 @@ struct Interval {
 // i, then j. A sweep along one axis over the sorted intervals finds the candidates; the box test
 // decides.
 template <typename Keep>
-void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, std::vector<std::pair<int, int>> *pairs) {
+void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, MallocVec<std::pair<int, int>> *pairs) {
   pairs->clear();
   BBox all;
   bsInitBox(&all);
@@ -95,7 +97,7 @@ void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, std
   const double spanX = all.maxX - all.minX, spanY = all.maxY - all.minY;
   const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
 
-  std::vector<Interval> ia, ib;
+  MallocVec<Interval> ia, ib;
   ia.reserve(a.entries.size());
   ib.reserve(b.entries.size());
   for (int i = 0; i < int(a.entries.size()); ++i) {
@@ -114,7 +116,7 @@ void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, std
   std::sort(ia.begin(), ia.end(), byLow);
   std::sort(ib.begin(), ib.end(), byLow);
 
-  std::vector<int> activeA, activeB;  // positions in ia, ib
+  MallocVec<int> activeA, activeB;  // positions in ia, ib
   size_t i = 0, j = 0;
   while (i < ia.size() || j < ib.size()) {
     if (j >= ib.size() || (i < ia.size() && ia[i].lo <= ib[j].lo)) {
@@ -145,7 +147,7 @@ void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, std
 }
 
 // The pairs of a trace with itself: segment j at least two after segment i.
-void selfPairs(const SegmentTable &table, std::vector<std::pair<int, int>> *pairs) {
+void selfPairs(const SegmentTable &table, MallocVec<std::pair<int, int>> *pairs) {
   candidatePairs(table, table, [](int i, int j) { return j >= i + 2; }, pairs);
 }
 
@@ -166,7 +168,7 @@ Crossing intersect(const TraceSegment &a, const TraceSegment &b) {
 // segments, then B's. The visitor returns false to stop.
 template <typename Visit>
 void forEachCrossing(const SegmentTable &a, const SegmentTable &b, Visit visit) {
-  std::vector<std::pair<int, int>> pairs;
+  MallocVec<std::pair<int, int>> pairs;
   candidatePairs(a, b, [](int, int) { return true; }, &pairs);
   for (const auto &[i, j] : pairs) {
     const TraceSegment &sa = a.entries[i].seg, &sb = b.entries[j].seg;
@@ -198,7 +200,7 @@ template <typename Visit>
 void forEachSelfCrossing(Trace *trace, const TraceSegment &firstLong, const TraceSegment &lastLong, Visit visit) {
   SegmentTable table;
   buildTable(trace, &table);
-  std::vector<std::pair<int, int>> pairs;
+  MallocVec<std::pair<int, int>> pairs;
   selfPairs(table, &pairs);
   for (const auto &[i, j] : pairs) {
     const TraceSegment &r = table.entries[i].seg, &s = table.entries[j].seg;
@@ -244,8 +246,8 @@ inline double squared3(const Point3 &p, const Point3 &q) {
 }
 
 // For each record: whether an earlier record's point lies closer than 1e-7 (squared 1e-14).
-std::vector<bool> repeatedPoints(const TraceIntersection *records, int n) {
-  std::vector<bool> repeated(size_t(n), false);
+MallocVec<bool> repeatedPoints(const TraceIntersection *records, int n) {
+  MallocVec<bool> repeated(size_t(n), false);
   if (n <= 64) {
     for (int k = 1; k < n; ++k)
       for (int e = 0; e < k && !repeated[size_t(k)]; ++e)
@@ -261,7 +263,9 @@ std::vector<bool> repeatedPoints(const TraceIntersection *records, int n) {
     const double c = std::floor(v / cell);
     return c > 4e18 ? int64_t(4e18) : c < -4e18 ? int64_t(-4e18) : int64_t(c);
   };
-  std::unordered_map<Cell3, std::vector<int>, Cell3Hash> cells;
+  std::unordered_map<Cell3, MallocVec<int>, Cell3Hash, std::equal_to<Cell3>,
+                     MallocAllocator<std::pair<const Cell3, MallocVec<int>>>>
+      cells;
   for (int k = 0; k < n; ++k) {
     const Point3 &p = records[k].first.point;
     if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) continue;
@@ -364,7 +368,7 @@ class Splitter {
   int run(ElemArray *places) {
     arraySortElem(places, traceComparePlaces);
     const auto *sorted = static_cast<const TracePlace *>(places->data);
-    std::vector<PlaceOn> at;
+    MallocVec<PlaceOn> at;
     for (int k = 0; k < places->count; ++k) {
       PlaceOn p{sorted[k], TraceSegment{}, false};
       p.hasSegment = segmentAt(t_, p.place.node, &p.seg);
@@ -515,10 +519,12 @@ int wholeTraceAsPiece(Trace *t, TraceList *out) {
 }
 
 // The places of T among `records` (first, then second of each), cut into pieces.
-int splitAtPlaces(const std::vector<TracePlace> &places, Trace *t, TraceList *out) {
+int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out) {
   if (places.empty()) return wholeTraceAsPiece(t, out);
   // Every node named must be one of T's.
-  std::unordered_set<const RingNode *> nodes;
+  std::unordered_set<const RingNode *, std::hash<const RingNode *>, std::equal_to<const RingNode *>,
+                     MallocAllocator<const RingNode *>>
+      nodes;
   {
     RingNode *first = firstNode(t);
     RingNode *n = first;
@@ -544,7 +550,7 @@ int splitAtPlaces(const std::vector<TracePlace> &places, Trace *t, TraceList *ou
   return status;
 }
 
-void placesNaming(const ElemArray *array, const Trace *t, std::vector<TracePlace> *places) {
+void placesNaming(const ElemArray *array, const Trace *t, MallocVec<TracePlace> *places) {
   places->clear();
   if (!array || array->elemSize != int(sizeof(TraceIntersection))) return;
   const auto *records = static_cast<const TraceIntersection *>(array->data);
@@ -554,8 +560,8 @@ void placesNaming(const ElemArray *array, const Trace *t, std::vector<TracePlace
   }
 }
 
-std::vector<TraceListNode *> nodesOf(TraceList list) {
-  std::vector<TraceListNode *> nodes;
+MallocVec<TraceListNode *> nodesOf(TraceList list) {
+  MallocVec<TraceListNode *> nodes;
   if (!list) return nodes;
   auto *first = static_cast<TraceListNode *>(list);
   TraceListNode *n = first;
@@ -567,8 +573,12 @@ std::vector<TraceListNode *> nodesOf(TraceList list) {
 }
 
 // Places of every trace that a record names, in the order the records name them.
-std::unordered_map<const Trace *, std::vector<TracePlace>> placesByTrace(const ElemArray *array) {
-  std::unordered_map<const Trace *, std::vector<TracePlace>> by;
+using PlacesByTrace =
+    std::unordered_map<const Trace *, MallocVec<TracePlace>, std::hash<const Trace *>, std::equal_to<const Trace *>,
+                       MallocAllocator<std::pair<const Trace *const, MallocVec<TracePlace>>>>;
+
+PlacesByTrace placesByTrace(const ElemArray *array) {
+  PlacesByTrace by;
   const auto *records = static_cast<const TraceIntersection *>(array->data);
   for (int k = 0; k < array->count; ++k) {
     by[records[k].first.trace].push_back(records[k].first);
@@ -578,9 +588,9 @@ std::unordered_map<const Trace *, std::vector<TracePlace>> placesByTrace(const E
 }
 
 // Splits the traces of the given nodes at the places of the array into one new list.
-int splitNodes(const std::vector<TraceListNode *> &nodes, const ElemArray *array, TraceList *pieces) {
+int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, TraceList *pieces) {
   const auto by = placesByTrace(array);
-  const std::vector<TracePlace> none;
+  const MallocVec<TracePlace> none;
   for (TraceListNode *node : nodes) {
     if (!node->trace) continue;
     auto found = by.find(node->trace);
@@ -590,8 +600,8 @@ int splitNodes(const std::vector<TraceListNode *> &nodes, const ElemArray *array
   return ST_OK;
 }
 
-std::vector<SegmentTable> tablesOf(const std::vector<TraceListNode *> &nodes) {
-  std::vector<SegmentTable> tables(nodes.size());
+MallocVec<SegmentTable> tablesOf(const MallocVec<TraceListNode *> &nodes) {
+  MallocVec<SegmentTable> tables(nodes.size());
   for (size_t i = 0; i < nodes.size(); ++i) buildTable(nodes[i]->trace, &tables[i]);
   return tables;
 }
@@ -601,17 +611,17 @@ std::vector<SegmentTable> tablesOf(const std::vector<TraceListNode *> &nodes) {
 // The pairs of traces whose boxes meet, in the order of the plain double loop over (i, j): i
 // over `first`, j over `second` (or over the later entries of `first`). A sweep over the boxes
 // sorted by their minimum x finds them without trying every pair.
-std::vector<std::pair<size_t, size_t>> meetingPairs(const std::vector<TraceListNode *> &first,
-                                                    const std::vector<SegmentTable> &ta,
-                                                    const std::vector<TraceListNode *> *second,
-                                                    const std::vector<SegmentTable> &tb) {
+MallocVec<std::pair<size_t, size_t>> meetingPairs(const MallocVec<TraceListNode *> &first,
+                                                    const MallocVec<SegmentTable> &ta,
+                                                    const MallocVec<TraceListNode *> *second,
+                                                    const MallocVec<SegmentTable> &tb) {
   struct Item {
     const BBox *box;
     size_t index;
     bool inSecond;
   };
-  std::vector<Item> items;
-  auto add = [&items](const std::vector<TraceListNode *> &nodes, const std::vector<SegmentTable> &tables,
+  MallocVec<Item> items;
+  auto add = [&items](const MallocVec<TraceListNode *> &nodes, const MallocVec<SegmentTable> &tables,
                       bool inSecond) {
     for (size_t i = 0; i < nodes.size(); ++i) {
       const BBox &b = tables[i].box;
@@ -626,7 +636,7 @@ std::vector<std::pair<size_t, size_t>> meetingPairs(const std::vector<TraceListN
     if (a.inSecond != b.inSecond) return !a.inSecond;
     return a.index < b.index;
   });
-  std::vector<std::pair<size_t, size_t>> pairs;
+  MallocVec<std::pair<size_t, size_t>> pairs;
   for (size_t k = 0; k < items.size(); ++k) {
     const Item &a = items[k];
     for (size_t m = k + 1; m < items.size() && items[m].box->minX - kWindow <= a.box->maxX; ++m) {
@@ -643,10 +653,10 @@ std::vector<std::pair<size_t, size_t>> meetingPairs(const std::vector<TraceListN
   return pairs;
 }
 
-int intersectNodes(const std::vector<TraceListNode *> &first, const std::vector<TraceListNode *> *second,
+int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<TraceListNode *> *second,
                    ElemArray *array) {
-  const std::vector<SegmentTable> ta = tablesOf(first);
-  const std::vector<SegmentTable> tb = second ? tablesOf(*second) : std::vector<SegmentTable>{};
+  const MallocVec<SegmentTable> ta = tablesOf(first);
+  const MallocVec<SegmentTable> tb = second ? tablesOf(*second) : MallocVec<SegmentTable>{};
   for (const auto &[i, j] : meetingPairs(first, ta, second, tb)) {
     TraceListNode *other = second ? (*second)[j] : first[j];
     const SegmentTable &tj = second ? tb[j] : ta[j];
@@ -951,7 +961,7 @@ int traceIntersectList(Trace *trace, TraceList list, ElemArray *array) {
         arrayClearElem(scratch);
         if ((status = traceIntersect(trace, node->trace, scratch)) != ST_OK) break;
         const auto *records = static_cast<const TraceIntersection *>(scratch->data);
-        const std::vector<bool> repeated = repeatedPoints(records, scratch->count);
+        const MallocVec<bool> repeated = repeatedPoints(records, scratch->count);
         for (int k = 0; k < scratch->count && status == ST_OK; ++k)
           if (!repeated[size_t(k)]) status = arrayAppendElem(&records[k], array);
       }
@@ -971,13 +981,22 @@ int traceIntersectList(Trace *trace, TraceList list, ElemArray *array) {
 int traceSplitAtIntersections(const ElemArray *array, Trace *trace, TraceList *out) {
   if (!trace) return ST_OK;
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  // The pieces go to *out only when all of them were made.
+  TraceList pieces = nullptr;
+  int status;
   try {
-    std::vector<TracePlace> places;
+    MallocVec<TracePlace> places;
     placesNaming(array, trace, &places);
-    return splitAtPlaces(places, trace, out);
+    status = splitAtPlaces(places, trace, &pieces);
   } catch (const std::bad_alloc &) {
-    return STATUS_ERR(ST_NO_MEMORY);
+    status = STATUS_ERR(ST_NO_MEMORY);
   }
+  if (status != ST_OK) {
+    traceFreeList(&pieces);
+    return status;
+  }
+  if (pieces) bslistAppendList(pieces, out);
+  return ST_OK;
 }
 
 int traceSplitAtSelfIntersections(Trace *trace, TraceList *out) {
@@ -1007,8 +1026,9 @@ int splitLists(Intersect intersect, std::initializer_list<TraceList *> split) {
   ElemArray *array = nullptr;
   int status = arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &array);
   if (status != ST_OK) return status;
-  std::vector<TraceList> pieces(split.size(), nullptr);
+  MallocVec<TraceList> pieces;
   try {
+    pieces.assign(split.size(), nullptr);
     status = intersect(array);
     size_t k = 0;
     for (TraceList *list : split) {
@@ -1024,7 +1044,7 @@ int splitLists(Intersect intersect, std::initializer_list<TraceList *> split) {
     if (status == ST_OK) {
       traceFreeList(list);
       *list = pieces[k];
-    } else {
+    } else if (k < pieces.size()) {
       traceFreeList(&pieces[k]);
     }
     ++k;
@@ -1044,7 +1064,7 @@ int traceListSplitAtListIntersections(TraceList *listA, TraceList *listB) {
   if (!listA || !*listA || !listB || !*listB) return STATUS_ERR(ST_BAD_ARGS);
   return splitLists(
       [listA, listB](ElemArray *array) {
-        const std::vector<TraceListNode *> b = nodesOf(*listB);
+        const MallocVec<TraceListNode *> b = nodesOf(*listB);
         return intersectNodes(nodesOf(*listA), &b, array);
       },
       {listA, listB});
@@ -1054,7 +1074,7 @@ int traceSplitAtListIntersections(TraceList cutting, TraceList *list) {
   if (!cutting || !list || !*list) return STATUS_ERR(ST_BAD_ARGS);
   return splitLists(
       [cutting, list](ElemArray *array) {
-        const std::vector<TraceListNode *> b = nodesOf(*list);
+        const MallocVec<TraceListNode *> b = nodesOf(*list);
         return intersectNodes(nodesOf(cutting), &b, array);
       },
       {list});

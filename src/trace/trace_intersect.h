@@ -66,7 +66,8 @@ int traceHasSelfIntersection(Trace *trace, int *flag);                        //
 // empty list.
 int traceIntersectList(Trace *trace, TraceList list, ElemArray *array);
 
-// Splitting. Pieces are new traces on new nodes appended to the caller's list.
+// Splitting. Pieces are new traces on new nodes appended to the caller's list; on a failure
+// (-7 without memory) nothing is appended and the input traces keep their points.
 // Cuts the trace at every place of the array that names it (the 0x40 flag of its copied points
 // is cleared in the trace as well). The piece through the seam of a closed trace is joined into
 // one. 0 for a null trace, -2 for a null list address or a place whose node is not in the trace.

@@ -423,6 +423,11 @@ class ListJoiner {
     if (status != ST_OK) return status;
     removeFromList(hn, list_);
     ph.live = false;
+    if (!sn->trace) {  // the join collapsed to one point, which was freed
+      removeFromList(sn, list_);
+      ps.live = false;
+      return ST_OK;
+    }
     ps.clean = true;
     const TracePoint *moved[2];
     addEnds(s, false, moved);
@@ -496,6 +501,11 @@ class NearestJoiner {
         if (status != ST_OK) return status;
         removeFromList(pc.node, list_);
         pc.live = false;
+        if (!ps.node->trace) {  // the join collapsed to one point, which was freed
+          removeFromList(ps.node, list_);
+          ps.live = false;
+          break;
+        }
         ps.clean = true;
       }
     }
@@ -687,7 +697,8 @@ int traceListMatchEnds(double tolerance, TraceListNode **node, TraceList *list) 
   if (successor) {
     status = traceJoin(&successor->trace, &(*node)->trace);
     if (status != ST_OK) return status;
-    if (predecessor) {
+    // A join that collapses to one point frees the trace: no node is left without one.
+    if (predecessor || !(*node)->trace) {
       removeFromList(successor, list);
     } else {
       successor->trace = (*node)->trace;
@@ -697,6 +708,7 @@ int traceListMatchEnds(double tolerance, TraceListNode **node, TraceList *list) 
   if (predecessor && (*node)->trace) {
     status = traceJoin(&(*node)->trace, &predecessor->trace);
     if (status != ST_OK) return status;
+    if (!predecessor->trace) removeFromList(predecessor, list);
   }
   freeListNode(*node);
   *node = nullptr;

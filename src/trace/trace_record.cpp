@@ -366,7 +366,11 @@ int traceWriteRegionFile(const char *path, TraceList list) {
 
 int traceWriteRegionToFile(const char *path, const Trace *trace) {
   if (!trace) return ST_OK;
-  return writeRegionFile(path, [trace](SafeWriter *writer) { return traceWriteRegion(writer, trace); });
+  // The version line makes the reader keep the arc markers.
+  return writeRegionFile(path, [trace](SafeWriter *writer) {
+    const int st = writeText(writer, kVersionLine);
+    return st == ST_OK ? traceWriteRegion(writer, trace) : st;
+  });
 }
 
 int traceReadRegionFile(const char *path, TraceList *list, int *duplicates) {

@@ -36,7 +36,8 @@ int traceWriteRegion(SafeWriter *file, const Trace *trace);
 // file. -8 when the file cannot be created, -16 when a write fails (-17 when the finished file
 // cannot be put in place).
 int traceWriteRegionFile(const char *path, TraceList list);
-// One block without a version line, as above. A null trace creates no file and returns 0.
+// "VERSION 2.0" and one block, as above, so the arcs survive a read. A null trace creates no file
+// and returns 0.
 int traceWriteRegionToFile(const char *path, const Trace *trace);
 // Appends a trace for every block of the file to *list; a block equal point by point to a trace
 // already on the list is freed and counted in *duplicates (may be null), which is stored only on

@@ -93,8 +93,7 @@ int emitEdge(TraceGraphEdge *edge, int reverse, TraceList *list) {
     std::free(node);
     return status;
   }
-  moved->extra = edge->trace->extra;
-  edge->trace->extra = nullptr;
+  traceMoveAttachments(edge->trace, moved);
   node->motionType = edge->kind == kEdgeCut ? kMotionCut : kMotionBoundary;
   bslistAppend(node, list);
   return ST_OK;

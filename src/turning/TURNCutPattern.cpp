@@ -415,8 +415,12 @@ int TraceTurningRoughPassesOffsetForTool(double tolerance, const Trace * /*part*
   if (status == ST_OK) status = TraceTurningGetRoughStep(cut, node->trace, &step);
   if (status == ST_OK && walls && !whole) {
     status = shiftedProfilePasses(tolerance, cut, step, tool ? tool->tipRadius : 0.0, node, walls);
+  } else if (status == ST_OK && !walls) {
+    // No part side to follow (a containment keeps the cut off the part): the offset levels are
+    // straight, which the linear passes build; the facing rings would plunge through the stock.
+    status = TraceTurningRoughPassesLinear(cut, nullptr, node);
   } else if (status == ST_OK) {
-    // A region without a stock edge: offsets of the region by the facing passes.
+    // A region the part closes on every side: offsets of the region by the facing passes.
     int flag = 2;
     if (!cut->zigZag) {
       flag = 0;

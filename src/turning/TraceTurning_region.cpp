@@ -33,10 +33,10 @@ int orientationOf(const Trace *t) {
   return o;
 }
 
-Point3 halfway(const Trace *t) {
-  Point3 p{}, tangent{};
-  traceGetEndFrame(2, t, &p, &tangent);
-  return p;
+// The point halfway along the trace.
+int halfway(const Trace *t, Point3 *p) {
+  Point3 tangent{};
+  return traceGetEndFrame(2, t, p, &tangent);
 }
 
 // Chains the pieces at 1e-6 (leftmost continuation), drops what is not a loop above the least
@@ -117,24 +117,26 @@ int TraceTurningClipToContainment(const Trace *containment, TraceList *regions) 
   }
   // Pieces of the containment inside some region, and pieces of the regions inside the
   // containment.
+  // A failed mid point or inside test is no answer: the clip fails and the regions stay.
   TraceList kept = nullptr;
-  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&frame)) != nullptr;) {
+  for (TraceListNode *node; status == ST_OK && (node = bslistPop<TraceListNode>(&frame)) != nullptr;) {
     bool keep = false;
     if (node->trace) {
       RingNode *first = firstNode(node->trace);
       const Point3 from{rec(first)->x, rec(first)->y, rec(first)->z};
       Point3 m{};
-      traceGetMidPointBetween(node->trace, first, &from, first->prev, nullptr, &m, nullptr);
+      status = traceGetMidPointBetween(node->trace, first, &from, first->prev, nullptr, &m, nullptr);
       auto *head = static_cast<TraceListNode *>(*regions);
       TraceListNode *r = head;
       do {
         int inside = 0;
-        if (r->trace && traceIsPointInside(&m, r->trace, &inside) == ST_OK && inside != 0) {
+        if (status == ST_OK && r->trace) status = traceIsPointInside(&m, r->trace, &inside);
+        if (status == ST_OK && inside != 0) {
           keep = true;
           break;
         }
         r = r->next;
-      } while (r != head);
+      } while (status == ST_OK && r != head);
     }
     if (keep)
       bslistAppend(node, &kept);
@@ -142,11 +144,12 @@ int TraceTurningClipToContainment(const Trace *containment, TraceList *regions) 
       traceFreeListNode(&node);
   }
   TraceList pieces = nullptr;
-  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&copy)) != nullptr;) {
+  for (TraceListNode *node; status == ST_OK && (node = bslistPop<TraceListNode>(&copy)) != nullptr;) {
     int inside = 0;
     if (node->trace) {
-      const Point3 m = halfway(node->trace);
-      if (traceIsPointInside(&m, containment, &inside) != ST_OK) inside = 0;
+      Point3 m{};
+      status = halfway(node->trace, &m);
+      if (status == ST_OK) status = traceIsPointInside(&m, containment, &inside);
     }
     if (inside != 0)
       bslistAppend(node, &pieces);
@@ -154,7 +157,11 @@ int TraceTurningClipToContainment(const Trace *containment, TraceList *regions) 
       traceFreeListNode(&node);
   }
   bslistAppendList(kept, &pieces);
-  if ((status = chainRegions(&pieces)) != ST_OK) {
+  if (status != ST_OK) {
+    traceFreeList(&frame);
+    traceFreeList(&copy);
+  }
+  if (status != ST_OK || (status = chainRegions(&pieces)) != ST_OK) {
     traceFreeList(&pieces);
     return status;
   }
@@ -171,21 +178,25 @@ int TraceTurningLocatePoint(const Trace *profile, PathPosition *position, double
   RingNode *segment = nullptr;
   const int status = traceGetClosestPointXY(&p, profile, &q, &d, &param, nullptr, nullptr, &segment, nullptr);
   if (status != ST_OK) return status;
+  // The length is measured before anything is stored: a failure leaves the outputs alone.
+  double along = 0.0;
+  if (length) {
+    RingNode *first = firstNode(profile);
+    if (segment && segment != first) {
+      const int measured = traceGetLengthBetween(profile, first, segment, &along);
+      if (measured != ST_OK) return measured;
+    }
+    if (segment) {
+      const TracePoint *s = rec(segment);
+      along += std::sqrt((q.x - s->x) * (q.x - s->x) + (q.y - s->y) * (q.y - s->y) + (q.z - s->z) * (q.z - s->z));
+    }
+  }
   if (distance) *distance = d;
   position->trace = const_cast<Trace *>(profile);
   position->segment = segment;
   position->point = q;
   position->parameter = param;
-  if (length) {
-    double along = 0.0;
-    RingNode *first = firstNode(profile);
-    if (segment && segment != first) traceGetLengthBetween(profile, first, segment, &along);
-    if (segment) {
-      const TracePoint *s = rec(segment);
-      along += std::sqrt((q.x - s->x) * (q.x - s->x) + (q.y - s->y) * (q.y - s->y) + (q.z - s->z) * (q.z - s->z));
-    }
-    *length = along;
-  }
+  if (length) *length = along;
   return ST_OK;
 }
 
@@ -213,16 +224,22 @@ int TraceTurningClipFinishPass(const Trace *boundary, const Trace *pass, TraceLi
     return status;
   }
   TraceList kept = nullptr;
-  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&split)) != nullptr;) {
+  for (TraceListNode *node; status == ST_OK && (node = bslistPop<TraceListNode>(&split)) != nullptr;) {
     int inside = 1;
     if (node->trace) {
-      const Point3 m = halfway(node->trace);
-      if (traceIsPointInside(&m, boundary, &inside) != ST_OK) inside = 1;
+      Point3 m{};
+      status = halfway(node->trace, &m);
+      if (status == ST_OK) status = traceIsPointInside(&m, boundary, &inside);
     }
-    if (inside == 0)
+    if (status == ST_OK && inside == 0)
       bslistAppend(node, &kept);
     else
       traceFreeListNode(&node);
+  }
+  if (status != ST_OK) {  // a failed test is no answer
+    traceFreeList(&split);
+    traceFreeList(&kept);
+    return status;
   }
   if (bslistCount(kept) > 1) {
     double tol7 = 0.0;

@@ -21,6 +21,7 @@
 namespace {
 
 using Tri = std::array<Point3, 3>;
+const double kPi = std::acos(-1.0);
 
 std::unique_ptr<MillTool> tool(int kind, double radius, double corner = 0.0) {
   auto t = std::make_unique<MillTool>();
@@ -202,6 +203,27 @@ TEST(MOFFBuildMeshOffset, RidgeSweepsBetweenItsFaces) {
   EXPECT_EQ(MOFFOffsetEdge(0.01, t.get(), ridge, &out), 4);
   EXPECT_FLOAT_EQ(out.w1, static_cast<float>(w + 1e-6));
   EXPECT_EQ(MOFFOffsetEdge(0.01, t.get(), nullptr, &out), ST_NULL_REF);
+}
+
+TEST(MOFFBuildMeshOffset, SlopedRidgeReachesFurthestOnAnInnerNormalOfTheSweep) {
+  // A ridge rising at 30 degrees along x, its faces tilted 60 degrees to either side. The
+  // normals of the sweep lean back along the edge by -sin 30 cos(phi): the top normal (phi 0),
+  // between the two face normals, reaches 2 sin 30 = 1 behind A; the face normals only 0.5.
+  const double s = std::sin(kPi / 6), c = std::cos(kPi / 6);
+  const Point3 a = {0, 0, 0}, b = {4 * c, 0, 4 * s}, m = {2 * c, 0, 2 * s};
+  const Point3 u = {-s, 0, c};   // up in the plane normal to the edge
+  const double ca = std::cos(kPi / 3), sa = std::sin(kPi / 3);
+  // A third point on each face: down the face, away from the ridge.
+  const Point3 left = {m.x - sa * u.x, m.y + ca, m.z - sa * u.z}, right = {m.x - sa * u.x, m.y - ca, m.z - sa * u.z};
+  TestMesh mesh({{a, b, left}, {b, a, right}});
+  auto t = tool(MTOOL_BALL, 2, 2);
+  MeshEdge *ridge = edgeBetween(mesh.p, a, b);
+  ASSERT_NE(ridge, nullptr);
+  EdgeOffset out = {};
+  ASSERT_EQ(MOFFOffsetEdge(0.01, t.get(), ridge, &out), 4);
+  const bool forwards = ridge->from->position.x < ridge->to->position.x;
+  const float behind = forwards ? out.s0 : -out.s1 + static_cast<float>(4 * c);
+  EXPECT_NEAR(behind, -1.0, 1e-4);
 }
 
 TEST(MOFFBuildMeshOffset, FoldWithBothFacesOnOneSide) {

@@ -183,6 +183,18 @@ TEST(CurveSet, SetTracesAndUpdateBox) {
   expectBox(set->box, BBox{-4, 0, 0, 1, 2, 1});
   cvgeomUpdateBox(nullptr);
 
+  // A new list replaces the held one, which is freed (the leak checker sees it otherwise);
+  // setting the held list again keeps it.
+  TraceList held = set->traces;
+  ASSERT_EQ(cvgeomSetTraces(set, held), ST_OK);
+  EXPECT_EQ(cvgeomCountTraces(set), 2);
+  CurveSet *other = twoSegments();
+  ASSERT_EQ(cvgeomSetTraces(set, other->traces), ST_OK);
+  other->traces = nullptr;
+  EXPECT_EQ(cvgeomCountTraces(set), 2);
+  expectBox(set->box, BBox{0, 0, 0, 1, 2, 1});
+  cvgeomFree(&other);
+
   cvgeomFree(&source);
   cvgeomFree(&set);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,14 @@ void putI32(std::string &b, size_t at, int32_t value) {
 std::string le32(int32_t v) {
   std::string s(4, '\0');
   putI32(s, 0, v);
+  return s;
+}
+
+std::string le64(double d) {
+  uint64_t v = 0;
+  std::memcpy(&v, &d, 8);
+  std::string s(8, '\0');
+  for (int i = 0; i < 8; ++i) s[size_t(i)] = char((v >> (8 * i)) & 0xff);
   return s;
 }
 
@@ -696,6 +705,12 @@ TEST(ClsArchive, DamagedEntriesAreRefused) {
       {"count beyond the stream", listWithEntry(word, INT_MAX)},
       {"entry cut short", listWithEntry(le32(3) + std::string(23, '\0'))},
       {"one entry missing", listWithEntry(word, 2)},
+      // Moves with a coordinate that is not a number.
+      {"goto x NaN", listWithEntry(le32(3) + le64(NAN) + le64(0) + le64(0))},
+      {"goto z infinite", listWithEntry(le32(3) + le64(0) + le64(0) + le64(-INFINITY))},
+      {"circle radius infinite",
+       listWithEntry(le32(4) + std::string(24, '\0') + le64(0) + le64(0) + le64(1) + le64(INFINITY) + le64(0))},
+      {"tool axis k NaN", listWithEntry(le32(10) + std::string(24, '\0') + le64(0) + le64(0) + le64(NAN))},
   };
   for (const Case &c : cases) {
     ClsList *out = nullptr;

@@ -155,8 +155,9 @@ TEST(PathoutputWriteTraceList, MapsMotionCodesAndLinks) {
 TEST(PathoutputWriteGroups, MotionRecordsCompensationAndReturnPass) {
   Cls cls;
   // Group 1: a 203 pass, a pass of the same motion code continuing from its end, then one that
-  // needs a link; its reversed copy comes back at the end of the group. Group 2: 208 stays on
-  // through a 101 pass and goes off after the 102 pass.
+  // needs a link; its reversed copy comes back at the end of the group, linked over the clearance
+  // height from where the group ended. Group 2: 208 stays on through a 101 pass and goes off
+  // after the 102 pass.
   Groups g({{{{{0, 0}, {2, 0}}, 101, 203}, {{{2, 0}, {2, 1}}, 101, 0}, {{{5, 5}, {6, 5}}, 101, 0}},
             {{{{6, 5}, {6, 6}}, 101, 208}, {{{6, 6}, {7, 6}}, 101, 0}, {{{7, 6}, {7, 7}}, 102, 0}}});
   int passes = 0;
@@ -168,11 +169,20 @@ TEST(PathoutputWriteGroups, MotionRecordsCompensationAndReturnPass) {
                    "G 2 0 0", "G 2 1 0",                                                   // same code: no record
                    "M115", "G 2 1 10", "M100", "G 5 5 10", "M98", "G 5 5 0", "M101",       //
                    "M101", "G 5 5 0", "G 6 5 0",                                           // after a link: again
+                   "M115", "G 6 5 10", "M100", "G 2 0 10", "M98", "G 2 0 0", "M101",       // link back
                    "G 2 0 0", "G 0 0 0", "W CUTCOM/OFF",                                   // return pass
                    "M115", "G 0 0 10", "M100", "G 6 5 10", "M98", "G 6 5 0", "M101",       //
                    "M101", "W CUTCOM/LEFT", "G 6 5 0", "G 6 6 0",                          //
                    "G 6 6 0", "G 7 6 0",                                                   //
                    "M102", "G 7 6 0", "G 7 7 0", "W CUTCOM/OFF"}));
+}
+
+TEST(PathoutputWriteGroups, ReturnPassFromTheCompensatedPassEndNeedsNoLink) {
+  Cls cls;
+  Groups g({{{{{0, 0}, {2, 0}}, 101, 204}}});
+  ASSERT_EQ(pathoutputWriteGroups(-1, 10, g.groups, nullptr, cls.list), ST_OK);
+  EXPECT_EQ(cls.words(), (Words{"M101", "M101", "W CUTCOM/RIGHT", "G 0 0 0", "G 2 0 0",  //
+                                "G 2 0 0", "G 0 0 0", "W CUTCOM/OFF"}));
 }
 
 TEST(PathoutputWriteGroups, ArcPointsBecomeArcsAndCircles) {

@@ -245,6 +245,17 @@ TEST(TraceOffset, DistanceAndClearance) {
   EXPECT_EQ(flag, 1);   // measured at the midpoint (5, 2.25) only
 }
 
+// Loops of an outward offset of a clockwise square at 1: inside the clockwise container, a
+// counter-clockwise loop 4 from the input is an artefact and goes; one at the distance is a hole
+// and stays.
+TEST(TraceOffset, FilterKeepsHolesAtTheDistanceInsideTheContainer) {
+  OwnedTrace input(reversedOf(rectOf(0, 0, 10, 10)));
+  OwnedList loops({reversedOf(rectOf(-1, -1, 11, 11)), rectOf(4, 4, 5, 5), rectOf(1, 1, 1.5, 1.5)});
+  const std::vector<Trace *> before = tracesOf(loops.list);
+  ASSERT_EQ(TraceOffsetFilterLoops(1, 0.01, input.t, &loops.list), ST_OK);
+  EXPECT_EQ(tracesOf(loops.list), (std::vector<Trace *>{before[0], before[2]}));
+}
+
 TEST(TraceOffset, TrimSelfLoops) {
   OwnedTrace plain(rectOf(0, 0, 10, 10));
   Trace *copy = nullptr;

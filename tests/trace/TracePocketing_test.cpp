@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -267,6 +268,38 @@ TEST(TracePocketingLink, WithoutParentLinksFarLoopsStartNewGroups) {
   traceGetLength(second[0]->trace, &length);
   EXPECT_NEAR(length, 10.0, 1e-9);
   traceFreeNestList(&s.node->groups);
+}
+
+// A leaf tagged for a lead-in that starts far from where its parent ended is reached from the
+// parent's point nearest to it (10 away, though its start lies 40 from the parent), and its
+// start moves to the end of that link.
+TEST(TracePocketingLink, LeadInLeafLinksFromItsParentsClosestPoint) {
+  BsList top = Region::make();
+  auto *root = static_cast<TraceNest *>(top);
+  root->trace = flatTraceOf(flatRectOf(0, 0, 100, 100));
+  TraceNest *leaf = Region::make();
+  leaf->trace = flatTraceOf(flatRectOf(10, 10, 50, 50));
+  const Point3 far{50, 50, 0};
+  ASSERT_EQ(traceSetStartAtPoint(&far, leaf->trace), ST_OK);
+  leaf->trace->tag = POCKET_LEAD_IN_TAG;
+  bslistAppend(leaf, &root->children);
+  Point3 position{};
+  int state = 1;
+  BsList groups = nullptr;
+  ASSERT_EQ(TracePocketingLinkNode(1, root, nullptr, 10, &position, &state, &groups), ST_OK);
+  const auto g = groupsOf(groups);
+  ASSERT_EQ(g.size(), 2u);
+  const auto second = passesOf(g[1]->traces);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0]->motionType, 102);
+  double length = 0;
+  traceGetLength(second[0]->trace, &length);
+  EXPECT_NEAR(length, 10.0, 1e-9);
+  const Point3 from = startOf(second[0]->trace), to = endOf(second[0]->trace), start = startOf(second[1]->trace);
+  EXPECT_NEAR(std::min({from.x, from.y, 100 - from.x, 100 - from.y}), 0.0, 1e-9);  // on the parent
+  EXPECT_NEAR(std::hypot(to.x - start.x, to.y - start.y), 0.0, 1e-9);
+  traceFreeNestList(&groups);
+  traceFreeNestTree(&top);
 }
 
 TEST(TracePocketingLink, InsideOutRunsFromTheInnermostLoop) {

@@ -67,15 +67,30 @@ protected:
 // ---- Enclosing circle and rest passes
 
 TEST_F(TraceUncutRestTest, EnclosingCircleHoldsEveryPoint) {
-  OwnedTrace t({{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}});
-  double r = 0;
-  Point3 c{9, 9, 9};
-  ASSERT_EQ(TraceUncutEnclosingCircle(t.t, &r, &c), ST_OK);
-  // The x pair (0,0)-(4,0) starts it; (4,2) widens it.
-  EXPECT_GT(r, 2.0);
-  EXPECT_LE(r, 2.5);
-  for (const P &p : pointsOf(t.t)) EXPECT_LE(std::hypot(p.x - c.x, p.y - c.y), r + 1e-12);
-  EXPECT_EQ(c.z, 0.0);
+  struct Case {
+    const char *what;
+    std::vector<P> loop;
+    double cx, cy, r;
+  };
+  const Case cases[] = {
+      // The y pair (0,0)-(4,2) lies farther apart than the x pair; its circle holds every point.
+      {"rectangle", {{0, 0}, {4, 0}, {4, 2}, {0, 2}, {0, 0}}, 2, 1, std::sqrt(5.0)},
+      // The x pair gives centre (2,0) radius 2; (2,3) at 3 widens it to 2.5 and draws the centre
+      // to (2, 0.5), where the circle just reaches the point.
+      {"apex widens it", {{0, 0}, {4, 0}, {2, 3}, {0, 0}}, 2, 0.5, 2.5},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    OwnedTrace t(k.loop);
+    double r = 0;
+    Point3 c{9, 9, 9};
+    ASSERT_EQ(TraceUncutEnclosingCircle(t.t, &r, &c), ST_OK);
+    EXPECT_NEAR(c.x, k.cx, 1e-12);
+    EXPECT_NEAR(c.y, k.cy, 1e-12);
+    EXPECT_NEAR(r, k.r, 1e-12);
+    EXPECT_EQ(c.z, 0.0);
+    for (const P &p : pointsOf(t.t)) EXPECT_LE(std::hypot(p.x - c.x, p.y - c.y), r + 1e-12);
+  }
 }
 
 TEST_F(TraceUncutRestTest, EnclosingCircleErrors) {

@@ -13,6 +13,7 @@
 #include "core/status.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
+#include "support/alloc_limit.h"
 #include "support/trace_build.h"
 
 namespace {
@@ -406,6 +407,29 @@ TEST(TraceListLinearize, CopyAndInPlaceForms) {
   EXPECT_EQ(traceListLinearize(0.01, nullptr), ST_BAD_ARGS);
   traceFreeList(&list);
 }
+
+#ifdef SPINDARA_ALLOC_LIMIT
+// A chord tolerance so fine that the stroke of the arc does not fit: the list keeps its curves.
+TEST(TraceListLinearize, OutOfMemoryKeepsTheCurves) {
+  expectUnderAllocationLimit([]() -> int {
+    TraceList list = nullptr;
+    Trace *plain = flatTraceOf({{0, 0}, {1, 0}});
+    Trace *arc = flatTraceOf({{100, 0}, {0, 100, A}, {-100, 0}});
+    bslistAppend(nodeWith(plain), &list);
+    bslistAppend(nodeWith(arc), &list);
+    TraceList copy = nullptr;
+    int code = 0;
+    if (traceListLinearizeCopy(1e-7, list, &copy) != ST_NO_MEMORY || copy) code = 1;
+    if (!code && traceListLinearize(1e-7, &list) != ST_NO_MEMORY) code = 2;
+    const auto *head = static_cast<TraceListNode *>(list);
+    if (!code && (bslistCount(list) != 2 || head->trace != plain || head->next->trace != arc || ringCount(arc) != 3))
+      code = 3;
+    traceFreeList(&copy);
+    traceFreeList(&list);
+    return code;
+  });
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 

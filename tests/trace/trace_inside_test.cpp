@@ -77,6 +77,16 @@ TEST(TraceIsPointInside, UnitSquareInsideOutsideAndBoundary) {
   }
 }
 
+// Outside is 0 wherever the point lies: beyond the box, or in the box but off the loop (the
+// notch of an L); only the boundary and undecided rays give -1.
+TEST(TraceIsPointInside, OutsideTheBoxAnswersAsOutsideTheLoop) {
+  OwnedTrace ell({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}});
+  EXPECT_EQ(inside(1.5, 1.5, ell.t), 0);  // in the box, off the loop
+  EXPECT_EQ(inside(3.0, 1.5, ell.t), 0);  // beyond the box
+  EXPECT_EQ(inside(1.5, 2.5, ell.t), 0);
+  EXPECT_EQ(inside(0.5, 1.5, ell.t), 1);
+}
+
 TEST(TraceIsPointInside, NullEmptyAndBadArguments) {
   const Point3 q{0, 0, 0};
   int result = 5;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/status.h"
+#include "support/alloc_limit.h"
 #include "support/trace_build.h"
 
 namespace {
@@ -560,6 +561,26 @@ TEST(TraceListSplit, WithinAndBetweenLists) {
   EXPECT_EQ(traceListSplitAtListIntersections(&a.list, &empty), ST_BAD_ARGS);
   EXPECT_EQ(traceSplitAtListIntersections(nullptr, &cut.list), ST_BAD_ARGS);
 }
+
+#ifdef SPINDARA_ALLOC_LIMIT
+// The segment tables of a 20,000-point trace do not fit: -7, and the caller's traces and lists
+// stay as they were.
+TEST(TraceIntersect, OutOfMemoryLeavesTheCallersData) {
+  expectUnderAllocationLimit([]() -> int {
+    std::vector<P> zigzag;
+    for (int i = 0; i < 20000; ++i) zigzag.push_back({double(i), i % 2 ? 1.0 : -1.0});
+    OwnedList list({zigzag, {{0, 0}, {20000, 0}}});
+    const std::vector<Trace *> before = tracesOf(list.list);
+    Records records;
+    int flag = -1;
+    if (traceIntersect(before[0], before[1], records.array) != ST_NO_MEMORY || records.count() != 0) return 1;
+    if (traceHasSelfIntersection(before[0], &flag) != ST_NO_MEMORY) return 2;
+    if (traceListSplitAtIntersections(&list.list) != ST_NO_MEMORY) return 3;
+    if (tracesOf(list.list) != before || ringCount(before[0]) != 20000 || ringCount(before[1]) != 2) return 4;
+    return 0;
+  });
+}
+#endif
 
 TEST(TraceSplitAtPoint, LinesAndArcs) {
   OwnedTrace line({{0, 0, 0, TRACE_POINT_WALL}, {2, 0}, {2, 2}});

@@ -235,6 +235,16 @@ TEST(TraceListJoinNearest, ForwardsOnly) {
   EXPECT_EQ(traceListJoinNearest(0.01, &empty.list), ST_BAD_ARGS);
 }
 
+// Pieces that join into one point, which is freed: no node may stay behind without a trace.
+TEST(TraceListJoin, AJoinThatCollapsesLeavesNoNodeWithoutATrace) {
+  const std::vector<P> far = {{5, 5}, {6, 5}};
+  OwnedList list({{{0, 0}, {0.3e-14, 0}}, {{0.3e-14, 0}, {0.6e-14, 0}}, far});
+  ASSERT_EQ(traceListJoin(1e-15, &list.list), ST_OK);
+  const std::vector<Trace *> t = tracesOf(list.list);
+  ASSERT_EQ(t.size(), 1u);
+  expectPoints(t[0], far);
+}
+
 // The joins as their rules read, walking the list from the head after every change.
 int referenceJoin(double d, TraceList *list) {
   auto gap = [](const Trace *t) {

@@ -512,12 +512,12 @@ TEST_F(TraceFiles, SingleBlockDumps) {
   ASSERT_EQ(traceWriteRegionToFile(path.c_str(), trace), ST_OK);
   ringFree(&trace);
   EXPECT_EQ(slurp(path),
-            "REGION START\n1.000000,2.000000,3.000000\n4.500000,5.000000,6.000000, 1\n7.000000,8.000000,9.000000\n"
-            "REGION END\n");
-  // Without a version line the file reads as an old one: the arc marker is not read.
+            "VERSION 2.0\nREGION START\n1.000000,2.000000,3.000000\n4.500000,5.000000,6.000000, 1\n"
+            "7.000000,8.000000,9.000000\nREGION END\n");
+  // The round trip keeps the arc.
   TraceList list = nullptr;
   EXPECT_EQ(traceReadRegionFile(path.c_str(), &list, nullptr), ST_OK);
-  EXPECT_EQ(listPoints(list), (std::vector<std::vector<P>>{{{1, 2, 3}, {4.5, 5, 6}, {7, 8, 9}}}));
+  EXPECT_EQ(listPoints(list), (std::vector<std::vector<P>>{{{1, 2, 3}, {4.5, 5, 6, A}, {7, 8, 9}}}));
   traceFreeList(&list);
 }
 

@@ -520,6 +520,35 @@ TEST(TraceLists, AppendTraceTakesTheTraceAlsoWhenItFails) {
   traceFreeList(&list);
 }
 
+// Freeing a trace frees the data its attachments own (the leak checker sees any left) and
+// leaves alone what they only refer to; moving the attachments moves that duty.
+TEST(TraceAttachments, FreeingATraceFreesOnlyWhatItOwns) {
+  static int released = 0;
+  released = 0;
+  TraceList owned = nullptr;
+  bslistAppend(nodeWith(flatTraceOf({{0, 0}, {1, 0}}), 0), &owned);
+  TraceList shared = nullptr;
+  bslistAppend(nodeWith(flatTraceOf({{5, 5}, {6, 5}}), 0), &shared);
+  int counted = 7;
+
+  Trace *trace = flatTraceOf({{0, 0}, {2, 0}});
+  ASSERT_EQ(traceAttach(trace, 1, owned, traceReleaseAttachedList), ST_OK);
+  ASSERT_EQ(traceAttach(trace, 1, shared, nullptr), ST_OK);
+  ASSERT_EQ(traceAttach(trace, 3, &counted, [](void *) { ++released; }), ST_OK);
+  EXPECT_EQ(traceAttach(nullptr, 1, shared, nullptr), ST_NULL_REF);
+
+  Trace *moved = flatTraceOf({{0, 0}});
+  traceMoveAttachments(trace, moved);
+  ringFree(&trace);
+  EXPECT_EQ(released, 0);
+  EXPECT_EQ(bslistCount(moved->extra), 3);
+  ringFree(&moved);
+  EXPECT_EQ(released, 1);
+  ASSERT_EQ(bslistCount(shared), 1);  // still whole: the trace did not own it
+  EXPECT_EQ(ringCount(static_cast<TraceListNode *>(shared)->trace), 2);
+  traceFreeList(&shared);
+}
+
 TEST(TraceJoin, MovesPointsAndDropsTheJoiningZeroSegment) {
   Trace *dest = flatTraceOf({{0, 0}, {1, 0}});
   Trace *src = flatTraceOf({{1, 0}, {2, 1, A}, {3, 0}});

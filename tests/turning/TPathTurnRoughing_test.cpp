@@ -1087,6 +1087,41 @@ TEST(TurnRoughingToolpath, OffsetPassesAreSafeAndRemoveTheStock) {
   }
 }
 
+// A containment that keeps the cut away from the part leaves regions with no part side at all:
+// the offset roughing of such a region meets the same marks. The judge takes what lies outside
+// the containment (grown by the nose radius) as the part.
+TEST(TurnRoughingToolpath, OffsetRegionWithoutAPartSideIsSafe) {
+  const double radius = 0.4, depth = 2.0, tolerance = 0.01, cell = 0.05;
+  Shape s = steppedShaft(TURN_APPROACH_OUTER);
+  s.name = "shaft cut only beyond x = 28 and above radius 14.5";
+  s.solid = {{0, 0}, {62, 0}, {62, 14.5 - radius}, {28 - radius, 14.5 - radius}, {28 - radius, 23}, {0, 23}};
+  for (const int zigZag : {0, 1}) {
+    SCOPED_TRACE(zigZag ? "zig-zag" : "one way");
+    RecordingHost host;
+    Job job(s.orientation, s.part, s.stock);
+    job.cut.approachType = s.approach;
+    job.cut.cutPattern = 1;
+    job.cut.zigZag = zigZag;
+    job.cut.useContainment = 1;
+    job.cut.containZ1 = 28;
+    job.cut.containX1 = 14.5;
+    job.cut.containZ2 = 65;
+    job.cut.containX2 = 30;
+    setMoves(s.approach, &job.engRet);
+    ASSERT_EQ(job.run(), ST_OK);
+    const Verdict v = judge(s, stepsOf(job.cls), radius, tolerance);
+    std::ostringstream text;
+    text << v;
+    SCOPED_TRACE(text.str());
+    EXPECT_GE(v.nearestCut, radius - tolerance - 1e-6);
+    EXPECT_GE(v.nearestLink, radius - tolerance);
+    EXPECT_EQ(v.rapidThrough, 0.0);
+    EXPECT_LE(v.plungeThrough, depth + radius);
+    EXPECT_LE(v.thickestCut, depth + cell);
+    EXPECT_LE(v.thickestLeft, depth + cell);
+  }
+}
+
 // A boring bar comes in and goes out along the spindle axis, beyond the face of the tube, at the
 // clearance radius: a start or an end deep in the bore is never left for a straight move to the
 // tool-change position through the wall.

@@ -60,6 +60,7 @@ TEST(TurnRoughPasses, JoinOnlyShortLinksOutsideTheBoundary) {
       {"0.5 apart, gap 1.2", square.t, {{20, 15}, {12, 15}}, {{12, 14.5}, {20, 14.5}}, 1.2, 1},
       {"farther than the gap", square.t, {{20, 15}, {12, 15}}, {{12, 13.5}, {20, 13.5}}, 1.2, 0},
       {"next start inside the boundary", square.t, {{20, 10.2}, {12, 10.2}}, {{9.8, 9.8}, {20, 9.8}}, 5, 0},
+      {"short link wholly inside the boundary", square.t, {{2, 5}, {8, 5}}, {{8, 5.1}, {2, 5.1}}, 1.2, 0},
       {"link crosses the wall", wall.t, {{2, 15}, {4.5, 15}}, {{5.5, 15}, {8, 15}}, 1.2, 0},
       {"same link beside the wall", wall.t, {{2, 25}, {4.5, 25}}, {{5.5, 25}, {8, 25}}, 1.2, 1},
       {"no boundary", nullptr, {{2, 25}, {4.5, 25}}, {{5.5, 25}, {8, 25}}, 1.2, 0},
