@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config locales
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+  clang libclang-rt-dev   # the fuzz preset: clang with libFuzzer and the sanitizer runtimes
 )
 
 missing=()
