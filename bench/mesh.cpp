@@ -11,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/MESHFaceSet.h"
+#include "core/array.h"
 #include "core/fileio.h"
 #include "core/mesh.h"
 #include "core/mesharchive.h"
@@ -258,5 +260,74 @@ void BM_MeshCompactRead(benchmark::State &state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_MeshCompactRead)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Building a compact mesh from corner indexes, as the part-file reader does: a fan whose centre
+// is a corner of every triangle against a grid of the same size. Edges are found through a map, so
+// both grow linearly; a search through the centre's edge list would make the fan quadratic.
+
+// A fan of n triangles around vertex 0 (rim vertices 1 .. n+1), or an n/2 x 2 strip grid.
+void faceSetIndexes(bool fan, int n, ElemArray **points, ElemArray **indexes) {
+  arrayCreateElem(int(sizeof(Point3)), n + 2, 0, points);
+  arrayCreateElem(int(sizeof(int32_t)), 3 * n, 0, indexes);
+  if (fan) {
+    const Point3 centre = {0, 0, 0};
+    arrayAppendElem(&centre, *points);
+    for (int i = 0; i <= n; ++i) {
+      const double a = 3.0 * i / n;   // less than a full turn
+      const Point3 p = {std::cos(a), std::sin(a), 0};
+      arrayAppendElem(&p, *points);
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+      const int32_t t[3] = {0, i, i + 1};
+      for (int32_t c : t) arrayAppendElem(&c, *indexes);
+    }
+    return;
+  }
+  const int columns = n / 2;   // two rows of vertices, two triangles a square
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i <= columns; ++i) {
+      const Point3 p = {0.1 * i, 0.1 * row, 0};
+      arrayAppendElem(&p, *points);
+    }
+  for (int32_t i = 0; i < columns; ++i) {
+    const int32_t a = i, b = i + 1, c = columns + 2 + i, d = columns + 1 + i;
+    const int32_t t[6] = {a, b, c, a, c, d};
+    for (int32_t k : t) arrayAppendElem(&k, *indexes);
+  }
+}
+
+void faceSetBenchmark(benchmark::State &state, bool fan) {
+  const int n = static_cast<int>(state.range(0));
+  ElemArray *points = nullptr, *indexes = nullptr;
+  faceSetIndexes(fan, n, &points, &indexes);
+  // Edges: a fan has n + 1 spokes and n rim edges; a strip of n / 2 squares has two rows of n / 2,
+  // n / 2 diagonals and n / 2 + 1 uprights. Both 2 n + 1.
+  const int expectedEdges = 2 * n + 1;
+  int edges = 0;
+  for (auto _ : state) {
+    Mesh *mesh = nullptr;
+    if (MESHFaceSetBuildMesh("Fan", points, indexes, &mesh) != 0 || mesh->triangleCount != n) {
+      meshFree(&mesh);
+      state.SkipWithError("face set not built");
+      break;
+    }
+    edges = mesh->edgeCount;
+    meshFree(&mesh);
+  }
+  arrayFree(points);
+  arrayFree(indexes);
+  if (edges != expectedEdges) {
+    state.SkipWithError(("edges " + std::to_string(edges) + ", expected " + std::to_string(expectedEdges)).c_str());
+    return;
+  }
+  state.SetLabel("checksum " + std::to_string(edges));
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+void BM_MeshFaceSetFan(benchmark::State &state) { faceSetBenchmark(state, true); }
+void BM_MeshFaceSetGrid(benchmark::State &state) { faceSetBenchmark(state, false); }
+BENCHMARK(BM_MeshFaceSetFan)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_MeshFaceSetGrid)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

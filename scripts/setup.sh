@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   # LinuxCNC's own G-code interpreter (rs274): the tests' judge of the NC programs we post.
   linuxcnc-uspace
+  clang libclang-rt-dev   # the fuzz preset: clang with libFuzzer and the sanitizer runtimes
 )
 
 missing=()

@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <algorithm>
+#include <new>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/TRI.h"
 #include "core/bs.h"
@@ -51,23 +56,41 @@ void layOutLists(Mesh *mesh) {
   }
 }
 
-int64_t sumEdgeCounts(const Mesh *mesh) {
-  int64_t sum = 0;
-  for (int i = 0; i < mesh->vertexCount; ++i) sum += mesh->vertices[i].edgeCount;
-  return sum;
-}
+// The shared edges of a face set: each edge once, in the order the triangles first name it, with
+// the ends of that first side, and the edge of every side of every kept triangle. Found through a
+// map keyed by the unordered vertex pair, so the cost is linear in the triangles whatever the
+// valence of a vertex.
+struct EdgePlan {
+  std::vector<std::pair<int32_t, int32_t>> ends;   // from, to
+  std::vector<int32_t> sides;                      // three per triangle; unused for dropped ones
+};
 
-void addTriangles(const int32_t *idx, int64_t n, Mesh *mesh) {
-  for (int64_t t = 0; t < n; ++t) {
-    const int32_t *c = idx + 3 * t;
-    if (distinct(c)) MESHFaceSetAddTriangle(c[0], c[1], c[2], mesh);
+int planEdges(const int32_t *idx, int64_t n, EdgePlan *plan) {
+  try {
+    std::unordered_map<uint64_t, int32_t> byPair;
+    byPair.reserve(static_cast<size_t>(2 * n));
+    plan->sides.assign(static_cast<size_t>(3 * n), -1);
+    for (int64_t t = 0; t < n; ++t) {
+      const int32_t *c = idx + 3 * t;
+      if (!distinct(c)) continue;
+      for (int k = 0; k < 3; ++k) {
+        const int32_t a = c[k], b = c[(k + 1) % 3];
+        const uint64_t key = (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
+        const auto [it, added] = byPair.try_emplace(key, static_cast<int32_t>(plan->ends.size()));
+        if (added) plan->ends.emplace_back(a, b);
+        plan->sides[static_cast<size_t>(3 * t + k)] = it->second;
+      }
+    }
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
   }
+  return ST_OK;
 }
 
 // Builds the mesh over a vertex block it owns from now on (freed with the mesh on failure).
-// The indexes have been checked.
-int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshVertex *block, bool countAll,
-              Mesh **out) {
+// The indexes have been checked. Edges, lists and triangles come out exactly as adding the
+// triangles one by one would make them, in arrays of the exact size.
+int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshVertex *block, Mesh **out) {
   Mesh *mesh = static_cast<Mesh *>(std::calloc(1, sizeof(Mesh)));
   if (mesh == nullptr) {
     std::free(block);
@@ -86,19 +109,13 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
 
   const auto *idx = static_cast<const int32_t *>(indexes->data);
   const int64_t n = indexes->count / 3;
-
-  // Counting pass: room for two entries per triangle at each of its corners.
-  for (int64_t t = 0; t < n; ++t) {
-    const int32_t *c = idx + 3 * t;
-    if (!countAll && !distinct(c)) continue;
-    for (int k = 0; k < 3; ++k) mesh->vertices[c[k]].edgeCount += 2;
-  }
-  int64_t slots = sumEdgeCounts(mesh);
-  int st = ST_OK;
-  if (slots > INT32_MAX || 3 * n > INT32_MAX) st = ST_NO_MEMORY;
+  EdgePlan plan;
+  int st = 3 * n > INT32_MAX ? ST_NO_MEMORY : planEdges(idx, n, &plan);
+  const int64_t edgeCount = static_cast<int64_t>(plan.ends.size());
+  if (st == ST_OK && 2 * edgeCount > INT32_MAX) st = ST_NO_MEMORY;
   if (st == ST_OK) {
-    mesh->edgeSlots = static_cast<MeshEdge **>(std::calloc(static_cast<size_t>(slots) + 1, sizeof(MeshEdge *)));
-    mesh->edges = static_cast<MeshEdge *>(std::calloc(static_cast<size_t>(3 * n), sizeof(MeshEdge)));
+    mesh->edgeSlots = static_cast<MeshEdge **>(std::calloc(static_cast<size_t>(2 * edgeCount) + 1, sizeof(MeshEdge *)));
+    mesh->edges = static_cast<MeshEdge *>(std::calloc(static_cast<size_t>(edgeCount) + 1, sizeof(MeshEdge)));
     mesh->triangles = static_cast<MeshTriangle *>(std::calloc(static_cast<size_t>(n), sizeof(MeshTriangle)));
     if (mesh->edgeSlots == nullptr || mesh->edges == nullptr || mesh->triangles == nullptr) st = ST_NO_MEMORY;
   }
@@ -106,39 +123,41 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
     meshFree(&mesh);
     return STATUS_ERR(st);
   }
-  mesh->slotsTotal = mesh->slotsUsed = static_cast<int32_t>(slots);
+  mesh->slotsTotal = mesh->slotsUsed = static_cast<int32_t>(2 * edgeCount);
   mesh->slotsPerVertex = 1;
-  mesh->edgeCapacity = static_cast<int32_t>(3 * n);
+  mesh->edgeCapacity = static_cast<int32_t>(edgeCount);
   mesh->triangleCapacity = static_cast<int32_t>(n);
-  layOutLists(mesh);
 
-  // First pass: shared edges are made once, so the real list lengths become known.
-  addTriangles(idx, n, mesh);
-
-  // Compaction: exactly sized lists and edge array, then the same triangles again.
-  slots = sumEdgeCounts(mesh);
-  const int32_t edgesMade = mesh->edgeCount;
-  const size_t poolBytes = (static_cast<size_t>(slots) + 1) * sizeof(MeshEdge *);
-  auto **pool = static_cast<MeshEdge **>(std::realloc(mesh->edgeSlots, poolBytes));
-  if (pool != nullptr) mesh->edgeSlots = pool;
-  auto *edges = static_cast<MeshEdge *>(std::realloc(mesh->edges, static_cast<size_t>(edgesMade) * sizeof(MeshEdge)));
-  if (edges != nullptr) mesh->edges = edges;
-  if (pool == nullptr || edges == nullptr) {
-    // Records still point into the old blocks; none of them is read by meshFree.
-    meshFree(&mesh);
-    return STATUS_ERR(ST_NO_MEMORY);
+  // Each edge sits in the lists of both its ends, in the order the edges were made.
+  for (const auto &[from, to] : plan.ends) {
+    ++mesh->vertices[from].edgeCount;
+    ++mesh->vertices[to].edgeCount;
   }
-  std::memset(mesh->edgeSlots, 0, poolBytes);
-  std::memset(mesh->edges, 0, static_cast<size_t>(edgesMade) * sizeof(MeshEdge));
-  std::memset(mesh->triangles, 0, static_cast<size_t>(n) * sizeof(MeshTriangle));
-  mesh->slotsTotal = mesh->slotsUsed = static_cast<int32_t>(slots);
-  mesh->edgeCapacity = edgesMade;
-  mesh->edgeCount = 0;
-  mesh->triangleCount = 0;
   layOutLists(mesh);
-
-  // Second pass into the exact lists.
-  addTriangles(idx, n, mesh);
+  for (const auto &[from, to] : plan.ends) {
+    MeshEdge *e = &mesh->edges[mesh->edgeCount++];
+    MeshVertex *a = &mesh->vertices[from], *b = &mesh->vertices[to];
+    e->from = a;
+    e->to = b;
+    a->edges[a->edgeCount++] = e;
+    b->edges[b->edgeCount++] = e;
+  }
+  // Triangles in input order; an edge records its first two triangles.
+  for (int64_t t = 0; t < n; ++t) {
+    if (!distinct(idx + 3 * t)) continue;
+    MeshTriangle *tri = &mesh->triangles[mesh->triangleCount++];
+    MeshEdge *side[3];
+    for (int k = 0; k < 3; ++k) side[k] = &mesh->edges[plan.sides[static_cast<size_t>(3 * t + k)]];
+    tri->e0 = side[0];
+    tri->e1 = side[1];
+    tri->e2 = side[2];
+    for (MeshEdge *e : side) {
+      if (e->tri0 == nullptr)
+        e->tri0 = tri;
+      else if (e->tri1 == nullptr)
+        e->tri1 = tri;
+    }
+  }
 
   if (int s = meshUpdateBoxAndNormals(mesh); s != ST_OK) {
     meshFree(&mesh);
@@ -161,7 +180,7 @@ int MESHFaceSetBuildMesh(const char *name, const ElemArray *points, const ElemAr
   if (block == nullptr) return STATUS_ERR(ST_NO_MEMORY);
   const auto *p = static_cast<const Point3 *>(points->data);
   for (int i = 0; i < points->count; ++i) block[i].position = p[i];
-  if (int st = buildOver(name, indexes, points->count, block, true, out); st != ST_OK) return STATUS_ERR(st);
+  if (int st = buildOver(name, indexes, points->count, block, out); st != ST_OK) return STATUS_ERR(st);
   return ST_OK;
 }
 
@@ -175,7 +194,7 @@ int MESHFaceSetBuildMeshFromIndexes(const char *name, const ElemArray *indexes, 
     std::free(block);
     return STATUS_ERR(st);
   }
-  if ((st = buildOver(name, indexes, vertexCount, block, false, out)) != ST_OK) return STATUS_ERR(st);
+  if ((st = buildOver(name, indexes, vertexCount, block, out)) != ST_OK) return STATUS_ERR(st);
   return ST_OK;
 }
 

@@ -387,6 +387,11 @@ int meshSmoothNormal(const MeshVertex *vertex, const MeshTriangle *tri, Point3 *
   return ST_OK;
 }
 
+int meshIsDegenerateTriangle(const Point3 *p0, const Point3 *p1, const Point3 *p2) {
+  const Point3 a = minus(*p1, *p0), d = minus(*p2, *p1);
+  return length(d) > kZero && length(a) > kZero && length(cross(a, d)) > kZero ? 0 : 1;
+}
+
 int meshUpdateBoxAndNormals(Mesh *mesh) {
   if (mesh == nullptr || mesh->triangles == nullptr) return STATUS_ERR(ST_NULL_REF);
   BBox box;
@@ -406,10 +411,9 @@ int meshUpdateBoxAndNormals(Mesh *mesh) {
     widenBox(&box, p0);
     widenBox(&box, p1);
     widenBox(&box, p2);
-    const Point3 a = minus(p1, p0), d = minus(p2, p1);
-    const Point3 n = cross(a, d);
-    const double len = length(n);
-    if (length(d) > kZero && length(a) > kZero && len > kZero) {
+    if (!meshIsDegenerateTriangle(&p0, &p1, &p2)) {
+      const Point3 n = cross(minus(p1, p0), minus(p2, p1));
+      const double len = length(n);
       t->normal = {n.x / len, n.y / len, n.z / len};
     } else {
       t->flags |= MESH_TRIANGLE_DELETED;

@@ -157,6 +157,9 @@ int meshSmoothNormal(const MeshVertex *vertex, const MeshTriangle *tri, Point3 *
 // Recomputes `box` and the normal of every live triangle, deleting degenerate ones. -9 for a
 // null mesh or triangle array.
 int meshUpdateBoxAndNormals(Mesh *mesh);
+// 1 when a triangle over the corners (in corner order) is degenerate as meshUpdateBoxAndNormals
+// judges it (a side or the normal of length 1e-14 or less), else 0.
+int meshIsDegenerateTriangle(const Point3 *p0, const Point3 *p1, const Point3 *p2);
 // Sets every record's `state` and the mesh's `state` to 1; nothing for null.
 void meshResetStates(Mesh *mesh);
 // triangleCount; live triangles whose normal z is below 0; triangles flagged deleted. -2 null.

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/MESHFaceSet.h"
 #include "core/TRI.h"
@@ -13,6 +15,7 @@
 #include "core/bs.h"
 #include "core/mesh.h"
 #include "core/status.h"
+#include "host/host.h"
 
 namespace {
 
@@ -218,6 +221,48 @@ int readVertex(BinReader *file, MeshVertex *vertex, bool floats) {
   return ST_OK;
 }
 
+// A live triangle the compact record can carry: three distinct sides, none of them a loop on one
+// vertex, closing over three distinct corners.
+bool soundTriangle(const MeshTriangle &t) {
+  const MeshEdge *s[3] = {t.e0, t.e1, t.e2};
+  for (const MeshEdge *e : s)
+    if (e == nullptr || e->from == nullptr || e->to == nullptr || e->from == e->to) return false;
+  if (s[0] == s[1] || s[1] == s[2] || s[0] == s[2]) return false;
+  // Corners a, b from the first side; the second side leads on from b to c.
+  const MeshVertex *a = s[0]->from, *b = s[0]->to;
+  if (s[1]->from != b && s[1]->to != b) {
+    if (s[1]->from != a && s[1]->to != a) return false;
+    std::swap(a, b);
+  }
+  const MeshVertex *c = s[1]->from == b ? s[1]->to : s[1]->from;
+  if (c == a || c == b) return false;
+  return (s[2]->from == c && s[2]->to == a) || (s[2]->from == a && s[2]->to == c);
+}
+
+// A sound triangle that the compact reader's builder would delete as degenerate once its corners
+// are stored as floats.
+bool degenerateAsSaved(const MeshTriangle &t) {
+  MeshVertex *c[3];
+  if (meshGetTriangleCorners(&t, c) != ST_OK) return true;
+  Point3 p[3];
+  for (int k = 0; k < 3; ++k) {
+    const Point3 &q = c[k]->position;
+    p[k] = {double(float(q.x)), double(float(q.y)), double(float(q.z))};
+  }
+  return meshIsDegenerateTriangle(&p[0], &p[1], &p[2]) != 0;
+}
+
+// One line in the log about what a reader repaired.
+void logRepair(const char *meshName, const char *what, int64_t count) {
+  char line[256];
+  std::snprintf(line, sizeof line, "Mesh \"%.128s\": %lld %s", meshName, static_cast<long long>(count), what);
+  WriteLogLine(line);
+}
+
+bool fitsFloat(const Point3 &p) {
+  return std::fabs(p.x) <= double(FLT_MAX) && std::fabs(p.y) <= double(FLT_MAX) && std::fabs(p.z) <= double(FLT_MAX);
+}
+
 int writeTopology(SafeWriter *file, const Mesh *mesh, bool floats) {
   if (file == nullptr || mesh == nullptr || !arraysPresent(mesh)) return STATUS_ERR(ST_BAD_ARGS);
   PASS_UP(writeName(file, mesh->name));
@@ -285,10 +330,18 @@ int readTopology(BinReader *file, Mesh **out, bool floats) {
   BBox box;
   bsInitBox(&box);
   int64_t listed = 0;
+  int64_t cleared = 0;
   for (int i = 0; i < nv; ++i) {
     MeshVertex &v = mesh->vertices[i];
     if (int st = readVertex(file, &v, floats); st != ST_OK) return STATUS_ERR(fail(st));
     listed += v.edgeCount;
+    // Every later save stores positions as floats: a live vertex beyond their range is damage, a
+    // deleted one's position means nothing and is cleared.
+    if (!fitsFloat(v.position)) {
+      if ((v.flags & MESH_VERTEX_DELETED) == 0) return STATUS_ERR(fail(ST_READ_FAILED));
+      v.position = {0.0, 0.0, 0.0};
+      ++cleared;
+    }
     if ((v.flags & MESH_VERTEX_DELETED) != 0) continue;
     box.minX = std::fmin(box.minX, v.position.x);
     box.minY = std::fmin(box.minY, v.position.y);
@@ -330,6 +383,33 @@ int readTopology(BinReader *file, Mesh **out, bool floats) {
     if (int st = mesharchiveReadEdge(file, mesh, &mesh->edges[i]); st != ST_OK) return STATUS_ERR(fail(st));
   for (int i = 0; i < nt; ++i)
     if (int st = mesharchiveReadTriangle(file, mesh, &mesh->triangles[i]); st != ST_OK) return STATUS_ERR(fail(st));
+
+  // What the compact record of every later save cannot carry is repaired here, so that what opens
+  // saves and opens again unchanged: a live triangle that is no triangle is deleted, and a mesh
+  // left without a live triangle is dropped.
+  int64_t unsound = 0, flat = 0, live = 0;
+  for (int i = 0; i < nt; ++i) {
+    MeshTriangle &t = mesh->triangles[i];
+    if (!isLive(t)) continue;
+    if (!soundTriangle(t)) {
+      t.flags |= MESH_TRIANGLE_DELETED;
+      ++unsound;
+    } else if (degenerateAsSaved(t)) {
+      t.flags |= MESH_TRIANGLE_DELETED;
+      ++flat;
+    } else {
+      ++live;
+    }
+  }
+  if (cleared > 0) logRepair(name, "deleted vertices beyond the float range cleared", cleared);
+  if (unsound > 0) logRepair(name, "triangles without three distinct sides and corners deleted", unsound);
+  if (flat > 0) logRepair(name, "degenerate triangles deleted", flat);
+  if (live == 0) {
+    logRepair(name, "live triangles: mesh dropped", 0);
+    meshFree(&mesh);
+    *out = nullptr;
+    return ST_OK;
+  }
 
   mesh->box = box;
   mesh->stamp = TRINextStamp();
@@ -533,10 +613,31 @@ int mesharchiveRead(BinReader *file, Mesh **out) {
       return STATUS_ERR(st);
     }
   }
+  // Triangles with a repeated corner are left out by the builder; a record holding nothing else
+  // is a mesh without triangles.
+  const auto *c = static_cast<const int32_t *>(indexes->data);
+  bool any = false;
+  for (int64_t t = 0; t < nt && !any; ++t) any = c[3 * t] != c[3 * t + 1] && c[3 * t + 1] != c[3 * t + 2] && c[3 * t] != c[3 * t + 2];
+  if (!any) {
+    logRepair(name, "triangles, all with a repeated corner: mesh dropped", nt);
+    std::free(block);
+    arrayFree(indexes);
+    *out = nullptr;
+    return ST_OK;
+  }
   Mesh *mesh = nullptr;
   const int st = MESHFaceSetBuildMeshFromIndexes(name, indexes, nv, &block, &mesh);   // takes the block
   arrayFree(indexes);
   if (st != ST_OK) return STATUS_ERR(st);
+  // The builder deletes degenerate triangles; a mesh left without a live one is no mesh.
+  bool live = false;
+  for (int i = 0; i < mesh->triangleCount && !live; ++i) live = isLive(mesh->triangles[i]);
+  if (!live) {
+    logRepair(name, "triangles, all degenerate: mesh dropped", nt);
+    meshFree(&mesh);
+    *out = nullptr;
+    return ST_OK;
+  }
   mesh->units = units;
   *out = mesh;
   return ST_OK;

@@ -34,10 +34,16 @@ enum : int32_t { MESHARCHIVE_NAME_BYTES = 129 };
 // The compact form; only live triangles whose corners can be found are written (a triangle whose
 // corners cannot be found stops the write with that status before anything is written).
 int mesharchiveWrite(SafeWriter *file, const Mesh *mesh);
-// Stores null (status 0) when the record holds no triangle.
+// Stores null (status 0, logged) when the record holds no triangle that has three distinct corners
+// and is not degenerate.
 int mesharchiveRead(BinReader *file, Mesh **out);
 int mesharchiveWriteTopology(SafeWriter *file, const Mesh *mesh);
 int mesharchiveWriteTopologyFloat(SafeWriter *file, const Mesh *mesh);
+// The topology readers repair, and log, what the compact record of a later save could not carry:
+// a live triangle whose sides are not three distinct edges closing over three distinct corners is
+// marked deleted, and so is one the compact reader would delete as degenerate once its corners are
+// floats; a deleted vertex beyond the float range gets position 0 (a live one is damage,
+// -18); a mesh left without a live triangle is dropped (null stored, status 0).
 int mesharchiveReadTopology(BinReader *file, Mesh **out);
 int mesharchiveReadTopologyFloat(BinReader *file, Mesh **out);
 

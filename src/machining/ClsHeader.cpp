@@ -129,7 +129,7 @@ int writeHeader(int metric, const char *operationName, const char *toolName, con
 
 void rewriteMinor(ClsList *list, const char *major, const std::string &minor) {
   if (ClsRecord *r = clsFindPostWord(list, nullptr, major))
-    clsSetPostWord(static_cast<ClsPostWord *>(r->payload), major, minor.c_str());
+    clsSetPostWordRecord(r, major, minor.c_str());
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ int clsUpdateTool(const char *operationName, const ToolRef *tool, ClsList *list)
     auto *word = static_cast<ClsPostWord *>(r->payload);
     if (strnlen(word->minor, sizeof word->minor) < sizeof word->minor && std::strstr(word->minor, "OPERATION")) {
       const std::string text = "OPERATION: " + singleLine(operationName);
-      clsSetPostWord(word, "PPRINT", text.c_str());
+      clsSetPostWordRecord(r, "PPRINT", text.c_str());
       break;
     }
     if (r->next == head) break;

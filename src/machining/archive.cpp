@@ -573,6 +573,7 @@ void readEntryFields(In &io, int32_t tag, ClsRecord *r) {
       auto *w = static_cast<ClsPostWord *>(r->payload);
       readCountedText(io, w->major, sizeof w->major);
       readCountedText(io, w->minor, sizeof w->minor);
+      clsFitPostWord(r);
       return;
     }
     case TAG_POST_WORD_OLD: {
@@ -580,6 +581,7 @@ void readEntryFields(In &io, int32_t tag, ClsRecord *r) {
       io.bytes(w->major, kOldMajorBytes);
       w->major[kOldMajorBytes - 1] = '\0';
       io.bytes(w->minor, kOldMinorBytes);   // the byte after it stays 0
+      clsFitPostWord(r);
       return;
     }
     case TAG_CYCLE:

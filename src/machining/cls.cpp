@@ -1,5 +1,6 @@
 #include "machining/cls.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -130,6 +131,36 @@ void copyText(char *field, size_t size, const char *text) {
 
 // A new record of the type, on no list.
 int newRecord(int type, ClsList *list, ClsRecord **out) { return clsAllocRecord(type, list, out); }
+
+// Payload bytes of a post word whose minor text has `minorLength` characters (cut to the field).
+size_t postWordBytes(size_t minorLength) {
+  return offsetof(ClsPostWord, minor) + std::min(minorLength + 1, sizeof(ClsPostWord::minor));
+}
+
+// A new sized payload holding the texts, cut to fit; null without memory.
+ClsPostWord *newPostWordPayload(const char *major, const char *minor) {
+  if (!minor) minor = "";
+  const size_t bytes = postWordBytes(std::strlen(minor));
+  auto *w = static_cast<ClsPostWord *>(std::calloc(1, bytes));
+  if (!w) return nullptr;
+  copyText(w->major, sizeof w->major, major);
+  copyText(w->minor, bytes - offsetof(ClsPostWord, minor), minor);
+  return w;
+}
+
+// A new post-word record on no list (a spare node reused), with a sized payload.
+int newPostWord(const char *major, const char *minor, ClsList *list, ClsRecord **out) {
+  ClsPostWord *w = newPostWordPayload(major, minor);
+  if (!w) return STATUS_ERR(ST_NO_MEMORY);
+  const int status = clsAllocRecord(CLS_MOTION, list, out);   // a record without a payload block
+  if (status != ST_OK) {
+    std::free(w);
+    return status;
+  }
+  (*out)->type = CLS_POST_WORD;
+  (*out)->payload = w;
+  return ST_OK;
+}
 
 int newPoint(const Point3 *p, ClsList *list, ClsRecord **out) {
   const int status = newRecord(CLS_GOTO, list, out);
@@ -463,7 +494,17 @@ int clsCopyRecord(const ClsRecord *source, ClsRecord *destination) {
   if (source == destination) return ST_OK;
   size_t size = 0;
   if (!payloadSize(source->type, &size)) return STATUS_ERR(ST_BAD_ARGS);
-  if (size == 0) {
+  if (source->type == CLS_POST_WORD) {
+    // Sized post-word payloads: the copy gets its own block for what the source holds.
+    const auto *w = static_cast<const ClsPostWord *>(source->payload);
+    const size_t bytes = postWordBytes(strnlen(w->minor, sizeof w->minor));
+    auto *payload = static_cast<ClsPostWord *>(std::calloc(1, bytes));
+    if (!payload) return STATUS_ERR(ST_NO_MEMORY);
+    std::memcpy(payload, w, bytes - 1);   // the last byte stays the terminator
+    releasePayload(destination);
+    destination->type = CLS_POST_WORD;
+    destination->payload = payload;
+  } else if (size == 0) {
     releasePayload(destination);
     destination->type = source->type;
     if (source->type == CLS_MOTION) destination->motion = source->motion;
@@ -588,6 +629,24 @@ int clsInsertMoveWithAxis(int feedKind, const Point3 *point, const Point3 *axis,
   return addMove(feedKind, point, axis, true, list, cur);
 }
 
+int clsSetPostWordRecord(ClsRecord *record, const char *major, const char *minor) {
+  if (!record || record->type != CLS_POST_WORD) return STATUS_ERR(ST_BAD_ARGS);
+  ClsPostWord *w = newPostWordPayload(major, minor);
+  if (!w) return STATUS_ERR(ST_NO_MEMORY);
+  std::free(record->payload);
+  record->payload = w;
+  return ST_OK;
+}
+
+int clsFitPostWord(ClsRecord *record) {
+  if (!record || record->type != CLS_POST_WORD || !record->payload) return ST_OK;
+  auto *w = static_cast<ClsPostWord *>(record->payload);
+  const size_t length = strnlen(w->minor, sizeof w->minor);
+  if (length == sizeof w->minor) w->minor[length - 1] = '\0';
+  if (void *fitted = std::realloc(w, postWordBytes(length))) record->payload = fitted;
+  return ST_OK;
+}
+
 int clsSetPostWord(ClsPostWord *payload, const char *major, const char *minor) {
   if (!payload) return STATUS_ERR(ST_NULL_REF);
   copyText(payload->major, sizeof payload->major, major);
@@ -598,9 +657,8 @@ int clsSetPostWord(ClsPostWord *payload, const char *major, const char *minor) {
 int clsAddPostWord(const char *major, const char *minor, ClsList *list) {
   if (!list) return STATUS_ERR(ST_NULL_REF);
   ClsRecord *r = nullptr;
-  const int status = newRecord(CLS_POST_WORD, list, &r);
+  const int status = newPostWord(major, minor, list, &r);
   if (status != ST_OK) return status;
-  clsSetPostWord(static_cast<ClsPostWord *>(r->payload), major, minor);
   return appendRecord(r, list);
 }
 
@@ -608,9 +666,8 @@ int clsInsertPostWord(const char *major, const char *minor, ClsList *list, ClsRe
   int status = checkInsert(list, cur);
   if (status != ST_OK) return status;
   ClsRecord *r = nullptr;
-  status = newRecord(CLS_POST_WORD, list, &r);
+  status = newPostWord(major, minor, list, &r);
   if (status != ST_OK) return status;
-  clsSetPostWord(static_cast<ClsPostWord *>(r->payload), major, minor);
   insertChain(&r, 1, cur);
   return ST_OK;
 }

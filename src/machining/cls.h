@@ -229,7 +229,16 @@ int clsAddMoveWithAxis(int feedKind, const Point3 *point, const Point3 *axis, Cl
 int clsInsertMoveWithAxis(int feedKind, const Point3 *point, const Point3 *axis, ClsList *list, ClsRecord **cur);
 int clsAddPostWord(const char *major, const char *minor, ClsList *list);
 int clsInsertPostWord(const char *major, const char *minor, ClsList *list, ClsRecord **cur);
+// Post-word payloads made by the adders, the readers and clsSetPostWordRecord end with the minor
+// text's terminator (a post word costs what it holds); only clsAllocRecord gives the whole field.
+// clsSetPostWord writes the whole field, so it takes only such a full payload.
 int clsSetPostWord(ClsPostWord *payload, const char *major, const char *minor);   // texts cut to fit
+// Gives a post-word record a new payload sized for the texts (cut to fit); the old one is freed.
+// -2 for a null record or one of another type, -7 without memory (the record is unchanged).
+int clsSetPostWordRecord(ClsRecord *record, const char *major, const char *minor);
+// Shrinks a post-word record's payload to end with the minor text's terminator (a text filling
+// its field is cut to leave room for it). 0 also when there is nothing to shrink.
+int clsFitPostWord(ClsRecord *record);
 int clsAddArc(const Point3 *centre, const Point3 *axis, double radius, ClsList *list);
 int clsAddArcThroughPoints(const Point3 *start, const Point3 *middle, const Point3 *end, ClsList *list);
 // The full circle through the three points as arc, opposite point, arc; the caller appends the

@@ -716,7 +716,8 @@ private:
     ClsRecord *r = nullptr;
     const int st = append(CLS_POST_WORD, &r);
     if (st != ST_OK) return st;
-    return clsSetPostWord(static_cast<ClsPostWord *>(r->payload), major.c_str(), minor.c_str());
+    clsSetPostWord(static_cast<ClsPostWord *>(r->payload), major.c_str(), minor.c_str());
+    return clsFitPostWord(r);
   }
 
   // "PATH/name,TOOL,tool": the name after the first '/', the tool name after a TOOL field.

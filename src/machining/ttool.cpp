@@ -726,7 +726,8 @@ int ttoolRead(double /*version*/, FILE *stream, TurnTool **out) {
   tool->userToolFile[sizeof tool->userToolFile - 1] = '\0';
   tool->materialName[sizeof tool->materialName - 1] = '\0';
   tool->comments[sizeof tool->comments - 1] = '\0';
-  bool damaged = !knownKind(tool->insertKind);
+  // The stamp must be one the change counter accepts (reading it raises the counter).
+  bool damaged = !knownKind(tool->insertKind) || TRIRaiseStampCounter(stamp) < 0;
   for (double *d : dims) damaged = damaged || !std::isfinite(*d);
   if (damaged) {
     std::free(tool);

@@ -1,6 +1,8 @@
 #include "post/postcls.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -188,6 +190,35 @@ size_t payloadSize(PostClsRecordType type) {
   return SIZE_MAX;
 }
 
+// A record whose payload block has `size` bytes (zero-filled).
+int allocRecord(PostClsRecordType type, size_t size, PostClsList *list, PostClsRecord **record) {
+  if (!record) return STATUS_ERR(ST_BAD_ARGS);
+  *record = nullptr;
+  if (!list || size == SIZE_MAX) return STATUS_ERR(ST_BAD_ARGS);
+  PostClsRecord *node = nullptr;
+  if (list->spare) {
+    void *taken = nullptr;
+    bslistPopHead(&list->spare, &taken);
+    node = static_cast<PostClsRecord *>(taken);
+  } else {
+    node = static_cast<PostClsRecord *>(std::calloc(1, sizeof(PostClsRecord)));
+    if (!node) return STATUS_ERR(ST_NO_MEMORY);
+  }
+  node->next = node;
+  node->prev = node;
+  node->type = type;
+  node->payload = nullptr;
+  if (size > 0) {
+    node->payload = std::calloc(1, size);
+    if (!node->payload) {
+      bslistAppend(node, &list->spare);
+      return STATUS_ERR(ST_NO_MEMORY);
+    }
+  }
+  *record = node;
+  return ST_OK;
+}
+
 void freeRecords(BsList *list) {
   while (*list) {
     void *node = nullptr;
@@ -348,7 +379,7 @@ private:
       while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
       cut(s, what, n);
     }
-    std::memcpy(field, text.data(), n);
+    if (n > 0) std::memcpy(field, text.data(), n);   // an absent item has no data at all
     field[n] = '\0';
   }
 
@@ -364,12 +395,17 @@ private:
     return ST_OK;
   }
 
+  // The payload ends with the minor text's terminator: a post word costs what it holds, not the
+  // whole minor field, so memory stays a small multiple of the file's size.
   int addPostWord(const Statement &s, std::string_view major, std::string_view minor) {
-    PostClsPostWord *p = nullptr;
-    int status = add(PCLS_POST_WORD, &p);
+    const size_t minorBytes = std::min(minor.size() + 1, sizeof(PostClsPostWord::minor));
+    PostClsRecord *record = nullptr;
+    int status = allocRecord(PCLS_POST_WORD, offsetof(PostClsPostWord, minor) + minorBytes, list_, &record);
     if (status != ST_OK) return status;
+    bslistAppend(record, &list_->records);
+    auto *p = static_cast<PostClsPostWord *>(record->payload);
     copyText(s, "major word", p->major, sizeof p->major, major);
-    copyText(s, "minor text", p->minor, sizeof p->minor, minor);
+    copyText(s, "minor text", p->minor, minorBytes, minor);
     return ST_OK;
   }
 
@@ -831,32 +867,7 @@ PostClsList *clsPostReadTextFile(const char *path, PostClsReport *report) {
 }
 
 int clsPostAllocRecord(PostClsRecordType type, PostClsList *list, PostClsRecord **record) {
-  if (!record) return STATUS_ERR(ST_BAD_ARGS);
-  *record = nullptr;
-  const size_t size = payloadSize(type);
-  if (!list || size == SIZE_MAX) return STATUS_ERR(ST_BAD_ARGS);
-  PostClsRecord *node = nullptr;
-  if (list->spare) {
-    void *taken = nullptr;
-    bslistPopHead(&list->spare, &taken);
-    node = static_cast<PostClsRecord *>(taken);
-  } else {
-    node = static_cast<PostClsRecord *>(std::calloc(1, sizeof(PostClsRecord)));
-    if (!node) return STATUS_ERR(ST_NO_MEMORY);
-  }
-  node->next = node;
-  node->prev = node;
-  node->type = type;
-  node->payload = nullptr;
-  if (size > 0) {
-    node->payload = std::calloc(1, size);
-    if (!node->payload) {
-      bslistAppend(node, &list->spare);
-      return STATUS_ERR(ST_NO_MEMORY);
-    }
-  }
-  *record = node;
-  return ST_OK;
+  return allocRecord(type, payloadSize(type), list, record);
 }
 
 int clsPostRecycleRecord(PostClsList *list, PostClsRecord **record) {

@@ -503,6 +503,90 @@ TEST(MeshArchive, DamagedTopologyRecordsAreRefused) {
                 });
 }
 
+// Topology records of older part files that a compact save (every save today) could not carry
+// are repaired when read, so that what opens saves and opens again unchanged. The golden square:
+// triangle 0 over edges 0 (0,1), 1 (1,2), 2 (2,0); triangle 1 over edges 2, 3 (2,3), 4 (3,0);
+// vertex 4 deleted.
+TEST(MeshArchive, OldTopologyThatACompactSaveCouldNotCarryOpensSavesAndReopensEqual) {
+  auto side = [](int tri, int k) { return kTopoTriangles + size_t(tri) * 40 + size_t(k) * 4; };
+  auto edgeTo = [](int edge) { return kTopoEdges + size_t(edge) * 24 + 4; };
+  struct Case {
+    const char *what;
+    std::function<void(Bytes &)> apply;
+    int liveTriangles;   // after the repair; 0: the mesh is dropped
+  };
+  const std::vector<Case> cases = {
+      {"self-loop edge as a side", [&](Bytes &b) { putInt(b, edgeTo(3), 2); }, 1},
+      {"side repeated", [&](Bytes &b) { putInt(b, side(1, 1), 2); }, 1},
+      {"sides sharing no vertex", [&](Bytes &b) { putInt(b, side(0, 1), 3); }, 1},
+      {"third side not closing", [&](Bytes &b) { putInt(b, side(0, 2), 3); }, 1},
+      {"deleted vertex beyond the float range",
+       [](Bytes &b) {
+         const double far = 1e39;
+         std::memcpy(&b[kTopoVertices + 4 * 32], &far, 8);
+       },
+       2},
+      {"no sound triangle left",
+       [&](Bytes &b) {
+         putInt(b, side(0, 1), 0);
+         putInt(b, side(1, 1), 2);
+       },
+       0},
+      {"every triangle deleted",
+       [&](Bytes &b) {
+         putInt(b, side(0, 0) + 36, MESH_TRIANGLE_DELETED);
+         putInt(b, side(1, 0) + 36, MESH_TRIANGLE_DELETED);
+       },
+       0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes b = golden("square_topology.bin");
+    c.apply(b);
+    Mesh *opened = reinterpret_cast<Mesh *>(&opened);
+    ASSERT_EQ(readRecord(mesharchiveReadTopology, b, &opened), ST_OK);
+    if (c.liveTriangles == 0) {
+      EXPECT_EQ(opened, nullptr);
+      continue;
+    }
+    ASSERT_NE(opened, nullptr);
+    const std::vector<int> corners = cornerList(opened);
+    EXPECT_EQ(corners.size(), size_t(3 * c.liveTriangles));
+    int st = ST_OK;
+    const Bytes saved = writeRecord(mesharchiveWrite, opened, &st);
+    ASSERT_EQ(st, ST_OK);
+    Mesh *reopened = nullptr;
+    ASSERT_EQ(readRecord(mesharchiveRead, saved, &reopened), ST_OK);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(cornerList(reopened), corners);
+    ASSERT_EQ(reopened->vertexCount, opened->vertexCount);
+    for (int i = 0; i < opened->vertexCount; ++i) {
+      EXPECT_EQ(reopened->vertices[i].position.x, float(opened->vertices[i].position.x)) << i;
+      EXPECT_EQ(reopened->vertices[i].position.z, float(opened->vertices[i].position.z)) << i;
+    }
+    EXPECT_EQ(writeRecord(mesharchiveWrite, reopened), saved);
+    meshFree(&reopened);
+    meshFree(&opened);
+  }
+
+  // A live vertex beyond the float range is damage, not something to repair.
+  expectRefused(mesharchiveReadTopology, golden("square_topology.bin"),
+                {{"live vertex beyond the float range", [](Bytes &b) {
+                    const double far = -1e39;
+                    std::memcpy(&b[kTopoVertices + 2 * 32 + 16], &far, 8);
+                  }}});
+}
+
+// The compact record of a mesh whose triangles all repeat a corner holds no triangle: no mesh.
+TEST(MeshArchive, CompactRecordOfOnlyDegenerateTrianglesIsNoMesh) {
+  Bytes b = golden("square_compact.bin");
+  putInt(b, kCompactCorners + 4, 0);        // triangle 0: 0, 0, 2
+  putInt(b, kCompactCorners + 12 + 8, 2);   // triangle 1: 0, 2, 2
+  Mesh *back = reinterpret_cast<Mesh *>(&back);
+  EXPECT_EQ(readRecord(mesharchiveRead, b, &back), ST_OK);
+  EXPECT_EQ(back, nullptr);
+}
+
 TEST(MeshArchive, WritersRefuseWhatTheyCouldNotReadBack) {
   Mesh *mesh = goldenSquare();
   int st = ST_OK;

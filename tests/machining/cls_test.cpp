@@ -294,6 +294,31 @@ TEST_F(ListFixture, PostWordTextsAreCutToTheirFields) {
   EXPECT_EQ(std::strlen(word->minor), 1023u);
 }
 
+// Post words hold only their texts: copying one into a record of any type, growing its text in
+// place and fitting a whole-field payload all stay inside the blocks (the sanitizer build checks).
+TEST_F(ListFixture, SizedPostWordsCopyGrowAndFit) {
+  ASSERT_EQ(clsAddPostWord("COOLNT", "ON", list), ST_OK);
+  ClsRecord *word = recordsOf(list)[0];
+  ClsRecord *copy = nullptr;
+  ASSERT_EQ(clsDupRecord(word, list, &copy), ST_OK);
+  const std::string longer(1500, 'x');
+  ASSERT_EQ(clsSetPostWordRecord(copy, "PPRINT", longer.c_str()), ST_OK);
+  EXPECT_EQ(std::string(static_cast<const ClsPostWord *>(copy->payload)->minor), longer.substr(0, 1023));
+  ASSERT_EQ(clsCopyRecord(word, copy), ST_OK);   // over a longer post word
+  EXPECT_STREQ(static_cast<const ClsPostWord *>(copy->payload)->minor, "ON");
+  ClsRecord *full = nullptr;   // a whole field filled to its last byte, then fitted
+  ASSERT_EQ(clsAllocRecord(CLS_POST_WORD, list, &full), ST_OK);
+  std::memset(static_cast<ClsPostWord *>(full->payload)->minor, 'y', sizeof(ClsPostWord::minor));
+  ASSERT_EQ(clsFitPostWord(full), ST_OK);
+  EXPECT_EQ(std::strlen(static_cast<const ClsPostWord *>(full->payload)->minor), 1023u);
+  ASSERT_EQ(clsCopyRecord(full, copy), ST_OK);
+  EXPECT_EQ(std::strlen(static_cast<const ClsPostWord *>(copy->payload)->minor), 1023u);
+  EXPECT_EQ(clsSetPostWordRecord(full, nullptr, nullptr), ST_OK);
+  EXPECT_STREQ(static_cast<const ClsPostWord *>(full->payload)->minor, "");
+  clsRecycleRecord(list, &copy);
+  clsRecycleRecord(list, &full);
+}
+
 // ---- Remove range
 
 TEST_F(ListFixture, RemoveRangeUnlinksAndRecycles) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -581,6 +582,12 @@ TEST(TurnToolFile, DamagedRecordsAreRefused) {
   std::string noFlank = good;
   for (int i = 0; i < 8; ++i) noFlank[2560 + 8 * 8 + i] = 0;   // tip angle 0
   cases.push_back({"tip angle 0", noFlank});
+  // The stamp follows a byte, four ints and ten doubles; it must be one the change counter takes.
+  for (int32_t stamp : {-1, (1 << 30) + 1, INT32_MIN}) {
+    std::string badStamp = good;
+    put32(badStamp, 1 + 4 * 4 + 10 * 8, stamp);
+    cases.push_back({"stamp out of range", badStamp});
+  }
   for (const Case &c : cases) {
     TurnTool *t = reinterpret_cast<TurnTool *>(0x1);
     EXPECT_EQ(readFromString(c.bytes, &t), ST_READ_FAILED) << c.what;

@@ -457,6 +457,30 @@ TEST(PostClsHostile, MissingValuesSkipTheStatementAndKeepThePreviousValues) {
   EXPECT_EQ(r.list->rotaryCentre[0], 0.0);
 }
 
+// An absent item is an empty text with no data behind it: the word fields are left empty without
+// copying from a null pointer (the sanitizer build stopped on the bare word).
+TEST(PostClsHostile, RotablWithFewerThanFourItemsCopiesNoNullText) {
+  for (const char *line : {"ROTABL", "ROTABL/AAXIS", "ROTABL/AAXIS,INCR,30"}) {
+    SCOPED_TRACE(line);
+    One r(line);
+    ASSERT_EQ(r.records.size(), 1u);
+    ASSERT_EQ(r.records[0]->type, PCLS_ROTABL);
+    EXPECT_STREQ(r.payload<PostClsRotary>()->direction, "");
+    EXPECT_EQ(r.payload<PostClsRotary>()->feed, 0.0);
+  }
+}
+
+// A post word's payload ends with its minor text, so short words cost little; a long one keeps
+// its whole text up to the field's last byte.
+TEST(PostClsRecords, PostWordPayloadsHoldTheirWholeTextsOnly) {
+  const std::string longText(2000, 'm');
+  One r("COOLNT/ON\nPPRINT/" + longText);
+  ASSERT_EQ(r.records.size(), 2u);
+  EXPECT_STREQ(r.payload<PostClsPostWord>()->major, "COOLNT");
+  EXPECT_STREQ(r.payload<PostClsPostWord>()->minor, "ON");
+  EXPECT_EQ(std::string(r.payload<PostClsPostWord>(1)->minor), longText.substr(0, 1023));
+}
+
 TEST(PostClsHostile, BinaryGarbageNeverCrashesAndIsReported) {
   std::mt19937 random(12345);
   for (int round = 0; round < 20; ++round) {

@@ -1,0 +1,21 @@
+#pragma once
+// One entry point per reader we own. Each takes the input bytes as a file, reads it, frees
+// everything, and when the read succeeded saves what it read with the matching writer, reads that
+// again and (where the form is exact) checks that a second save is byte for byte the first.
+
+#include <cstddef>
+#include <cstdint>
+
+int fuzzTraceRecord(const uint8_t *data, size_t size);
+int fuzzRegionFile(const uint8_t *data, size_t size);
+int fuzzMeshRecord(const uint8_t *data, size_t size);
+int fuzzGeomSet(const uint8_t *data, size_t size);
+int fuzzClsRecord(const uint8_t *data, size_t size);
+int fuzzMopRecord(const uint8_t *data, size_t size);
+int fuzzClsText(const uint8_t *data, size_t size);
+int fuzzMachineRecord(const uint8_t *data, size_t size);
+int fuzzToolRecord(const uint8_t *data, size_t size);
+int fuzzToolList(const uint8_t *data, size_t size);
+int fuzzPostCls(const uint8_t *data, size_t size);
+int fuzzPostDefinition(const uint8_t *data, size_t size);
+int fuzzPostRun(const uint8_t *data, size_t size);

@@ -1,0 +1,14 @@
+#include "fuzz_harnesses.h"
+#include "fuzz_support.h"
+
+// Names match the harness programs (fuzz_<name>) and their corpus folders (fuzz/corpus/<name>).
+const FuzzHarness kFuzzHarnesses[] = {
+    {"trace_record", fuzzTraceRecord},   {"region_file", fuzzRegionFile},
+    {"mesh_record", fuzzMeshRecord},     {"geom_set", fuzzGeomSet},
+    {"cls_record", fuzzClsRecord},       {"mop_record", fuzzMopRecord},
+    {"cls_text", fuzzClsText},           {"machine_record", fuzzMachineRecord},
+    {"tool_record", fuzzToolRecord},     {"tool_list", fuzzToolList},
+    {"post_cls", fuzzPostCls},           {"post_definition", fuzzPostDefinition},
+    {"post_run", fuzzPostRun},
+};
+const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];
