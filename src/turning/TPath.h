@@ -340,3 +340,49 @@ int TPathTurnPartingOff(const Stock *stock, const TurnTool *tool, TurnCutParams 
                         const MopFeeds *feeds, const ClearancePlane *odClearance, const ClearancePlane *idClearance,
                         const ClearancePlane *faceClearance, TraceList partRegions, TraceList stockProfiles,
                         ClsList *cls);
+
+// ---------------------------------------------------------------------------------------------
+// Threading
+//
+// Threading writes the thread's data as one CYCLE post word for the post-processor, then the
+// moves of every pass: engage to the pass depth, the cut along the thread, retract to the
+// clearance radius and transfer back to the start. Depth lists are rings of PassRecord whose `z`
+// holds the depth of a pass (freed with taftraceFreePassList).
+
+// Turn Threading (operation type 108) between the start point (containZ1, containX1), which must
+// lie on the part profile, and the end point (containZ2, containX2). Copies the tool's tipAngle
+// into threadTipAngle. 0; -9, -48, -709, -702 from the checks; -33; -701 when the start point is
+// off the profile; -810; -23; -7.
+int TPathTurnThreading(const Stock *stock, const TurnTool *tool, TurnCutParams *cut, const TurnEngRetParams *engRet,
+                       const MopFeeds *feeds, const ClearancePlane *odClearance, const ClearancePlane *idClearance,
+                       const ClearancePlane *faceClearance, TraceList partRegions, TraceList stockProfiles,
+                       ClsList *cls);
+
+// Appends the pass depths to *depths: `first`, then steps of `first` (mode 0) or growing steps,
+// the n-th step first x sqrt n (other modes), while the depth reaches no further than `total`
+// (compared within the machining tolerance; a depth within it is `total` itself); one depth
+// `total` when `first` reaches it. -23 for a first depth not above 1e-14 or too many passes to
+// list; -7 (the depths made so far stay on the list).
+int TPathMakeThreadDepths(int mode, double total, double first, BsList *depths);
+
+// Builds the depths (one more at threadDepth when they stop short of it by more than `tolerance`
+// and no spring passes follow) and writes them with the writer of threadCycle (2 single block,
+// 1 box cycle, 0 automatic; another value writes nothing). -9 for a null argument, -48 for an
+// empty part list; the statuses of the depths and the writers.
+int TPathWriteThreadPasses(double tolerance, double clearance, const TurnTool *tool, const TurnCutParams *cut,
+                           const TurnEngRetParams *engRet, const MopFeeds *feeds, const ClearancePlane *odClearance,
+                           const ClearancePlane *idClearance, const ClearancePlane *faceClearance,
+                           TraceList partList, ClsList *cls);
+
+// The three writers: the CYCLE/THREAD post word of their form, then the passes at the depths of
+// the list and springPasses more at threadDepth; single block and box cycle bracket every cut by
+// CYCLE/ON and CYCLE/OFF and end with CYCLE/THREAD,END, automatic writes CYCLE/ON after the first
+// transfer and CYCLE/OFF after the last pass. The hand word is RIGHT for a right-hand thread
+// (threadHand -1, or any value but 1) and LEFT for 1. -810 for a thread length, distance from
+// start to end or axial length under 1e-6; -9 for a null argument; failures of the appends.
+int TPathWriteThreadSingleBlock(const TurnTool *tool, const TurnCutParams *cut, const MopFeeds *feeds, BsList depths,
+                                ClsList *cls);
+int TPathWriteThreadBoxCycle(const TurnTool *tool, const TurnCutParams *cut, const MopFeeds *feeds, BsList depths,
+                             ClsList *cls);
+int TPathWriteThreadAutomatic(const TurnTool *tool, const TurnCutParams *cut, const MopFeeds *feeds, BsList depths,
+                              ClsList *cls);
