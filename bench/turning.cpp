@@ -1,10 +1,15 @@
 // Turn roughing costs: roughing a long part profile of lines and arcs with a 0.5 depth of cut.
-// The time per pass and profile segment should stay flat as the profile grows.
+// The time per pass and profile segment should stay flat as the profile grows. Turn finishing
+// costs: passes along the same kind of profile, growing with passes x segments.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "core/bs.h"
 #include "core/ring.h"
@@ -263,5 +268,83 @@ BENCHMARK(BM_TurnAdjustForInsert)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
+
+// Finishing a stepped shaft of n segments in k + 1 passes 0.1 apart (one pass for k = 0). The
+// checksum of each size is recorded below; a run that computes another fails.
+void BM_TurnFinishing(benchmark::State &state) {
+  const int segments = static_cast<int>(state.range(0));
+  const int steps = static_cast<int>(state.range(1));
+  bsInitTolerances(1);
+  double length = 0;
+  TraceList part = steppedShaftOf(segments, &length);
+  TraceList stock = barOf(length + 2.0, 42.0);
+  TurnTool *tool = nullptr;
+  ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, TURN_ORIENT_OD_FORWARD, 0, TURN_INSERT_DIAMOND,
+              &tool);
+  TurnCutParams cut{};
+  cut.tolerance = 0.01;
+  cut.multiplePasses = steps > 0 ? 1 : 0;
+  cut.finishTotalDepth = 0.1 * steps;
+  cut.finishDepthPerCut = 0.1;
+  TurnEngRetParams engRet{};
+  MopFeeds feeds{};
+  ClearancePlane od{}, id{}, face{};
+  od.mode = id.mode = face.mode = 2;
+  od.stockDistance = id.stockDistance = face.stockDistance = 2;
+  ClsList *cls = nullptr;
+  if (!part || !stock || !tool || clsCreate(&cls) != 0) {
+    state.SkipWithError("set-up failed");
+  } else {
+    // Checksums of the finished lists, by (segments, steps).
+    static const std::map<std::pair<int, int>, uint64_t> kExpected = {
+        {{250, 2}, 538696177}, {{1000, 0}, 579447311}, {{1000, 2}, 6240474},
+        {{1000, 5}, 429835093}, {{2000, 2}, 212467576},
+    };
+    uint64_t checksum = 0;
+    int passes = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      clsClear(cls);
+      clsAddPostWord("MOTION", "START", cls);
+      state.ResumeTiming();
+      const int status =
+          TPathTurnFinishing(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part, stock, cls);
+      if (status != 0) {
+        state.SkipWithError("finishing failed");
+        break;
+      }
+      state.PauseTiming();
+      checksum = checksumOf(cls, &passes) % 1000000007u;
+      state.ResumeTiming();
+    }
+    const auto expected = kExpected.find({segments, steps});
+    // The library keeps the message's pointer: it outlives the run.
+    static std::deque<std::string> messages;
+    if (expected != kExpected.end() && expected->second != checksum) {
+      messages.push_back("checksum changed: " + std::to_string(checksum));
+      state.SkipWithError(messages.back().c_str());
+    }
+    if (passes != steps + 1) state.SkipWithError("pass count changed");
+    state.counters["checksum"] = benchmark::Counter(double(checksum));
+    state.counters["passes"] = benchmark::Counter(passes);
+    state.counters["segments"] = benchmark::Counter(segments);
+    state.counters["per_pass_segment"] =
+        benchmark::Counter(double(passes) * segments, benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+    state.SetComplexityN(int64_t(passes) * segments);
+  }
+  clsFree(&cls);
+  ttoolFree(&tool);
+  traceFreeList(&part);
+  traceFreeList(&stock);
+}
+BENCHMARK(BM_TurnFinishing)
+    ->Args({250, 2})
+    ->Args({1000, 0})
+    ->Args({1000, 2})
+    ->Args({1000, 5})
+    ->Args({2000, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "core/array.h"
@@ -546,6 +547,39 @@ int TraceOffsetTrimSelfLoops(const Trace *trace, Trace **out) {
 
 int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, TraceList *loops) {
   if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
+  // The boxes of the input and the loops are taken once: a long profile gives many loops, and
+  // each is compared with the input and with the others.
+  auto measure = [](const Trace *t) {
+    BBox box;
+    bsInitBox(&box);
+    traceGetBBox(t, &box);
+    return box;
+  };
+  std::unordered_map<const Trace *, BBox> boxes;
+  try {
+    boxes.emplace(input, measure(input));
+    if (*loops) {
+      auto *head = static_cast<TraceListNode *>(*loops);
+      TraceListNode *n = head;
+      do {
+        if (n->trace) boxes.emplace(n->trace, measure(n->trace));
+        n = n->next;
+      } while (n != head);
+    }
+  } catch (...) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  auto boxOf = [&boxes, &measure](const Trace *t) {
+    const auto found = boxes.find(t);
+    return found != boxes.end() ? found->second : measure(t);
+  };
+  auto relationOf = [&boxOf](const Trace *a, const Trace *b) {
+    if (!a || !b) return -1;
+    const BBox boxA = boxOf(a), boxB = boxOf(b);
+    int relation = 0;
+    if (tracenestCompareTracesInBoxes(a, &boxA, b, &boxB, &relation) != ST_OK) return -1;
+    return relation;
+  };
   const int count = bslistCount(*loops);
   for (int i = 0; i < count; ++i) {
     TraceListNode *l = bslistPop<TraceListNode>(loops);
@@ -567,10 +601,12 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
         } while (s != head);
       }
     }
-    if (keep)
+    if (keep) {
       bslistAppend(l, loops);
-    else
+    } else {
+      boxes.erase(l->trace);
       traceFreeListNode(&l);
+    }
   }
   const int remaining = bslistCount(*loops);
   if (remaining < 2) return ST_OK;
@@ -610,10 +646,12 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
         keep = flag != 0;
       }
     }
-    if (keep)
+    if (keep) {
       bslistAppend(l, loops);
-    else
+    } else {
+      boxes.erase(l->trace);
       traceFreeListNode(&l);
+    }
   }
   return ST_OK;
 }

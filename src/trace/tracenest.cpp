@@ -167,12 +167,20 @@ int tracenestCreateNodes(const TraceList *list, BsList *nest) {
 int tracenestCompareTraces(const Trace *a, const Trace *b, int *relation) {
   if (!a || !b) return STATUS_ERR(ST_NULL_REF);
   if (!relation) return STATUS_ERR(ST_BAD_ARGS);
-  *relation = 0;
   BBox boxA, boxB;
   bsInitBox(&boxA);
   bsInitBox(&boxB);
   traceGetBBox(a, &boxA);
   traceGetBBox(b, &boxB);
+  return tracenestCompareTracesInBoxes(a, &boxA, b, &boxB, relation);
+}
+
+int tracenestCompareTracesInBoxes(const Trace *a, const BBox *givenA, const Trace *b, const BBox *givenB,
+                                  int *relation) {
+  if (!a || !b || !givenA || !givenB) return STATUS_ERR(ST_NULL_REF);
+  if (!relation) return STATUS_ERR(ST_BAD_ARGS);
+  *relation = 0;
+  BBox boxA = *givenA, boxB = *givenB;
   if (!bsIsBoxSet(&boxA) || !bsIsBoxSet(&boxB)) return ST_OK;
   boxA.minZ = boxA.maxZ = boxB.minZ = boxB.maxZ = 0.0;
   int overlap = 0;

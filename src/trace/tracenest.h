@@ -49,6 +49,9 @@ int tracenestBuildMixed(BsList *nest);
 int tracenestInsertByMode(int mode, TraceNest *node, BsList *tree);
 // Containment relation of A to B. -9 for a null trace, else the failure of the point test.
 int tracenestCompareTraces(const Trace *a, const Trace *b, int *relation);
+// The same with the XY boxes of A and B given (traceGetBBox), for callers that compare one
+// trace with many.
+int tracenestCompareTracesInBoxes(const Trace *a, const BBox *boxA, const Trace *b, const BBox *boxB, int *relation);
 int tracenestCompareNodes(const TraceNest *a, const TraceNest *b, int *relation);
 
 // Queries.

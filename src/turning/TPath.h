@@ -291,3 +291,98 @@ int TPathTurnRoughing(const Stock *stock, const TurnTool *tool, const TurnCutPar
                       const MopFeeds *feeds, const ClearancePlane *odClearance, const ClearancePlane *idClearance,
                       const ClearancePlane *faceClearance, TraceList partRegions, TraceList stockProfiles,
                       ClsList *cls);
+
+// ---------------------------------------------------------------------------------------------
+// Finishing and follow curve
+
+// Passes of a multi-pass finish: the step count over the total depth, counted so that a rest
+// within `tolerance` adds no pass, plus the pass on the profile; 1 pass and step 0 without
+// multiple passes. -703 when multiple passes are on with a step not above 1e-14 or a count that
+// does not fit an int.
+int TPathFinishPassCount(const TurnCutParams *cut, double tolerance, int *passCount, double *step);
+
+// Turn Finishing (operation type 105): passes along the part profile at the stock allowance,
+// optionally only between the start and end points, one or several depth steps apart. Writes
+// back the start point moved onto the profile, snapEndZ/snapEndX and passCount. 0; -9 for a null
+// argument (`stock` may be null); -48 without a part profile; -702, -49, -703, -709, -33; -1 when
+// nothing of the profile lies between start and end; -20 when the user aborts; -7.
+int TPathTurnFinishing(const Stock *stock, const TurnTool *tool, TurnCutParams *cut, const TurnEngRetParams *engRet,
+                       const MopFeeds *feeds, const ClearancePlane *odClearance, const ClearancePlane *idClearance,
+                       const ClearancePlane *faceClearance, TraceList partRegions, TraceList stockProfiles,
+                       ClsList *cls);
+
+// Turn Follow Curve (operation type 201): the tool drives along the selected curve as it is, or
+// in several passes one step apart away from the material side (the farthest first), optionally
+// zig-zag and between the start and end points. Writes back the start point, snapEndZ/snapEndX
+// and passCount. 0; -9, -48, -703, -702, -709; -1 when nothing lies between start and end; -7.
+int TPathTurnFollowCurve(const Stock *stock, const TurnTool *tool, TurnCutParams *cut, const TurnEngRetParams *engRet,
+                         const MopFeeds *feeds, const ClearancePlane *odClearance, const ClearancePlane *idClearance,
+                         const ClearancePlane *faceClearance, TraceList partRegions, TraceList stockProfiles,
+                         ClsList *cls);
+
+struct PassRecord;
+// The passes of follow curve in a new pass record: one nest node whose one group holds them
+// (the curve itself, its copies farthest first, or with zig-zag all of them joined into one
+// pass). Stores passCount. The curve list (its first trace is the curve) is read, never changed;
+// the record owns copies. -9 for a null cut or tool; -48 without a curve; -703; -7.
+int TPathFollowCurvePasses(TraceList curves, const TurnTool *tool, TurnCutParams *cut, PassRecord **out);
+
+// ---------------------------------------------------------------------------------------------
+// Parting off
+
+// Turn Parting Off (operation type 107): one radial cut at partOffZ from the top of the part
+// profile down to stubRadius, in one plunge or in pecks with a retract after each, the last peck
+// ending on the stub radius. Changes in `cut`: pecking off for a peck distance not above 1e-6,
+// peckRetract set to the peck distance when not above 1e-6, approachType set to 0. 0; -9, -48
+// (no part profile, or the stub radius reaches the start of the cut), -702, -33, -801 (the stub
+// radius reaches the clearance level), -7.
+int TPathTurnPartingOff(const Stock *stock, const TurnTool *tool, TurnCutParams *cut, const TurnEngRetParams *engRet,
+                        const MopFeeds *feeds, const ClearancePlane *odClearance, const ClearancePlane *idClearance,
+                        const ClearancePlane *faceClearance, TraceList partRegions, TraceList stockProfiles,
+                        ClsList *cls);
+
+// ---------------------------------------------------------------------------------------------
+// Threading
+//
+// Threading writes the thread's data as one CYCLE post word for the post-processor, then the
+// moves of every pass: engage to the pass depth, the cut along the thread, retract to the
+// clearance radius and transfer back to the start. Depth lists are rings of PassRecord whose `z`
+// holds the depth of a pass (freed with taftraceFreePassList).
+
+// Turn Threading (operation type 108) between the start point (containZ1, containX1), which must
+// lie on the part profile, and the end point (containZ2, containX2). Copies the tool's tipAngle
+// into threadTipAngle. 0; -9, -48, -709, -702 from the checks; -33; -701 when the start point is
+// off the profile; -810; -23; -7.
+int TPathTurnThreading(const Stock *stock, const TurnTool *tool, TurnCutParams *cut, const TurnEngRetParams *engRet,
+                       const MopFeeds *feeds, const ClearancePlane *odClearance, const ClearancePlane *idClearance,
+                       const ClearancePlane *faceClearance, TraceList partRegions, TraceList stockProfiles,
+                       ClsList *cls);
+
+// Appends the pass depths to *depths: `first`, then steps of `first` (mode 0) or growing steps,
+// the n-th step first x sqrt n (other modes), while the depth reaches no further than `total`
+// (compared within the machining tolerance; a depth within it is `total` itself); one depth
+// `total` when `first` reaches it. -23 for a first depth not above 1e-14 or too many passes to
+// list; -7 (the depths made so far stay on the list).
+int TPathMakeThreadDepths(int mode, double total, double first, BsList *depths);
+
+// Builds the depths (one more at threadDepth when they stop short of it by more than `tolerance`
+// and no spring passes follow) and writes them with the writer of threadCycle (2 single block,
+// 1 box cycle, 0 automatic; another value writes nothing). -9 for a null argument, -48 for an
+// empty part list; the statuses of the depths and the writers.
+int TPathWriteThreadPasses(double tolerance, double clearance, const TurnTool *tool, const TurnCutParams *cut,
+                           const TurnEngRetParams *engRet, const MopFeeds *feeds, const ClearancePlane *odClearance,
+                           const ClearancePlane *idClearance, const ClearancePlane *faceClearance,
+                           TraceList partList, ClsList *cls);
+
+// The three writers: the CYCLE/THREAD post word of their form, then the passes at the depths of
+// the list and springPasses more at threadDepth; single block and box cycle bracket every cut by
+// CYCLE/ON and CYCLE/OFF and end with CYCLE/THREAD,END, automatic writes CYCLE/ON after the first
+// transfer and CYCLE/OFF after the last pass. The hand word is RIGHT for a right-hand thread
+// (threadHand -1, or any value but 1) and LEFT for 1. -810 for a thread length, distance from
+// start to end or axial length under 1e-6; -9 for a null argument; failures of the appends.
+int TPathWriteThreadSingleBlock(const TurnTool *tool, const TurnCutParams *cut, const MopFeeds *feeds, BsList depths,
+                                ClsList *cls);
+int TPathWriteThreadBoxCycle(const TurnTool *tool, const TurnCutParams *cut, const MopFeeds *feeds, BsList depths,
+                             ClsList *cls);
+int TPathWriteThreadAutomatic(const TurnTool *tool, const TurnCutParams *cut, const MopFeeds *feeds, BsList depths,
+                              ClsList *cls);

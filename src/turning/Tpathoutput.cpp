@@ -76,8 +76,9 @@ double TpathoutputGetDwell(const TurnCutParams *cut, const MopFeeds *feeds) {
   if (!cut) return 0.0;
   if (cut->dwellMode == 1) return cut->dwellTime;
   if (cut->dwellMode == 2) {
-    const double rpm = feeds ? feeds->spindleSpeed : 0.0;
-    return rpm > 1e-14 ? cut->dwellRevolutions * 60.0 / rpm : 0.0;
+    // Revolutions at the spindle speed (either direction); a standing spindle gives no dwell.
+    const double rpm = feeds ? std::fabs(feeds->spindleSpeed) : 0.0;
+    return rpm > 1e-6 ? cut->dwellRevolutions * 60.0 / rpm : 0.0;
   }
   return 0.0;
 }
@@ -249,7 +250,7 @@ int TpathoutputWritePartOffPasses(TraceList boundary, const TurnCutParams *cut, 
             lastMotion = type;
           }
           if (pass->motionType == TPATH_CODE_PECK_OUT && lastCode == TPATH_CODE_PECK_IN) {
-            if (cut->dwellMode != 0) status = clsAddDwell(dwell, cls);
+            if (cut->dwellMode != 0 && dwell > 0.0) status = clsAddDwell(dwell, cls);
             if (status == ST_OK) status = clsAddMotionForFeedKind(FEED_RETRACT, cls);
             if (status != ST_OK) return status;
             lastMotion = MOTION_RETRACT;

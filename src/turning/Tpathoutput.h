@@ -24,7 +24,7 @@ struct ClsList;
 struct MopFeeds;
 
 // The dwell of an operation in seconds: dwellMode 1 dwellTime, 2 dwellRevolutions x 60 / the
-// spindle speed of `feeds` (0 without a spindle speed), any other mode 0.
+// spindle speed of `feeds` (0 when its magnitude is not above 1e-6), any other mode 0.
 double TpathoutputGetDwell(const TurnCutParams *cut, const MopFeeds *feeds);
 
 // Writes a CLS_MOTION record with `motionType` unless it is -1, then for each node of the list
@@ -40,8 +40,8 @@ int TpathoutputWritePasses(TraceList boundary, const TurnCutParams *cut, const T
                            const MopFeeds *feeds, int plungeFlag, int motionType, int operationType, double clearance,
                            BsList groups, int *passCount, ClsList *cls);
 
-// Parting-off passes: every point a CLS_GOTO, a dwell and a retract motion between a peck in (305)
-// and the peck out (306) that follows it.
+// Parting-off passes: every point a CLS_GOTO, a dwell (none of 0 seconds) and a retract motion
+// between a peck in (305) and the peck out (306) that follows it.
 int TpathoutputWritePartOffPasses(TraceList boundary, const TurnCutParams *cut, const TurnEngRetParams *engRet,
                                   const MopFeeds *feeds, int motionType, double clearance, BsList groups,
                                   ClsList *cls);
