@@ -145,22 +145,14 @@ int clsCountMoves(const ClsList *list) {
 int clsReverse(ClsList *list) {
   ClsRecord *head = headOf(list);
   if (!head) return ST_OK;
-  // Restatements of an earlier reversal go first: the order they served is being undone.
-  for (ClsRecord *r : recordsFrom(head, head)) {
-    if (r->mark & CLS_MARK_REVERSAL) {
-      bslistUnlink(r, &list->records);
-      clsRecycleRecord(list, &r);
-    }
-  }
-  head = headOf(list);
-  if (!head) return ST_OK;
   ClsRecord *start = clsFindMotionStart(list);
   ClsRecord *first = start ? (start->next == head ? nullptr : start->next) : head;
-  std::vector<ClsRecord *> moves = recordsFrom(first, head);
-  if (moves.empty()) return ST_OK;
+  if (!first) return ST_OK;
 
   // The governor of every move in list order, starting with what the header leaves (a move
   // before any feed record is a cut). Colour codes are read as they will be after the swap.
+  // Restatements of an earlier reversal count here (they are what the moves run at) but their
+  // repeated points make no move.
   auto governorOf = [](const ClsRecord *r, Governor *g) {
     if (isColorRecord(r)) {
       *g = Governor{CLS_FEED_KIND, swappedColor(static_cast<const ClsFeedKindMark *>(r->payload)->code)};
@@ -176,13 +168,25 @@ int clsReverse(ClsList *list) {
   const int headerFeedKind = current.feedKind();
   std::vector<Governor> governors;
   bool seenPoint = false;
-  for (const ClsRecord *r : moves) {
+  for (const ClsRecord *r : recordsFrom(first, head)) {
     governorOf(r, &current);
-    if (isPoint(r)) {
+    if (isPoint(r) && !(r->mark & CLS_MARK_REVERSAL)) {
       if (seenPoint) governors.push_back(current);
       seenPoint = true;
     }
   }
+
+  // The restatements go: the order they served is being undone.
+  for (ClsRecord *r : recordsFrom(first, head)) {
+    if (r->mark & CLS_MARK_REVERSAL) {
+      bslistUnlink(r, &list->records);
+      clsRecycleRecord(list, &r);
+    }
+  }
+  head = headOf(list);
+  first = start ? (start->next == head ? nullptr : start->next) : head;
+  std::vector<ClsRecord *> moves = recordsFrom(first, head);
+  if (moves.empty()) return ST_OK;
 
   // Relink the moves in reverse order behind the header.
   if (start) {
