@@ -79,7 +79,11 @@ inline std::vector<std::string> clsText(const ClsList *list) {
 // A list owned for the scope of a test, with short appenders.
 struct OwnedCls {
   ClsList *list = nullptr;
-  OwnedCls() { EXPECT_EQ(clsCreate(&list), ST_OK); }
+  // The list's frame is the world's.
+  OwnedCls() {
+    EXPECT_EQ(clsCreate(&list), ST_OK);
+    list->matrix[0] = list->matrix[4] = list->matrix[8] = 1.0;
+  }
   ~OwnedCls() { clsFree(&list); }
   OwnedCls(const OwnedCls &) = delete;
   OwnedCls &operator=(const OwnedCls &) = delete;
