@@ -204,78 +204,76 @@ int simNextPosition(SimStepper *s, int *end) {
     stepTo(s, s->currentPosition->next);
     return ST_OK;
   }
-  int feedKind = s->feedKind;
-  ClsRecord *move = simFindNextMove(s->cls, s->currentRecord, &feedKind);
-  if (!move) {
-    endOperation(s, end);
-    return ST_OK;
-  }
-  s->feedKind = feedKind;
-  ClsRecord *listHead = headOf(s->cls);
-  if (isPoint(move)) {
-    clsClear(s->positions);
-    const Point3 axis = move->type == CLS_GOTO_AXIS ? axisOf(move) : Point3{};
-    const int status = appendPosition(s, pointOf(move), move->type == CLS_GOTO_AXIS ? &axis : nullptr);
-    if (status != ST_OK) return status;
-    s->currentRecord = move;
-    stepTo(s, static_cast<ClsRecord *>(s->positions->records));
-    return ST_OK;
-  }
-  if (move->type == CLS_CIRCLE) {
-    ClsRecord *endRecord = simFindNextPoint(s->cls, move, nullptr);
-    if (!endRecord) {
-      // An arc with no end point is passed over; staying on it would never end the walk.
+  // Moves that give no position (an arc without an end point or without inner points, a cycle
+  // without holes) are passed over.
+  for (;;) {
+    int feedKind = s->feedKind;
+    ClsRecord *move = simFindNextMove(s->cls, s->currentRecord, &feedKind);
+    if (!move) {
+      endOperation(s, end);
+      return ST_OK;
+    }
+    s->feedKind = feedKind;
+    ClsRecord *listHead = headOf(s->cls);
+    if (isPoint(move)) {
+      clsClear(s->positions);
+      const Point3 axis = move->type == CLS_GOTO_AXIS ? axisOf(move) : Point3{};
+      const int status = appendPosition(s, pointOf(move), move->type == CLS_GOTO_AXIS ? &axis : nullptr);
+      if (status != ST_OK) return status;
       s->currentRecord = move;
-      ++s->moveCount;
+      stepTo(s, static_cast<ClsRecord *>(s->positions->records));
       return ST_OK;
     }
-    const Point3 endPoint = pointOf(endRecord);
-    double tolerance = 0.0;
-    bsGetTolerance(kMachiningTolerance, &tolerance);
-    int status = clsDivideArc(2.0 * tolerance, static_cast<const ClsCircle *>(move->payload), &s->currentPoint,
-                              &endPoint, s->arcPoints);
-    if (status != ST_OK) return status;
+    if (move->type == CLS_CIRCLE) {
+      ClsRecord *endRecord = simFindNextPoint(s->cls, move, nullptr);
+      if (!endRecord) {
+        // An arc with no end point is passed over; staying on it would never end the walk.
+        s->currentRecord = move;
+        continue;
+      }
+      const Point3 endPoint = pointOf(endRecord);
+      double tolerance = 0.0;
+      bsGetTolerance(kMachiningTolerance, &tolerance);
+      int status = clsDivideArc(2.0 * tolerance, static_cast<const ClsCircle *>(move->payload), &s->currentPoint,
+                                &endPoint, s->arcPoints);
+      if (status != ST_OK) return status;
+      clsClear(s->positions);
+      s->currentRecord = move;
+      // The division repeats the start (the current position) and the end (the next point
+      // record): only the points between are stepped here.
+      const auto *p = static_cast<const Point3 *>(s->arcPoints->data);
+      for (int i = 1; i + 1 < s->arcPoints->count && status == ST_OK; ++i) status = appendPosition(s, p[i], nullptr);
+      if (status != ST_OK) return status;
+      if (!s->positions->records) continue;
+      stepTo(s, static_cast<ClsRecord *>(s->positions->records));
+      return ST_OK;
+    }
+    // A drilling cycle: every hole up to CYCLE/OFF (or the list's end) in four positions.
+    const auto *cycle = static_cast<const ClsCycle *>(move->payload);
     clsClear(s->positions);
-    s->currentRecord = move;
-    // The division repeats the start (the current position) and the end (the next point
-    // record): only the points between are stepped here.
-    const auto *p = static_cast<const Point3 *>(s->arcPoints->data);
-    for (int i = 1; i + 1 < s->arcPoints->count && status == ST_OK; ++i) status = appendPosition(s, p[i], nullptr);
+    double z = s->currentPoint.z;
+    ClsRecord *r = move;
+    int status = ST_OK;
+    while (r->next != listHead && status == ST_OK) {
+      r = r->next;
+      if (isCycleOff(r)) break;
+      if (r->type != CLS_GOTO) continue;
+      const Point3 hole = pointOf(r);
+      const double clear = hole.z + cycle->clearance;
+      const Point3 steps[4] = {{hole.x, hole.y, z}, {hole.x, hole.y, clear}, {hole.x, hole.y, hole.z - cycle->depth},
+                               {hole.x, hole.y, clear}};
+      for (const Point3 &q : steps) {
+        if (status == ST_OK) status = appendPosition(s, q, nullptr);
+      }
+      z = clear;
+    }
     if (status != ST_OK) return status;
-    if (!s->positions->records) {
-      ++s->moveCount;
+    s->currentRecord = r;
+    if (s->positions->records) {
+      stepTo(s, static_cast<ClsRecord *>(s->positions->records));
       return ST_OK;
     }
-    stepTo(s, static_cast<ClsRecord *>(s->positions->records));
-    return ST_OK;
   }
-  // A drilling cycle: every hole up to CYCLE/OFF (or the list's end) in four positions.
-  const auto *cycle = static_cast<const ClsCycle *>(move->payload);
-  clsClear(s->positions);
-  double z = s->currentPoint.z;
-  ClsRecord *r = move;
-  int status = ST_OK;
-  while (r->next != listHead && status == ST_OK) {
-    r = r->next;
-    if (isCycleOff(r)) break;
-    if (r->type != CLS_GOTO) continue;
-    const Point3 hole = pointOf(r);
-    const double clear = hole.z + cycle->clearance;
-    const Point3 steps[4] = {{hole.x, hole.y, z}, {hole.x, hole.y, clear}, {hole.x, hole.y, hole.z - cycle->depth},
-                             {hole.x, hole.y, clear}};
-    for (const Point3 &q : steps) {
-      if (status == ST_OK) status = appendPosition(s, q, nullptr);
-    }
-    z = clear;
-  }
-  if (status != ST_OK) return status;
-  s->currentRecord = r;
-  if (s->positions->records) {
-    stepTo(s, static_cast<ClsRecord *>(s->positions->records));
-  } else {
-    ++s->moveCount;
-  }
-  return ST_OK;
 }
 
 int simNextOperation(SimStepper *s) {
