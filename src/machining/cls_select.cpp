@@ -449,8 +449,15 @@ int clsMoveIndexCreate(const ClsList *list, ClsMoveIndex **out) {
   try {
     std::vector<ClsMoveIndex::Entry> points;
     if (ClsRecord *head = headOf(list)) {
-      int order = 0;
+      size_t count = 0;
       const ClsRecord *r = head;
+      do {
+        count += isPoint(r) ? 1 : 0;
+        r = r->next;
+      } while (r != head);
+      points.reserve(count);
+      int order = 0;
+      r = head;
       do {
         if (isPoint(r)) {
           const Point3 p = pointOf(r);
