@@ -1,5 +1,9 @@
 #include "host/host.h"
 
+#include "core/bs.h"
+
+#include <cmath>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -13,6 +17,15 @@ int g_busy = 0;
 int g_userAbort = 0;
 bool g_progressShown = false;
 std::string g_logPath;
+
+constexpr double kMinLineWidth = 0.5, kMaxLineWidth = 10.0;
+
+int screenCoordinate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= double(INT_MAX)) return INT_MAX;
+  if (v <= double(INT_MIN)) return INT_MIN;
+  return int(std::lround(v));
+}
 
 }  // namespace
 
@@ -106,3 +119,31 @@ void displayFeedbackArc3Points(int colorIndex, const Point3 *start, const Point3
 void displayFeedbackCircle3Points(int colorIndex, const Point3 *p1, const Point3 *p2, const Point3 *p3) {
   g_host->feedbackCircle3Points(colorIndex, p1, p2, p3);
 }
+
+void HostServices::worldToScreen(const Point3 *point, int *x, int *y) {
+  if (x) *x = point ? screenCoordinate(point->x) : 0;
+  if (y) *y = point ? screenCoordinate(point->y) : 0;
+}
+
+void displaySetColorRGB(int r, int g, int b) { g_host->setColorRGB(r, g, b); }
+
+void displayDrawLine(const Point3 *from, const Point3 *to) {
+  if (from && to) g_host->drawLine(from, to);
+}
+
+void displayDrawColoredLine(int colorIndex, const Point3 *from, const Point3 *to) {
+  if (from && to) g_host->drawColoredLine(colorIndex, from, to);
+}
+
+double displaySetLineWidth(double width) {
+  if (!(width >= kMinLineWidth)) width = kMinLineWidth;
+  if (width > kMaxLineWidth) width = kMaxLineWidth;
+  return g_host->setLineWidth(width);
+}
+
+double displayLineWidthFromInt(int setting) {
+  if (setting <= 0) return kMinLineWidth;
+  return setting > int(kMaxLineWidth) ? kMaxLineWidth : double(setting);
+}
+
+void displayWorldToScreen(const Point3 *point, int *x, int *y) { g_host->worldToScreen(point, x, y); }

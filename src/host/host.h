@@ -41,6 +41,16 @@ void displayFeedbackMarkerColored(int colorIndex, const Point3 *at);
 void displayFeedbackArc3Points(int colorIndex, const Point3 *start, const Point3 *mid, const Point3 *end);
 void displayFeedbackCircle3Points(int colorIndex, const Point3 *p1, const Point3 *p2, const Point3 *p3);
 
+// Drawing into the view's scene (toolpaths). Colour indexes as for feedback lines.
+void displaySetColorRGB(int r, int g, int b);                      // components 0..255
+void displayDrawLine(const Point3 *from, const Point3 *to);         // in the current colour
+void displayDrawColoredLine(int colorIndex, const Point3 *from, const Point3 *to);
+double displaySetLineWidth(double width);   // clamped to 0.5 .. 10; returns the previous width
+double displayLineWidthFromInt(int setting);  // 0.5 for 0 (and below), else the setting, at most 10
+// Window coordinates of a model point in the active view. The headless host has no view and
+// projects onto XY at one pixel per unit (rounded, clamped to the int range).
+void displayWorldToScreen(const Point3 *point, int *x, int *y);
+
 // What a host implements. Every method has a do-nothing default, which is the headless host.
 class HostServices {
 public:
@@ -62,6 +72,19 @@ public:
                                   const Point3 * /*end*/) {}
   virtual void feedbackCircle3Points(int /*colorIndex*/, const Point3 * /*p1*/, const Point3 * /*p2*/,
                                      const Point3 * /*p3*/) {}
+  virtual void setColorRGB(int /*r*/, int /*g*/, int /*b*/) {}
+  virtual void drawLine(const Point3 * /*from*/, const Point3 * /*to*/) {}
+  virtual void drawColoredLine(int /*colorIndex*/, const Point3 * /*from*/, const Point3 * /*to*/) {}
+  // The width comes clamped; returns the width set before.
+  virtual double setLineWidth(double width) {
+    const double previous = lineWidth_;
+    lineWidth_ = width;
+    return previous;
+  }
+  virtual void worldToScreen(const Point3 *point, int *x, int *y);
+
+private:
+  double lineWidth_ = 1.0;
 };
 
 // Installs a host (null puts the headless one back); returns the one installed before.
