@@ -408,10 +408,11 @@ namespace {
 
 // The point hash files a vertex under the cell of a lattice of kHashCell cubes that holds it. A
 // point within the merge tolerance of p lies in a cell of the key range [p - reach, p + reach]
-// on every axis: at most two cells a side, since the cell is four times the tolerance. The reach
-// exceeds the tolerance by a relative 1e-9 so that a difference that rounds down to the
-// tolerance is still looked for.
-constexpr double kHashCell = 4.0 * kMergeTol;
+// on every axis: one cell a side, or two near a cell's face. Cells many tolerances wide keep the
+// second cell rare (one axis in eight), and hold more than one vertex only where vertices lie
+// closer than the cell. The reach exceeds the tolerance by a relative 1e-9 so that a difference
+// that rounds down to the tolerance is still looked for.
+constexpr double kHashCell = 16.0 * kMergeTol;
 constexpr double kHashReach = kMergeTol * (1.0 + 1e-9);
 // Keys stay far inside int64 whatever the coordinate; beyond it (and for NaN) the key is clamped
 // and the coordinate comparison decides.

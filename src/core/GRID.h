@@ -90,8 +90,8 @@ int GRIDMergeVerticesByCell(Mesh *mesh, Grid *grid);
 
 // Point hash: a grid whose nx cells (ny = 1) are the buckets; each bucket's vertex list is
 // created on first use. Free it with GRIDFree. GRIDFindOrAddPoint files a vertex under the
-// bucket of its cell in a lattice of cubes four merge tolerances wide and searches the buckets of
-// every cell within the tolerance, so it finds what a search of the whole array finds.
+// bucket of its cell in a lattice of cubes sixteen merge tolerances wide and searches the buckets
+// of every cell within the tolerance, so it finds what a search of the whole array finds.
 // New hash of bucketCount empty buckets. -2 for no out or a count that is not positive, -7.
 int GRIDCreateHash(int bucketCount, Grid **out);
 // Bucket of a point from the bit patterns of its coordinates in single precision (-0 hashes as

@@ -1,8 +1,8 @@
 #pragma once
 // The two binary mesh files of the VexorQ system (little-endian): FF files hold one mesh as a
 // list of loose triangles (corners merged as in STLInterfaceBuildMesh), FX files a sequence of
-// indexed meshes (vertices kept as listed). Results are geometry sets in millimetres named after
-// nothing, each mesh named after the path.
+// indexed meshes (vertices kept as listed). Results are unnamed geometry sets in millimetres whose
+// meshes (also in millimetres) are named after the path.
 //
 // The file is never trusted: every count is checked against the bytes that remain before
 // anything is reserved; a block header is text of its own fixed length; corner indexes outside

@@ -106,6 +106,7 @@ struct Scanner {
   int faceKind = kFaceSet;
   TessWork *work = nullptr;
   int kind = kFaceSet;
+  int64_t countToEnd = -1;   // the point count of a list that ran to the end of the file
 
   ~Scanner() {
     arrayFree(points);
@@ -121,13 +122,20 @@ struct Scanner {
     return st;
   }
 
-  // Points to read: the words that hold "," or "]" up to a word "}" or the end of the file.
+  // Points to read: the words that hold "," or "]" up to a word "}" or the end of the file. Once
+  // a count has met the end of the file, every later count would too, and not count more: that
+  // count bounds them all, so a file of point lists without ends is not scanned again and again.
   int64_t countPoints() {
+    if (countToEnd >= 0) return countToEnd;
     const long start = std::ftell(file);
     int64_t n = 0;
     std::string word;
-    while (readWord(file, &word) && word != "}")
+    bool closed = false;
+    while (!closed && readWord(file, &word)) {
+      closed = word == "}";
       if (contains(word, ",") || contains(word, "]")) ++n;
+    }
+    if (!closed) countToEnd = n;
     std::clearerr(file);
     if (start < 0 || std::fseek(file, start, SEEK_SET) != 0) return 0;
     return n;

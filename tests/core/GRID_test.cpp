@@ -274,7 +274,7 @@ TEST(GRIDPointHash, FindOrAddFindsPointsWhoseBitsHashApart) {
   } cases[] = {
       {"across a power of two", {1.0 - 4e-7, 3, 3}, {1.0 + 5e-7, 3, 3}, true},
       {"across zero on every axis", {-4e-7, -4e-7, -4e-7}, {4e-7, 4e-7, 4e-7}, true},
-      {"across a hash cell", {4e-6 - 1e-7, 0.25, 0.25}, {4e-6 + 8e-7, 0.25, 0.25}, true},
+      {"across a hash cell", {1.6e-5 - 1e-7, 0.25, 0.25}, {1.6e-5 + 8e-7, 0.25, 0.25}, true},
       {"just inside the tolerance", {10.0, 10.0, 10.0}, {10.0 + 9.9e-7, 10.0, 10.0 - 9.9e-7}, true},
       {"large coordinates", {123456.75, -98765.5, 4096.0}, {123456.75 + 9e-7, -98765.5, 4096.0 - 9e-7}, true},
       {"just beyond the tolerance", {1.0, 1.0, 1.0}, {1.0 + 1.1e-6, 1.0, 1.0}, false},

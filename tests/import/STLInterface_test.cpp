@@ -115,7 +115,7 @@ TEST(STLInterfaceNames, SetIsNamedAfterTheFileAndMeshAfterThePath) {
 TEST(STLInterfaceMerge, MergePathsAgreeOnCornersThatHashApart) {
   std::mt19937 rng(48);
   std::uniform_real_distribution<double> jitter(-4.9e-7, 4.9e-7);
-  const double axis[] = {-1.0, -4e-6, 0.0, 4e-6, 0.5, 1.0, 2.0, 1024.0};
+  const double axis[] = {-1.0, -1.6e-5, 0.0, 1.6e-5, 0.5, 1.0, 2.0, 1024.0};
   constexpr int kAxis = sizeof axis / sizeof axis[0];
   std::uniform_int_distribution<int> pick(0, kAxis - 1);
   auto corner = [&](int i, int j, int k) {
