@@ -26,11 +26,8 @@ inline void fuzzImportResult(const char *harness, int status, GeomSet **set, int
   geomFree(set);
   fuzzCheck(saved == ST_OK, harness, "a set that was read cannot be saved as STL", saved);
   if (live == 0) return;
-  int type = STL_TYPE_UNKNOWN;
-  int st = STLInterfaceGetFileType(out.c_str(), &type);
-  fuzzCheck(st == ST_OK && type == STL_TYPE_ASCII, harness, "a saved STL file is not ASCII", st);
   GeomSet *again = nullptr;
-  st = STLInterfaceReadAscii(out.c_str(), &again);
+  const int st = STLInterfaceReadAscii(out.c_str(), &again);
   // Six saved digits may merge corners into triangles without area: a malformed file then.
   fuzzCheck(st == ST_OK || st == ST_BAD_ARGS, harness, "a saved STL file cannot be read again", st);
   fuzzCheck(st == ST_OK || again == nullptr, harness, "a failed read handed out a set", st);

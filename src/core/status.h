@@ -16,7 +16,6 @@ enum : int {
   ST_DISK_FULL = -16,
   ST_WRITE_FAILED = -17,
   ST_READ_FAILED = -18,     // also: a damaged record
-  ST_NO_VALID_DATA = -19,   // the data sought is missing: the file or the list ends first
   ST_ABORTED = -20,
   ST_SELF_INTERSECTION = -25,
   ST_OPEN_LOOPS = -26,

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int kLineChars = 1023;
+// The file ends inside a polyface mesh: the data sought is not there.
+constexpr int kStatusNoValidData = -19;
 // Shorter sides and normals make no triangle.
 constexpr double kZero = 1e-14;
 // Polyline flags: a 3D polyline is skipped, a polyface mesh is read.
@@ -155,12 +157,12 @@ int addFaceMesh(const char *path, const MallocVec<Face> &faces, GeomSet *set) {
 // One POLYLINE after its entity line: a polyface mesh becomes a mesh of the set; other polylines
 // are left after their flags.
 int readPolyface(LineReader *in, const char *path, GeomSet *set) {
-  if (!in->groupUntil("70")) return STATUS_ERR(ST_NO_VALID_DATA);
+  if (!in->groupUntil("70")) return STATUS_ERR(kStatusNoValidData);
   const int flags = intOf(in->line);
   if ((flags & kFlag3DPolyline) != 0 || (flags & kFlagPolyface) == 0) return ST_OK;
-  if (!in->groupUntil("71")) return STATUS_ERR(ST_NO_VALID_DATA);
+  if (!in->groupUntil("71")) return STATUS_ERR(kStatusNoValidData);
   const int vertexCount = intOf(in->line);
-  if (!in->groupUntil("72")) return STATUS_ERR(ST_NO_VALID_DATA);
+  if (!in->groupUntil("72")) return STATUS_ERR(kStatusNoValidData);
   const int faceCount = intOf(in->line);
   if (vertexCount < 0 || faceCount < 0) return STATUS_ERR(ST_BAD_ARGS);
 
@@ -169,11 +171,11 @@ int readPolyface(LineReader *in, const char *path, GeomSet *set) {
   for (int i = 0; i < vertexCount; ++i) {
     Point3 p = {};
     bool ended = false;
-    if (!in->lineUntil("VERTEX") || !in->groupUntil("10")) return STATUS_ERR(ST_NO_VALID_DATA);
+    if (!in->lineUntil("VERTEX") || !in->groupUntil("10")) return STATUS_ERR(kStatusNoValidData);
     p.x = realOf(in->line);
     if (in->group("20", &ended)) p.y = realOf(in->line);
     if (!ended && in->group("30", &ended)) p.z = realOf(in->line);
-    if (ended) return STATUS_ERR(ST_NO_VALID_DATA);
+    if (ended) return STATUS_ERR(kStatusNoValidData);
     points.push_back(p);
   }
   MallocVec<int32_t> corners;
@@ -181,14 +183,14 @@ int readPolyface(LineReader *in, const char *path, GeomSet *set) {
   for (int i = 0; i < faceCount; ++i) {
     int number[4] = {};
     bool fourth = false;
-    if (!in->lineUntil("VERTEX")) return STATUS_ERR(ST_NO_VALID_DATA);
+    if (!in->lineUntil("VERTEX")) return STATUS_ERR(kStatusNoValidData);
     static constexpr const char *kCodes[3] = {"71", "72", "73"};
     for (int k = 0; k < 3; ++k) {
-      if (!in->groupUntil(kCodes[k])) return STATUS_ERR(ST_NO_VALID_DATA);
+      if (!in->groupUntil(kCodes[k])) return STATUS_ERR(kStatusNoValidData);
       number[k] = std::abs(intOf(in->line));
     }
     if (in->next() && in->is("74")) {
-      if (!in->next()) return STATUS_ERR(ST_NO_VALID_DATA);
+      if (!in->next()) return STATUS_ERR(kStatusNoValidData);
       number[3] = std::abs(intOf(in->line));
       fourth = true;
     }
