@@ -404,27 +404,79 @@ unsigned GRIDHashPoint(unsigned bucketCount, const Point3 *p) {
   return sum % bucketCount;
 }
 
+namespace {
+
+// The point hash files a vertex under the cell of a lattice of kHashCell cubes that holds it. A
+// point within the merge tolerance of p lies in a cell of the key range [p - reach, p + reach]
+// on every axis: one cell a side, or two near a cell's face. Cells many tolerances wide keep the
+// second cell rare (one axis in eight), and hold more than one vertex only where vertices lie
+// closer than the cell. The reach exceeds the tolerance by a relative 1e-9 so that a difference
+// that rounds down to the tolerance is still looked for.
+constexpr double kHashCell = 16.0 * kMergeTol;
+constexpr double kHashReach = kMergeTol * (1.0 + 1e-9);
+// Keys stay far inside int64 whatever the coordinate; beyond it (and for NaN) the key is clamped
+// and the coordinate comparison decides.
+constexpr double kMaxHashKey = 4.0e18;
+
+int64_t hashKey(double value) {
+  const double q = std::floor(value / kHashCell);
+  if (!(q > -kMaxHashKey)) return std::isnan(q) ? 0 : static_cast<int64_t>(-kMaxHashKey);
+  if (q > kMaxHashKey) return static_cast<int64_t>(kMaxHashKey);
+  return static_cast<int64_t>(q);
+}
+
+unsigned hashCell(unsigned bucketCount, int64_t kx, int64_t ky, int64_t kz) {
+  const uint64_t h = static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(ky) * 0xC2B2AE3D27D4EB4Full ^
+                     static_cast<uint64_t>(kz) * 0x165667B19E3779F9ull;
+  return static_cast<unsigned>((h ^ (h >> 29)) % bucketCount);
+}
+
+bool within(const Point3 &a, const Point3 &b) {
+  return std::fabs(a.x - b.x) <= kMergeTol && std::fabs(a.y - b.y) <= kMergeTol && std::fabs(a.z - b.z) <= kMergeTol;
+}
+
+}  // namespace
+
 int GRIDFindOrAddPoint(Grid *hash, int bucketCount, MeshVertex *vertices, int *vertexCount, int capacity,
                        const Point3 *p, MeshVertex **out) {
   if (hash == nullptr || hash->cells == nullptr || vertices == nullptr || vertexCount == nullptr || p == nullptr ||
       out == nullptr || bucketCount <= 0 || bucketCount > static_cast<int64_t>(hash->nx) * hash->ny ||
       *vertexCount < 0)
     return STATUS_ERR(ST_BAD_ARGS);
-  ChunkPtrArray **list = &hash->cells[GRIDHashPoint(static_cast<unsigned>(bucketCount), p)].vertices;
+  const unsigned buckets = static_cast<unsigned>(bucketCount);
+  const double c[3] = {p->x, p->y, p->z};
+  int64_t lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = hashKey(c[a] - kHashReach);
+    hi[a] = std::min(hashKey(c[a] + kHashReach), lo[a] + 1);
+  }
+  // The first kept vertex within the tolerance, as a search of the whole array finds it.
+  MeshVertex *best = nullptr;
+  unsigned seen[8];
+  int nSeen = 0;
+  for (int64_t kx = lo[0]; kx <= hi[0]; ++kx)
+    for (int64_t ky = lo[1]; ky <= hi[1]; ++ky)
+      for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
+        const unsigned bucket = hashCell(buckets, kx, ky, kz);
+        if (std::find(seen, seen + nSeen, bucket) != seen + nSeen) continue;
+        seen[nSeen++] = bucket;
+        const ChunkPtrArray *list = hash->cells[bucket].vertices;
+        if (list == nullptr) continue;
+        for (int i = 0; i < list->count; ++i) {
+          auto *v = static_cast<MeshVertex *>(darrayGetPtr(list, i));
+          if (v != nullptr && (best == nullptr || v < best) && within(v->position, *p)) best = v;
+        }
+      }
+  if (best != nullptr) {
+    *out = best;
+    return ST_OK;
+  }
+  if (*vertexCount >= capacity) return STATUS_ERR(ST_BAD_ARGS);
+  ChunkPtrArray **list = &hash->cells[hashCell(buckets, hashKey(p->x), hashKey(p->y), hashKey(p->z))].vertices;
   if (*list == nullptr) {
     const int status = darrayCreatePtr(10, list);
     if (status != ST_OK) return STATUS_ERR(status);
-  } else {
-    for (int i = 0; i < (*list)->count; ++i) {
-      MeshVertex *v = static_cast<MeshVertex *>(darrayGetPtr(*list, i));
-      if (v != nullptr && std::fabs(v->position.x - p->x) <= kMergeTol &&
-          std::fabs(v->position.y - p->y) <= kMergeTol && std::fabs(v->position.z - p->z) <= kMergeTol) {
-        *out = v;
-        return ST_OK;
-      }
-    }
   }
-  if (*vertexCount >= capacity) return STATUS_ERR(ST_BAD_ARGS);
   MeshVertex *v = vertices + *vertexCount;
   const int status = darrayAppendPtr(v, *list);
   if (status != ST_OK) return STATUS_ERR(status);

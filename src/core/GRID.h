@@ -89,15 +89,18 @@ int GRIDMergeMeshVertices(Mesh *mesh);
 int GRIDMergeVerticesByCell(Mesh *mesh, Grid *grid);
 
 // Point hash: a grid whose nx cells (ny = 1) are the buckets; each bucket's vertex list is
-// created on first use. Free it with GRIDFree.
+// created on first use. Free it with GRIDFree. GRIDFindOrAddPoint files a vertex under the
+// bucket of its cell in a lattice of cubes sixteen merge tolerances wide and searches the buckets
+// of every cell within the tolerance, so it finds what a search of the whole array finds.
 // New hash of bucketCount empty buckets. -2 for no out or a count that is not positive, -7.
 int GRIDCreateHash(int bucketCount, Grid **out);
 // Bucket of a point from the bit patterns of its coordinates in single precision (-0 hashes as
-// +0). 0 for a null point or no buckets.
+// +0); the end-point graph of traces files by it. 0 for a null point or no buckets.
 unsigned GRIDHashPoint(unsigned bucketCount, const Point3 *p);
-// The first vertex of p's bucket whose x, y and z each lie within 1e-6 of p; otherwise the next
-// record of the caller's array (vertices[*vertexCount], then *vertexCount grows by one) takes
-// p and is listed in the bucket. -2 for null arguments, a bucket count outside 1 .. the hash's
+// The first vertex of the array (lowest address) listed in the hash whose x, y and z each lie
+// within 1e-6 of p, as meshFindOrAddPoint finds it; otherwise the next record of the caller's
+// array (vertices[*vertexCount], then *vertexCount grows by one) takes p and is listed in the
+// hash. -2 for null arguments, a bucket count outside 1 .. the hash's
 // buckets, or a full array (*vertexCount reached capacity): nothing changes then; -7.
 int GRIDFindOrAddPoint(Grid *hash, int bucketCount, MeshVertex *vertices, int *vertexCount, int capacity,
                        const Point3 *p, MeshVertex **out);

@@ -264,6 +264,56 @@ TEST(GRIDPointHash, FindOrAddMergesWithinOneMillionthAndStopsWhenFull) {
   EXPECT_EQ(hash, nullptr);
 }
 
+// Points within the tolerance used to be found only when their single-precision bits hashed to
+// one bucket: across a power of two, zero or any bucket border they stayed apart.
+TEST(GRIDPointHash, FindOrAddFindsPointsWhoseBitsHashApart) {
+  const struct {
+    const char *name;
+    Point3 a, b;
+    bool merge;
+  } cases[] = {
+      {"across a power of two", {1.0 - 4e-7, 3, 3}, {1.0 + 5e-7, 3, 3}, true},
+      {"across zero on every axis", {-4e-7, -4e-7, -4e-7}, {4e-7, 4e-7, 4e-7}, true},
+      {"across a hash cell", {1.6e-5 - 1e-7, 0.25, 0.25}, {1.6e-5 + 8e-7, 0.25, 0.25}, true},
+      {"just inside the tolerance", {10.0, 10.0, 10.0}, {10.0 + 9.9e-7, 10.0, 10.0 - 9.9e-7}, true},
+      {"large coordinates", {123456.75, -98765.5, 4096.0}, {123456.75 + 9e-7, -98765.5, 4096.0 - 9e-7}, true},
+      {"just beyond the tolerance", {1.0, 1.0, 1.0}, {1.0 + 1.1e-6, 1.0, 1.0}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Grid *hash = nullptr;
+    ASSERT_EQ(GRIDCreateHash(81397, &hash), ST_OK);
+    MeshVertex vertices[2] = {};
+    int count = 0;
+    MeshVertex *v = nullptr, *w = nullptr;
+    ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 2, &c.a, &v), ST_OK);
+    ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 2, &c.b, &w), ST_OK);
+    EXPECT_EQ(count, c.merge ? 1 : 2);
+    EXPECT_EQ(w == v, c.merge);
+    GRIDFree(&hash);
+  }
+}
+
+// A point near two kept vertices takes the first kept one, as the linear search does.
+TEST(GRIDPointHash, FindOrAddReturnsTheFirstKeptVertexInReach) {
+  Grid *hash = nullptr;
+  ASSERT_EQ(GRIDCreateHash(81397, &hash), ST_OK);
+  MeshVertex vertices[3] = {};
+  int count = 0;
+  MeshVertex *v = nullptr;
+  const Point3 first = {5.0 + 1.5e-6, 5, 5}, second = {5.0, 5, 5}, between = {5.0 + 0.75e-6, 5, 5};
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &first, &v), ST_OK);
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &second, &v), ST_OK);
+  ASSERT_EQ(count, 2);
+  ASSERT_EQ(GRIDFindOrAddPoint(hash, 81397, vertices, &count, 3, &between, &v), ST_OK);
+  EXPECT_EQ(v, vertices);
+  MeshVertex points[3] = {};
+  int n = 0;
+  for (const Point3 &p : {first, second, between}) ASSERT_EQ(meshFindOrAddPoint(points, &n, 3, &p, &v), ST_OK);
+  EXPECT_EQ(v, points);
+  GRIDFree(&hash);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Offset kinds, filing, collection along a segment, collision holder and statistics.
 

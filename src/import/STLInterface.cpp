@@ -1,0 +1,397 @@
+#include "import/STLInterface.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "core/GRID.h"
+#include "core/MESHFaceSet.h"
+#include "core/TRI.h"
+#include "core/array.h"
+#include "core/fileio.h"
+#include "core/geom.h"
+#include "core/mesh.h"
+#include "core/numtext.h"
+#include "core/status.h"
+
+namespace {
+
+// Characters the type test examines, and the first of them that must be text in an ASCII file
+// (the 80 before may be a binary header).
+constexpr int kTypeProbe = 256;
+constexpr int kTypeTextFrom = 80;
+// Binary layout: header, count, and records of a normal, three corners and an attribute word.
+constexpr int kBinaryHeader = 80;
+constexpr uint64_t kBinaryRecord = 50;
+// Records decoded per read.
+constexpr size_t kBinaryChunk = 4096;
+// ASCII words are cut to this many characters.
+constexpr size_t kMaxWord = 255;
+// The facet size estimate: characters of the first facet that are separators or letters, plus
+// room for its numbers; one of 55 or less cannot be a facet.
+constexpr int64_t kFacetDigits = 36;
+constexpr int64_t kMinFacetEstimate = 55;
+// Triangles reserved beyond the estimate.
+constexpr int64_t kSpareTriangles = 10;
+// Vertex and index counts of a mesh are int32.
+constexpr int64_t kMaxVertices = INT32_MAX;
+
+bool isSeparator(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool isWord(const std::string &w, const char *upper, const char *lower) { return w == upper || w == lower; }
+
+// Buffered characters of an open file.
+class CharReader {
+ public:
+  explicit CharReader(FILE *file) : file_(file) {}
+  int get() {
+    if (pos_ == len_) {
+      len_ = std::fread(buf_, 1, sizeof buf_, file_);
+      pos_ = 0;
+      if (len_ == 0) return EOF;
+    }
+    return buf_[pos_++];
+  }
+  // The next word cut to kMaxWord characters; false at the end of the file.
+  bool word(std::string *out) {
+    out->clear();
+    int c = get();
+    while (c != EOF && isSeparator(c)) c = get();
+    if (c == EOF) return false;
+    for (; c != EOF && !isSeparator(c); c = get())
+      if (out->size() < kMaxWord) out->push_back(static_cast<char>(c));
+    return true;
+  }
+
+ private:
+  FILE *file_;
+  unsigned char buf_[1 << 16];
+  size_t pos_ = 0, len_ = 0;
+};
+
+// Characters of the file up to and including the word that closes its first facet that are
+// separators or letters, plus kFacetDigits.
+int64_t facetEstimate(FILE *file) {
+  CharReader in(file);
+  int64_t counted = 0;
+  std::string word;
+  bool inFacet = false;
+  for (int c = in.get();; c = in.get()) {
+    if (c == EOF || isSeparator(c)) {
+      if (!word.empty()) {
+        if (!inFacet && isWord(word, "FACET", "facet")) inFacet = true;
+        else if (inFacet && isWord(word, "ENDFACET", "endfacet")) break;
+        word.clear();
+      }
+      if (c == EOF) break;
+      if (c != '\r') ++counted;
+    } else {
+      if (isLetter(c)) ++counted;
+      if (word.size() < kMaxWord) word.push_back(static_cast<char>(c));
+    }
+  }
+  return counted + kFacetDigits;
+}
+
+// A block of `count` vertex records; null without memory.
+MeshVertex *newBlock(int64_t count) {
+  return static_cast<MeshVertex *>(std::calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(MeshVertex)));
+}
+
+// Vertex block that grows by half when full, up to int32 records.
+struct VertexBlock {
+  MeshVertex *data = nullptr;
+  int64_t count = 0;
+  int64_t capacity = 0;
+  ~VertexBlock() { std::free(data); }
+  int reserve(int64_t n) {
+    data = newBlock(n);
+    capacity = n;
+    return data != nullptr ? ST_OK : ST_NO_MEMORY;
+  }
+  int append(const Point3 &p) {
+    if (count == capacity) {
+      if (capacity >= kMaxVertices) return ST_NO_MEMORY;
+      int64_t grown = capacity + capacity / 2 + 3;
+      if (grown > kMaxVertices) grown = kMaxVertices;
+      auto *bigger = static_cast<MeshVertex *>(std::realloc(data, static_cast<size_t>(grown) * sizeof(MeshVertex)));
+      if (bigger == nullptr) return ST_NO_MEMORY;
+      data = bigger;
+      capacity = grown;
+    }
+    data[count] = MeshVertex{};
+    data[count++].position = p;
+    return ST_OK;
+  }
+  MeshVertex *release() {
+    MeshVertex *d = data;
+    data = nullptr;
+    return d;
+  }
+};
+
+float floatAt(const unsigned char *b) {
+  const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// The set of one mesh: the mesh is the set's or freed.
+int wrapInSet(Mesh *mesh, int kind, const char *path, GeomSet **out) {
+  GeomSet *set = nullptr;
+  int status = geomCreate(0, kind, &set);
+  if (status == ST_OK) status = geomAddMesh(mesh, set);
+  if (status != ST_OK) {
+    meshFree(&mesh);
+    geomFree(&set);
+    return STATUS_ERR(status);
+  }
+  std::strncpy(set->name, STLInterfaceFileName(path), sizeof set->name - 1);
+  *out = set;
+  return ST_OK;
+}
+
+using MeshParser = int (*)(const char *, FILE *, Mesh **);
+
+int readSet(const char *path, GeomSet **out, const char *mode, MeshParser parse, int kind) {
+  if (out == nullptr || path == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  FILE *file = std::fopen(path, mode);
+  if (file == nullptr) return STATUS_ERR(ST_FILE_NOT_FOUND);
+  Mesh *mesh = nullptr;
+  int status = ST_OK;
+  try {
+    status = parse(path, file, &mesh);
+  } catch (const std::bad_alloc &) {   // a word of the text
+    status = ST_NO_MEMORY;
+  }
+  std::fclose(file);
+  if (status == ST_OK) status = wrapInSet(mesh, kind, path, out);
+  return status == ST_OK ? ST_OK : STATUS_ERR(status);
+}
+
+}  // namespace
+
+int STLInterfaceGetFileType(const char *path, int *type) {
+  if (type != nullptr) *type = STL_TYPE_UNKNOWN;
+  if (path == nullptr || type == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  FILE *file = std::fopen(path, "r");
+  if (file == nullptr) return STATUS_ERR(ST_FILE_NOT_FOUND);
+  // Read as a text stream reads it on every system: a CR LF pair is one line feed.
+  unsigned char text[kTypeProbe];
+  int n = 0, c = std::getc(file);
+  while (n < kTypeProbe && c != EOF) {
+    int next = std::getc(file);
+    if (c == '\r' && next == '\n') {
+      c = next;
+      next = std::getc(file);
+    }
+    text[n++] = static_cast<unsigned char>(c);
+    c = next;
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return STATUS_ERR(ST_BAD_ARGS);
+  if (n < kTypeProbe) {
+    *type = STL_TYPE_BINARY;
+    return ST_OK;
+  }
+  for (int i = kTypeTextFrom; i < kTypeProbe; ++i) {
+    if (text[i] != '\n' && text[i] != '\t' && (text[i] < 0x20 || text[i] > 0x7E)) {
+      *type = STL_TYPE_BINARY;
+      return ST_OK;
+    }
+  }
+  std::string word;
+  for (int i = 0; i <= kTypeProbe; ++i) {
+    const int ch = i < kTypeProbe ? text[i] : ' ';
+    if (ch == ' ' || ch == '\t' || ch == '\n') {
+      if (isWord(word, "FACET", "facet")) {
+        *type = STL_TYPE_ASCII;
+        return ST_OK;
+      }
+      word.clear();
+    } else {
+      word.push_back(static_cast<char>(ch));
+    }
+  }
+  return ST_OK;
+}
+
+int STLInterfaceReadAscii(const char *path, GeomSet **out) {
+  return readSet(path, out, "r", STLInterfaceReadAsciiMesh, GEOM_KIND_ASCII_STL);
+}
+
+int STLInterfaceReadBinary(const char *path, GeomSet **out) {
+  return readSet(path, out, "rb", STLInterfaceReadBinaryMesh, GEOM_KIND_BINARY_STL);
+}
+
+int STLInterfaceReadAsciiMesh(const char *path, FILE *file, Mesh **out) {
+  if (out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (file == nullptr) return STATUS_ERR(ST_NULL_REF);
+  std::rewind(file);
+  const int64_t estimate = facetEstimate(file);
+  if (estimate <= kMinFacetEstimate) return STATUS_ERR(ST_BAD_ARGS);
+  std::rewind(file);
+  const int64_t size = fileioBytesLeft(file);
+  int64_t triangles = (size > 0 ? size / estimate : 0) + kSpareTriangles;
+  if (triangles > kMaxVertices / 3) triangles = kMaxVertices / 3;
+
+  VertexBlock block;
+  if (block.reserve(3 * triangles) != ST_OK) return STATUS_ERR(ST_NO_MEMORY);
+  CharReader in(file);
+  std::string word;
+  bool pending = in.word(&word);
+  while (pending) {
+    if (isWord(word, "FACET", "facet")) {
+      pending = in.word(&word);
+      if (pending && isWord(word, "NORMAL", "normal")) {
+        for (int i = 0; i < 3 && pending; ++i) pending = in.word(&word);
+        if (pending) pending = in.word(&word);
+      }
+      continue;
+    }
+    if (isWord(word, "VERTEX", "vertex")) {
+      double xyz[3];
+      int got = 0;
+      for (; got < 3 && in.word(&word); ++got) xyz[got] = STLInterfaceParseNumber(word.c_str());
+      if (got < 3) break;
+      if (int st = block.append({xyz[0], xyz[1], xyz[2]}); st != ST_OK) return STATUS_ERR(st);
+    }
+    pending = in.word(&word);
+  }
+  if (std::ferror(file)) return STATUS_ERR(ST_BAD_ARGS);
+  const int64_t n = block.count / 3;
+  if (n <= 0) return STATUS_ERR(ST_BAD_ARGS);
+  MeshVertex *vertices = block.release();
+  if (int st = STLInterfaceBuildMesh(path, static_cast<int>(n), &vertices, out); st != ST_OK) return STATUS_ERR(st);
+  return ST_OK;
+}
+
+int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
+  if (out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (file == nullptr) return STATUS_ERR(ST_NULL_REF);
+  std::rewind(file);
+  const int64_t size = fileioBytesLeft(file);
+  BinReader reader;
+  binReaderInit(&reader, file, size > 0 ? static_cast<uint64_t>(size) : 0);
+  int32_t count = 0;
+  if (binSkip(&reader, kBinaryHeader) != ST_OK || binReadInt32(&reader, &count) != ST_OK || count <= 0 ||
+      binCheckCount(&reader, count, kBinaryRecord) != ST_OK)
+    return STATUS_ERR(ST_BAD_ARGS);
+  if (int64_t{count} > kMaxVertices / 3) return STATUS_ERR(ST_NO_MEMORY);
+
+  MeshVertex *vertices = newBlock(3 * int64_t{count});
+  if (vertices == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+  static_assert(kBinaryChunk * kBinaryRecord < (1u << 20));
+  auto *chunk = static_cast<unsigned char *>(std::malloc(kBinaryChunk * kBinaryRecord));
+  if (chunk == nullptr) {
+    std::free(vertices);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  int status = ST_OK;
+  MeshVertex *v = vertices;
+  for (int64_t done = 0; done < count && status == ST_OK;) {
+    const size_t records = static_cast<size_t>(std::min<int64_t>(kBinaryChunk, count - done));
+    if (binReadBytes(&reader, chunk, records * kBinaryRecord) != ST_OK) {
+      status = ST_BAD_ARGS;
+      break;
+    }
+    for (size_t r = 0; r < records; ++r) {
+      const unsigned char *rec = chunk + r * kBinaryRecord + 12;   // past the normal
+      for (int k = 0; k < 3; ++k, ++v, rec += 12)
+        v->position = {floatAt(rec), floatAt(rec + 4), floatAt(rec + 8)};
+    }
+    done += static_cast<int64_t>(records);
+  }
+  std::free(chunk);
+  if (status != ST_OK) {
+    std::free(vertices);
+    return STATUS_ERR(status);
+  }
+  if (int st = STLInterfaceBuildMesh(path, count, &vertices, out); st != ST_OK) return STATUS_ERR(st);
+  return ST_OK;
+}
+
+int STLInterfaceBuildMesh(const char *name, int triangleCount, MeshVertex **block, Mesh **out) {
+  if (block == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  MeshVertex *vertices = *block;
+  *block = nullptr;
+  if (vertices == nullptr || out == nullptr || triangleCount <= 0) {
+    std::free(vertices);
+    return STATUS_ERR(ST_BAD_ARGS);
+  }
+  if (int64_t{triangleCount} > kMaxVertices / 3) {
+    std::free(vertices);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  const int corners = 3 * triangleCount;
+  ElemArray *indexes = nullptr;
+  Grid *hash = nullptr;
+  int status = arrayCreateElem(sizeof(int32_t), corners, 100, &indexes);
+  if (status == ST_OK && triangleCount > STL_HASH_THRESHOLD) status = GRIDCreateHash(STL_HASH_BUCKETS, &hash);
+  int kept = 0;
+  for (int i = 0; i < corners && status == ST_OK; ++i) {
+    const Point3 p = vertices[i].position;
+    MeshVertex *found = nullptr;
+    status = hash != nullptr ? GRIDFindOrAddPoint(hash, STL_HASH_BUCKETS, vertices, &kept, corners, &p, &found)
+                             : meshFindOrAddPoint(vertices, &kept, corners, &p, &found);
+    if (status == ST_OK) {
+      const int32_t index = static_cast<int32_t>(found - vertices);
+      status = arrayAppendElem(&index, indexes);
+    }
+  }
+  GRIDFree(&hash);
+  if (status == ST_OK && kept < corners) {
+    auto *shrunk = static_cast<MeshVertex *>(std::realloc(vertices, static_cast<size_t>(kept) * sizeof(MeshVertex)));
+    if (shrunk != nullptr) vertices = shrunk;
+  }
+  if (status == ST_OK) status = MESHFaceSetBuildMeshFromIndexes(name, indexes, kept, &vertices, out);
+  std::free(vertices);   // null once the mesh took it over
+  arrayFree(indexes);
+  if (status != ST_OK) return STATUS_ERR(status);
+  (*out)->stamp = TRINextStamp();
+  return ST_OK;
+}
+
+double STLInterfaceParseNumber(const char *word) {
+  if (word == nullptr) return 0.0;
+  if (*word == '+') ++word;
+  // The decimal number at the front: [sign] digits [. digits] [e [sign] digits].
+  const char *p = word;
+  if (*p == '+' || *p == '-') ++p;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) ++digits;
+  if (*p == '.')
+    for (++p; *p >= '0' && *p <= '9'; ++p) ++digits;
+  if (digits == 0) return 0.0;
+  if (*p == 'e' || *p == 'E') {
+    const char *q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (*q >= '0' && *q <= '9') {
+      while (*q >= '0' && *q <= '9') ++q;
+      p = q;
+    }
+  }
+  char *end = nullptr;
+  const double value = numtextParseDouble(word, &end);
+  if (end == p) return value;
+  // strtod read further than a decimal number (a hexadecimal form): convert the number alone.
+  const std::string number(word, static_cast<size_t>(p - word));
+  return numtextParseDouble(number.c_str(), nullptr);
+}
+
+const char *STLInterfaceFileName(const char *path) {
+  if (path == nullptr) return "";
+  const char *name = path;
+  for (const char *p = path; *p != '\0'; ++p)
+    if (*p == '/' || *p == '\\') name = p + 1;
+  return name;
+}
