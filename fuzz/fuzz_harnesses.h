@@ -19,3 +19,8 @@ int fuzzToolList(const uint8_t *data, size_t size);
 int fuzzPostCls(const uint8_t *data, size_t size);
 int fuzzPostDefinition(const uint8_t *data, size_t size);
 int fuzzPostRun(const uint8_t *data, size_t size);
+int fuzzStlFile(const uint8_t *data, size_t size);
+int fuzzRawFile(const uint8_t *data, size_t size);
+int fuzzVrmlFile(const uint8_t *data, size_t size);
+int fuzzBrixFile(const uint8_t *data, size_t size);
+int fuzzDxfFaces(const uint8_t *data, size_t size);

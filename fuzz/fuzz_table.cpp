@@ -10,5 +10,8 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"tool_record", fuzzToolRecord},     {"tool_list", fuzzToolList},
     {"post_cls", fuzzPostCls},           {"post_definition", fuzzPostDefinition},
     {"post_run", fuzzPostRun},
+    {"stl_file", fuzzStlFile},       {"raw_file", fuzzRawFile},
+    {"vrml_file", fuzzVrmlFile},     {"brix_file", fuzzBrixFile},
+    {"dxf_faces", fuzzDxfFaces},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];
