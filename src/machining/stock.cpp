@@ -272,10 +272,10 @@ int stockCreate(int metric, int kind, const BBox *box, const Point3 *margins, co
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   auto *stock = static_cast<Stock *>(std::calloc(1, sizeof(Stock)));
   if (!stock) return STATUS_ERR(ST_NO_MEMORY);
-  int status = copyPath(modelPath, stock->modelPath) ? ST_OK : STATUS_ERR(ST_BAD_ARGS);
   stock->kind = kind;
   stock->metric = metric;
-  if (status == ST_OK) status = makeShape(metric, kind, box, margins, offset, geometry, regions, params, stock);
+  int status = makeShape(metric, kind, box, margins, offset, geometry, regions, params, stock);
+  if (status == ST_OK && !copyPath(modelPath, stock->modelPath)) status = STATUS_ERR(ST_BAD_ARGS);
   if (status == ST_OK) status = stockSnapshotCreate(&stock->snapshot);
   if (status != ST_OK) {
     // The caller keeps its geometry and its model file.
