@@ -31,6 +31,7 @@ namespace {
 constexpr size_t kNameBytes = 259;
 constexpr size_t kNotesBytes = 1025;
 constexpr double kZero = 1e-14;
+constexpr int kMaxStamp = 1 << 30;   // the change counter never goes beyond it
 
 bool isVersion(double version, double v) { return std::fabs(version - v) < 1e-9; }
 
@@ -636,7 +637,8 @@ int readSections(Gen gen, double version, FILE *f, const Outputs &o) {
     const int status = geomMerge(&rd.geometry, o.geometry);
     if (status != ST_OK) return status;
   }
-  if (newest >= 0) TRIRaiseStampCounter(newest);
+  // Stamps given from now on are newer than everything read.
+  if (newest >= 0) TRIRaiseStampCounter(newest < kMaxStamp ? newest + 1 : newest);
   if (rd.hasUnits) *o.units = rd.units;
   if (rd.stock) {
     stockFree(o.stock);
