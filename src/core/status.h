@@ -16,7 +16,9 @@ enum : int {
   ST_DISK_FULL = -16,
   ST_WRITE_FAILED = -17,
   ST_READ_FAILED = -18,     // also: a damaged record
+  ST_BAD_SECTION = -19,     // a part-file section with a negative length
   ST_ABORTED = -20,
+  ST_ONE_REGION_LOOP = -24, // "Can handle only one region loop!"
   ST_SELF_INTERSECTION = -25,
   ST_OPEN_LOOPS = -26,
   ST_INTERRUPTED = -32,

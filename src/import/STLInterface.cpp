@@ -274,6 +274,15 @@ int STLInterfaceReadAsciiMesh(const char *path, FILE *file, Mesh **out) {
   return ST_OK;
 }
 
+int STLInterfaceRead(const char *path, GeomSet **out) {
+  if (!path || !out) return STATUS_ERR(ST_BAD_ARGS);
+  int type = STL_TYPE_UNKNOWN;
+  if (int st = STLInterfaceGetFileType(path, &type); st != ST_OK) return st;
+  if (type == STL_TYPE_BINARY) return STLInterfaceReadBinary(path, out);
+  if (type == STL_TYPE_ASCII) return STLInterfaceReadAscii(path, out);
+  return STATUS_ERR(ST_BAD_ARGS);
+}
+
 int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
   if (out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   *out = nullptr;

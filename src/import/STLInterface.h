@@ -33,6 +33,8 @@ int STLInterfaceGetFileType(const char *path, int *type);
 // file (name and extension, no folder); its one mesh is named after the path.
 int STLInterfaceReadAscii(const char *path, GeomSet **out);
 int STLInterfaceReadBinary(const char *path, GeomSet **out);
+// Either form, as the type test decides; -2 when it finds neither.
+int STLInterfaceRead(const char *path, GeomSet **out);
 
 // The parsing steps over an open file, read from its start; the mesh is named after the path.
 // ASCII: the vertices of "vertex"/"VERTEX" keywords in file order, three to a triangle; -2 when

@@ -1,6 +1,8 @@
 #include "milling/path.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/bs.h"
@@ -8,6 +10,7 @@
 #include "core/geom.h"
 #include "core/status.h"
 #include "host/host.h"
+#include "machining/MTOOL.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
 #include "milling/TPOS.h"
@@ -183,4 +186,47 @@ int pathTracePointsToTrace(const Ring *points, Trace **out) {
   }
   *out = trace;
   return ST_OK;
+}
+
+int pathGetStepover(const MillCutParams *params, const MillTool *tool, const double *box, int /*flag*/,
+                    double *out) {
+  if (!params || !tool || !out) return STATUS_ERR(ST_BAD_ARGS);
+  constexpr double kZero = 1e-14;
+  auto i32At = [params](size_t offset) {
+    int32_t v = 0;
+    std::memcpy(&v, reinterpret_cast<const unsigned char *>(params) + offset, sizeof v);
+    return v;
+  };
+  auto f64At = [params](size_t offset) {
+    double v = 0;
+    std::memcpy(&v, reinterpret_cast<const unsigned char *>(params) + offset, sizeof v);
+    return v;
+  };
+  const double diameter = 2 * tool->radius;
+  switch (i32At(64)) {
+    case 0: {
+      if (!box) return STATUS_ERR(ST_BAD_ARGS);
+      const int32_t passes = std::max<int32_t>(1, i32At(96));
+      const double width = (box[4] - box[1]) + diameter;
+      *out = passes == 1 ? width / 2 : width / (passes - 1);
+      return ST_OK;
+    }
+    case 1:
+      if (!(f64At(72) > kZero)) return PATH_ST_BAD_STEPOVER;
+      *out = f64At(72);
+      return ST_OK;
+    case 2:
+      if (!(f64At(80) > kZero)) return PATH_ST_BAD_STEPOVER;
+      *out = f64At(80) * diameter / 100.0;
+      return ST_OK;
+    case 3: {
+      const double h = f64At(88);
+      const double r = tool->cornerRadius > kZero ? tool->cornerRadius : tool->radius;
+      if (!(h > kZero) || !(r > kZero)) return PATH_ST_BAD_STEPOVER;
+      *out = h >= r ? 2 * r : 2 * std::sqrt(h * (2 * r - h));
+      return ST_OK;
+    }
+    default:
+      return PATH_ST_BAD_STEPOVER;
+  }
 }

@@ -12,6 +12,10 @@ struct ProjPoint;
 struct Stock;
 
 enum : int { PATH_ST_BAD_CLEARANCE = -60 };   // "Invalid clearance control parameters!"
+enum : int { PATH_ST_BAD_STEPOVER = -61 };    // the stepover mode has no usable value
+
+struct MillCutParams;
+struct MillTool;
 
 // The clearance height by the record's mode, from the union of the boxes of `part` and `curves`
 // (each when given): 0 the largest z (the stock's box taken in when a stock is given) plus
@@ -20,6 +24,15 @@ enum : int { PATH_ST_BAD_CLEARANCE = -60 };   // "Invalid clearance control para
 // another mode; -2 for a null record or output, or when modes 0 to 2 find no box at all.
 int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distance, const CurveSet *curves,
                           const ClearancePlane *clearance, double *out);
+
+// The stepover of a milling operation by the mode at offset 64 of the cut block: 0 a number of
+// passes n (offset 96, at least 1) over the box's y extent (box: minX, minY, minZ, maxX, maxY,
+// maxZ; may be null for the other modes) plus the tool's diameter, n - 1 steps (halved for one
+// pass); 1 the distance at 72; 2 the percentage at 80 of the tool's diameter; 3 the step that
+// leaves the scallop height at 88 between passes of the tool's corner radius (its radius when it
+// has none). -61 when the mode's value is not above 1e-14 or the mode is unknown; -2 for a null
+// block, tool or output (or box in mode 0). `flag` is not read.
+int pathGetStepover(const MillCutParams *params, const MillTool *tool, const double *box, int flag, double *out);
 
 // Drops the tool at the points of a source path. Until the projection object exists this holds
 // only the drop: `drop` fills the result fields of the ProjPoint whose query is set, setting
