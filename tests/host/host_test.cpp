@@ -1,7 +1,10 @@
 #include "host/host.h"
 
+#include "core/bs.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -138,6 +141,35 @@ TEST(HostLog, LinesCarryTheLocalTimeAndNothingIsWrittenWithoutAPath) {
   hostSetLogPath(nullptr);
   std::remove(path.c_str());
   rmdir(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostDrawing, LineWidthsAreClampedAndHeadlessProjectionIsTopView) {
+  struct Case {
+    double asked, set;
+  };
+  const Case cases[] = {{0.1, 0.5}, {2.5, 2.5}, {40.0, 10.0}, {-1.0, 0.5}};
+  double previous = displaySetLineWidth(1.0);
+  for (const Case &tc : cases) {
+    EXPECT_EQ(displaySetLineWidth(tc.asked), 1.0);
+    EXPECT_EQ(displaySetLineWidth(1.0), tc.set);
+  }
+  displaySetLineWidth(previous);
+  EXPECT_EQ(displayLineWidthFromInt(0), 0.5);
+  EXPECT_EQ(displayLineWidthFromInt(3), 3.0);
+  EXPECT_EQ(displayLineWidthFromInt(25), 10.0);
+
+  const Point3 p{12.4, -7.6, 99.0}, far{1e30, -1e30, 0.0};
+  int x = 0, y = 0;
+  displayWorldToScreen(&p, &x, &y);
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, -8);
+  displayWorldToScreen(&far, &x, &y);
+  EXPECT_EQ(x, INT_MAX);
+  EXPECT_EQ(y, INT_MIN);
 }
 
 }  // namespace
