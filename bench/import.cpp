@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -101,8 +102,10 @@ long statusField(const char *name) {
   return -1;
 }
 
-// Forgets the process's peak resident size, so that VmHWM measures what comes next.
+// Hands freed memory back to the system and forgets the process's peak resident size, so that
+// VmHWM measures what comes next (memory the allocator kept would otherwise be reused unseen).
 void resetPeak() {
+  malloc_trim(0);
   std::ofstream clear("/proc/self/clear_refs");
   clear << "5";
 }

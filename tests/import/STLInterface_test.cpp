@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ TEST(STLInterfaceNames, SetIsNamedAfterTheFileAndMeshAfterThePath) {
 
   // A path longer than the mesh's name field is cut to it.
   const std::string dir = "/tmp/" + std::string(150, 'd');
-  ASSERT_TRUE(system(("mkdir -p " + dir).c_str()) == 0);
+  ASSERT_TRUE(std::filesystem::create_directories(dir) || std::filesystem::is_directory(dir));
   const std::string path = dir + "/bracket.stl";
   {
     FILE *f = std::fopen(path.c_str(), "w");
