@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/cvgeom.h"
 #include "core/geom.h"
 #include "core/status.h"
+#include "machining/MTOOL.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
 #include "host/host.h"
@@ -164,6 +167,47 @@ TEST(PathFillProjectionGaps, HeightsByPathLengthAcrossTheGap) {
   testsupport::OwnedTrace owned(out);
   testsupport::expectPoints(out, {{0, 0, 0}, {3, 0, 3}, {3, 4, 7}, {6, 4, 10}});
   ringFree(&points);
+}
+
+TEST(PathStepover, ByTheModeOfTheCutBlock) {
+  MillTool tool{};
+  tool.radius = 5;
+  tool.cornerRadius = 5;
+  const double box[6] = {0, 0, 0, 40, 30, 10};
+  auto block = [](int32_t mode, int32_t passes, double distance, double percent, double scallop) {
+    MillCutParams p{};
+    auto *image = reinterpret_cast<unsigned char *>(&p);
+    std::memcpy(image + 64, &mode, 4);
+    std::memcpy(image + 96, &passes, 4);
+    std::memcpy(image + 72, &distance, 8);
+    std::memcpy(image + 80, &percent, 8);
+    std::memcpy(image + 88, &scallop, 8);
+    return p;
+  };
+  struct Case {
+    const char *name;
+    MillCutParams params;
+    int status;
+    double step;
+  };
+  const Case cases[] = {
+      {"five passes over 30 + the diameter", block(0, 5, 0, 0, 0), ST_OK, 10.0},
+      {"one pass is halved", block(0, 1, 0, 0, 0), ST_OK, 20.0},
+      {"distance", block(1, 0, 2.5, 0, 0), ST_OK, 2.5},
+      {"percentage of the diameter", block(2, 0, 0, 40, 0), ST_OK, 4.0},
+      {"scallop of a ball", block(3, 0, 0, 0, 0.1), ST_OK, 2 * std::sqrt(0.1 * 9.9)},
+      {"no distance", block(1, 0, 0, 0, 0), PATH_ST_BAD_STEPOVER, 0},
+      {"no percentage", block(2, 0, 0, 0, 0), PATH_ST_BAD_STEPOVER, 0},
+      {"unknown mode", block(7, 0, 1, 1, 1), PATH_ST_BAD_STEPOVER, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    double step = 0;
+    EXPECT_EQ(pathGetStepover(&c.params, &tool, box, 0, &step), c.status);
+    if (c.status == ST_OK) {
+      EXPECT_DOUBLE_EQ(step, c.step);
+    }
+  }
 }
 
 }  // namespace
