@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "core/fileio.h"
@@ -78,27 +79,11 @@ int64_t writeBinary(const std::string &path, int64_t bytes) {
   return std::fclose(f) == 0 ? entries : -1;
 }
 
-void resetPeakMemory() {
-  if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
-
-// VmHWM (peak since the reset) or VmRSS (now) in bytes.
-double statusBytes(const char *field) {
-  double bytes = 0.0;
-  if (FILE *f = std::fopen("/proc/self/status", "r")) {
-    char line[256];
-    const size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-      if (std::strncmp(line, field, n) == 0) {
-        bytes = std::strtod(line + n + 1, nullptr) * 1024.0;
-        break;
-      }
-    std::fclose(f);
-  }
-  return bytes;
+// Bytes the heap hands out now (mapped blocks included). The resident set would hide a reader's
+// growth once an earlier run's freed pages are kept by the allocator.
+double heapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks) + double(info.hblkhd);
 }
 
 enum class Reader { Post, Text, Binary };
@@ -113,12 +98,15 @@ int64_t countPostWords(void *head, int type) {
   return count;
 }
 
-// Records read (post words), or -1 when the read failed.
-int64_t readAndCount(Reader reader, const std::string &path) {
+// Records read (post words), or -1 when the read failed; *held gets the heap bytes the read list
+// holds (its peak: nothing is freed before the list is).
+int64_t readAndCount(Reader reader, const std::string &path, double *held) {
   int64_t count = 0;
+  const double before = heapBytes();
   if (reader == Reader::Post) {
     PostClsList *list = clsPostReadTextFile(path.c_str());
     if (!list) return -1;
+    *held = heapBytes() - before;
     count = countPostWords<PostClsRecord>(list->records, PCLS_POST_WORD);
     clsPostFree(&list);
     return count;
@@ -133,6 +121,7 @@ int64_t readAndCount(Reader reader, const std::string &path) {
     std::fclose(f);
   }
   if (!list) return -1;
+  *held = heapBytes() - before;
   count = countPostWords<ClsRecord>(list->records, CLS_POST_WORD);
   clsFree(&list);
   return count;
@@ -152,15 +141,9 @@ void wordsBenchmark(benchmark::State &state, Reader reader) {
   double worst = 0.0;
   int64_t count = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    const double base = statusBytes("VmRSS:");
-    resetPeakMemory();
-    state.ResumeTiming();
-    count = readAndCount(reader, path);
-    state.PauseTiming();
-    const double peak = statusBytes("VmHWM:");
-    if (peak > base) worst = std::max(worst, (peak - base) / fileBytes);
-    state.ResumeTiming();
+    double held = 0.0;
+    count = readAndCount(reader, path, &held);
+    worst = std::max(worst, held / fileBytes);
     if (count != expected) break;
   }
   std::remove(path.c_str());
@@ -168,7 +151,7 @@ void wordsBenchmark(benchmark::State &state, Reader reader) {
     state.SkipWithError(("post words read: " + std::to_string(count) + ", written " + std::to_string(expected)).c_str());
     return;
   }
-  state.counters["peak_bytes_per_file_byte"] = benchmark::Counter(worst);
+  state.counters["held_bytes_per_file_byte"] = benchmark::Counter(worst);
   state.SetLabel("checksum " + std::to_string(count));
   state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
   state.SetComplexityN(bytes);
