@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -152,7 +153,18 @@ bool parsePointLine(std::string_view line, bool version2, TracePoint *point) {
   return true;
 }
 
-// Same number of points and equal coordinates point by point; walks both only as far as they agree.
+// Equal as the region file writes numbers (six decimals): blocks that differ only below that would
+// be saved alike and merged on the next read, so they are merged on this one.
+bool sameInFile(double a, double b) {
+  if (a == b) return true;
+  char ta[400], tb[400];
+  const int na = numtextFormat(ta, sizeof ta, "%.6f", a);
+  const int nb = numtextFormat(tb, sizeof tb, "%.6f", b);
+  return na > 0 && na == nb && static_cast<size_t>(na) < sizeof ta && std::memcmp(ta, tb, static_cast<size_t>(na)) == 0;
+}
+
+// Same number of points and coordinates equal as written, point by point; walks both only as far
+// as they agree.
 bool sameCoordinates(const Trace *a, const Trace *b) {
   RingNode *const firstA = firstNode(a);
   RingNode *const firstB = firstNode(b);
@@ -162,7 +174,7 @@ bool sameCoordinates(const Trace *a, const Trace *b) {
   do {
     const TracePoint *p = record(na);
     const TracePoint *q = record(nb);
-    if (p->x != q->x || p->y != q->y || p->z != q->z) return false;
+    if (!sameInFile(p->x, q->x) || !sameInFile(p->y, q->y) || !sameInFile(p->z, q->z)) return false;
     na = na->next;
     nb = nb->next;
   } while (na != firstA && nb != firstB);

@@ -39,8 +39,8 @@ int traceWriteRegionFile(const char *path, TraceList list);
 // "VERSION 2.0" and one block, as above, so the arcs survive a read. A null trace creates no file
 // and returns 0.
 int traceWriteRegionToFile(const char *path, const Trace *trace);
-// Appends a trace for every block of the file to *list; a block equal point by point to a trace
-// already on the list is freed and counted in *duplicates (may be null), which is stored only on
-// success. -8 when the file cannot be opened, -18 for a version other than "2.0" or a read
+// Appends a trace for every block of the file to *list; a block equal point by point (as the file
+// writes numbers, six decimals) to a trace already on the list is freed and counted in
+// *duplicates (may be null), which is stored only on success. -8 when the file cannot be opened, -18 for a version other than "2.0" or a read
 // error, -7 without memory; blocks appended before a failure stay on the list.
 int traceReadRegionFile(const char *path, TraceList *list, int *duplicates);

@@ -385,6 +385,31 @@ TEST_F(TraceFiles, RegionFileWithWindowsLineEndsReadsTheSame) {
   }
 }
 
+TEST_F(TraceFiles, RegionBlocksThatDifferBelowTheFilesSixDecimalsAreOneRegion) {
+  // Kept apart, the two would be saved alike and merged on the next read: a save lost a region.
+  const std::string path = dir + "/near.mrg";
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("VERSION 2.0\r\n"
+             "REGION START\n0,0,1\n5,0,1\n5,5,1\n0,0,1\nREGION END\n"
+             "REGION START\n0,0,1.0000001\n5,0,1\n5,5,1\n0,0,1\nREGION END\n"
+             "REGION START\n0,0,1.000001\n5,0,1\n5,5,1\n0,0,1\nREGION END\n",
+             f);
+  std::fclose(f);
+  TraceList list = nullptr;
+  int duplicates = -1;
+  ASSERT_EQ(traceReadRegionFile(path.c_str(), &list, &duplicates), ST_OK);
+  EXPECT_EQ(duplicates, 1);
+  EXPECT_EQ(listPoints(list).size(), 2u);
+  const std::string again = dir + "/again.mrg";
+  ASSERT_EQ(traceWriteRegionFile(again.c_str(), list), ST_OK);
+  traceFreeList(&list);
+  ASSERT_EQ(traceReadRegionFile(again.c_str(), &list, &duplicates), ST_OK);
+  EXPECT_EQ(duplicates, 0);
+  EXPECT_EQ(listPoints(list).size(), 2u);
+  traceFreeList(&list);
+}
+
 // Switches the process to a decimal-comma locale, as the GUI toolkit does for a German user.
 class RegionCommaLocale : public TraceFiles {
 protected:
