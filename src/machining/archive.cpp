@@ -573,7 +573,6 @@ void readEntryFields(In &io, int32_t tag, ClsRecord *r) {
       auto *w = static_cast<ClsPostWord *>(r->payload);
       readCountedText(io, w->major, sizeof w->major);
       readCountedText(io, w->minor, sizeof w->minor);
-      clsFitPostWord(r);
       return;
     }
     case TAG_POST_WORD_OLD: {
@@ -581,7 +580,6 @@ void readEntryFields(In &io, int32_t tag, ClsRecord *r) {
       io.bytes(w->major, kOldMajorBytes);
       w->major[kOldMajorBytes - 1] = '\0';
       io.bytes(w->minor, kOldMinorBytes);   // the byte after it stays 0
-      clsFitPostWord(r);
       return;
     }
     case TAG_CYCLE:
@@ -744,6 +742,8 @@ int readList(In &io, ClsList *list) {
       std::memcpy(r->payload, &local, payloadBytes);
     else
       r->motion = read.motion;
+    // A post word keeps only the bytes its text needs.
+    if (r->type == CLS_POST_WORD) clsFitPostWord(r);
     if (isMotionStart(r)) motionStarted = true;
   }
   return ST_OK;

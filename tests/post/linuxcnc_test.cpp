@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -312,6 +313,17 @@ void expectSameMoves(const std::vector<ClMove> &cl, const Canon &canon, const st
 }
 
 // Posts the CL file with the definition and judges the program with rs274 and the tool table.
+// A number written as minus zero ("-0", "-0.", "-0.000"); "-0.6" is a real value.
+bool holdsNegativeZero(const std::string &text) {
+  for (size_t at = text.find("-0"); at != std::string::npos; at = text.find("-0", at + 1)) {
+    size_t end = at + 2;
+    if (end < text.size() && text[end] == '.') ++end;
+    while (end < text.size() && text[end] == '0') ++end;
+    if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return true;
+  }
+  return false;
+}
+
 void postAndJudge(const TempDir &dir, const std::string &cls, const char *definition, const std::string &tools,
                   int *arcs) {
   SCOPED_TRACE(definition);
@@ -324,7 +336,7 @@ void postAndJudge(const TempDir &dir, const std::string &cls, const char *defini
   EXPECT_EQ(list.find("*** Warning"), std::string::npos) << list;
   ASSERT_TRUE(fs::exists(base + ".ngc"));
   const std::string nc = slurp(base + ".ngc");
-  EXPECT_EQ(nc.find("-0."), std::string::npos) << nc;  // no negative zero
+  EXPECT_FALSE(holdsNegativeZero(nc)) << nc;
 
   std::ofstream(dir.at("tools.tbl")) << tools;
   // A missing judge fails the test: scripts/setup.sh installs it.
