@@ -545,192 +545,6 @@ int TraceOffsetTrimSelfLoops(const Trace *trace, Trace **out) {
   return ST_OK;
 }
 
-int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, TraceList *loops) {
-  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
-  // The boxes of the input and the loops are taken once: a long profile gives many loops, and
-  // each is compared with the input and with the others.
-  auto measure = [](const Trace *t) {
-    BBox box;
-    bsInitBox(&box);
-    traceGetBBox(t, &box);
-    return box;
-  };
-  std::unordered_map<const Trace *, BBox> boxes;
-  try {
-    boxes.emplace(input, measure(input));
-    if (*loops) {
-      auto *head = static_cast<TraceListNode *>(*loops);
-      TraceListNode *n = head;
-      do {
-        if (n->trace) boxes.emplace(n->trace, measure(n->trace));
-        n = n->next;
-      } while (n != head);
-    }
-  } catch (...) {
-    return STATUS_ERR(ST_NO_MEMORY);
-  }
-  auto boxOf = [&boxes, &measure](const Trace *t) {
-    const auto found = boxes.find(t);
-    return found != boxes.end() ? found->second : measure(t);
-  };
-  auto relationOf = [&boxOf](const Trace *a, const Trace *b) {
-    if (!a || !b) return -1;
-    const BBox boxA = boxOf(a), boxB = boxOf(b);
-    int relation = 0;
-    if (tracenestCompareTracesInBoxes(a, &boxA, b, &boxB, &relation) != ST_OK) return -1;
-    return relation;
-  };
-  const int count = bslistCount(*loops);
-  for (int i = 0; i < count; ++i) {
-    TraceListNode *l = bslistPop<TraceListNode>(loops);
-    if (!l) break;
-    bool keep = true;
-    if (orientationOf(l->trace) != 1) {
-      if (relationOf(input, l->trace) == 0) {
-        keep = false;
-      } else if (*loops) {
-        auto *head = static_cast<TraceListNode *>(*loops);
-        TraceListNode *s = head;
-        do {
-          const int r = relationOf(l->trace, s->trace);
-          if (r == 1 || (r == -1 && relationOf(s->trace, l->trace) != 1)) {
-            keep = false;
-            break;
-          }
-          s = s->next;
-        } while (s != head);
-      }
-    }
-    if (keep) {
-      bslistAppend(l, loops);
-    } else {
-      boxes.erase(l->trace);
-      traceFreeListNode(&l);
-    }
-  }
-  const int remaining = bslistCount(*loops);
-  if (remaining < 2) return ST_OK;
-  for (int i = 0; i < remaining; ++i) {
-    TraceListNode *l = bslistPop<TraceListNode>(loops);
-    if (!l) break;
-    const int lo = orientationOf(l->trace);
-    bool keep = true;
-    if (lo != -1) {
-      bool container = false;
-      bool drop = false;
-      if (*loops) {
-        auto *head = static_cast<TraceListNode *>(*loops);
-        TraceListNode *s = head;
-        do {
-          const int so = orientationOf(s->trace);
-          if (so == lo && relationOf(s->trace, l->trace) == 1) {
-            drop = true;
-            break;
-          }
-          if (so != lo && relationOf(l->trace, s->trace) == 1) {
-            container = true;
-            break;
-          }
-          s = s->next;
-        } while (s != head);
-      }
-      if (drop || !container) {
-        keep = false;
-      } else {
-        int flag = 0;
-        const int status = TraceOffsetIsAtDistance(distance, tol, input, l->trace, &flag);
-        if (status != ST_OK) {
-          bslistAppend(l, loops);
-          return status;
-        }
-        keep = flag != 0;
-      }
-    }
-    if (keep) {
-      bslistAppend(l, loops);
-    } else {
-      boxes.erase(l->trace);
-      traceFreeListNode(&l);
-    }
-  }
-  return ST_OK;
-}
-
-int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input, TraceList *loops) {
-  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
-  if (!*loops) return ST_OK;
-  int status = TraceOffsetKeepAtDistance(distance, tol, input, loops);
-  if (status != ST_OK) return status;
-  const double inputArea = traceArea(input);
-  const int count = bslistCount(*loops);
-  for (int i = 0; i < count; ++i) {
-    TraceListNode *l = bslistPop<TraceListNode>(loops);
-    if (!l) break;
-    if (orientationOf(l->trace) == -1 || traceArea(l->trace) >= inputArea)
-      traceFreeListNode(&l);
-    else
-      bslistAppend(l, loops);
-  }
-  const int remaining = bslistCount(*loops);
-  if (remaining < 2) return ST_OK;
-  for (int i = 0; i < remaining; ++i) {
-    TraceListNode *l = bslistPop<TraceListNode>(loops);
-    if (!l) break;
-    bool keep = true;
-    if (*loops) {
-      auto *head = static_cast<TraceListNode *>(*loops);
-      TraceListNode *s = head;
-      do {
-        const int r = relationOf(s->trace, l->trace);
-        if (r == 1 || (r == -1 && relationOf(l->trace, s->trace) != 1)) {
-          keep = false;
-          break;
-        }
-        s = s->next;
-      } while (s != head);
-    }
-    if (keep) keep = relationOf(l->trace, input) == 1;
-    if (keep)
-      bslistAppend(l, loops);
-    else
-      traceFreeListNode(&l);
-  }
-  return ST_OK;
-}
-
-int TraceOffsetKeepAtDistance(double distance, double tol, const Trace *input, TraceList *loops) {
-  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
-  const int count = bslistCount(*loops);
-  for (int i = 0; i < count; ++i) {
-    TraceListNode *l = bslistPop<TraceListNode>(loops);
-    if (!l) break;
-    int flag = 0;
-    if (l->trace && traceIsClosedXY(l->trace)) {
-      const int status = TraceOffsetIsAtDistance(distance, tol, input, l->trace, &flag);
-      if (status != ST_OK) {
-        bslistAppend(l, loops);
-        return status;
-      }
-    }
-    if (flag)
-      bslistAppend(l, loops);
-    else
-      traceFreeListNode(&l);
-  }
-  return ST_OK;
-}
-
-int TraceOffsetIsAtDistance(double distance, double tol, const Trace *input, const Trace *loop, int *flag) {
-  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
-  *flag = 0;
-  double best = DBL_MAX;
-  Point3 a{}, b{};
-  const int status = TraceOffsetMinDistance(input, loop, &best, &a, &b);
-  if (status != ST_OK) return status;
-  if (best < DBL_MAX && std::fabs(best - distance) <= tol) *flag = 1;
-  return ST_OK;
-}
-
 namespace {
 
 // Segments of a trace in a tree of XY boxes (halved at the median of the longer side), for
@@ -971,29 +785,270 @@ bool clearanceByTree(const Trace *polyline, const Array<Point3> &points, double 
   return true;
 }
 
+
+// The least distance from the segments in `tree` to the points of b (ties to the earliest point
+// and segment), as TraceOffsetMinDistance gives it.
+void minDistanceTo(const SegmentTree &tree, const Trace *b, double *distance, Point3 *pointA, Point3 *pointB) {
+  *distance = DBL_MAX;
+  RingNode *first = firstNode(b);
+  if (!first) return;
+  Array<SegmentTree::Visit> stack;
+  RingNode *n = first;
+  do {
+    const Point3 q = pos(rec(n));
+    double d = 0.0;
+    Point3 c{};
+    if (tree.nearest(q, *distance, &d, &c, &stack) && d < *distance) {
+      *distance = d;
+      if (pointA) *pointA = c;
+      if (pointB) *pointB = q;
+    }
+    n = n->next;
+  } while (n != first);
+}
+
+// The at-distance test of many loops against one input, whose segment tree is built once.
+class AtDistanceTest {
+public:
+  AtDistanceTest(double distance, double tol, const Trace *input) : distance_(distance), tol_(tol), input_(input) {}
+  int test(const Trace *loop, int *flag) {
+    if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+    *flag = 0;
+    if (!loop || !input_) return STATUS_ERR(ST_BAD_ARGS);
+    try {
+      if (!built_) {
+        tree_.build(input_);
+        built_ = true;
+      }
+      double best = DBL_MAX;
+      minDistanceTo(tree_, loop, &best, nullptr, nullptr);
+      if (best < DBL_MAX && std::fabs(best - distance_) <= tol_) *flag = 1;
+    } catch (const std::bad_alloc &) {
+      return STATUS_ERR(ST_NO_MEMORY);
+    }
+    return ST_OK;
+  }
+
+private:
+  double distance_, tol_;
+  const Trace *input_;
+  SegmentTree tree_;
+  bool built_ = false;
+};
+
 }  // namespace
+
+int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, TraceList *loops) {
+  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
+  AtDistanceTest atDistance(distance, tol, input);
+  // The boxes of the input and the loops are taken once: a long profile gives many loops, and
+  // each is compared with the input and with the others.
+  auto measure = [](const Trace *t) {
+    BBox box;
+    bsInitBox(&box);
+    traceGetBBox(t, &box);
+    return box;
+  };
+  std::unordered_map<const Trace *, BBox> boxes;
+  try {
+    boxes.emplace(input, measure(input));
+    if (*loops) {
+      auto *head = static_cast<TraceListNode *>(*loops);
+      TraceListNode *n = head;
+      do {
+        if (n->trace) boxes.emplace(n->trace, measure(n->trace));
+        n = n->next;
+      } while (n != head);
+    }
+  } catch (...) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  // Orientations likewise: each loop's is asked once for every other loop.
+  std::unordered_map<const Trace *, int> orientations;
+  auto orientationOfLoop = [&orientations](const Trace *t) {
+    const auto found = orientations.find(t);
+    if (found != orientations.end()) return found->second;
+    const int o = orientationOf(t);
+    try {
+      orientations.emplace(t, o);
+    } catch (...) {
+    }
+    return o;
+  };
+  auto boxOf = [&boxes, &measure](const Trace *t) {
+    const auto found = boxes.find(t);
+    return found != boxes.end() ? found->second : measure(t);
+  };
+  auto relationOf = [&boxOf](const Trace *a, const Trace *b) {
+    if (!a || !b) return -1;
+    const BBox boxA = boxOf(a), boxB = boxOf(b);
+    int relation = 0;
+    if (tracenestCompareTracesInBoxes(a, &boxA, b, &boxB, &relation) != ST_OK) return -1;
+    return relation;
+  };
+  const int count = bslistCount(*loops);
+  for (int i = 0; i < count; ++i) {
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
+    if (!l) break;
+    bool keep = true;
+    if (orientationOfLoop(l->trace) != 1) {
+      if (relationOf(input, l->trace) == 0) {
+        keep = false;
+      } else if (*loops) {
+        auto *head = static_cast<TraceListNode *>(*loops);
+        TraceListNode *s = head;
+        do {
+          const int r = relationOf(l->trace, s->trace);
+          if (r == 1 || (r == -1 && relationOf(s->trace, l->trace) != 1)) {
+            keep = false;
+            break;
+          }
+          s = s->next;
+        } while (s != head);
+      }
+    }
+    if (keep) {
+      bslistAppend(l, loops);
+    } else {
+      boxes.erase(l->trace);
+      orientations.erase(l->trace);
+      traceFreeListNode(&l);
+    }
+  }
+  const int remaining = bslistCount(*loops);
+  if (remaining < 2) return ST_OK;
+  for (int i = 0; i < remaining; ++i) {
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
+    if (!l) break;
+    const int lo = orientationOfLoop(l->trace);
+    bool keep = true;
+    if (lo != -1) {
+      bool container = false;
+      bool drop = false;
+      if (*loops) {
+        auto *head = static_cast<TraceListNode *>(*loops);
+        TraceListNode *s = head;
+        do {
+          const int so = orientationOfLoop(s->trace);
+          if (so == lo && relationOf(s->trace, l->trace) == 1) {
+            drop = true;
+            break;
+          }
+          if (so != lo && relationOf(l->trace, s->trace) == 1) {
+            container = true;
+            break;
+          }
+          s = s->next;
+        } while (s != head);
+      }
+      if (drop || !container) {
+        keep = false;
+      } else {
+        int flag = 0;
+        const int status = atDistance.test(l->trace, &flag);
+        if (status != ST_OK) {
+          bslistAppend(l, loops);
+          return status;
+        }
+        keep = flag != 0;
+      }
+    }
+    if (keep) {
+      bslistAppend(l, loops);
+    } else {
+      boxes.erase(l->trace);
+      orientations.erase(l->trace);
+      traceFreeListNode(&l);
+    }
+  }
+  return ST_OK;
+}
+
+int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input, TraceList *loops) {
+  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
+  if (!*loops) return ST_OK;
+  int status = TraceOffsetKeepAtDistance(distance, tol, input, loops);
+  if (status != ST_OK) return status;
+  const double inputArea = traceArea(input);
+  const int count = bslistCount(*loops);
+  for (int i = 0; i < count; ++i) {
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
+    if (!l) break;
+    if (orientationOf(l->trace) == -1 || traceArea(l->trace) >= inputArea)
+      traceFreeListNode(&l);
+    else
+      bslistAppend(l, loops);
+  }
+  const int remaining = bslistCount(*loops);
+  if (remaining < 2) return ST_OK;
+  for (int i = 0; i < remaining; ++i) {
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
+    if (!l) break;
+    bool keep = true;
+    if (*loops) {
+      auto *head = static_cast<TraceListNode *>(*loops);
+      TraceListNode *s = head;
+      do {
+        const int r = relationOf(s->trace, l->trace);
+        if (r == 1 || (r == -1 && relationOf(l->trace, s->trace) != 1)) {
+          keep = false;
+          break;
+        }
+        s = s->next;
+      } while (s != head);
+    }
+    if (keep) keep = relationOf(l->trace, input) == 1;
+    if (keep)
+      bslistAppend(l, loops);
+    else
+      traceFreeListNode(&l);
+  }
+  return ST_OK;
+}
+
+int TraceOffsetKeepAtDistance(double distance, double tol, const Trace *input, TraceList *loops) {
+  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
+  AtDistanceTest atDistance(distance, tol, input);
+  const int count = bslistCount(*loops);
+  for (int i = 0; i < count; ++i) {
+    TraceListNode *l = bslistPop<TraceListNode>(loops);
+    if (!l) break;
+    int flag = 0;
+    if (l->trace && traceIsClosedXY(l->trace)) {
+      const int status = atDistance.test(l->trace, &flag);
+      if (status != ST_OK) {
+        bslistAppend(l, loops);
+        return status;
+      }
+    }
+    if (flag)
+      bslistAppend(l, loops);
+    else
+      traceFreeListNode(&l);
+  }
+  return ST_OK;
+}
+
+int TraceOffsetIsAtDistance(double distance, double tol, const Trace *input, const Trace *loop, int *flag) {
+  if (!flag) return STATUS_ERR(ST_BAD_ARGS);
+  *flag = 0;
+  double best = DBL_MAX;
+  Point3 a{}, b{};
+  const int status = TraceOffsetMinDistance(input, loop, &best, &a, &b);
+  if (status != ST_OK) return status;
+  if (best < DBL_MAX && std::fabs(best - distance) <= tol) *flag = 1;
+  return ST_OK;
+}
+
 
 int TraceOffsetMinDistance(const Trace *a, const Trace *b, double *distance, Point3 *pointA, Point3 *pointB) {
   if (!a || !b || !distance) return STATUS_ERR(ST_BAD_ARGS);
   *distance = DBL_MAX;
-  RingNode *first = firstNode(b);
-  if (!first) return ST_OK;
+  if (!firstNode(b)) return ST_OK;
   try {
     SegmentTree tree;
     tree.build(a);
-    Array<SegmentTree::Visit> stack;
-    RingNode *n = first;
-    do {
-      const Point3 q = pos(rec(n));
-      double d = 0.0;
-      Point3 c{};
-      if (tree.nearest(q, *distance, &d, &c, &stack) && d < *distance) {
-        *distance = d;
-        if (pointA) *pointA = c;
-        if (pointB) *pointB = q;
-      }
-      n = n->next;
-    } while (n != first);
+    minDistanceTo(tree, b, distance, pointA, pointB);
   } catch (const std::bad_alloc &) {
     return STATUS_ERR(ST_NO_MEMORY);
   }
