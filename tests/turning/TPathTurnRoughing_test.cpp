@@ -43,20 +43,11 @@ const std::string kChuckLine =
 // A roughing job: by default a stepped shaft (radius 15 up to x = 30, radius 10 up to x = 60,
 // the free end at x = 60) in a bar of radius 18 reaching x = 62, an 80-degree diamond insert with
 // a 0.4 nose radius, 2 mm a cut, links at the clearance level 2 above the stock.
-struct Job {
-  TurnTool *tool = nullptr;
-  TurnCutParams cut{};
-  TurnEngRetParams engRet{};
-  MopFeeds feeds{};
-  ClearancePlane od{}, id{}, face{};
-  OwnedList part;
-  OwnedList stock;
-  ClsList *cls = nullptr;
-
+struct Job : DriverJob {
   explicit Job(int orientation = TURN_ORIENT_OD_FORWARD,
                const std::vector<P> &partProfile = {{0, 15}, {30, 15}, {30, 10}, {60, 10}, {60, 0}},
                const std::vector<P> &stockProfile = {{0, 0}, {62, 0}, {62, 18}, {0, 18}, {0, 0}})
-      : part({partProfile}), stock({stockProfile}) {
+      : DriverJob(partProfile, stockProfile) {
     bsInitTolerances(1);
     EXPECT_EQ(ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, orientation, 0, TURN_INSERT_DIAMOND,
                           &tool),
@@ -66,22 +57,11 @@ struct Job {
     cut.totalDepthMode = 1;
     cut.depthPerCutMode = 1;
     cut.depthPerCut = 2.0;
-    for (ClearancePlane *c : {&od, &id, &face}) {
-      c->mode = 2;
-      c->stockDistance = 2;
-    }
+    clearStockBy(2);
     feeds.spindleSpeed = 1200;
     EXPECT_EQ(clsCreateForOperation(1, "Rough", "CNMG", nullptr, nullptr, nullptr, &cls), ST_OK);
   }
-  ~Job() {
-    ttoolFree(&tool);
-    clsFree(&cls);
-  }
-  Job(const Job &) = delete;
-  Job &operator=(const Job &) = delete;
-  int run() {
-    return TPathTurnRoughing(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, cls);
-  }
+  int run() { return call(TPathTurnRoughing); }
 };
 
 // Every cut point and the middle of every cut step keeps the nose radius from the part.
