@@ -18,6 +18,7 @@
 #include "core/mesh.h"
 #include "core/numtext.h"
 #include "core/status.h"
+#include "import/import_read.h"
 
 namespace {
 
@@ -244,24 +245,6 @@ void DXFGeomToken(const char *line, char *token, int size) {
 }
 
 int DXFGeomReadFile(const char *path, GeomSet **out) {
-  if (out == nullptr || path == nullptr) return STATUS_ERR(ST_BAD_ARGS);
-  *out = nullptr;
-  FILE *file = std::fopen(path, "rb");
-  if (file == nullptr) return STATUS_ERR(ST_FILE_NOT_FOUND);
-  GeomSet *set = nullptr;
-  int status = geomCreate(0, GEOM_KIND_DXF, &set);
-  if (status == ST_OK) {
-    try {
-      status = scan(file, path, set);
-    } catch (const std::bad_alloc &) {
-      status = ST_NO_MEMORY;
-    }
-  }
-  std::fclose(file);
-  if (status != ST_OK) {
-    geomFree(&set);
-    return STATUS_ERR(status);
-  }
-  *out = set;
-  return ST_OK;
+  return importReadGeometry(
+      path, GEOM_KIND_DXF, [path](FILE *file, GeomSet *set) { return scan(file, path, set); }, out);
 }

@@ -16,6 +16,7 @@
 #include "core/mallocvec.h"
 #include "core/mesh.h"
 #include "core/status.h"
+#include "import/import_read.h"
 #include "core/tess.h"
 #include "import/STLInterface.h"
 
@@ -294,26 +295,13 @@ struct Scanner {
 }  // namespace
 
 int VRMLInterfaceReadFile(const char *path, GeomSet **out) {
-  if (out == nullptr || path == nullptr) return STATUS_ERR(ST_BAD_ARGS);
-  *out = nullptr;
-  FILE *file = std::fopen(path, "rb");
-  if (file == nullptr) return STATUS_ERR(ST_FILE_NOT_FOUND);
-  GeomSet *set = nullptr;
-  int status = geomCreate(0, GEOM_KIND_VRML, &set);
-  if (status == ST_OK) {
-    try {
-      Scanner scanner(path, file, set);
-      status = scanner.init();
-      if (status == ST_OK) status = scanner.scan();
-    } catch (const std::bad_alloc &) {
-      status = ST_NO_MEMORY;
-    }
-  }
-  std::fclose(file);
-  if (status != ST_OK) {
-    geomFree(&set);
-    return STATUS_ERR(status);
-  }
-  *out = set;
-  return ST_OK;
+  return importReadGeometry(
+      path, GEOM_KIND_VRML,
+      [path](FILE *file, GeomSet *set) {
+        Scanner scanner(path, file, set);
+        int status = scanner.init();
+        if (status == ST_OK) status = scanner.scan();
+        return status;
+      },
+      out);
 }

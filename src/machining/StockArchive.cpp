@@ -192,6 +192,13 @@ int finishStock(int status, Stock *stock, Stock **out) {
   return ST_OK;
 }
 
+// The start of a version 1 or 2 stock: the head, then a grid of doubles that is skipped.
+int readOldStart(BinReader *file, Stock *stock) {
+  In in{file};
+  readHead(in, stock);
+  return in.status == ST_OK ? skipGrid(file, true) : in.status;
+}
+
 }  // namespace
 
 int StockArchiveWriteGrid(SafeWriter *file, const GBuff *grid) { return writeGrid(file, grid, false); }
@@ -251,10 +258,7 @@ int StockArchiveReadV2(BinReader *file, Stock **out) {
   Stock *stock = nullptr;
   int status = newStock(&stock);
   if (status != ST_OK) return status;
-  In in{file};
-  readHead(in, stock);
-  status = in.status;
-  if (status == ST_OK) status = skipGrid(file, true);
+  status = readOldStart(file, stock);
   if (status == ST_OK) status = GeomArchiveReadOld(file, &stock->geometry);
   return finishStock(status, stock, out);
 }
@@ -264,10 +268,7 @@ int StockArchiveReadV1(BinReader *file, Stock **out) {
   Stock *stock = nullptr;
   int status = newStock(&stock);
   if (status != ST_OK) return status;
-  In in{file};
-  readHead(in, stock);
-  status = in.status;
-  if (status == ST_OK) status = skipGrid(file, true);
+  status = readOldStart(file, stock);
   int32_t hasMesh = 0;
   if (status == ST_OK) status = binReadInt32(file, &hasMesh);
   if (status == ST_OK && hasMesh == 1) {

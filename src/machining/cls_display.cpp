@@ -9,6 +9,7 @@
 #include "core/status.h"
 #include "host/host.h"
 #include "machining/cls.h"
+#include "machining/cls_record.h"
 #include "machining/mop.h"
 
 namespace {
@@ -22,27 +23,11 @@ constexpr double kTransferFactor = 3.0;
 constexpr double kTableSymbolTolerance = 0.001;
 constexpr double kMaxSymbolChords = 100000.0;
 
-ClsRecord *headOf(const ClsList *list) { return list ? static_cast<ClsRecord *>(list->records) : nullptr; }
-
-bool isPoint(const ClsRecord *r) { return r->type == CLS_GOTO || r->type == CLS_GOTO_AXIS; }
-
-Point3 pointOf(const ClsRecord *r) {
-  const auto *p = static_cast<const ClsGoto *>(r->payload);  // a ClsGotoAxis begins the same way
-  return Point3{p->x, p->y, p->z};
-}
-
-bool isColorRecord(const ClsRecord *r) {
-  if (r->type != CLS_FEED_KIND) return false;
-  const auto *mark = static_cast<const ClsFeedKindMark *>(r->payload);
-  return std::strncmp(mark->word, "COLOR", sizeof mark->word) == 0;
-}
-
-// The feed kind a record sets, -1 for none.
-int feedKindSetBy(const ClsRecord *r) {
-  if (isColorRecord(r)) return clsColorCodeToFeedKind(static_cast<const ClsFeedKindMark *>(r->payload)->code);
-  if (r->type == CLS_MOTION) return clsMotionTypeToFeedKind(r->motion);
-  return -1;
-}
+using clsrecord::headOf;
+using clsrecord::isPoint;
+using clsrecord::pointOf;
+using clsrecord::isColorRecord;
+using clsrecord::feedKindSetBy;
 
 PlaneFrame frameOf(const ClsList *list) {
   const double *m = list->matrix;

@@ -6,6 +6,7 @@
 
 #include "core/status.h"
 #include "machining/cls.h"
+#include "machining/cls_record.h"
 
 namespace {
 
@@ -13,14 +14,11 @@ namespace {
 constexpr int kColorEngage = 5;
 constexpr int kColorRetract = 7;
 
-ClsRecord *headOf(const ClsList *list) { return list ? static_cast<ClsRecord *>(list->records) : nullptr; }
-
-bool isPoint(const ClsRecord *r) { return r->type == CLS_GOTO || r->type == CLS_GOTO_AXIS; }
-
-Point3 pointOf(const ClsRecord *r) {
-  const auto *p = static_cast<const ClsGoto *>(r->payload);  // a ClsGotoAxis begins the same way
-  return Point3{p->x, p->y, p->z};
-}
+using clsrecord::headOf;
+using clsrecord::isPoint;
+using clsrecord::pointOf;
+using clsrecord::isColorRecord;
+using clsrecord::feedKindSetBy;
 
 void setPoint(ClsRecord *r, const Point3 &p) {
   auto *g = static_cast<ClsGoto *>(r->payload);
@@ -30,19 +28,6 @@ void setPoint(ClsRecord *r, const Point3 &p) {
 Point3 axisOf(const ClsRecord *r) {
   const auto *g = static_cast<const ClsGotoAxis *>(r->payload);
   return Point3{g->i, g->j, g->k};
-}
-
-bool isColorRecord(const ClsRecord *r) {
-  if (r->type != CLS_FEED_KIND) return false;
-  const auto *mark = static_cast<const ClsFeedKindMark *>(r->payload);
-  return std::strncmp(mark->word, "COLOR", sizeof mark->word) == 0;
-}
-
-// The feed kind a record sets, -1 for none.
-int feedKindSetBy(const ClsRecord *r) {
-  if (isColorRecord(r)) return clsColorCodeToFeedKind(static_cast<const ClsFeedKindMark *>(r->payload)->code);
-  if (r->type == CLS_MOTION) return clsMotionTypeToFeedKind(r->motion);
-  return -1;
 }
 
 // The records from `from` to the tail; none when `from` is null.

@@ -11,6 +11,7 @@
 #include "core/status.h"
 #include "host/host.h"
 #include "machining/cls.h"
+#include "machining/cls_record.h"
 #include "trace/trace_inside.h"
 #include "trace/trace_intersect.h"
 #include "trace/trace_transform.h"
@@ -25,14 +26,9 @@ constexpr double kSnapLimit = 100000.0;
 constexpr int kArcMiddleIndex = 50;   // of the 101 display points of an arc
 constexpr int kIntersectionCapacity = 5;
 
-ClsRecord *headOf(const ClsList *list) { return list ? static_cast<ClsRecord *>(list->records) : nullptr; }
-
-bool isPoint(const ClsRecord *r) { return r->type == CLS_GOTO || r->type == CLS_GOTO_AXIS; }
-
-Point3 pointOf(const ClsRecord *r) {
-  const auto *p = static_cast<const ClsGoto *>(r->payload);  // a ClsGotoAxis begins the same way
-  return Point3{p->x, p->y, p->z};
-}
+using clsrecord::headOf;
+using clsrecord::isPoint;
+using clsrecord::pointOf;
 
 // A record's own position; the origin for records without one.
 Point3 positionOf(const ClsRecord *r) { return r && isPoint(r) ? pointOf(r) : Point3{0, 0, 0}; }

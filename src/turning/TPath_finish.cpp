@@ -27,6 +27,7 @@
 #include "turning/TPath.h"
 #include "turning/TURNCutPattern.h"
 #include "turning/TraceTurning.h"
+#include "turning/TraceTurning_nest.h"
 #include "turning/Tpathentryexit.h"
 #include "turning/Tpathoutput.h"
 
@@ -92,22 +93,6 @@ int takePieceBetween(TurnCutParams *cut, Trace **profile, bool *backwards) {
   return ST_OK;
 }
 
-// Moves the traces of the list into new nest nodes appended to *nest, which owns them then.
-int adoptAsNodes(TraceList *list, BsList *nest) {
-  BsList fresh = nullptr;
-  int status = tracenestCreateNodes(list, &fresh);
-  if (status != ST_OK) {
-    traceFreeNestTree(&fresh);   // the nodes do not own the traces yet
-    return status;
-  }
-  for (TraceListNode *node; (node = bslistPop<TraceListNode>(list)) != nullptr;) {
-    node->trace = nullptr;
-    std::free(node);
-  }
-  bslistAppendList(fresh, nest);
-  return ST_OK;
-}
-
 // Replaces every first finishing pass of the region by its pieces outside the cut boundary.
 int clipRegionPasses(const Trace *boundary, TraceNest *region) {
   const int count = bslistCount(region->subTree);
@@ -119,7 +104,7 @@ int clipRegionPasses(const Trace *boundary, TraceNest *region) {
     int status = TraceTurningClipFinishPass(boundary, entry->trace, &pieces);
     BsList single = entry;
     traceFreeTree(&single);
-    if (status == ST_OK) status = adoptAsNodes(&pieces, &region->subTree);
+    if (status == ST_OK) status = TraceTurningAdoptAsNodes(&pieces, &region->subTree);
     traceFreeList(&pieces);
     if (status != ST_OK) return status;
   }

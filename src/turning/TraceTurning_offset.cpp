@@ -22,6 +22,7 @@
 #include "trace/tracegraph.h"
 #include "turning/TPath.h"
 #include "turning/TraceTurning.h"
+#include "turning/TraceTurning_nest.h"
 
 namespace {
 
@@ -89,8 +90,11 @@ int cleanLoops(TraceList *list) {
   return status;
 }
 
-// Moves the traces of the list into new nest nodes appended to *nest; the nest owns them then.
-int listToOwningNodes(TraceList *list, BsList *nest) {
+TraceNest *nestHead(BsList list) { return static_cast<TraceNest *>(list); }
+
+}  // namespace
+
+int TraceTurningAdoptAsNodes(TraceList *list, BsList *nest) {
   BsList fresh = nullptr;
   int status = tracenestCreateNodes(list, &fresh);
   if (status != ST_OK) {
@@ -104,10 +108,6 @@ int listToOwningNodes(TraceList *list, BsList *nest) {
   bslistAppendList(fresh, nest);
   return ST_OK;
 }
-
-TraceNest *nestHead(BsList list) { return static_cast<TraceNest *>(list); }
-
-}  // namespace
 
 int TraceTurningOffsetByType(int variant, int cutType, double d1, double d2, const Point3 *direction, double t,
                              const double *s, const Trace *trace, TraceList *out) {
@@ -467,7 +467,7 @@ int TraceTurningFinishOffsets(const Trace *part, int approachType, int operation
     }
     TraceList copies = nullptr;
     if (status == ST_OK && loops) status = traceListCopy(loops, &copies);
-    if (status == ST_OK && loops) status = listToOwningNodes(&loops, &region->subTree);
+    if (status == ST_OK && loops) status = TraceTurningAdoptAsNodes(&loops, &region->subTree);
     if (status == ST_OK)
       bslistAppendList(copies, &region->traces);
     else
@@ -554,7 +554,7 @@ int TraceTurningFinishLevels(int approachType, double t, const TurnTool *tool, d
     }
     TraceNest *before = nestHead(item.node->children);
     const int had = bslistCount(before);
-    if ((status = listToOwningNodes(&results, &item.node->children)) != ST_OK) {
+    if ((status = TraceTurningAdoptAsNodes(&results, &item.node->children)) != ST_OK) {
       traceFreeList(&results);
       break;
     }

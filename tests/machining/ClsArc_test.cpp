@@ -7,33 +7,23 @@
 
 #include "core/status.h"
 #include "machining/cls.h"
+#include "support/cls_build.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-std::vector<ClsRecord *> recordsOf(const ClsList *list) {
-  std::vector<ClsRecord *> out;
-  auto *head = static_cast<ClsRecord *>(list->records);
-  if (!head) return out;
-  ClsRecord *r = head;
-  do {
-    EXPECT_EQ(r->next->prev, r);
-    out.push_back(r);
-    r = r->next;
-  } while (r != head);
-  return out;
-}
+using testsupport::clsRecords;
 
 std::vector<int> typesOf(const ClsList *list) {
   std::vector<int> types;
-  for (ClsRecord *r : recordsOf(list)) types.push_back(r->type);
+  for (ClsRecord *r : clsRecords(list)) types.push_back(r->type);
   return types;
 }
 
 int countType(const ClsList *list, int type) {
   int n = 0;
-  for (ClsRecord *r : recordsOf(list)) n += r->type == type;
+  for (ClsRecord *r : clsRecords(list)) n += r->type == type;
   return n;
 }
 
@@ -68,7 +58,7 @@ struct ArcFit : ::testing::Test {
     for (const Point3 &p : points) ASSERT_EQ(clsAddPoint(&p, list), ST_OK);
   }
   const ClsCircle *firstArc() {
-    for (ClsRecord *r : recordsOf(list))
+    for (ClsRecord *r : clsRecords(list))
       if (r->type == CLS_CIRCLE) return static_cast<const ClsCircle *>(r->payload);
     return nullptr;
   }
@@ -94,11 +84,11 @@ TEST_F(ArcFit, ShortListsAndRunsStayAsTheyAre) {
 
 TEST_F(ArcFit, QuarterCircleBecomesOneArc) {
   add(arcPoints({1, 2, 3}, 10, 0, kPi / 2, 20));
-  const auto before = recordsOf(list);
+  const auto before = clsRecords(list);
   ASSERT_EQ(ClsArcFitList(7, 0.01, list), ST_OK);
   ASSERT_EQ(typesOf(list), (std::vector<int>{CLS_GOTO, CLS_CIRCLE, CLS_GOTO}));
-  EXPECT_EQ(recordsOf(list).front(), before.front());
-  EXPECT_EQ(recordsOf(list).back(), before.back());
+  EXPECT_EQ(clsRecords(list).front(), before.front());
+  EXPECT_EQ(clsRecords(list).back(), before.back());
   const ClsCircle *arc = firstArc();
   EXPECT_NEAR(arc->centre[0], 1.0, 1e-9);
   EXPECT_NEAR(arc->centre[1], 2.0, 1e-9);
@@ -133,7 +123,7 @@ TEST_F(ArcFit, HalfCircleThenALine) {
   add(line);
   ASSERT_EQ(ClsArcFitList(7, 0.01, list), ST_OK);
   EXPECT_EQ(countType(list, CLS_CIRCLE), 1);
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
   ASSERT_EQ(rs[1]->type, CLS_CIRCLE);
   EXPECT_NEAR(pos(rs[2]).x, -10.0, 1e-9);   // the arc ends where the circle ends
   EXPECT_NEAR(pos(rs[2]).y, 0.0, 1e-9);
@@ -213,7 +203,7 @@ TEST_F(ArcFit, ArcsStayWithinTheTolerance) {
   ASSERT_EQ(ClsArcFitList(7, tol, list), ST_OK);
   ASSERT_GE(countType(list, CLS_CIRCLE), 6);
 
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
   size_t next = 0;   // index into points of the record's position
   for (size_t i = 0; i < rs.size(); ++i) {
     if (rs[i]->type == CLS_GOTO) {
@@ -256,14 +246,14 @@ TEST_F(ArcFit, ClosingCircles) {
   ASSERT_EQ(ClsArcFitList(7, 0.01, list), ST_OK);
   ASSERT_EQ(typesOf(list), (std::vector<int>{CLS_GOTO, CLS_CIRCLE, CLS_GOTO, CLS_GOTO}));
   Point3 mid{};
-  ASSERT_EQ(clsGetArcMidPoint(recordsOf(list)[1], &mid), ST_OK);
+  ASSERT_EQ(clsGetArcMidPoint(clsRecords(list)[1], &mid), ST_OK);
   EXPECT_NEAR(mid.x, -10 * std::cos(step / 2), 1e-9);
 
   for (double overshoot : {-0.0005, 0.0005}) {
     clsClear(list);
     add(arcPoints({0, 0, 0}, 10, 0, 2 * kPi + overshoot, 101));
     ASSERT_EQ(ClsArcFitList(7, 0.01, list), ST_OK);
-    const auto rs = recordsOf(list);
+    const auto rs = clsRecords(list);
     ASSERT_EQ(rs[1]->type, CLS_CIRCLE) << overshoot;
     ASSERT_EQ(clsGetArcMidPoint(rs[1], &mid), ST_OK);
     EXPECT_LT(mid.x, -9.99) << overshoot;   // half way round, not next to the start
@@ -278,7 +268,7 @@ TEST_F(ArcFit, ARunPastAFullTurnIsSplit) {
   ASSERT_EQ(ClsArcFitList(7, 0.01, list), ST_OK);
   ASSERT_GE(countType(list, CLS_CIRCLE), 2);
   double total = 0.0;
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
   for (size_t i = 1; i + 1 < rs.size(); ++i) {
     if (rs[i]->type != CLS_CIRCLE) continue;
     ElemArray *points = nullptr;

@@ -15,27 +15,17 @@
 #include "machining/Machine.h"
 #include "machining/mop.h"
 #include "support/alloc_limit.h"
+#include "support/cls_build.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-std::vector<ClsRecord *> recordsOf(const ClsList *list) {
-  std::vector<ClsRecord *> out;
-  auto *head = static_cast<ClsRecord *>(list->records);
-  if (!head) return out;
-  ClsRecord *r = head;
-  do {
-    EXPECT_EQ(r->next->prev, r);
-    out.push_back(r);
-    r = r->next;
-  } while (r != head && out.size() < 100000);
-  return out;
-}
+using testsupport::clsRecords;
 
 std::vector<int> typesOf(const ClsList *list) {
   std::vector<int> types;
-  for (ClsRecord *r : recordsOf(list)) types.push_back(r->type);
+  for (ClsRecord *r : clsRecords(list)) types.push_back(r->type);
   return types;
 }
 
@@ -129,7 +119,7 @@ TEST_F(ListFixture, EveryKindIsAppendedCopiedClearedAndFreed) {
   EXPECT_EQ(copy->toolPitch, 1.25);
   EXPECT_EQ(copy->origin[2], 7.0);
   ASSERT_EQ(typesOf(copy), kinds);
-  const auto a = recordsOf(list), b = recordsOf(copy);
+  const auto a = clsRecords(list), b = clsRecords(copy);
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i]->type == CLS_MOTION) {
       EXPECT_EQ(b[i]->motion, MOTION_CUT);
@@ -199,7 +189,7 @@ TEST_F(ListFixture, CreateOnAnExistingListClearsItWithANewStamp) {
 
 TEST_F(ListFixture, RecycledNodesComeBackZeroed) {
   ASSERT_EQ(clsAddPostWord("COOLNT", "FLOOD", list), ST_OK);
-  ClsRecord *used = recordsOf(list)[0];
+  ClsRecord *used = clsRecords(list)[0];
   used->mark = 4;
   ASSERT_EQ(clsClear(list), ST_OK);
   ClsRecord *r = nullptr;
@@ -262,7 +252,7 @@ TEST_F(ListFixture, InsertsStayInOrderAndDropDuplicatePoints) {
   EXPECT_EQ(cur, last());
   EXPECT_EQ(typesOf(list), (std::vector<int>{CLS_GOTO, CLS_POST_WORD, CLS_MOTION, CLS_GOTO, CLS_MOTION, CLS_POST_WORD,
                                              CLS_MOTION, CLS_GOTO_AXIS, CLS_MOTION}));
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
   EXPECT_EQ(rs[4]->motion, MOTION_ENGAGE);
   EXPECT_EQ(rs[6]->motion, MOTION_RETRACT);
   EXPECT_EQ(rs[8]->motion, MOTION_TRANSFER);
@@ -289,7 +279,7 @@ TEST_F(ListFixture, InsertAfterTheHeadKeepsTheHead) {
 TEST_F(ListFixture, PostWordTextsAreCutToTheirFields) {
   const std::string major(40, 'M'), minor(2000, 'm');
   ASSERT_EQ(clsAddPostWord(major.c_str(), minor.c_str(), list), ST_OK);
-  const auto *word = static_cast<const ClsPostWord *>(recordsOf(list)[0]->payload);
+  const auto *word = static_cast<const ClsPostWord *>(clsRecords(list)[0]->payload);
   EXPECT_EQ(std::strlen(word->major), 31u);
   EXPECT_EQ(std::strlen(word->minor), 1023u);
 }
@@ -298,7 +288,7 @@ TEST_F(ListFixture, PostWordTextsAreCutToTheirFields) {
 // place and fitting a whole-field payload all stay inside the blocks (the sanitizer build checks).
 TEST_F(ListFixture, SizedPostWordsCopyGrowAndFit) {
   ASSERT_EQ(clsAddPostWord("COOLNT", "ON", list), ST_OK);
-  ClsRecord *word = recordsOf(list)[0];
+  ClsRecord *word = clsRecords(list)[0];
   ClsRecord *copy = nullptr;
   ASSERT_EQ(clsDupRecord(word, list, &copy), ST_OK);
   const std::string longer(1500, 'x');
@@ -323,11 +313,11 @@ TEST_F(ListFixture, SizedPostWordsCopyGrowAndFit) {
 
 TEST_F(ListFixture, RemoveRangeUnlinksAndRecycles) {
   for (int i = 0; i < 6; ++i) point(i, 0);
-  auto rs = recordsOf(list);
+  auto rs = clsRecords(list);
   ClsRecord *before = nullptr;
   ASSERT_EQ(clsRemoveRange(rs[2], rs[2], list, &before), ST_OK);
   EXPECT_EQ(before, rs[1]);
-  EXPECT_EQ(recordsOf(list).size(), 5u);
+  EXPECT_EQ(clsRecords(list).size(), 5u);
   ASSERT_EQ(clsRemoveRange(rs[3], rs[4], list, &before), ST_OK);
   EXPECT_EQ(before, rs[1]);
   EXPECT_EQ(spareCount(list), 3);
@@ -335,20 +325,20 @@ TEST_F(ListFixture, RemoveRangeUnlinksAndRecycles) {
   ASSERT_EQ(clsRemoveRange(rs[0], rs[1], list, &before), ST_OK);
   EXPECT_EQ(before, nullptr);
   EXPECT_EQ(list->records, rs[5]);
-  EXPECT_EQ(recordsOf(list).size(), 1u);
+  EXPECT_EQ(clsRecords(list).size(), 1u);
 }
 
 TEST_F(ListFixture, RemoveRangeWithLastBeforeFirstRemovesNothing) {
   for (int i = 0; i < 5; ++i) point(i, 0);
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
   ClsRecord *before = rs[0];
   EXPECT_EQ(clsRemoveRange(rs[3], rs[1], list, &before), ST_BAD_ARGS);
   EXPECT_EQ(before, nullptr);
-  EXPECT_EQ(recordsOf(list), rs);
+  EXPECT_EQ(clsRecords(list), rs);
   EXPECT_EQ(list->records, rs[0]);
   EXPECT_EQ(spareCount(list), 0);
   EXPECT_EQ(clsRemoveRange(rs[4], rs[0], list, &before), ST_BAD_ARGS);
-  EXPECT_EQ(recordsOf(list), rs);
+  EXPECT_EQ(clsRecords(list), rs);
 }
 
 // ---- Finders
@@ -365,7 +355,7 @@ TEST_F(ListFixture, FindersWalkWithoutWrapping) {
   const Point3 p{2, 0, 0};
   ASSERT_EQ(clsAddPointWithAxis(&p, &axis, list), ST_OK);
   ASSERT_EQ(clsAddPostWord("MODE", "TURN", list), ST_OK);
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
 
   EXPECT_EQ(clsFindMotionStart(list), rs[1]);
   EXPECT_EQ(clsFindBeforeMotionStart(list), rs[0]);
@@ -463,12 +453,12 @@ TEST_F(ListFixture, ArcsThroughThreePoints) {
   ASSERT_EQ(clsAddArcThroughPoints(&s, &m, &e, list), ST_OK);
   ASSERT_EQ(clsAddArcAndEndPoint(&s, &m, &e, list), ST_OK);
   EXPECT_EQ(typesOf(list), (std::vector<int>{CLS_CIRCLE, CLS_CIRCLE, CLS_GOTO, CLS_CIRCLE}));
-  EXPECT_NEAR(distance(pos(recordsOf(list)[2]), Point3{-10, 0, 5}), 0.0, 1e-12);
+  EXPECT_NEAR(distance(pos(clsRecords(list)[2]), Point3{-10, 0, 5}), 0.0, 1e-12);
 
   const Point3 a{0, 0, 0}, b{1, 1, 1}, c{2, 2, 2};
   EXPECT_EQ(clsAddArcThroughPoints(&a, &b, &c, list), ST_COLLINEAR);
   EXPECT_EQ(clsAddArcAndEndPoint(&a, &b, &c, list), ST_COLLINEAR);
-  EXPECT_EQ(recordsOf(list).size(), 4u);
+  EXPECT_EQ(clsRecords(list).size(), 4u);
 }
 
 // ---- Arc geometry
@@ -597,7 +587,7 @@ TEST_F(ListFixture, ArcMidPointNeedsPointsOnBothSides) {
   ClsRecord *alone = nullptr;
   ASSERT_EQ(clsAllocRecord(CLS_CIRCLE, list, &alone), ST_OK);
   EXPECT_EQ(clsGetArcMidPoint(alone, &mid), ST_BAD_ARGS);
-  EXPECT_EQ(clsGetArcMidPoint(recordsOf(list)[0], &mid), ST_BAD_ARGS);   // not an arc
+  EXPECT_EQ(clsGetArcMidPoint(clsRecords(list)[0], &mid), ST_BAD_ARGS);   // not an arc
   clsRecycleRecord(list, &alone);
   bsInitTolerances(0);
 }
@@ -619,11 +609,11 @@ TEST_F(ListFixture, StartAndEndDirectionsSkipRepeatedPoints) {
   void *payload = nullptr;
   Point3 p{}, d{};
   ASSERT_EQ(clsGetStartDirection(list, &payload, &p, &d), ST_OK);
-  EXPECT_EQ(payload, recordsOf(list)[1]->payload);
+  EXPECT_EQ(payload, clsRecords(list)[1]->payload);
   EXPECT_EQ(p.y, 1.0);
   EXPECT_EQ(d.y, 1.0);
   ASSERT_EQ(clsGetEndDirection(list, &payload, &p, &d), ST_OK);
-  EXPECT_EQ(payload, recordsOf(list)[4]->payload);   // the end of the last segment with a length
+  EXPECT_EQ(payload, clsRecords(list)[4]->payload);   // the end of the last segment with a length
   EXPECT_EQ(p.x, 5.0);
   EXPECT_EQ(d.x, 1.0);
 }
@@ -672,7 +662,7 @@ TEST_F(ListFixture, ZLevelsGiveTheLowestCuttingPointPerLevel) {
   const Point3 axisPoint{0, 3, 4}, toolAxis{0, 0, 1};
   ASSERT_EQ(clsAddPointWithAxis(&axisPoint, &toolAxis, list), ST_OK);
   point(0, 0, 7);
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
 
   ClsRecord *cursor = nullptr, *level = nullptr;
   int kind = 0;
@@ -718,7 +708,7 @@ TEST_F(ListFixture, LinksBetweenPassesAreFound) {
   // A retract followed by a cut is no link.
   move(FEED_RETRACT, 0, 5, 5);
   move(FEED_CUT, 0, 9, 5);
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
 
   ClsRecord *cursor = nullptr, *retract = nullptr, *engage = nullptr;
   void *retractPayload = nullptr, *engagePayload = nullptr;
@@ -759,13 +749,13 @@ TEST_F(ListFixture, LinearizeReplacesArcsExceptAfterHelixSpiralAndAtTheHead) {
   ASSERT_EQ(clsAddArc(&centre, &axis, 10.0, list), ST_OK);   // no start point
   point(10, 0);
   ASSERT_EQ(clsAddArc(&centre, &axis, 10.0, list), ST_OK);   // no end point: the tail
-  ClsRecord *end = recordsOf(list)[3];
+  ClsRecord *end = clsRecords(list)[3];
 
   EXPECT_EQ(clsLinearizeArcs(0.01, nullptr), ST_NULL_REF);
   ClsList *none = nullptr;
   EXPECT_EQ(clsLinearizeArcs(0.01, &none), ST_NULL_REF);
   ASSERT_EQ(clsLinearizeArcs(0.01, &list), ST_OK);
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
   ASSERT_EQ(rs.size(), 13u + 17u);
   EXPECT_EQ(rs[0]->type, CLS_CIRCLE);
   for (size_t i = 1; i <= 19; ++i) EXPECT_EQ(rs[i]->type, CLS_GOTO) << i;
@@ -808,7 +798,7 @@ TEST_F(ListFixture, DuplicateModesAreRemoved) {
   ASSERT_EQ(clsCreate(&repeats), ST_OK);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(clsAddMotion(115, repeats), ST_OK);
   ASSERT_EQ(clsRemoveDuplicateModes(repeats), ST_OK);
-  EXPECT_EQ(recordsOf(repeats).size(), 1u);
+  EXPECT_EQ(clsRecords(repeats).size(), 1u);
   clsFree(&repeats);
 }
 
@@ -826,7 +816,7 @@ TEST_F(ListFixture, ColourRecordsBecomeMotionRecords) {
   std::strcpy(static_cast<ClsFeedKindMark *>(other->payload)->word, "PAINT");
   bslistAppend(other, &list->records);
   ASSERT_EQ(clsConvertColorRecords(list), ST_OK);
-  const auto rs = recordsOf(list);
+  const auto rs = clsRecords(list);
   for (size_t i = 0; i < std::size(codes); ++i) {
     EXPECT_EQ(rs[i]->type, CLS_MOTION);
     EXPECT_EQ(rs[i]->motion, codes[i][1]);

@@ -24,7 +24,9 @@
 #include "machining/cls.h"
 #include "machining/mop.h"
 #include "machining/mop_output.h"
+#include "machining/ttool.h"
 #include "support/trace_build.h"
+#include "turning/TPath.h"
 
 namespace testsupport {
 
@@ -40,6 +42,41 @@ struct RecordingHost : HostServices {
   void busyChanged(bool busy) override { busyBegun += busy ? 1 : 0; }
   void showMessage(int kind, const char *text) override {
     if (kind == HOST_MESSAGE_WARNING) warnings.push_back(text);
+  }
+};
+
+// A lathe driver's inputs owned for a test: the insert (made by the test), the parameter records,
+// the three clearance levels, one part and one stock profile, and the list written to.
+struct DriverJob {
+  TurnTool *tool = nullptr;
+  TurnCutParams cut{};
+  TurnEngRetParams engRet{};
+  MopFeeds feeds{};
+  ClearancePlane od{}, id{}, face{};
+  OwnedList part;
+  OwnedList stock;
+  ClsList *cls = nullptr;
+
+  DriverJob(const std::vector<P> &partProfile, const std::vector<P> &stockProfile)
+      : part({partProfile}), stock({stockProfile}) {}
+  ~DriverJob() {
+    ttoolFree(&tool);
+    clsFree(&cls);
+  }
+  DriverJob(const DriverJob &) = delete;
+  DriverJob &operator=(const DriverJob &) = delete;
+
+  // All three clearance levels `distance` beyond the stock.
+  void clearStockBy(double distance) {
+    for (ClearancePlane *c : {&od, &id, &face}) {
+      c->mode = 2;
+      c->stockDistance = distance;
+    }
+  }
+  // The driver run on the job's inputs, without a stock model.
+  template <class Driver>
+  int call(Driver driver) {
+    return driver(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, cls);
   }
 };
 

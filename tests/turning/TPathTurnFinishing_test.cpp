@@ -38,43 +38,21 @@ const std::vector<P> kTube = {{0, 5}, {42, 5}, {42, 20}, {0, 20}, {0, 5}};
 
 // A finishing or follow-curve job: an 80-degree diamond insert with a 0.4 nose radius, a 0.01
 // tolerance, the clearance 2 beyond the stock.
-struct Job {
-  TurnTool *tool = nullptr;
-  TurnCutParams cut{};
-  TurnEngRetParams engRet{};
-  MopFeeds feeds{};
-  ClearancePlane od{}, id{}, face{};
-  OwnedList part;
-  OwnedList stock;
-  ClsList *cls = nullptr;
-
+struct Job : DriverJob {
   explicit Job(int orientation = TURN_ORIENT_OD_FORWARD, const std::vector<P> &partProfile = kShaft,
                const std::vector<P> &stockProfile = kBar)
-      : part({partProfile}), stock({stockProfile}) {
+      : DriverJob(partProfile, stockProfile) {
     bsInitTolerances(1);
     EXPECT_EQ(ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, orientation, 0, TURN_INSERT_DIAMOND,
                           &tool),
               ST_OK);
     cut.tolerance = 0.01;
-    for (ClearancePlane *c : {&od, &id, &face}) {
-      c->mode = 2;
-      c->stockDistance = 2;
-    }
+    clearStockBy(2);
     feeds.spindleSpeed = 1200;
     EXPECT_EQ(clsCreateForOperation(1, "Finish", "CNMG", nullptr, nullptr, nullptr, &cls), ST_OK);
   }
-  ~Job() {
-    ttoolFree(&tool);
-    clsFree(&cls);
-  }
-  Job(const Job &) = delete;
-  Job &operator=(const Job &) = delete;
-  int finish() {
-    return TPathTurnFinishing(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, cls);
-  }
-  int follow() {
-    return TPathTurnFollowCurve(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, cls);
-  }
+  int finish() { return call(TPathTurnFinishing); }
+  int follow() { return call(TPathTurnFollowCurve); }
 };
 
 // Every cut point keeps `offset` from the part (no gouge, less the tolerance) and lies no

@@ -26,39 +26,19 @@ const std::string kLast = "Ending Turn Part Off Machining        " + kStars;
 
 // A shaft of radius 10 from the chuck to x = 40 in a bar of radius 12; a 3 mm parting blade
 // parting off at x = 30. The cut starts at radius 10, the clearance level is 14.
-struct Job {
-  TurnTool *tool = nullptr;
-  TurnCutParams cut{};
-  TurnEngRetParams engRet{};
-  MopFeeds feeds{};
-  ClearancePlane od{}, id{}, face{};
-  OwnedList part{{{{0, 10}, {40, 10}, {40, 0}}}};
-  OwnedList stock{{{{0, 0}, {42, 0}, {42, 12}, {0, 12}, {0, 0}}}};
-  ClsList *cls = nullptr;
-
-  Job() {
+struct Job : DriverJob {
+  Job() : DriverJob({{0, 10}, {40, 10}, {40, 0}}, {{0, 0}, {42, 0}, {42, 12}, {0, 12}, {0, 0}}) {
     bsInitTolerances(1);
     EXPECT_EQ(ttoolCreate("PART", 0.1, 0, 0.1, 0, 0, 10, 3, 0, 0, 0, 0, 0, TURN_ORIENT_OD_FORWARD, 0,
                           TURN_INSERT_PART_OFF, &tool),
               ST_OK);
-    for (ClearancePlane *c : {&od, &id, &face}) {
-      c->mode = 2;
-      c->stockDistance = 2;
-    }
+    clearStockBy(2);
     cut.partOffZ = 30;
     cut.stubRadius = 0.5;
     feeds.spindleSpeed = 600;
     EXPECT_EQ(clsCreateForOperation(1, "Part off", "PART", nullptr, nullptr, nullptr, &cls), ST_OK);
   }
-  ~Job() {
-    ttoolFree(&tool);
-    clsFree(&cls);
-  }
-  Job(const Job &) = delete;
-  Job &operator=(const Job &) = delete;
-  int run() {
-    return TPathTurnPartingOff(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, cls);
-  }
+  int run() { return call(TPathTurnPartingOff); }
 };
 
 // The radial moves from the plunge on as "to" (cut) or "out" (retract) and the radius, a point

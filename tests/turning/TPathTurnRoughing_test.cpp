@@ -26,6 +26,7 @@
 #include "machining/mop_output.h"
 #include "machining/ttool.h"
 #include "support/trace_build.h"
+#include "support/turn_driver.h"
 #include "turning/TPath.h"
 
 using namespace testsupport;
@@ -39,67 +40,14 @@ const std::string kLastLine = "Ending Turn Rough Machining    " + kStars;
 const std::string kChuckLine =
     "Turn Rough Machining: the part reaches the stock's end on the chuck side; the passes stop the nose there";
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Records what the driver tells the host.
-struct RecordingHost : HostServices {
-  int busyBegun = 0;
-  std::vector<std::string> warnings;
-  HostServices *previous = nullptr;
-  RecordingHost() { previous = hostInstall(this); }
-  ~RecordingHost() override { hostInstall(previous); }
-  void busyChanged(bool busy) override { busyBegun += busy ? 1 : 0; }
-  void showMessage(int kind, const char *text) override {
-    if (kind == HOST_MESSAGE_WARNING) warnings.push_back(text);
-  }
-};
-
-struct LogFile {
-  std::string path;
-  LogFile() {
-    char name[] = "/tmp/roughlogXXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path = name;
-    hostSetLogPath(path.c_str());
-  }
-  ~LogFile() {
-    hostSetLogPath(nullptr);
-    std::remove(path.c_str());
-  }
-  std::vector<std::string> texts() const {
-    std::ifstream in(path);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
-      const size_t colon = line.find(": ");
-      out.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
-    }
-    return out;
-  }
-};
-
 // A roughing job: by default a stepped shaft (radius 15 up to x = 30, radius 10 up to x = 60,
 // the free end at x = 60) in a bar of radius 18 reaching x = 62, an 80-degree diamond insert with
 // a 0.4 nose radius, 2 mm a cut, links at the clearance level 2 above the stock.
-struct Job {
-  TurnTool *tool = nullptr;
-  TurnCutParams cut{};
-  TurnEngRetParams engRet{};
-  MopFeeds feeds{};
-  ClearancePlane od{}, id{}, face{};
-  OwnedList part;
-  OwnedList stock;
-  ClsList *cls = nullptr;
-
+struct Job : DriverJob {
   explicit Job(int orientation = TURN_ORIENT_OD_FORWARD,
                const std::vector<P> &partProfile = {{0, 15}, {30, 15}, {30, 10}, {60, 10}, {60, 0}},
                const std::vector<P> &stockProfile = {{0, 0}, {62, 0}, {62, 18}, {0, 18}, {0, 0}})
-      : part({partProfile}), stock({stockProfile}) {
+      : DriverJob(partProfile, stockProfile) {
     bsInitTolerances(1);
     EXPECT_EQ(ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, orientation, 0, TURN_INSERT_DIAMOND,
                           &tool),
@@ -109,107 +57,19 @@ struct Job {
     cut.totalDepthMode = 1;
     cut.depthPerCutMode = 1;
     cut.depthPerCut = 2.0;
-    for (ClearancePlane *c : {&od, &id, &face}) {
-      c->mode = 2;
-      c->stockDistance = 2;
-    }
+    clearStockBy(2);
     feeds.spindleSpeed = 1200;
     EXPECT_EQ(clsCreateForOperation(1, "Rough", "CNMG", nullptr, nullptr, nullptr, &cls), ST_OK);
   }
-  ~Job() {
-    ttoolFree(&tool);
-    clsFree(&cls);
-  }
-  Job(const Job &) = delete;
-  Job &operator=(const Job &) = delete;
-  int run() {
-    return TPathTurnRoughing(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, cls);
-  }
+  int run() { return call(TPathTurnRoughing); }
 };
-
-// One point record of the list with the motion type in force.
-struct Move {
-  int motion;
-  double x, y;
-};
-
-// The list as records: "W" post word, "M" motion, "G" point, "C" circle, other types by number;
-// and the points with their motion types.
-struct Listing {
-  std::string kinds;
-  std::vector<Move> moves;
-  std::vector<int> motions;
-  std::vector<std::string> words;   // post words as major/minor
-};
-
-Listing listingOf(const ClsList *cls) {
-  Listing out;
-  auto *head = static_cast<ClsRecord *>(cls->records);
-  if (!head) return out;
-  int motion = 0;
-  const ClsRecord *r = head;
-  do {
-    switch (r->type) {
-      case CLS_POST_WORD: {
-        out.kinds += 'W';
-        const auto *w = static_cast<const ClsPostWord *>(r->payload);
-        out.words.push_back(std::string(w->major) + "/" + w->minor);
-        break;
-      }
-      case CLS_MOTION:
-        out.kinds += 'M';
-        motion = r->motion;
-        out.motions.push_back(motion);
-        break;
-      case CLS_GOTO: {
-        out.kinds += 'G';
-        const auto *g = static_cast<const ClsGoto *>(r->payload);
-        out.moves.push_back({motion, g->x, g->y});
-        break;
-      }
-      case CLS_CIRCLE: out.kinds += 'C'; break;
-      default: out.kinds += std::to_string(r->type); break;
-    }
-    r = r->next;
-  } while (r != head);
-  return out;
-}
-
-// Runs of consecutive cut points (motion 101): the passes as written.
-std::vector<std::vector<Move>> cutRuns(const Listing &l) {
-  std::vector<std::vector<Move>> runs;
-  bool open = false;
-  for (const Move &m : l.moves) {
-    if (m.motion != 101) {
-      open = false;
-      continue;
-    }
-    if (!open) runs.emplace_back();
-    runs.back().push_back(m);
-    open = true;
-  }
-  return runs;
-}
-
-// XY distance from a point to a polyline.
-double distanceTo(const std::vector<P> &line, double x, double y) {
-  double best = 1e300;
-  for (size_t i = 0; i + 1 < line.size(); ++i) {
-    const double ax = line[i].x, ay = line[i].y, dx = line[i + 1].x - ax, dy = line[i + 1].y - ay;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0.0;
-    t = std::fmax(0.0, std::fmin(1.0, t));
-    best = std::fmin(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
-  }
-  return best;
-}
 
 // Every cut point and the middle of every cut step keeps the nose radius from the part.
 void expectNoGouge(const std::vector<std::vector<Move>> &runs, const std::vector<P> &part, double radius) {
   for (const auto &run : runs)
     for (size_t i = 0; i < run.size(); ++i) {
       const double x = i ? (run[i - 1].x + run[i].x) / 2 : run[i].x, y = i ? (run[i - 1].y + run[i].y) / 2 : run[i].y;
-      EXPECT_GE(distanceTo(part, x, y), radius - 0.011) << "(" << x << ", " << y << ")";
+      EXPECT_GE(polylineDistance(part, x, y), radius - 0.011) << "(" << x << ", " << y << ")";
     }
 }
 
@@ -407,7 +267,7 @@ TEST(TurnRoughing, SkimLinksStayJustAboveThePart) {
       ++overShaft;
       EXPECT_GE(to.y, radius + 0.4 + 1.0 - 1e-6) << i << ": " << lo << " .. " << hi;
     }
-    EXPECT_GE(distanceTo(part, from.x, from.y), 0.4 - 1e-6) << i;
+    EXPECT_GE(polylineDistance(part, from.x, from.y), 0.4 - 1e-6) << i;
   }
   EXPECT_GE(overShaft, 3u);
   expectNoGouge(cutRuns(l), part, 0.4);
@@ -545,7 +405,7 @@ TEST(TurnRoughing, TangentMovesStopShortOfTheWalls) {
     for (const Move &m : l.moves)
       if (m.motion == MOTION_TURN_ENGAGE || m.motion == MOTION_TURN_RETRACT) {
         ++moves;
-        EXPECT_GE(distanceTo(part, m.x, m.y), 0.4 - 0.01 - 1e-9) << m.x << ", " << m.y;
+        EXPECT_GE(polylineDistance(part, m.x, m.y), 0.4 - 0.01 - 1e-9) << m.x << ", " << m.y;
       }
     EXPECT_GT(moves, 0u);
     expectNoGouge(cutRuns(l), part, 0.4);
@@ -633,46 +493,21 @@ TEST(TurnRoughing, CutterLocationFilePostsToALatheProgram) {
   ASSERT_EQ(mopListCreate(&ops), ST_OK);
   Mop *at = &op;
   ASSERT_EQ(ringAppend(ops, &at), ST_OK);
-  MachineDef machine{};
-  machine.toolChangePoint = {100, 0, 150};
   const BBox stockBox{0, 0, 0, 18, 0, 62};
-
-  char dirName[] = "/tmp/spindara_rough_XXXXXX";
-  ASSERT_NE(mkdtemp(dirName), nullptr);
-  const std::string dir = dirName, cls = dir + "/rough.cls", nc = dir + "/rough", list = dir + "/rough.lis";
-  EXPECT_EQ(mopSaveClsFile(cls.c_str(), &stockBox, 1, 0, 0, &machine, 0, ops), ST_OK);
+  const Posted posted =
+      postOperations(ZQPOSTC_PATH, std::string(SPINDARA_TEST_DATA) + "/turning/rough.spm", ops, stockBox);
   ringFree(&ops);
   clsFree(&op.cls);
   ToolFree(&ref);
-
-  const std::string spm = std::string(SPINDARA_TEST_DATA) + "/turning/rough.spm";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-    execl(ZQPOSTC_PATH, ZQPOSTC_PATH, spm.c_str(), cls.c_str(), nc.c_str(), "ABCD", list.c_str(),
-          static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string program = slurp(nc + ".NC");
-  const std::string listing = slurp(list);
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(posted.exitCode, 0);
 
   // Tool, spindle, the start transfer to the clearance diameter, then the passes: 2 mm a cut in
   // radius (4 in diameter) over the whole bar, to the shoulder at Z30.4 and to the end face at
   // Z60.4, each followed by a rapid back out; the program ends at the tool-change point.
-  size_t from = 0;
-  for (const char *word : {"(OD Rough)", "T3", "G97S1200M03", "G0X40.Z62.", "G1X36.", "Z0.", "X40.", "G0Z62.",
-                           "G1X32.", "Z0.", "G1X28.", "Z30.4", "G1X24.", "Z30.4", "G1X20.", "Z60.4", "G1X16.",
-                           "Z60.4", "G0X200.Z150.", "M30;"}) {
-    const size_t found = program.find(word, from);
-    ASSERT_NE(found, std::string::npos) << word << "\n" << program;
-    from = found + 1;
-  }
-  EXPECT_EQ(listing.find("# of error is"), std::string::npos) << listing;
+  expectInOrder(posted.program, {"(OD Rough)", "T3", "G97S1200M03", "G0X40.Z62.", "G1X36.", "Z0.", "X40.", "G0Z62.",
+                                 "G1X32.", "Z0.", "G1X28.", "Z30.4", "G1X24.", "Z30.4", "G1X20.", "Z60.4", "G1X16.",
+                                 "Z60.4", "G0X200.Z150.", "M30;"});
+  EXPECT_EQ(posted.listing.find("# of error is"), std::string::npos) << posted.listing;
 #endif
 }
 

@@ -31,19 +31,10 @@ const std::string kLast = "Ending Turn Threading    " + kStars;
 // chuck to (0.8, 0.5), or an inner thread in a bore of radius 0.4 (x = 0 to 2) from (1.8, 0.4)
 // to (0.8, 0.4); a 60-degree thread insert; 0.1 deep in first passes of 0.03; run-in 0.2 along
 // the axis, 0.1 radial clearance; the clearance level at radius 1 (outer) or 0.1 (inner).
-struct Job {
-  TurnTool *tool = nullptr;
-  TurnCutParams cut{};
-  TurnEngRetParams engRet{};
-  MopFeeds feeds{};
-  ClearancePlane od{}, id{}, face{};
-  OwnedList part;
-  OwnedList stock;
-  ClsList *cls = nullptr;
-
+struct Job : DriverJob {
   explicit Job(bool inner = false)
-      : part({inner ? std::vector<P>{{0, 1}, {2, 1}, {2, 0.4}, {0, 0.4}} : std::vector<P>{{0, 0.5}, {2, 0.5}, {2, 0}}}),
-        stock({rectOf(0, inner ? 0.3 : 0, 2.1, inner ? 1 : 0.6)}) {
+      : DriverJob(inner ? std::vector<P>{{0, 1}, {2, 1}, {2, 0.4}, {0, 0.4}} : std::vector<P>{{0, 0.5}, {2, 0.5}, {2, 0}},
+                  rectOf(0, inner ? 0.3 : 0, 2.1, inner ? 1 : 0.6)) {
     bsInitTolerances(0);
     EXPECT_EQ(ttoolCreate("THREAD", 0.0, 0.25, 0.1, 0, 0, 0, 0, 0, 0, 60, 0, 0,
                           inner ? TURN_ORIENT_ID_FORWARD : TURN_ORIENT_OD_FORWARD, 0, TURN_INSERT_THREAD, &tool),
@@ -70,15 +61,7 @@ struct Job {
     feeds.spindleSpeed = 500;
     EXPECT_EQ(clsCreateForOperation(0, "Thread", "THREAD", nullptr, nullptr, nullptr, &cls), ST_OK);
   }
-  ~Job() {
-    ttoolFree(&tool);
-    clsFree(&cls);
-  }
-  Job(const Job &) = delete;
-  Job &operator=(const Job &) = delete;
-  int run() {
-    return TPathTurnThreading(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, cls);
-  }
+  int run() { return call(TPathTurnThreading); }
 };
 
 // The records from MOTION/START on: "W major/minor", "M motion", "G x y".

@@ -13,33 +13,11 @@
 #include "core/status.h"
 #include "host/host.h"
 #include "machining/cls.h"
+#include "support/turn_driver.h"
 
 namespace {
 
-std::vector<std::string> logTexts(const std::string &path) {
-  std::ifstream in(path);
-  std::vector<std::string> texts;
-  for (std::string line; std::getline(in, line);) {
-    const size_t colon = line.find(": ");
-    texts.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
-  }
-  return texts;
-}
-
-struct LogFile {
-  std::string path;
-  LogFile() {
-    char name[] = "/tmp/tpathlogXXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    path = name;
-    hostSetLogPath(path.c_str());
-  }
-  ~LogFile() {
-    hostSetLogPath(nullptr);
-    std::remove(path.c_str());
-  }
-};
+using testsupport::LogFile;
 
 TEST(TurnParamRecords, MoveBlocksAndThreadFieldsSitAtTheirImageOffsets) {
   EXPECT_EQ(offsetof(TurnEngRetParams, skimClearance), 8u);
@@ -130,7 +108,7 @@ TEST(TurnDriverFrame, FirstAndLastLogLinesOfEveryDriver) {
     BeginBusy();
     EXPECT_EQ(TPathEndDriver(c.type, ST_OK, nullptr), ST_OK);
     EXPECT_EQ(IsBusy(), 0);
-    const auto texts = logTexts(log.path);
+    const auto texts = log.texts();
     ASSERT_EQ(texts.size(), 2u) << c.type;
     EXPECT_EQ(texts[0], c.first);
     EXPECT_EQ(texts[1], c.last);
