@@ -27,6 +27,7 @@
 #include "machining/clsfile.h"
 #include "machining/mop.h"
 #include "trace/trace_arc.h"
+#include "support/tmpdir.h"
 
 namespace {
 
@@ -54,26 +55,7 @@ std::string captured(const std::function<int(FILE *)> &write, int *status = null
 
 Point3 P(double x, double y, double z) { return Point3{x, y, z}; }
 
-// A folder of its own for each test.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/spindara_mopout_XXXXXX";
-    EXPECT_NE(mkdtemp(name), nullptr);
-    path = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string at(const std::string &name) const { return path + "/" + name; }
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(path)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
+using testsupport::TempDir;
 
 // Operations in machining order, owning what they use.
 struct Job {

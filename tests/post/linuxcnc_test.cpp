@@ -41,6 +41,7 @@
 #include "milling/pathoutput.h"
 #include "post/ppg.h"
 #include "support/region_shape.h"
+#include "support/tmpdir.h"
 #include "support/trace_build.h"
 #include "trace/TraceOffset_passes.h"
 #include "trace/trace.h"
@@ -71,19 +72,7 @@ std::string slurp(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char name[] = "/tmp/spindara_linuxcnc_XXXXXX";
-    EXPECT_NE(mkdtemp(name), nullptr);
-    path = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string at(const std::string &name) const { return path + "/" + name; }
-};
+using testsupport::TempDir;
 
 struct ProgramRun {
   int exitCode = -1;
