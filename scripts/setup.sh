@@ -8,6 +8,10 @@ packages=(
   # LinuxCNC's own G-code interpreter (rs274): the tests' judge of the NC programs we post.
   linuxcnc-uspace
   clang libclang-rt-dev   # the fuzz preset: clang with libFuzzer and the sanitizer runtimes
+  # Geometry kits: Open CASCADE (NURBS, solids, mesh and CAD exchange) and Clipper (turned-stock profiles).
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
+  libocct-ocaf-dev libocct-visualization-dev   # referenced by the data-exchange package's CMake targets
+  libpolyclipping-dev
 )
 
 missing=()
