@@ -16,7 +16,7 @@ int TPathGrooveFinishPassCount(const TurnCutParams *cut, double tolerance, int *
 // the same after the call on every path. 0; -9 for a null argument (`stock` may be null); -48
 // (no part profile, no groove pass); -702, -49, -703, -709, -33 from the checks; -61 for a bad
 // stepover; -703 for a first or next plunge not above 1e-6; -1 when nothing lies between the
-// start and end points; -2 without containment (the whole profile is no groove); -7.
+// start and end points; -48 without containment (the whole profile is no groove); -7.
 int TPathTurnGrooveRoughing(const Stock *stock, const TurnTool *tool, TurnCutParams *cut,
                             const TurnEngRetParams *engRet, const MopFeeds *feeds, const ClearancePlane *odClearance,
                             const ClearancePlane *idClearance, const ClearancePlane *faceClearance,
