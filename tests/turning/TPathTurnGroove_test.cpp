@@ -28,6 +28,7 @@
 #include "support/turn_driver.h"
 #include "turning/TPath.h"
 #include "turning/TPath_groove.h"
+#include "turning/TraceTurning_groove.h"
 
 using namespace testsupport;
 
@@ -134,10 +135,11 @@ struct Verdict {
   double floorReached = 1e300;      // how far the insert stayed above the floor at best
 };
 
-// Judges the moves of the list in order over the columns of the groove from u0 to u1 (its top
-// corners), with the corners where the profile turns inside it.
+// Judges the moves of the list in order; the material left is measured over the columns of the
+// groove from u0 to u1, below its top `top` (what lies above belongs to the turned diameter), with
+// the corners where the profile turns inside it.
 Verdict judge(const Frame &f, const std::vector<Move> &moves, const Insert &insert, const std::vector<P> &part,
-              const std::vector<P> &stock, double u0, double u1, const std::vector<double> &corners) {
+              const std::vector<P> &stock, double u0, double u1, double top, const std::vector<double> &corners) {
   const double h = 0.01;
   const double lo = u0 - insert.minus - insert.plus - 1, hi = u1 + insert.minus + insert.plus + 1;
   const int n = int((hi - lo) / h);
@@ -165,8 +167,9 @@ Verdict judge(const Frame &f, const std::vector<Move> &moves, const Insert &inse
         out.gouge = std::max(out.gouge, partV[i] - bottom);
         // Uncut material of the column lies between the part and the lower of the stock and
         // what was reached before this move.
-        const double top = std::min(stockV[i], reach[i]);
-        if (!cutting && top > partV[i]) out.rapidThrough = std::max(out.rapidThrough, top - std::max(bottom, partV[i]));
+        const double uncut = std::min(stockV[i], reach[i]);
+        if (!cutting && uncut > partV[i])
+          out.rapidThrough = std::max(out.rapidThrough, uncut - std::max(bottom, partV[i]));
         after[i] = std::min(after[i], bottom);
       }
     }
@@ -175,7 +178,7 @@ Verdict judge(const Frame &f, const std::vector<Move> &moves, const Insert &inse
   for (int i = 0; i < n; ++i) {
     const double u = lo + (i + 0.5) * h;
     if (u < u0 || u > u1) continue;
-    const double left = std::min(stockV[i], reach[i]) - partV[i];
+    const double left = std::min({stockV[i], reach[i], top}) - partV[i];
     out.left = std::max(out.left, left);
     out.floorReached = std::min(out.floorReached, left);
     bool nearCorner = u - u0 < 2 * insert.radius || u1 - u < 2 * insert.radius;
@@ -284,20 +287,22 @@ struct GrooveCase {
   P start, end;
   int programPoint;
   double topOfCut;
-  double u0, u1;                  // the floor (or the whole groove) across, for the material left
-  std::vector<double> corners;    // where the profile turns inside that range
-  bool wholeFloor;                // every column of the range is cut down to the part
+  double u0, u1;                  // the groove across, between its top corners
+  double floor0, floor1;          // its floor
+  std::vector<double> corners;    // where the profile turns inside the groove
+  bool wholeFloor;                // roughing cuts every column of the floor down to the part
 };
 
 const GrooveCase kGrooves[] = {
-    {"outer diameter, centre reference", kGrooved, kBar, TURN_APPROACH_OUTER, {30, 20}, {40, 20}, 1, 22, 30, 40, {},
+    {"outer diameter, centre reference", kGrooved, kBar, TURN_APPROACH_OUTER, {30, 20}, {40, 20}, 1, 22, 30, 40, 30,
+     40, {}, true},
+    {"outer diameter, left nose", kGrooved, kBar, TURN_APPROACH_OUTER, {30, 20}, {40, 20}, 0, 22, 30, 40, 30, 40, {},
      true},
-    {"outer diameter, left nose", kGrooved, kBar, TURN_APPROACH_OUTER, {30, 20}, {40, 20}, 0, 22, 30, 40, {}, true},
     {"outer diameter, right nose, picked from the end", kGrooved, kBar, TURN_APPROACH_OUTER, {40, 20}, {30, 20}, 2,
-     22, 30, 40, {}, true},
-    {"angled walls", kAngled, kBar, TURN_APPROACH_OUTER, {30, 20}, {42, 20}, 1, 22, 32, 40, {}, false},
-    {"bore", kBored, kTube, TURN_APPROACH_INNER, {28, 10}, {20, 10}, 1, 8, 20, 28, {}, true},
-    {"face", kFaced, kFacedStock, TURN_APPROACH_FACE, {60, 12}, {60, 4}, 1, 61, 4, 12, {}, true},
+     22, 30, 40, 30, 40, {}, true},
+    {"angled walls", kAngled, kBar, TURN_APPROACH_OUTER, {30, 20}, {42, 20}, 1, 22, 30, 42, 32, 40, {32, 40}, false},
+    {"bore", kBored, kTube, TURN_APPROACH_INNER, {28, 10}, {20, 10}, 1, 8, 20, 28, 20, 28, {}, true},
+    {"face", kFaced, kFacedStock, TURN_APPROACH_FACE, {60, 12}, {60, 4}, 1, 61, 4, 12, 4, 12, {}, true},
 };
 
 }  // namespace
@@ -332,7 +337,8 @@ TEST(TurnGrooveRoughing, PlungesClearTheGrooveWithoutTouchingThePart) {
     std::sort(across.begin(), across.end());
     for (size_t i = 1; i < across.size(); ++i) EXPECT_LE(across[i] - across[i - 1], 0.8 * 3 + 1e-6);
     const Verdict v =
-        judge(f, moves, insertOf(3, 0.2, c.programPoint), c.part, c.stock, c.u0, c.u1, c.corners);
+        judge(f, moves, insertOf(3, 0.2, c.programPoint), c.part, c.stock, c.floor0, c.floor1,
+              Frame{c.approach}.v(c.start), c.corners);
     SCOPED_TRACE(::testing::Message() << v);
     EXPECT_LE(v.gouge, 0.011);
     EXPECT_LE(v.rapidThrough, 0.011);
@@ -342,4 +348,218 @@ TEST(TurnGrooveRoughing, PlungesClearTheGrooveWithoutTouchingThePart) {
       EXPECT_LE(v.leftAwayFromCorners, 0.02);
     }
   }
+}
+
+// Finishing after roughing: the insert runs down one wall, along the floor and up the other,
+// taking what roughing left (the steps on angled walls) without touching the part.
+TEST(TurnGrooveFinishing, FollowsBothWallsAndTheFloor) {
+  for (const GrooveCase &c : kGrooves) {
+    SCOPED_TRACE(c.what);
+    Job rough(c.part, c.stock, c.approach, c.start, c.end, 3, c.programPoint);
+    Job finish(c.part, c.stock, c.approach, c.start, c.end, 3, c.programPoint);
+    rough.cut.topOfCut = finish.cut.topOfCut = c.topOfCut;
+    finish.cut.passCount = 7;
+    ASSERT_EQ(rough.rough(), ST_OK);
+    ASSERT_EQ(finish.finish(), ST_OK);
+    EXPECT_EQ(finish.cut.passCount, 1);
+    std::vector<Move> moves = pathOf(listingOf(rough.cls));
+    const std::vector<Move> finishing = pathOf(listingOf(finish.cls));
+    moves.insert(moves.end(), finishing.begin(), finishing.end());
+    const Frame f{c.approach};
+    EXPECT_EQ(cutRuns(listingOf(finish.cls)).size(), 1u);
+    const Verdict v = judge(f, moves, insertOf(3, 0.2, c.programPoint), c.part, c.stock, c.u0, c.u1, f.v(c.start),
+                            c.corners);
+    SCOPED_TRACE(::testing::Message() << v);
+    EXPECT_LE(v.gouge, 0.011);
+    EXPECT_LE(v.rapidThrough, 0.011);
+    EXPECT_LE(v.left, 0.2 + 0.02);
+    EXPECT_LE(v.leftAwayFromCorners, 0.02);
+  }
+}
+
+// Several passes: the groove width 1 in steps of 0.5 makes 3 passes, the farthest from the
+// part first and the last on the groove pass; the passes leave the allowance on every wall.
+TEST(TurnGrooveFinishing, MultiplePassesOneStepApart) {
+  Job job = outerJob();
+  job.cut.topOfCut = 22;
+  job.cut.multiplePasses = 1;
+  job.cut.grooveTotalWidth = 1;
+  job.cut.grooveStepPerCut = 0.5;
+  job.cut.stockAllowance = 0.1;
+  ASSERT_EQ(job.finish(), ST_OK);
+  EXPECT_EQ(job.cut.passCount, 3);
+  const auto runs = cutRuns(listingOf(job.cls));
+  ASSERT_EQ(runs.size(), 3u);
+  // Each run's lowest point: the floor pass 0.2 + 0.1 above the floor, then a step above it.
+  std::vector<double> lowest;
+  for (const auto &run : runs) {
+    double low = 1e300;
+    for (const Move &m : run) low = std::min(low, m.y);
+    lowest.push_back(low);
+  }
+  EXPECT_NEAR(lowest[0], 15.3 + 1.0, 1e-6);
+  EXPECT_NEAR(lowest[1], 15.3 + 0.5, 1e-6);
+  EXPECT_NEAR(lowest[2], 15.3, 1e-6);
+  // The last pass keeps the allowance from both walls: the reference point 1.5 + 0.1 inside.
+  double left = 1e300, right = -1e300;
+  for (const Move &m : runs[2]) {
+    left = std::min(left, m.x);
+    right = std::max(right, m.x);
+  }
+  EXPECT_NEAR(left, 31.6, 1e-6);
+  EXPECT_NEAR(right, 38.4, 1e-6);
+  // A step that gives no count is refused.
+  Job none = outerJob();
+  none.cut.multiplePasses = 1;
+  EXPECT_EQ(none.finish(), TURN_ERR_BAD_CUT_DEPTH);
+}
+
+namespace {
+
+// The depth of each Z-level section of the list: the deepest end of its cutting moves.
+std::vector<double> sectionDepths(const ClsList *cls) {
+  std::vector<double> depths;
+  auto *head = static_cast<ClsRecord *>(cls->records);
+  const ClsRecord *r = head;
+  int motion = 0;
+  do {
+    if (r->type == CLS_MOTION) {
+      if (r->motion == MOTION_ZLEVEL) depths.push_back(1e300);
+      motion = r->motion;
+    } else if (r->type == CLS_GOTO && motion == MOTION_CUT && !depths.empty()) {
+      depths.back() = std::min(depths.back(), static_cast<const ClsGoto *>(r->payload)->y);
+    }
+    r = r->next;
+  } while (r != head);
+  return depths;
+}
+
+}  // namespace
+
+// The levels of roughing from the top line (the top of cut 22 plus the nose radius) down to the
+// floor pass: 2 first, then 1.5 each, the last one on the floor pass.
+TEST(TurnGrooveRoughing, DepthLevelsFromTheTopOfCut) {
+  Job job = outerJob();
+  job.cut.topOfCut = 22;
+  ASSERT_EQ(job.rough(), ST_OK);
+  const std::vector<double> depths = sectionDepths(job.cls);
+  const std::vector<double> expected = {20.2, 18.7, 17.2, 15.7, 15.2};
+  ASSERT_EQ(depths.size(), expected.size());
+  for (size_t i = 0; i < depths.size(); ++i) EXPECT_NEAR(depths[i], expected[i], 1e-9) << i;
+  Job flat = outerJob();
+  flat.cut.topOfCut = 22;
+  flat.cut.grooveNextPlunge = 0;
+  EXPECT_EQ(flat.rough(), TURN_ERR_BAD_CUT_DEPTH);
+  Job mode = outerJob();
+  mode.cut.grooveStepOverMode = 7;
+  EXPECT_EQ(mode.rough(), GROOVE_ERR_BAD_STEPOVER);
+}
+
+// The whole groove is entered once and left once: approach and engage before the first plunge of
+// the first level, depart after the last return of the last level, with one level or several.
+TEST(TurnGrooveRoughing, EntersAndLeavesTheGrooveOnce) {
+  for (double firstPlunge : {10.0, 2.0}) {
+    SCOPED_TRACE(firstPlunge);
+    Job job = outerJob();
+    job.cut.topOfCut = 22;
+    job.cut.grooveFirstPlunge = firstPlunge;
+    EntryExitMoves &m = job.engRet.outerMoves;
+    m.approach = {2, 0, 1.0, 90.0};
+    m.engage = {2, 0, 0.5, 90.0};
+    m.retract = {2, 0, 0.5, 90.0};
+    m.depart = {2, 0, 1.0, 90.0};
+    const TurnEngRetParams before = job.engRet;
+    ASSERT_EQ(job.rough(), ST_OK);
+    EXPECT_EQ(std::memcmp(&before, &job.engRet, sizeof before), 0);
+    const Listing l = listingOf(job.cls);
+    EXPECT_EQ(sectionDepths(job.cls).size(), firstPlunge > 5 ? 1u : 5u);
+    const auto count = [&](int motion) { return std::count(l.motions.begin(), l.motions.end(), motion); };
+    EXPECT_EQ(count(MOTION_TURN_APPROACH), 1);
+    EXPECT_EQ(count(MOTION_TURN_ENGAGE), 1);
+    EXPECT_EQ(count(MOTION_TURN_DEPART), 1);
+    const std::vector<Move> moves = pathOf(l);
+    size_t firstCut = moves.size(), lastCut = 0, approach = 0, depart = 0;
+    for (size_t k = 0; k < moves.size(); ++k) {
+      if (moves[k].motion == MOTION_CUT) firstCut = std::min(firstCut, k), lastCut = k;
+      if (moves[k].motion == MOTION_TURN_APPROACH) approach = k;
+      if (moves[k].motion == MOTION_TURN_DEPART) depart = k;
+    }
+    EXPECT_LT(approach, firstCut);
+    EXPECT_GT(depart, lastCut);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The road to the machine: a groove roughed and finished, mapped out of the turning plane,
+// written as a CL file and posted for a lathe control.
+
+namespace {
+
+struct Operation {
+  Mop mop{};
+  ToolRef *ref = nullptr;
+  MopFeeds feeds{};
+  Operation(const char *name, int type, TurnTool *tool, int number) {
+    std::snprintf(mop.name, sizeof mop.name, "%s", name);
+    mop.type = type;
+    EXPECT_EQ(ToolCreate(TOOL_KIND_TURN, tool, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
+    static_cast<TurnTool *>(ref->tool)->toolNumber = number;
+    mop.tool = ref;
+    feeds.spindleSpeed = 600;
+    feeds.cutFeed = 0.05;
+    feeds.plungeFeed = 0.04;
+    feeds.approachFeed = feeds.engageFeed = feeds.retractFeed = feeds.departFeed = 0.1;
+    feeds.feedPerRevolution = 1;
+    feeds.rapidTransfer = 1;
+    mop.feeds = &feeds;
+    EXPECT_EQ(clsCreateForOperation(1, name, name, ref, nullptr, nullptr, &mop.cls), ST_OK);
+  }
+  ~Operation() {
+    clsFree(&mop.cls);
+    ToolFree(&ref);
+  }
+  Operation(const Operation &) = delete;
+  Operation &operator=(const Operation &) = delete;
+};
+
+}  // namespace
+
+TEST(TurnGroovePost, GrooveJobPostsToALatheProgram) {
+#ifndef ZQPOSTC_PATH
+  GTEST_SKIP() << "the post-processor ZQPostC is not part of this build";
+#else
+  if (access(ZQPOSTC_PATH, X_OK) != 0) GTEST_SKIP() << "the post-processor is not built: " << ZQPOSTC_PATH;
+  Job rough = outerJob(), finish = outerJob();
+  rough.cut.topOfCut = finish.cut.topOfCut = 22;
+  Operation roughOp("Groove rough", TPATH_DRIVER_GROOVE_ROUGHING, rough.tool, 5);
+  Operation finishOp("Groove finish", TPATH_DRIVER_GROOVE_FINISHING, finish.tool, 5);
+  rough.tool = finish.tool = nullptr;   // the operations' tool references own them now
+  TurnTool *tool = static_cast<TurnTool *>(roughOp.ref->tool);
+  ASSERT_EQ(TPathTurnGrooveRoughing(nullptr, tool, &rough.cut, &rough.engRet, &roughOp.feeds, &rough.od, &rough.id,
+                                    &rough.face, rough.part.list, rough.stock.list, roughOp.mop.cls),
+            ST_OK);
+  ASSERT_EQ(TPathTurnGrooveFinishing(nullptr, static_cast<TurnTool *>(finishOp.ref->tool), &finish.cut,
+                                     &finish.engRet, &finishOp.feeds, &finish.od, &finish.id, &finish.face,
+                                     finish.part.list, finish.stock.list, finishOp.mop.cls),
+            ST_OK);
+  MopList *ops = nullptr;
+  ASSERT_EQ(mopListCreate(&ops), ST_OK);
+  const PlaneFrame frame{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+  for (Operation *op : {&roughOp, &finishOp}) {
+    clsTransformByFrame(1, &frame, op->mop.cls);
+    Mop *at = &op->mop;
+    ASSERT_EQ(ringAppend(ops, &at), ST_OK);
+  }
+  const Posted posted = postOperations(ZQPOSTC_PATH, std::string(SPINDARA_TEST_DATA) + "/turning/lathe.spm", ops,
+                                       BBox{0, 0, 0, 22, 0, 62});
+  ringFree(&ops);
+  EXPECT_EQ(posted.exitCode, 0);
+  EXPECT_EQ(posted.listing.find("# of error is"), std::string::npos) << posted.listing;
+  // X as a diameter. Roughing: the first plunge at the groove's left end from the top line
+  // (22.2 in radius) to the first level 20.2, the last level on the floor pass (15.2); finishing
+  // down the left wall at Z31.5 to the floor pass and along it to Z38.5.
+  std::printf("%s\n", posted.program.c_str());
+  expectInOrder(posted.program, {"(Groove rough)", "T5", "Z31.5", "X40.4", "X30.4", "(Groove finish)", "Z31.5",
+                                 "X30.4", "Z38.5", "M30"});
+#endif
 }
