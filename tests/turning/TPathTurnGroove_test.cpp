@@ -555,11 +555,13 @@ TEST(TurnGroovePost, GrooveJobPostsToALatheProgram) {
   ringFree(&ops);
   EXPECT_EQ(posted.exitCode, 0);
   EXPECT_EQ(posted.listing.find("# of error is"), std::string::npos) << posted.listing;
-  // X as a diameter. Roughing: the first plunge at the groove's left end from the top line
-  // (22.2 in radius) to the first level 20.2, the last level on the floor pass (15.2); finishing
-  // down the left wall at Z31.5 to the floor pass and along it to Z38.5.
-  std::printf("%s\n", posted.program.c_str());
-  expectInOrder(posted.program, {"(Groove rough)", "T5", "Z31.5", "X40.4", "X30.4", "(Groove finish)", "Z31.5",
-                                 "X30.4", "Z38.5", "M30"});
+  // X as a diameter. Roughing plunges from the top line (22.2 in radius) first in the middle of
+  // the groove, then toward its ends, each out to the clearance level between plunges; the last
+  // level reaches the floor pass (15.2). Finishing goes down the left wall at Z31.5 to the floor
+  // pass, along it to Z38.5 and up the right wall.
+  expectInOrder(posted.program, {"(Groove rough)", "T5", "G0X48.Z35.", "G1X44.4", "X40.4", "X44.4", "X48.",
+                                 "G0Z37.333", "Z31.5", "X30.4", "(Groove finish)", "G1X40.", "X30.4", "Z38.5",
+                                 "X40.", "M30"});
+  EXPECT_EQ(posted.program.find("X30.3"), std::string::npos) << "below the floor pass";
 #endif
 }
