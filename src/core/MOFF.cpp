@@ -225,6 +225,13 @@ int offsetConvexEdge(double angleStep, const MillTool *tool, MeshEdge *edge, Edg
     extent.add(pb, a, d);
   }
   if (!(std::fabs(extent.acrossMin) + std::fabs(extent.acrossMax) > kZero)) return 0;
+  // A flat bottom or rim meets a sloped edge inside its span with the rim while the axis stands
+  // beyond the edge's end (up to the tool's outer radius): the rectangle reaches that far. The
+  // ball's contacts lie on the normal fan above.
+  if (tool->kind != MTOOL_BALL) {
+    extent.alongMin = std::fmin(extent.alongMin, -outerRadius(tool));
+    extent.alongMax = std::fmax(extent.alongMax, length + outerRadius(tool));
+  }
   out->edge = edge;
   out->s0 = static_cast<float>(extent.alongMin - kPad);
   out->s1 = static_cast<float>(extent.alongMax + kPad);

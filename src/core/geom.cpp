@@ -231,6 +231,12 @@ int geomResetMeshStates(GeomSet *set) {
   return ST_OK;
 }
 
+int geomTakeVisitStamp(GeomSet *set) {
+  if (set == nullptr) return 0;
+  if (set->state >= GEOM_VISIT_LIMIT || set->state < 1) geomResetMeshStates(set);
+  return ++set->state;
+}
+
 int geomGetBox(const GeomSet *set, BBox *out) {
   if (set == nullptr || out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   *out = set->box;

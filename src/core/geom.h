@@ -77,6 +77,12 @@ int geomFacetSurfaces(double tolerance, GeomSet *set);
 int geomWriteStl(const char *path, const GeomSet *set);
 // meshResetStates on every mesh, state = 1. Always 0.
 int geomResetMeshStates(GeomSet *set);
+// Largest visit stamp: the mesh records' state words are 16 bits without sign.
+enum : int32_t { GEOM_VISIT_LIMIT = 65535 };
+// A fresh visit stamp for one walk over the set's meshes: the counter advanced by one, after
+// every state word was reset to 1 (geomResetMeshStates) when the counter had reached
+// GEOM_VISIT_LIMIT. A record whose state equals the stamp was seen in this walk. 0 for null.
+int geomTakeVisitStamp(GeomSet *set);
 int geomGetBox(const GeomSet *set, BBox *out);   // -2 for null
 // Centre of the box and half its diagonal. -2 with centre (0, 0, 0) and radius 0 for a null set or
 // an empty box.

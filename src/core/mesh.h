@@ -6,7 +6,7 @@
 //
 // Records are never removed from their arrays: a deleted vertex, edge or triangle carries flag
 // bit 1, keeps its index and is skipped by every walk, count and writer. The 16-bit `state` of
-// every record holds the visit generation of the owning geometry set's walks.
+// every record holds the visit generation of the owning geometry set's walks (1 .. GEOM_VISIT_LIMIT).
 //
 // A mesh is created with a capacity (meshCreate), filled with meshAddTriangle, finished once with
 // meshBuildTopology (coincident vertices merged, degenerate edges dropped, duplicate edges merged,
@@ -42,6 +42,7 @@ enum : int32_t {
 enum : int32_t {
   MESH_EDGE_DELETED = 0x1,           // degenerate, or merged into a duplicate
   MESH_EDGE_PICKED = 0x2,            // collected by a grid range query; walk mark of slicing
+  MESH_EDGE_SILHOUETTE = 0x4,        // seen edge-on along the tool axis (projection)
   MESH_EDGE_HAS_OFFSET = 0x8,        // has a convex-edge offset
   MESH_EDGE_OFFSET_PICKED = 0x10,    // its edge offset collected by a grid range query
 };
@@ -62,7 +63,7 @@ struct MeshVertex {
   Point3 position;
   MeshEdge **edges;     // start of the edge list: in the slot pool, or an own block (flag 8)
   int32_t edgeCount;    // entries of the list
-  int16_t state;        // visit generation
+  uint16_t state;       // visit generation
   int16_t spare;
   int32_t flags;        // MESH_VERTEX_* bits
 };
@@ -72,7 +73,7 @@ struct MeshEdge {
   MeshVertex *to;
   MeshTriangle *tri0;   // triangles that use the edge, null where there is none; tri0 filled first
   MeshTriangle *tri1;
-  int16_t state;
+  uint16_t state;       // visit generation
   int16_t spare;
   int32_t flags;        // MESH_EDGE_* bits
 };
@@ -85,7 +86,7 @@ struct MeshTriangle {
   MeshEdge *e2;
   int32_t reserved;     // zero; not copied
   Point3 normal;        // unit normal
-  int16_t state;
+  uint16_t state;       // visit generation
   int16_t spare;
   int32_t flags;        // MESH_TRIANGLE_* bits
 };

@@ -62,25 +62,34 @@ TEST(TPOSGetContactOffset, StandardCutters) {
 }
 
 TEST(TPOSGetContactOffset, TaperedCuttersTouchWallsWithTheRimOfTheTaper) {
-  // Ball of 2 with a 10 degree taper up to a radius of 6 at the flute length 25.
-  auto t = tool(MTOOL_TAPER_BALL, 2, 2, 10, 6, 25);
+  // Ball of radius 2 at the flank (as the tool dialog builds it) with a 10 degree taper and flutes of 25.
+  MillTool *t = nullptr;
+  ASSERT_EQ(MTOOLCreate("taper ball", 0, 4.0, 2.0 / std::cos(10.0 * M_PI / 180.0), 25.0, 50.0, 10.0, 0.0, 0, 0.0,
+                        MTOOL_KIND_FROM_GEOMETRY, 4.0, 0.0, nullptr, &t),
+            ST_OK);
+  ASSERT_EQ(t->kind, MTOOL_TAPER_BALL);
   const Point3 p = {0, 0, 0};
   Point3 out;
   const Point3 floor = {0, 0, 1}, wall = {-1, 0, 0};
-  ASSERT_EQ(TPOSGetContactOffset(t.get(), &p, &floor, &out), ST_OK);
+  ASSERT_EQ(TPOSGetContactOffset(t, &p, &floor, &out), ST_OK);
   EXPECT_NEAR(out.z, 0.0, 1e-12);   // the ball
-  ASSERT_EQ(TPOSGetContactOffset(t.get(), &p, &wall, &out), ST_OK);
-  EXPECT_NEAR(out.x, -6.0, 1e-12);   // the rim: out by its radius, down by the flute length
+  ASSERT_EQ(TPOSGetContactOffset(t, &p, &wall, &out), ST_OK);
+  EXPECT_NEAR(out.x, -t->topRadius, 1e-12);   // the rim: out by its radius, down by the flute length
   EXPECT_NEAR(out.z, -25.0, 1e-12);
-  // A slope shallower than the taper is met by the ball.
+  // A slope shallower than the taper is met by the tip ball (radius Rt), on its surface.
   const Point3 slope = unit(-1, 0, 1);
-  ASSERT_EQ(TPOSGetContactOffset(t.get(), &p, &slope, &out), ST_OK);
-  EXPECT_NEAR(out.x, -2 * std::sqrt(0.5), 1e-12);
+  ASSERT_EQ(TPOSGetContactOffset(t, &p, &slope, &out), ST_OK);
+  const double rt = t->cornerJoinRadius;
+  EXPECT_NEAR(out.x, -rt * std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(std::hypot(out.x, out.z + rt), rt, 1e-12);
+  MTOOLFree(&t);
   // Without a taper the rim is the straight radius and the tip part wins.
-  auto flat = tool(MTOOL_TAPER_FLAT, 3, 0, 0, 3, 25);
-  ASSERT_EQ(TPOSGetContactOffset(flat.get(), &p, &wall, &out), ST_OK);
+  ASSERT_EQ(MTOOLCreate("taper flat", 0, 6.0, 0.0, 25.0, 50.0, 0.0, 0.0, 0, 0.0, MTOOL_TAPER_FLAT, 6.0, 0.0, nullptr, &t),
+            ST_OK);
+  ASSERT_EQ(TPOSGetContactOffset(t, &p, &wall, &out), ST_OK);
   EXPECT_NEAR(out.x, -3.0, 1e-12);
   EXPECT_NEAR(out.z, 0.0, 1e-12);
+  MTOOLFree(&t);
 }
 
 TEST(TPOSGetContactOffset, ProfileCuttersTouchWithTheirOutline) {
