@@ -1341,6 +1341,14 @@ Shape deepBore() {
           {{0, 10}, {62, 10}, {62, 30}, {0, 30}, {0, 10}}};
 }
 
+// The deep bore with its step leaning back towards the mouth: from the axis the pocket above the
+// step's edge at (33, 14) is out of reach and stays; the bore from the chuck to the step is cut.
+Shape deepBoreWithATurnBack() {
+  std::vector<P> part = {{0, 30}, {60, 30}, {60, 17}, {59, 16}, {30, 16}, {33, 14}, {0, 14}};
+  return {"deep bore with a turn-back", TURN_APPROACH_INNER, TURN_ORIENT_ID_FORWARD, part, chordsOf(part),
+          {{0, 10}, {62, 10}, {62, 30}, {0, 30}, {0, 10}}};
+}
+
 // An 80-degree diamond with a 0.8 nose on a 95-degree holder and an 80-degree boring insert with
 // a 0.4 nose, 2 mm a cut.
 TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
@@ -1354,6 +1362,8 @@ TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
       {"face", steppedShaft(TURN_APPROACH_FACE), forward, 1, 0, 0, 2.0, 0, 0, true},
       {"bore", deepBore(), boring, 0, 0, 0, 2.0, 0, 0, true},
       {"bore", deepBore(), boring, 1, 0, 0, 2.0, 0, 0, true},
+      {"bore with a turn-back", deepBoreWithATurnBack(), boring, 0, 0, 0, 2.0, 0, 0, true},
+      {"bore with a turn-back", deepBoreWithATurnBack(), boring, 1, 0, 0, 2.0, 0, 0, true},
       {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 1.0, 0, 0,
        true},
       {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 1.0, 0, 0,
