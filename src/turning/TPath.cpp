@@ -194,6 +194,12 @@ int roughRegion(const TurnTool *tool, const TurnCutParams *cut, const TurnEngRet
   if (status == ST_OK)
     status = TpathentryexitEngageFromOutside(work.stock, work.boundary, tool->tipRadius, depth, cut->tolerance, node,
                                              &added);
+  // A pass still starting in the material is reached down a ramp along the insert's flatter edge.
+  const double flattest = TraceTurningSinkLimit(tool, cut->approachType, 1.0);
+  if (status == ST_OK)
+    status = TpathentryexitRampOntoPasses(work.stock, work.boundary, cut->approachType, tool->tipRadius, depth,
+                                          std::asin(std::fmin(1.0, std::fmax(0.0, flattest))), cut->tolerance, node,
+                                          &added);
   if (status == ST_OK && changed > 0 && !work.movesLogged) {
     WriteLogLine("Turn Rough Machining: entry or exit moves reached into the part; they were shortened or left out");
     work.movesLogged = true;

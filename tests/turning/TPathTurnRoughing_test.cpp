@@ -1333,6 +1333,18 @@ Shape longShaft() {
           {{0, 0}, {304, 0}, {304, 22}, {0, 22}, {0, 0}}};
 }
 
+// The same shaft with a shallow groove, 1.5 deep, on its large diameter: the insert closes the
+// groove's wall towards the free end at its 5 degrees, so the passes in the groove begin under
+// the floor the level above left.
+Shape grooveOnALongShaft() {
+  std::vector<P> part = {{0, 20},   {40, 20},  {42, 18.5}, {100, 18.5}, {102, 20},
+                         {150, 20}, {150, 14}, {294, 14},  {296, 12},   {296, 0}};
+  std::vector<V2> solid = chordsOf(part);
+  solid.push_back({0, 0});
+  return {"groove on a shaft 300 long", TURN_APPROACH_OUTER, TURN_ORIENT_OD_FORWARD, part, solid,
+          {{0, 0}, {304, 0}, {304, 22}, {0, 22}, {0, 0}}};
+}
+
 // A bore 60 deep in a tube of inner radius 10: radius 16 from the mouth to x = 30, a chamfered
 // step down to radius 14, to the chuck-side end.
 Shape deepBore() {
@@ -1370,6 +1382,8 @@ TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
        true},
       {"300 long", longShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"300 long", longShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
+      {"a groove begun under the level above", grooveOnALongShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
+      {"a groove begun under the level above", grooveOnALongShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
   };
   for (const WholeCase &c : cases) expectWholeToolMarks(c);
 }
