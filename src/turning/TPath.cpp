@@ -387,16 +387,30 @@ int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *
   if (status == ST_OK) status = tracenestBuild(&work.record->nest);
   if (status != ST_OK) return status;
 
+  // Zig-zag passes cut back the other way: an insert that cannot take a cut that way (its
+  // trailing edge would lead, the holder behind it meets the material) cuts them one way.
+  TurnCutParams passCut = *cut;
+  bool oneWayLogged = false;
   const int count = bslistCount(work.record->nest);
   for (int i = 0; i < count; ++i) {
     void *item = nullptr;
     bslistPopHead(&work.record->nest, &item);
     auto *node = static_cast<TraceNest *>(item);
+    passCut.zigZag = cut->zigZag;
+    double step = 0.0;
+    if (cut->zigZag && TraceTurningGetRoughStep(cut, node->trace, &step) == ST_OK &&
+        !TraceTurningCutsBothWays(tool, cut->approachType, step)) {
+      passCut.zigZag = 0;
+      if (!oneWayLogged)
+        WriteLogLine("Turn Rough Machining: the insert cuts one way only; the zig-zag passes are cut one way and "
+                     "linked");
+      oneWayLogged = true;
+    }
     int built = ST_OK;
     if (cut->cutPattern == 0)
-      built = TraceTurningRoughPassesLinear(cut, *part, node);
+      built = TraceTurningRoughPassesLinear(&passCut, *part, node);
     else if (cut->cutPattern == 1)
-      built = TraceTurningRoughPassesOffsetForTool(tolerance, *part, cut, tool, node);
+      built = TraceTurningRoughPassesOffsetForTool(tolerance, *part, &passCut, tool, node);
     if (built != ST_OK) {
       dropRegion(node, built);
       continue;

@@ -39,6 +39,9 @@ const std::string kLastLine = "Ending Turn Rough Machining    " + kStars;
 // The part reaches the bar's end at the chuck: the nose stops one radius inside it.
 const std::string kChuckLine =
     "Turn Rough Machining: the part reaches the stock's end on the chuck side; the passes stop the nose there";
+// Zig-zag asked of an insert that cannot cut back the other way.
+const std::string kOneWayLine =
+    "Turn Rough Machining: the insert cuts one way only; the zig-zag passes are cut one way and linked";
 
 // A roughing job: by default a stepped shaft (radius 15 up to x = 30, radius 10 up to x = 60,
 // the free end at x = 60) in a bar of radius 18 reaching x = 62, an 80-degree diamond insert with
@@ -331,8 +334,13 @@ TEST(TurnRoughing, NegativeCutDirectionCutsAwayFromTheChuck) {
   expectDepthApart(levelsOf(runs, false), 2.0);
 }
 
+// A neutral insert (a 55-degree diamond, both edges 62.5 degrees off the floor) cuts both ways.
 TEST(TurnRoughing, ZigZagCutsBothWaysWithoutLinks) {
   Job job;
+  ttoolFree(&job.tool);
+  ASSERT_EQ(ttoolCreate("VNMG", 0.4, 9.525, 4.76, 0, 0, 0, 0, 0, 0, 55, 62.5, 62.5, TURN_ORIENT_OD_FORWARD, 0,
+                        TURN_INSERT_DIAMOND, &job.tool),
+            ST_OK);
   job.cut.zigZag = 1;
   ASSERT_EQ(job.run(), ST_OK);
   const Listing l = listingOf(job.cls);
@@ -1304,6 +1312,8 @@ void expectWholeToolMarks(const WholeCase &c) {
   EXPECT_TRUE(host.warnings.empty());
   const auto texts = log.texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kChuckLine), c.chuckLine ? 1 : 0);
+  // Every tool of the table is one-handed.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kOneWayLine), c.zigZag ? 1 : 0);
   const ToolOutline tool = toolOutline(c.tool.radius, c.tool.relief, c.tool.included,
                                        diamondSide(c.tool.inscribed, c.tool.included), c.tool.orientation,
                                        s.approach);
@@ -1384,6 +1394,13 @@ TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
       {"300 long", longShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
       {"a groove begun under the level above", grooveOnALongShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"a groove begun under the level above", grooveOnALongShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
+      // Zig-zag with one-handed inserts: cut one way, every pass linked.
+      {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 1, 2.0, 0, 0, true},
+      {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 1, 2.0, 0, 0, true},
+      {"face", steppedShaft(TURN_APPROACH_FACE), forward, 0, 0, 1, 2.0, 0, 0, true},
+      {"face", steppedShaft(TURN_APPROACH_FACE), forward, 1, 0, 1, 2.0, 0, 0, true},
+      {"bore", deepBore(), boring, 0, 0, 1, 2.0, 0, 0, true},
+      {"bore", deepBore(), boring, 1, 0, 1, 2.0, 0, 0, true},
   };
   for (const WholeCase &c : cases) expectWholeToolMarks(c);
 }
