@@ -245,6 +245,43 @@ int stopAtChuckEnd(const TurnTool *tool, RoughingWork &work, TraceList *regions)
   return *regions ? ST_OK : STATUS_ERR(ST_NOTHING_TO_CUT);
 }
 
+// The insert's steep cut closes a descent it cannot follow by a line at its angle down to the
+// axis, which for a part's free end runs on far past the end of the part and the stock. The line
+// stops at the free end of the work (the stock's or the part's end, whichever lies further out)
+// and drops to the axis there: the stock under it stays, as the insert cannot reach it, and the
+// profile no longer reaches past the work. Only a single corner beyond that end, between two
+// straight lines, is cut back; *left reports whether stock lies under the line.
+int stopSteepCutAtFreeEnd(double xEnd, double tolerance, Trace *profile, bool *left) {
+  *left = false;
+  RingNode *first = profile ? static_cast<RingNode *>(profile->used) : nullptr;
+  if (!first) return ST_OK;
+  auto pt = [](RingNode *n) { return static_cast<TracePoint *>(n->data); };
+  RingNode *beyond = nullptr;
+  int count = 0;
+  RingNode *n = first;
+  do {
+    if (pt(n)->x > xEnd + 1e-6) beyond = n, ++count;
+    n = n->next;
+  } while (n != first);
+  if (count != 1 || beyond == first || beyond == first->prev) return ST_OK;
+  RingNode *before = beyond->prev, *after = beyond->next;
+  const TracePoint *a = pt(before), *b = pt(after);
+  TracePoint *e = pt(beyond);
+  if ((e->flags | a->flags | b->flags) & TRACE_POINT_ARC) return ST_OK;
+  if (!(a->x <= xEnd + 1e-6 && b->x <= xEnd + 1e-6)) return ST_OK;
+  const double yIn = a->y + (xEnd - a->x) * (e->y - a->y) / (e->x - a->x);
+  const double yOut = b->y + (xEnd - b->x) * (e->y - b->y) / (e->x - b->x);
+  // Stock is left when the line (the neighbour whose side ends higher at the end) starts short of it.
+  const TracePoint *onLine = std::fabs(yIn) >= std::fabs(yOut) ? a : b;
+  *left = xEnd - onLine->x > tolerance && std::fabs(yIn - yOut) > tolerance;
+  TracePoint drop = *e;
+  drop.x = xEnd;
+  drop.y = yOut;
+  e->x = xEnd;
+  e->y = yIn;
+  return ringInsertAfter(beyond, profile, &drop);
+}
+
 // A boring bar reaches a start inside the bore and leaves an end inside it along the spindle axis,
 // at the radius of its first and last move, from and to `outX` beyond the face of the part and the
 // stock: the moves before and after the operation then never cross the wall of the bore.
@@ -306,6 +343,12 @@ int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *
   }
   if (status == ST_OK) status = TraceTurningAdjustForInsert(tool, part);
   if (status != ST_OK) return status;
+  bool unreachable = false;
+  status = stopSteepCutAtFreeEnd(std::fmax(partBox.maxX, stockBox.maxX), tolerance, *part, &unreachable);
+  if (status != ST_OK) return status;
+  if (unreachable)
+    WriteLogLine("Turn Rough Machining: the insert cannot follow the part's free end; the stock beyond it that the "
+                 "insert cannot reach is left");
 
   if (cut->useContainment == 1) {
     if (cut->containZ1 == cut->containZ2 && cut->containX1 == cut->containX2)

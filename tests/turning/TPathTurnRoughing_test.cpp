@@ -39,6 +39,10 @@ const std::string kLastLine = "Ending Turn Rough Machining    " + kStars;
 // The part reaches the bar's end at the chuck: the nose stops one radius inside it.
 const std::string kChuckLine =
     "Turn Rough Machining: the part reaches the stock's end on the chuck side; the passes stop the nose there";
+// A backward insert cannot face the part's free end: the stock it cannot reach there stays.
+const std::string kFreeEndLine =
+    "Turn Rough Machining: the insert cannot follow the part's free end; the stock beyond it that the insert cannot "
+    "reach is left";
 // Zig-zag asked of an insert that cannot cut back the other way.
 const std::string kOneWayLine =
     "Turn Rough Machining: the insert cuts one way only; the zig-zag passes are cut one way and linked";
@@ -1314,6 +1318,8 @@ void expectWholeToolMarks(const WholeCase &c) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kChuckLine), c.chuckLine ? 1 : 0);
   // Every tool of the table is one-handed.
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kOneWayLine), c.zigZag ? 1 : 0);
+  // The backward insert of the table leaves the stock beyond the part's free end.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kFreeEndLine), c.tool.orientation == TURN_ORIENT_OD_BACKWARD);
   const ToolOutline tool = toolOutline(c.tool.radius, c.tool.relief, c.tool.included,
                                        diamondSide(c.tool.inscribed, c.tool.included), c.tool.orientation,
                                        s.approach);
@@ -1355,6 +1361,19 @@ Shape grooveOnALongShaft() {
           {{0, 0}, {304, 0}, {304, 22}, {0, 22}, {0, 0}}};
 }
 
+// A shaft that grows towards its free end, radius 10 to x = 30, radius 15 to the free end at
+// x = 56, in a bar of radius 18 reaching x = 60, for a backward insert (cutting towards the free
+// end). Its trailing edge, 5 degrees off the floor, cannot follow the drop at the free end: the
+// stock under the line at 5 degrees from the end's corner to the bar's end is out of its reach,
+// and the checker counts it with the part (the insert must not enter it; nothing is left beside it).
+Shape shaftGrowingTowardsItsEnd() {
+  const std::vector<P> part = {{0, 10}, {30, 10}, {30, 15}, {56, 15}, {56, 0}};
+  const double atBarEnd = 15 - 4 * std::tan(5 * M_PI / 180);
+  const std::vector<V2> solid = {{0, 10}, {30, 10}, {30, 15}, {56, 15}, {60, atBarEnd}, {60, 0}, {0, 0}};
+  return {"shaft growing towards its free end", TURN_APPROACH_OUTER, TURN_ORIENT_OD_BACKWARD, part, solid,
+          {{0, 0}, {60, 0}, {60, 18}, {0, 18}, {0, 0}}};
+}
+
 // A bore 60 deep in a tube of inner radius 10: radius 16 from the mouth to x = 30, a chamfered
 // step down to radius 14, to the chuck-side end.
 Shape deepBore() {
@@ -1371,11 +1390,12 @@ Shape deepBoreWithATurnBack() {
           {{0, 10}, {62, 10}, {62, 30}, {0, 30}, {0, 10}}};
 }
 
-// An 80-degree diamond with a 0.8 nose on a 95-degree holder and an 80-degree boring insert with
-// a 0.4 nose, 2 mm a cut.
+// An 80-degree diamond with a 0.8 nose on a 95-degree holder (forward and backward) and an
+// 80-degree boring insert with a 0.4 nose, 2 mm a cut.
 TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
   const WholeTool forward{0.8, 80, 5, 12.7, TURN_ORIENT_OD_FORWARD};
   const WholeTool boring{0.4, 80, 5, 6.35, TURN_ORIENT_ID_FORWARD};
+  const WholeTool backward{0.8, 80, 5, 12.7, TURN_ORIENT_OD_BACKWARD};
   const WholeCase cases[] = {
       {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 2.0, 0, 0, true},
@@ -1394,6 +1414,8 @@ TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
       {"300 long", longShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
       {"a groove begun under the level above", grooveOnALongShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"a groove begun under the level above", grooveOnALongShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
+      {"backward insert", shaftGrowingTowardsItsEnd(), backward, 0, 1, 0, 2.0, 0, 0, true},
+      {"backward insert", shaftGrowingTowardsItsEnd(), backward, 1, 1, 0, 2.0, 0, 0, true},
       // Zig-zag with one-handed inserts: cut one way, every pass linked.
       {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 1, 2.0, 0, 0, true},
       {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 1, 2.0, 0, 0, true},
