@@ -71,6 +71,17 @@ struct Job : DriverJob {
   int run() { return call(TPathTurnRoughing); }
 };
 
+// Zig-zag passes are cut back the other way only by an insert that cuts both ways: a 55-degree
+// diamond held neutral (both edges 62.5 degrees off the floor) with the job's 0.4 nose in place
+// of its one-handed 80-degree diamond.
+void holdANeutralInsert(Job *job) {
+  const int orientation = job->tool->orientation;
+  ttoolFree(&job->tool);
+  ASSERT_EQ(ttoolCreate("VNMG", 0.4, 9.525, 4.76, 0, 0, 0, 0, 0, 0, 55, 62.5, 62.5, orientation, 0,
+                        TURN_INSERT_DIAMOND, &job->tool),
+            ST_OK);
+}
+
 // Every cut point and the middle of every cut step keeps the nose radius from the part.
 void expectNoGouge(const std::vector<std::vector<Move>> &runs, const std::vector<P> &part, double radius) {
   for (const auto &run : runs)
@@ -338,13 +349,10 @@ TEST(TurnRoughing, NegativeCutDirectionCutsAwayFromTheChuck) {
   expectDepthApart(levelsOf(runs, false), 2.0);
 }
 
-// A neutral insert (a 55-degree diamond, both edges 62.5 degrees off the floor) cuts both ways.
+// A neutral insert cuts both ways.
 TEST(TurnRoughing, ZigZagCutsBothWaysWithoutLinks) {
   Job job;
-  ttoolFree(&job.tool);
-  ASSERT_EQ(ttoolCreate("VNMG", 0.4, 9.525, 4.76, 0, 0, 0, 0, 0, 0, 55, 62.5, 62.5, TURN_ORIENT_OD_FORWARD, 0,
-                        TURN_INSERT_DIAMOND, &job.tool),
-            ST_OK);
+  holdANeutralInsert(&job);
   job.cut.zigZag = 1;
   ASSERT_EQ(job.run(), ST_OK);
   const Listing l = listingOf(job.cls);
@@ -856,6 +864,7 @@ TEST(TurnRoughingToolpath, LinearPassesAreSafeAndRemoveTheStock) {
     RecordingHost host;
     Job job(s.orientation, s.part, s.stock);
     job.cut.approachType = c.approach;
+    if (c.zigZag) holdANeutralInsert(&job);
     job.cut.zigZag = c.zigZag;
     job.cut.linearPatternOption = c.cleanup;
     job.cut.stockAllowance = job.cut.stockAllowance2 = c.allowance;
@@ -917,6 +926,7 @@ TEST(TurnRoughingToolpath, OffsetPassesAreSafeAndRemoveTheStock) {
     job.cut.approachType = s.approach;
     job.cut.cutPattern = 1;
     job.cut.cutDirection = c.cutDirection;
+    if (c.zigZag) holdANeutralInsert(&job);
     job.cut.zigZag = c.zigZag;
     setMoves(s.approach, &job.engRet);
     ASSERT_EQ(job.run(), ST_OK);
@@ -948,6 +958,7 @@ TEST(TurnRoughingToolpath, OffsetRegionWithoutAPartSideIsSafe) {
     Job job(s.orientation, s.part, s.stock);
     job.cut.approachType = s.approach;
     job.cut.cutPattern = 1;
+    if (zigZag) holdANeutralInsert(&job);
     job.cut.zigZag = zigZag;
     job.cut.useContainment = 1;
     job.cut.containZ1 = 28;
