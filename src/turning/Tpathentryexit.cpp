@@ -401,7 +401,8 @@ int TpathentryexitRampOntoPasses(const Trace *stock, const Trace *boundary, int 
   };
   const double rise = std::sin(rampAngle), run = std::cos(rampAngle);
   const double longest = depth / rise;
-  const double step = std::fmax(tolerance, 1e-3);
+  // A flat edge makes a long ramp: at most a thousand samples along it.
+  const double step = std::fmax(std::fmax(tolerance, 1e-3), longest / 1000.0);
   int count = 0;
   for (TraceGroup *group : bslistRecords<TraceGroup>(node->groups)) {
     auto *first = static_cast<TraceListNode *>(group->traces);
