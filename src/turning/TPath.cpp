@@ -194,6 +194,12 @@ int roughRegion(const TurnTool *tool, const TurnCutParams *cut, const TurnEngRet
   if (status == ST_OK)
     status = TpathentryexitEngageFromOutside(work.stock, work.boundary, tool->tipRadius, depth, cut->tolerance, node,
                                              &added);
+  // A pass still starting in the material is reached down a ramp along the insert's flatter edge.
+  const double flattest = TraceTurningSinkLimit(tool, cut->approachType, 1.0);
+  if (status == ST_OK)
+    status = TpathentryexitRampOntoPasses(work.stock, work.boundary, cut->approachType, tool->tipRadius, depth,
+                                          std::asin(std::fmin(1.0, std::fmax(0.0, flattest))), cut->tolerance, node,
+                                          &added);
   if (status == ST_OK && changed > 0 && !work.movesLogged) {
     WriteLogLine("Turn Rough Machining: entry or exit moves reached into the part; they were shortened or left out");
     work.movesLogged = true;
@@ -237,6 +243,43 @@ int stopAtChuckEnd(const TurnTool *tool, RoughingWork &work, TraceList *regions)
   WriteLogLine("Turn Rough Machining: the part reaches the stock's end on the chuck side; the passes stop the "
                "nose there");
   return *regions ? ST_OK : STATUS_ERR(ST_NOTHING_TO_CUT);
+}
+
+// The insert's steep cut closes a descent it cannot follow by a line at its angle down to the
+// axis, which for a part's free end runs on far past the end of the part and the stock. The line
+// stops at the free end of the work (the stock's or the part's end, whichever lies further out)
+// and drops to the axis there: the stock under it stays, as the insert cannot reach it, and the
+// profile no longer reaches past the work. Only a single corner beyond that end, between two
+// straight lines, is cut back; *left reports whether stock lies under the line.
+int stopSteepCutAtFreeEnd(double xEnd, double tolerance, Trace *profile, bool *left) {
+  *left = false;
+  RingNode *first = profile ? static_cast<RingNode *>(profile->used) : nullptr;
+  if (!first) return ST_OK;
+  auto pt = [](RingNode *n) { return static_cast<TracePoint *>(n->data); };
+  RingNode *beyond = nullptr;
+  int count = 0;
+  RingNode *n = first;
+  do {
+    if (pt(n)->x > xEnd + 1e-6) beyond = n, ++count;
+    n = n->next;
+  } while (n != first);
+  if (count != 1 || beyond == first || beyond == first->prev) return ST_OK;
+  RingNode *before = beyond->prev, *after = beyond->next;
+  const TracePoint *a = pt(before), *b = pt(after);
+  TracePoint *e = pt(beyond);
+  if ((e->flags | a->flags | b->flags) & TRACE_POINT_ARC) return ST_OK;
+  if (!(a->x <= xEnd + 1e-6 && b->x <= xEnd + 1e-6)) return ST_OK;
+  const double yIn = a->y + (xEnd - a->x) * (e->y - a->y) / (e->x - a->x);
+  const double yOut = b->y + (xEnd - b->x) * (e->y - b->y) / (e->x - b->x);
+  // Stock is left when the line (the neighbour whose side ends higher at the end) starts short of it.
+  const TracePoint *onLine = std::fabs(yIn) >= std::fabs(yOut) ? a : b;
+  *left = xEnd - onLine->x > tolerance && std::fabs(yIn - yOut) > tolerance;
+  TracePoint drop = *e;
+  drop.x = xEnd;
+  drop.y = yOut;
+  e->x = xEnd;
+  e->y = yIn;
+  return ringInsertAfter(beyond, profile, &drop);
 }
 
 // A boring bar reaches a start inside the bore and leaves an end inside it along the spindle axis,
@@ -300,6 +343,12 @@ int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *
   }
   if (status == ST_OK) status = TraceTurningAdjustForInsert(tool, part);
   if (status != ST_OK) return status;
+  bool unreachable = false;
+  status = stopSteepCutAtFreeEnd(std::fmax(partBox.maxX, stockBox.maxX), tolerance, *part, &unreachable);
+  if (status != ST_OK) return status;
+  if (unreachable)
+    WriteLogLine("Turn Rough Machining: the insert cannot follow the part's free end; the stock beyond it that the "
+                 "insert cannot reach is left");
 
   if (cut->useContainment == 1) {
     if (cut->containZ1 == cut->containZ2 && cut->containX1 == cut->containX2)
@@ -381,16 +430,30 @@ int roughingWork(const Stock *stock, const TurnTool *tool, const TurnCutParams *
   if (status == ST_OK) status = tracenestBuild(&work.record->nest);
   if (status != ST_OK) return status;
 
+  // Zig-zag passes cut back the other way: an insert that cannot take a cut that way (its
+  // trailing edge would lead, the holder behind it meets the material) cuts them one way.
+  TurnCutParams passCut = *cut;
+  bool oneWayLogged = false;
   const int count = bslistCount(work.record->nest);
   for (int i = 0; i < count; ++i) {
     void *item = nullptr;
     bslistPopHead(&work.record->nest, &item);
     auto *node = static_cast<TraceNest *>(item);
+    passCut.zigZag = cut->zigZag;
+    double step = 0.0;
+    if (cut->zigZag && TraceTurningGetRoughStep(cut, node->trace, &step) == ST_OK &&
+        !TraceTurningCutsBothWays(tool, cut->approachType, step)) {
+      passCut.zigZag = 0;
+      if (!oneWayLogged)
+        WriteLogLine("Turn Rough Machining: the insert cuts one way only; the zig-zag passes are cut one way and "
+                     "linked");
+      oneWayLogged = true;
+    }
     int built = ST_OK;
     if (cut->cutPattern == 0)
-      built = TraceTurningRoughPassesLinear(cut, *part, node);
+      built = TraceTurningRoughPassesLinear(&passCut, *part, node);
     else if (cut->cutPattern == 1)
-      built = TraceTurningRoughPassesOffsetForTool(tolerance, *part, cut, tool, node);
+      built = TraceTurningRoughPassesOffsetForTool(tolerance, *part, &passCut, tool, node);
     if (built != ST_OK) {
       dropRegion(node, built);
       continue;

@@ -498,6 +498,37 @@ double TraceTurningSinkLimit(const TurnTool *tool, int approachType, double dept
   return depth * flattest;
 }
 
+// An edge flatter than this to the floor rubs rather than cuts when it leads (a trailing edge).
+constexpr double kLeastLeadAngle = M_PI / 6;
+
+int TraceTurningCutsBothWays(const TurnTool *tool, int approachType, double depth) {
+  Point3 e1{}, e2{};
+  if (!TraceTurningInsertEdges(tool, approachType, &e1, &e2)) return 1;
+  double included = 90.0;
+  if (tool->insertKind == TURN_INSERT_DIAMOND || tool->insertKind == TURN_INSERT_TRIGON ||
+      tool->insertKind == TURN_INSERT_PARALLELOGRAM)
+    included = tool->tipAngle;
+  else if (tool->insertKind == TURN_INSERT_TRIANGULAR)
+    included = 60.0;
+  const double sinIncluded = std::sin(included * M_PI / 180.0);
+  if (!(sinIncluded > 1e-9)) return 0;
+  // A rhombus of the inscribed circle d has the side d / sin A; an equilateral triangle d x root 3.
+  const double side = tool->insertKind == TURN_INSERT_TRIANGULAR ? tool->inscribedCircle * std::sqrt(3.0)
+                                                                 : tool->inscribedCircle / sinIncluded;
+  const double r = tool->tipRadius;
+  const Point3 n = approachNormal(approachType);
+  const Point3 axis = approachType == TURN_APPROACH_FACE ? Point3{0.0, 1.0, 0.0} : Point3{1.0, 0.0, 0.0};
+  for (const double sign : {1.0, -1.0}) {
+    const Point3 m{sign * axis.x, sign * axis.y, 0.0};
+    double flattest = M_PI / 2;
+    for (const Point3 &e : {e1, e2})
+      if (dotXY(e, m) > 1e-9) flattest = std::fmin(flattest, std::atan2(dotXY(e, n), dotXY(e, m)));
+    if (flattest < kLeastLeadAngle - 1e-9) return 0;
+    if (side * std::sin(flattest) + r * (1.0 - std::cos(flattest)) < depth - 1e-9) return 0;
+  }
+  return 1;
+}
+
 int TraceTurningExtendPassesForInsert(const TurnTool *tool, int approachType, double depth, const Trace *boundary,
                                       double gap, BsList *groups) {
   if (!groups) return STATUS_ERR(ST_NULL_REF);

@@ -55,6 +55,15 @@ int TraceTurningInsertEdges(const TurnTool *tool, int approachType, Point3 *firs
 // neither edge takes more than `depth` of material: depth x the sine of the flatter edge's angle
 // to the floor; `depth` itself for an insert without edges; 0 for a depth not above 0.
 double TraceTurningSinkLimit(const TurnTool *tool, int approachType, double depth);
+// Whether the insert takes a cut of `depth` along the floor in both directions (along the axis
+// for approach types 0 and 1, along the radius for type 2), as zig-zag passes need: in each
+// direction the edge that leads (the one lying ahead of the nose, flattest to the floor) must
+// stand at least 30 degrees off the floor (a flatter one rubs, and turning round onto the next
+// level plunges it) and rise one depth above the nose's lowest point within the insert's side,
+// or the holder behind it meets the material. A one-handed insert (an 80-degree diamond on a
+// 95-degree holder: its trailing edge lies 5 degrees off the floor) cuts one way only. 1 for an
+// insert without edges.
+int TraceTurningCutsBothWays(const TurnTool *tool, int approachType, double depth);
 // Cuts the passes (code 101) of every group where a straight segment sinks towards the part
 // deeper than TraceTurningSinkLimit and steeper than the insert's flatter edge (a step down at the
 // end of a zig-zag level, say): the segment is left out and the rest becomes the next pass, so

@@ -369,3 +369,80 @@ int TpathentryexitEngageFromOutside(const Trace *stock, const Trace *boundary, d
   if (added) *added = count;
   return ST_OK;
 }
+
+int TpathentryexitRampOntoPasses(const Trace *stock, const Trace *boundary, int approachType, double noseRadius,
+                                 double depth, double rampAngle, double tolerance, TraceNest *node, int *added) {
+  if (added) *added = 0;
+  if (!stock || !node || !node->groups) return ST_OK;
+  V2 away{};
+  switch (approachType) {
+    case TURN_APPROACH_OUTER: away = {0.0, 1.0}; break;
+    case TURN_APPROACH_INNER: away = {0.0, -1.0}; break;
+    case TURN_APPROACH_FACE: away = {1.0, 0.0}; break;
+    default: return STATUS_ERR(ST_BAD_ARGS);
+  }
+  if (!(rampAngle > 1e-6 && rampAngle < M_PI / 2 - 1e-6) || !(depth > 0.0)) return ST_OK;
+  std::vector<V2> material, part;
+  try {
+    int status = polygonOf(stock, std::fmax(tolerance, 1e-6), &material);
+    if (status == ST_OK && boundary) status = polygonOf(boundary, std::fmax(tolerance, 1e-6), &part);
+    if (status != ST_OK) return status;
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  if (material.size() < 3) return ST_OK;
+  const double clear = noseRadius - tolerance;
+  double chuckEnd = std::numeric_limits<double>::max();
+  for (const V2 &p : material) chuckEnd = std::fmin(chuckEnd, p.x);
+  auto inMaterial = [&](V2 c) { return insidePolygon(material, c) || distanceToPolygon(material, c) < clear; };
+  // Into the part by more than the tolerance (a ramp may run along the boundary).
+  auto inPart = [&](V2 c) {
+    return part.size() >= 3 && insidePolygon(part, c) && distanceToPolygon(part, c) > tolerance;
+  };
+  const double rise = std::sin(rampAngle), run = std::cos(rampAngle);
+  const double longest = depth / rise;
+  // A flat edge makes a long ramp: at most a thousand samples along it.
+  const double step = std::fmax(std::fmax(tolerance, 1e-3), longest / 1000.0);
+  int count = 0;
+  for (TraceGroup *group : bslistRecords<TraceGroup>(node->groups)) {
+    auto *first = static_cast<TraceListNode *>(group->traces);
+    if (!first || first->motionType != TPATH_CODE_CUT || !first->trace || !first->trace->used) continue;
+    Point3 p{}, t{};
+    traceGetEndFrame(0, first->trace, &p, &t);
+    if (!inMaterial({p.x, p.y})) continue;
+    // Back against the cut direction, along the axis (or the radius for a face).
+    const double along = approachType == TURN_APPROACH_FACE ? t.y : t.x;
+    if (std::fabs(along) < 1e-9) continue;
+    const V2 back = approachType == TURN_APPROACH_FACE ? V2{0.0, along > 0 ? -1.0 : 1.0}
+                                                       : V2{along > 0 ? -1.0 : 1.0, 0.0};
+    const V2 d{back.x * run + away.x * rise, back.y * run + away.y * rise};
+    double top = -1.0;
+    for (double l = step;; l += step) {
+      const bool last = l >= longest;
+      if (last) l = longest;
+      const V2 f{p.x + l * d.x, p.y + l * d.y};
+      if (f.x < chuckEnd + noseRadius - tolerance || inPart(f)) break;
+      if (!inMaterial(f)) {
+        top = std::fmin(l + tolerance, longest);   // clear of the stock, a tolerance to spare
+        break;
+      }
+      if (last) {
+        top = l;   // the level cut before
+        break;
+      }
+    }
+    if (top <= 0.0) continue;
+    const Point3 from{p.x + top * d.x, p.y + top * d.y, p.z};
+    TraceList line = nullptr;
+    const int status = traceListCreateLine(&from, &p, &line, nullptr);
+    if (status != ST_OK) {
+      traceFreeList(&line);
+      return status;
+    }
+    static_cast<TraceListNode *>(line)->motionType = TPATH_CODE_ENGAGE;
+    bslistInsertHead(line, &group->traces);
+    ++count;
+  }
+  if (added) *added = count;
+  return ST_OK;
+}

@@ -61,3 +61,16 @@ int TpathentryexitKeepOutOfPart(const Trace *boundary, double tolerance, TraceNe
 // counts the engage moves added. 0 for a null stock or node; -7.
 int TpathentryexitEngageFromOutside(const Trace *stock, const Trace *boundary, double noseRadius, double depth,
                                     double tolerance, TraceNest *node, int *added);
+
+// A group that still starts straight with its cut, the nose in the stock (a pass that begins
+// inside the material, e.g. in a region split off below the level above), gets a ramp engage: a
+// line that rises from the start, back against the cut direction along the axis
+// (`approachType` 0 and 1) or the radius (type 2), away from the part at `rampAngle` (radians,
+// the angle of the insert's flatter edge to the floor, so that edge slides along itself instead
+// of sinking), up to where the nose clears the stock or `depth` above the start (the level cut
+// before). The link's plunge then ends there. A ramp that would reach into `boundary` or past the
+// stock's end at the chuck less the nose radius is not made; the group stays as it is. A ramp
+// angle not between 0 and a right angle (a round insert plunges) adds nothing. *added counts
+// the ramps. 0 for a null stock or node; -2 for an unknown approach type; -7.
+int TpathentryexitRampOntoPasses(const Trace *stock, const Trace *boundary, int approachType, double noseRadius,
+                                 double depth, double rampAngle, double tolerance, TraceNest *node, int *added);

@@ -181,6 +181,33 @@ int prepareCopies(Variant v, double tol7, const Trace *profile, Trace *own, Trac
   return ST_OK;
 }
 
+// The raise closes only the shadow of the turn point: the line straight out from Q to where it
+// first meets the outline again, above the recess behind the turn (a little beyond, so that the
+// split finds the crossing on an arc too). Running on to the axis at the chuck, as a line to the
+// box top would, makes the whole bore from there to the turn point part. A line that meets
+// nothing below the box top closes nothing.
+int raiseLine(double top, double tol7, const Point3 &Q, const Trace *walk, TraceList *out, bool *stop) {
+  double hit = top;
+  if (RingNode *first = firstNode(walk)) {
+    RingNode *n = first;
+    do {
+      const TracePoint *a = rec(n), *b = rec(n->next);
+      if (n->next != first || a->x != b->x || a->y != b->y) {
+        if ((a->x - Q.x) * (b->x - Q.x) <= 0.0 && a->x != b->x) {
+          const double y = a->y + (Q.x - a->x) * (b->y - a->y) / (b->x - a->x);
+          if (y > Q.y + 1e-6 && y < hit) hit = y;
+        }
+      }
+      n = n->next;
+    } while (n != first);
+  }
+  if (!(hit < top)) {
+    *stop = true;
+    return ST_OK;
+  }
+  return polylineList({Q, {Q.x, std::fmin(top, hit + 2.0 * tol7), 0.0}}, out);
+}
+
 // The closing polyline from Q for the variant, as a list; an empty list with *stop set means the
 // search ends here and the work copy is the result.
 int closingPolyline(Variant v, const SearchState &st, double tol7, const Point3 &Q, const Trace *work,
@@ -217,7 +244,7 @@ int closingPolyline(Variant v, const SearchState &st, double tol7, const Point3 
         *stop = true;
         return ST_OK;
       }
-      return polylineList({Q, {Q.x, st.top, 0.0}, {0.0, st.top, 0.0}, origin}, out);
+      return raiseLine(st.top, tol7, Q, walk, out, stop);
     case Variant::SteepCW: {
       const double limit = (360.0 - st.insertAngle) * kPi / 180.0;
       const Point3 u{std::cos(limit), std::sin(limit), 0.0};

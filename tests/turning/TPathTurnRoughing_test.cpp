@@ -39,6 +39,13 @@ const std::string kLastLine = "Ending Turn Rough Machining    " + kStars;
 // The part reaches the bar's end at the chuck: the nose stops one radius inside it.
 const std::string kChuckLine =
     "Turn Rough Machining: the part reaches the stock's end on the chuck side; the passes stop the nose there";
+// A backward insert cannot face the part's free end: the stock it cannot reach there stays.
+const std::string kFreeEndLine =
+    "Turn Rough Machining: the insert cannot follow the part's free end; the stock beyond it that the insert cannot "
+    "reach is left";
+// Zig-zag asked of an insert that cannot cut back the other way.
+const std::string kOneWayLine =
+    "Turn Rough Machining: the insert cuts one way only; the zig-zag passes are cut one way and linked";
 
 // A roughing job: by default a stepped shaft (radius 15 up to x = 30, radius 10 up to x = 60,
 // the free end at x = 60) in a bar of radius 18 reaching x = 62, an 80-degree diamond insert with
@@ -63,6 +70,17 @@ struct Job : DriverJob {
   }
   int run() { return call(TPathTurnRoughing); }
 };
+
+// Zig-zag passes are cut back the other way only by an insert that cuts both ways: a 55-degree
+// diamond held neutral (both edges 62.5 degrees off the floor) with the job's 0.4 nose in place
+// of its one-handed 80-degree diamond.
+void holdANeutralInsert(Job *job) {
+  const int orientation = job->tool->orientation;
+  ttoolFree(&job->tool);
+  ASSERT_EQ(ttoolCreate("VNMG", 0.4, 9.525, 4.76, 0, 0, 0, 0, 0, 0, 55, 62.5, 62.5, orientation, 0,
+                        TURN_INSERT_DIAMOND, &job->tool),
+            ST_OK);
+}
 
 // Every cut point and the middle of every cut step keeps the nose radius from the part.
 void expectNoGouge(const std::vector<std::vector<Move>> &runs, const std::vector<P> &part, double radius) {
@@ -331,8 +349,10 @@ TEST(TurnRoughing, NegativeCutDirectionCutsAwayFromTheChuck) {
   expectDepthApart(levelsOf(runs, false), 2.0);
 }
 
+// A neutral insert cuts both ways.
 TEST(TurnRoughing, ZigZagCutsBothWaysWithoutLinks) {
   Job job;
+  holdANeutralInsert(&job);
   job.cut.zigZag = 1;
   ASSERT_EQ(job.run(), ST_OK);
   const Listing l = listingOf(job.cls);
@@ -844,6 +864,7 @@ TEST(TurnRoughingToolpath, LinearPassesAreSafeAndRemoveTheStock) {
     RecordingHost host;
     Job job(s.orientation, s.part, s.stock);
     job.cut.approachType = c.approach;
+    if (c.zigZag) holdANeutralInsert(&job);
     job.cut.zigZag = c.zigZag;
     job.cut.linearPatternOption = c.cleanup;
     job.cut.stockAllowance = job.cut.stockAllowance2 = c.allowance;
@@ -905,6 +926,7 @@ TEST(TurnRoughingToolpath, OffsetPassesAreSafeAndRemoveTheStock) {
     job.cut.approachType = s.approach;
     job.cut.cutPattern = 1;
     job.cut.cutDirection = c.cutDirection;
+    if (c.zigZag) holdANeutralInsert(&job);
     job.cut.zigZag = c.zigZag;
     setMoves(s.approach, &job.engRet);
     ASSERT_EQ(job.run(), ST_OK);
@@ -936,6 +958,7 @@ TEST(TurnRoughingToolpath, OffsetRegionWithoutAPartSideIsSafe) {
     Job job(s.orientation, s.part, s.stock);
     job.cut.approachType = s.approach;
     job.cut.cutPattern = 1;
+    if (zigZag) holdANeutralInsert(&job);
     job.cut.zigZag = zigZag;
     job.cut.useContainment = 1;
     job.cut.containZ1 = 28;
@@ -1304,6 +1327,10 @@ void expectWholeToolMarks(const WholeCase &c) {
   EXPECT_TRUE(host.warnings.empty());
   const auto texts = log.texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kChuckLine), c.chuckLine ? 1 : 0);
+  // Every tool of the table is one-handed.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kOneWayLine), c.zigZag ? 1 : 0);
+  // The backward insert of the table leaves the stock beyond the part's free end.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kFreeEndLine), c.tool.orientation == TURN_ORIENT_OD_BACKWARD);
   const ToolOutline tool = toolOutline(c.tool.radius, c.tool.relief, c.tool.included,
                                        diamondSide(c.tool.inscribed, c.tool.included), c.tool.orientation,
                                        s.approach);
@@ -1333,6 +1360,31 @@ Shape longShaft() {
           {{0, 0}, {304, 0}, {304, 22}, {0, 22}, {0, 0}}};
 }
 
+// The same shaft with a shallow groove, 1.5 deep, on its large diameter: the insert closes the
+// groove's wall towards the free end at its 5 degrees, so the passes in the groove begin under
+// the floor the level above left.
+Shape grooveOnALongShaft() {
+  std::vector<P> part = {{0, 20},   {40, 20},  {42, 18.5}, {100, 18.5}, {102, 20},
+                         {150, 20}, {150, 14}, {294, 14},  {296, 12},   {296, 0}};
+  std::vector<V2> solid = chordsOf(part);
+  solid.push_back({0, 0});
+  return {"groove on a shaft 300 long", TURN_APPROACH_OUTER, TURN_ORIENT_OD_FORWARD, part, solid,
+          {{0, 0}, {304, 0}, {304, 22}, {0, 22}, {0, 0}}};
+}
+
+// A shaft that grows towards its free end, radius 10 to x = 30, radius 15 to the free end at
+// x = 56, in a bar of radius 18 reaching x = 60, for a backward insert (cutting towards the free
+// end). Its trailing edge, 5 degrees off the floor, cannot follow the drop at the free end: the
+// stock under the line at 5 degrees from the end's corner to the bar's end is out of its reach,
+// and the checker counts it with the part (the insert must not enter it; nothing is left beside it).
+Shape shaftGrowingTowardsItsEnd() {
+  const std::vector<P> part = {{0, 10}, {30, 10}, {30, 15}, {56, 15}, {56, 0}};
+  const double atBarEnd = 15 - 4 * std::tan(5 * M_PI / 180);
+  const std::vector<V2> solid = {{0, 10}, {30, 10}, {30, 15}, {56, 15}, {60, atBarEnd}, {60, 0}, {0, 0}};
+  return {"shaft growing towards its free end", TURN_APPROACH_OUTER, TURN_ORIENT_OD_BACKWARD, part, solid,
+          {{0, 0}, {60, 0}, {60, 18}, {0, 18}, {0, 0}}};
+}
+
 // A bore 60 deep in a tube of inner radius 10: radius 16 from the mouth to x = 30, a chamfered
 // step down to radius 14, to the chuck-side end.
 Shape deepBore() {
@@ -1341,11 +1393,20 @@ Shape deepBore() {
           {{0, 10}, {62, 10}, {62, 30}, {0, 30}, {0, 10}}};
 }
 
-// An 80-degree diamond with a 0.8 nose on a 95-degree holder and an 80-degree boring insert with
-// a 0.4 nose, 2 mm a cut.
+// The deep bore with its step leaning back towards the mouth: from the axis the pocket above the
+// step's edge at (33, 14) is out of reach and stays; the bore from the chuck to the step is cut.
+Shape deepBoreWithATurnBack() {
+  std::vector<P> part = {{0, 30}, {60, 30}, {60, 17}, {59, 16}, {30, 16}, {33, 14}, {0, 14}};
+  return {"deep bore with a turn-back", TURN_APPROACH_INNER, TURN_ORIENT_ID_FORWARD, part, chordsOf(part),
+          {{0, 10}, {62, 10}, {62, 30}, {0, 30}, {0, 10}}};
+}
+
+// An 80-degree diamond with a 0.8 nose on a 95-degree holder (forward and backward) and an
+// 80-degree boring insert with a 0.4 nose, 2 mm a cut.
 TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
   const WholeTool forward{0.8, 80, 5, 12.7, TURN_ORIENT_OD_FORWARD};
   const WholeTool boring{0.4, 80, 5, 6.35, TURN_ORIENT_ID_FORWARD};
+  const WholeTool backward{0.8, 80, 5, 12.7, TURN_ORIENT_OD_BACKWARD};
   const WholeCase cases[] = {
       {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 2.0, 0, 0, true},
@@ -1354,12 +1415,25 @@ TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
       {"face", steppedShaft(TURN_APPROACH_FACE), forward, 1, 0, 0, 2.0, 0, 0, true},
       {"bore", deepBore(), boring, 0, 0, 0, 2.0, 0, 0, true},
       {"bore", deepBore(), boring, 1, 0, 0, 2.0, 0, 0, true},
+      {"bore with a turn-back", deepBoreWithATurnBack(), boring, 0, 0, 0, 2.0, 0, 0, true},
+      {"bore with a turn-back", deepBoreWithATurnBack(), boring, 1, 0, 0, 2.0, 0, 0, true},
       {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 1.0, 0, 0,
        true},
       {"outer diameter, a nose wider than half a cut", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 1.0, 0, 0,
        true},
       {"300 long", longShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"300 long", longShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
+      {"a groove begun under the level above", grooveOnALongShaft(), forward, 0, 0, 0, 2.0, 0, 0, true},
+      {"a groove begun under the level above", grooveOnALongShaft(), forward, 1, 0, 0, 2.0, 0, 0, true},
+      {"backward insert", shaftGrowingTowardsItsEnd(), backward, 0, 1, 0, 2.0, 0, 0, true},
+      {"backward insert", shaftGrowingTowardsItsEnd(), backward, 1, 1, 0, 2.0, 0, 0, true},
+      // Zig-zag with one-handed inserts: cut one way, every pass linked.
+      {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 1, 2.0, 0, 0, true},
+      {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 1, 2.0, 0, 0, true},
+      {"face", steppedShaft(TURN_APPROACH_FACE), forward, 0, 0, 1, 2.0, 0, 0, true},
+      {"face", steppedShaft(TURN_APPROACH_FACE), forward, 1, 0, 1, 2.0, 0, 0, true},
+      {"bore", deepBore(), boring, 0, 0, 1, 2.0, 0, 0, true},
+      {"bore", deepBore(), boring, 1, 0, 1, 2.0, 0, 0, true},
   };
   for (const WholeCase &c : cases) expectWholeToolMarks(c);
 }

@@ -117,6 +117,15 @@ TEST(TurnRoughPasses, JoinsNeverSinkAnEdgeDeeperThanACut) {
   EXPECT_DOUBLE_EQ(TraceTurningSinkLimit(round, TURN_APPROACH_OUTER, 2.0), 2.0);
   // The face turns the floor: the trailing edge now stands 85 degrees to it, the cutting edge 5.
   EXPECT_NEAR(TraceTurningSinkLimit(forward, TURN_APPROACH_FACE, 2.0), 2.0 * std::sin(5 * M_PI / 180), 1e-12);
+  // Cutting back the other way, as zig-zag passes do, the forward insert's trailing edge leads,
+  // 5 degrees off the floor: however thin the cut, it rubs. The neutral insert's edges stand
+  // 62.5 degrees off it and rise 13.75 within their side of 12.7 / sin 55: a cut of 2, not of 14.
+  EXPECT_EQ(TraceTurningCutsBothWays(forward, TURN_APPROACH_OUTER, 2.0), 0);
+  EXPECT_EQ(TraceTurningCutsBothWays(forward, TURN_APPROACH_OUTER, 0.5), 0);
+  EXPECT_EQ(TraceTurningCutsBothWays(neutral, TURN_APPROACH_OUTER, 14.0), 0);
+  EXPECT_EQ(TraceTurningCutsBothWays(forward, TURN_APPROACH_FACE, 2.0), 0);
+  EXPECT_EQ(TraceTurningCutsBothWays(neutral, TURN_APPROACH_OUTER, 2.0), 1);
+  EXPECT_EQ(TraceTurningCutsBothWays(round, TURN_APPROACH_OUTER, 2.0), 1);
   struct Case {
     const char *what;
     const TurnTool *tool;

@@ -280,3 +280,47 @@ TEST(TurnEntryExitMoves, PassWithoutAnEngageStartsOutsideTheBar) {
   EXPECT_DOUBLE_EQ(first[0].points[1].x, 62);
   for (size_t g = 1; g < groups.size(); ++g) EXPECT_EQ(linesOf(groups[g]).size(), g == 5 ? 2u : 1u) << g;
 }
+
+// A pass that still starts in the bar is reached down a ramp at the insert's flatter edge, back
+// against its cut direction and away from the part: up to one depth of cut (the level cut
+// before) or to where the nose clears the bar; never through the part nor from beyond the bar's
+// end at the chuck.
+TEST(TurnEntryExitMoves, PassInTheMaterialIsReachedDownARamp) {
+  OwnedTrace bar({{0, 0}, {62, 0}, {62, 18}, {0, 18}, {0, 0}});
+  OwnedTrace part({{-1, -1}, {30.4, -1}, {30.4, 15.4}, {-1, 15.4}, {-1, -1}});
+  const double r = 0.4, tol = 0.01, depth = 2.0, angle = M_PI / 6;
+  NodeOf node({groupOf({entryOf({{50, 16}, {40, 16}})}),      // one depth up the ramp
+               groupOf({entryOf({{61, 17.5}, {40, 17.5}})}),  // out of the bar's end first
+               groupOf({entryOf({{31, 14}, {50, 14}})}),      // the ramp would enter the part
+               groupOf({entryOf({{0.6, 17}, {20, 17}})}),     // it would pass the chuck end
+               groupOf({entryOf({{63, 16}, {62, 16}}, TPATH_CODE_ENGAGE), entryOf({{62, 16}, {40, 16}})})});
+  int added = -1;
+  ASSERT_EQ(TpathentryexitRampOntoPasses(bar.t, part.t, TURN_APPROACH_OUTER, r, depth, angle, tol, &node.node, &added),
+            ST_OK);
+  EXPECT_EQ(added, 2);
+  const auto groups = groupsOf(node.node);
+  ASSERT_EQ(groups.size(), 5u);
+  const auto deep = linesOf(groups[0]), shallow = linesOf(groups[1]);
+  ASSERT_EQ(deep.size(), 2u);
+  ASSERT_EQ(shallow.size(), 2u);
+  EXPECT_EQ(deep[0].code, TPATH_CODE_ENGAGE);
+  EXPECT_NEAR(deep[0].points[0].x, 50 + depth / std::tan(angle), 1e-9);
+  EXPECT_NEAR(deep[0].points[0].y, 16 + depth, 1e-9);
+  EXPECT_DOUBLE_EQ(deep[0].points[1].x, 50);
+  EXPECT_DOUBLE_EQ(deep[0].points[1].y, 16);
+  // Clear of the bar's corner by the nose radius, at 30 degrees from the start.
+  EXPECT_EQ(shallow[0].code, TPATH_CODE_ENGAGE);
+  const double clear = std::hypot(shallow[0].points[0].x - 62, shallow[0].points[0].y - 18);
+  EXPECT_GE(clear, r - tol);
+  EXPECT_LE(clear, r + 3 * tol);
+  EXPECT_NEAR((shallow[0].points[0].y - 17.5) / (shallow[0].points[0].x - 61), std::tan(angle), 1e-9);
+  for (size_t g = 2; g < groups.size(); ++g) EXPECT_EQ(linesOf(groups[g]).size(), g == 4 ? 2u : 1u) << g;
+
+  // A round insert plunges (no ramp); an unknown approach type is refused.
+  NodeOf plunge({groupOf({entryOf({{50, 16}, {40, 16}})})});
+  EXPECT_EQ(TpathentryexitRampOntoPasses(bar.t, part.t, TURN_APPROACH_OUTER, r, depth, M_PI / 2, tol, &plunge.node,
+                                         &added),
+            ST_OK);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(TpathentryexitRampOntoPasses(bar.t, part.t, 7, r, depth, angle, tol, &plunge.node, &added), ST_BAD_ARGS);
+}

@@ -771,13 +771,29 @@ TEST_F(TraceTurningAdjust, ProfilesWithoutTurnBackKeepTheirShape) {
   EXPECT_EQ(TraceTurningAdjustForOD(&empty), ST_OK);
 }
 
-TEST_F(TraceTurningAdjust, InnerDiameterRaisesUndercutsToTheBoxTop) {
-  // A bore that widens towards the chuck: from the axis the step at x = 4 cannot be reached.
-  Trace *bore = flatTraceOf({{0, 0}, {10, 0}, {10, 3}, {4, 3}, {4, 5}, {0, 5}, {0, 0}});
-  const BBox box{0, 0, 0, 10, 8, 0};
+TEST_F(TraceTurningAdjust, InnerDiameterRaisesOnlyTheShadowOfATurnBack) {
+  // The wall of a bore: radius 5 from the chuck to x = 6, a step leaning back to radius 7 at
+  // x = 4, radius 7 to the mouth at x = 10. From the axis the pocket above the step's edge
+  // (6, 5) cannot be reached: it becomes part, up to where the line out from the edge meets the
+  // wall again. The bore from the chuck to the step stays open.
+  const std::vector<FlatP> wall = {{0, 5}, {6, 5}, {4, 7}, {10, 7}, {10, 10}, {0, 10}, {0, 5}};
+  const BBox box{0, 0, 0, 10, 10.001, 0};
+  Trace *bore = flatTraceOf(wall);
   ASSERT_EQ(TraceTurningAdjustGrooveForID(&box, &bore), ST_OK);
-  expectLoop(bore, {{0, 0}, {10, 0}, {10, 8}, {0, 8}, {0, 0}});
+  expectLoop(bore, {{0, 5}, {6, 5}, {6, 7}, {10, 7}, {10, 10}, {0, 10}, {0, 5}});
+  EXPECT_EQ(insideOf(bore, 3.0, 2.0), 0);   // the bore near the chuck: still to be cut
+  int orientation = 0;
+  traceGetOrientation(bore, &orientation);
+  EXPECT_EQ(orientation, 1);
   ringFree(&bore);
+
+  // A turn point from which the line out meets nothing below the box top closes nothing.
+  OwnedTrace open(flatTraceOf({{0, 0}, {10, 0}, {10, 3}, {4, 3}, {4, 5}, {0, 5}, {0, 0}}));
+  const BBox high{0, 0, 0, 10, 8, 0};
+  Trace *same = nullptr;
+  ASSERT_EQ(TraceTurningRaiseAtTurns(&high, 0, open.t, &same), ST_OK);
+  expectLoop(same, xyOf(open.t));
+  ringFree(&same);
   EXPECT_EQ(TraceTurningAdjustForID(nullptr, &bore), ST_OK);
 }
 
