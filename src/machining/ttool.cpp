@@ -111,7 +111,8 @@ bool insideOrOn(const std::vector<Pt> &v, Pt p) {
 }
 
 // The grown outline as arcs: every run of three or more points that turns left round one of the
-// centres at distance r becomes one arc of radius r about it. The trace starts with the arc
+// centres (the convex corners of the shrunk outline) at distance r becomes one arc of radius r
+// about it. The trace starts with the arc
 // about `first` when there is one.
 int fitRoundedArcs(const std::vector<Pt> &grown, const std::vector<Pt> &centres, double r, Pt first, Trace **out) {
   *out = nullptr;
@@ -120,30 +121,18 @@ int fitRoundedArcs(const std::vector<Pt> &grown, const std::vector<Pt> &centres,
   const double eps = 1e-9 * (1.0 + r);
   auto onCircle = [&](Pt p, Pt c) { return std::fabs(dist(p, c) - r) <= eps; };
   auto turnsLeft = [&](Pt a, Pt b, Pt c) { return (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x) > 0.0; };
-  // The longest left-turning run about one centre that starts at point i: its last index
-  // (counted on past n) and the centre.
-  auto runFrom = [&](size_t i, size_t *last, size_t *centre) {
-    *last = i;
-    for (size_t k = 0; k < centres.size(); ++k) {
-      const Pt &c = centres[k];
-      if (!onCircle(grown[i], c)) continue;
-      size_t j = i;
-      while (j + 1 < i + n && onCircle(grown[(j + 1) % n], c) && turnsLeft(grown[j % n], grown[(j + 1) % n], c)) ++j;
-      if (j > *last) {
-        *last = j;
-        *centre = k;
-      }
-    }
-    return *last >= i + 2;
-  };
-  // Start at a point that no run passes through.
-  std::vector<char> interior(n, 0);
+  // link[i]: the centre about which the step from point i to i + 1 turns left on the circle
+  // (two circles of radius r that share two points and turn the same way are one).
+  std::vector<long> link(n, -1);
   for (size_t i = 0; i < n; ++i) {
-    size_t last = 0, centre = 0;
-    if (runFrom(i, &last, &centre))
-      for (size_t k = i + 1; k < last; ++k) interior[k % n] = 1;
+    const Pt a = grown[i], b = grown[(i + 1) % n];
+    for (size_t k = 0; k < centres.size() && link[i] < 0; ++k)
+      if (onCircle(a, centres[k]) && onCircle(b, centres[k]) && turnsLeft(a, b, centres[k])) link[i] = long(k);
   }
-  const size_t start = size_t(std::find(interior.begin(), interior.end(), 0) - interior.begin());
+  // Runs are two or more equal links in a row; start at a point that no run passes through.
+  size_t start = n;
+  for (size_t i = 0; i < n && start == n; ++i)
+    if (link[i] < 0 || link[(i + n - 1) % n] != link[i]) start = i;
   if (start == n) return STATUS_ERR(ST_FAILURE);
 
   struct Out {
@@ -153,15 +142,17 @@ int fitRoundedArcs(const std::vector<Pt> &grown, const std::vector<Pt> &centres,
   };
   std::vector<Out> pts;
   for (size_t i = start; i < start + n;) {
-    size_t last = 0, centre = 0;
-    if (runFrom(i % n, &last, &centre) && last - (i % n) + i <= start + n) {
-      const size_t end = last - (i % n) + i;
-      const Pt c = centres[centre], a = grown[i % n], b = grown[end % n];
+    size_t end = i;
+    const long k = link[i % n];
+    if (k >= 0)
+      while (end < start + n && link[end % n] == k) ++end;
+    if (end >= i + 2) {
+      const Pt c = centres[size_t(k)], a = grown[i % n], b = grown[end % n];
       const double a0 = std::atan2(a.y - c.y, a.x - c.x);
       double sweep = std::atan2(b.y - c.y, b.x - c.x) - a0;
       while (sweep <= 0.0) sweep += 2.0 * std::acos(-1.0);
       const double mid = a0 + sweep / 2.0;
-      pts.push_back({a, false, long(centre)});
+      pts.push_back({a, false, k});
       pts.push_back({{c.x + r * std::cos(mid), c.y + r * std::sin(mid)}, true, -1});
       i = end;
     } else {
@@ -203,6 +194,9 @@ int ttoolRoundCorners(double tolerance, double r, Trace **outline, double *noseX
     *noseY = 0.0;
     return ST_OK;
   }
+  // Offsets stroke their corners within the tolerance: a nose a billion tolerances wide would
+  // take tens of thousands of points a corner, and no insert is one.
+  if (!(r <= 1e9 * tolerance)) return STATUS_ERR(ST_BAD_ARGS);
   const std::vector<Pt> sharp = cornersOf(*outline);
   if (sharp.size() < 3) return STATUS_ERR(ST_FAILURE);
   TraceList inner = nullptr, grown = nullptr;
@@ -219,7 +213,12 @@ int ttoolRoundCorners(double tolerance, double r, Trace **outline, double *noseX
   if (status != ST_OK) return fail(status);
   std::vector<Pt> centres;
   for (TraceListNode *node : bslistRecords<TraceListNode>(inner)) {
-    for (const Pt &c : cornersOf(node->trace)) centres.push_back(c);
+    const std::vector<Pt> corners = cornersOf(node->trace);
+    for (size_t i = 0; corners.size() >= 3 && i < corners.size(); ++i) {   // its convex corners
+      const Pt &a = corners[(i + corners.size() - 1) % corners.size()], &b = corners[i],
+               &c = corners[(i + 1) % corners.size()];
+      if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) > 0.0) centres.push_back(b);
+    }
     TraceList piece = nullptr;
     status = TraceOffsetTrace(0, r, tolerance, nullptr, node->trace, &piece);
     if (status != ST_OK) {

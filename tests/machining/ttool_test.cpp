@@ -808,3 +808,17 @@ TEST(TurnTool, RoundedOutlineIsWhatDiscsOfTheTipRadiusInsideTheInsertReach) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rounding strokes corners within the machining tolerance: a nose more than a billion
+// tolerances wide is refused before any point is made.
+TEST(TurnTool, NoseOfMoreThanABillionTolerancesIsRefused) {
+  ToleranceGuard tg;
+  ASSERT_EQ(bsSetTolerance(7, 0.001), ST_OK);
+  TurnTool *t = nullptr;
+  EXPECT_EQ(ttoolCreate("x", 1.1e6, 1e7, 0, 0, 0, 0, 0, 0, 0, 80, 5, 5, 0, 0, 32, &t), ST_BAD_ARGS);
+  EXPECT_EQ(t, nullptr);
+}
+
+}  // namespace
