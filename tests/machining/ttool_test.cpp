@@ -753,10 +753,8 @@ bool discFits(const std::vector<XY> &poly, XY c, double r, double slack) {
 // the arcs of both their corners included.
 TEST(TurnTool, RoundedOutlineIsWhatDiscsOfTheTipRadiusInsideTheInsertReach) {
   const Dims cases[] = {
-      kInserts[1],    // diamond
-      kInserts[6],    // parallelogram
-      kInserts[9],    // groove
-      kInserts[11],   // groove angle
+      kInserts[1],  kInserts[2],  kInserts[3],  kInserts[4],  kInserts[5],  kInserts[6],
+      kInserts[7],  kInserts[8],  kInserts[9],  kInserts[10], kInserts[11],   // every rounded kind
       {"right-angled groove angle", 45, 0.02, 0, 0.1, 0.4, 0.125, 1.0, 0.375, 0.055, 0, 90, 0, 0, 0, 0},
       {"long-nosed groove angle", 45, 0.01, 0, 0.1, 0.4, 0.125, 1.0, 0.375, 0.1, 0, 60, 0, 0, 0, 0},
   };
@@ -800,7 +798,7 @@ TEST(TurnTool, RoundedOutlineIsWhatDiscsOfTheTipRadiusInsideTheInsertReach) {
     Point3 centre{};
     ASSERT_EQ(traceGetArcCenter(seg.p0, seg.p1, seg.p2, &centre), ST_OK);
     EXPECT_NEAR(std::hypot(seg.p0->x - centre.x, seg.p0->y - centre.y), r, 1e-9);
-    if (c.kind != 43) {   // the groove's nose follows its program point
+    if (c.kind != 42 && c.kind != 43) {   // the K-thread and groove set their nose apart
       EXPECT_NEAR(centre.x, rounded.tool->noseCentreX, 1e-9);
       EXPECT_NEAR(centre.y, rounded.tool->noseCentreY, 1e-9);
     }
