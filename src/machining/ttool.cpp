@@ -197,15 +197,20 @@ int ttoolRoundCorners(double tolerance, double r, Trace **outline, double *noseX
   // Offsets stroke their corners within the tolerance: a nose a billion tolerances wide would
   // take tens of thousands of points a corner, and no insert is one.
   if (!(r <= 1e9 * tolerance)) return STATUS_ERR(ST_BAD_ARGS);
+  // Inwards is the left of a counter-clockwise outline (dimensions can mirror a polygon).
+  int orientation = 0;
+  int status = traceGetOrientation(*outline, &orientation);
+  if (status != ST_OK) return status;
+  if (orientation == -1) ringReverse(*outline);
   const std::vector<Pt> sharp = cornersOf(*outline);
   if (sharp.size() < 3) return STATUS_ERR(ST_FAILURE);
   TraceList inner = nullptr, grown = nullptr;
-  auto fail = [&](int status) {
+  auto fail = [&](int code) {
     traceFreeList(&inner);
     traceFreeList(&grown);
-    return status;
+    return code;
   };
-  int status = TraceOffsetTrace(1, r, tolerance, nullptr, *outline, &inner);
+  status = TraceOffsetTrace(1, r, tolerance, nullptr, *outline, &inner);
   if (status != ST_OK) return fail(status);
   if (!inner) return fail(STATUS_ERR(ST_FAILURE));
   Point3 nose{}, tangent{};

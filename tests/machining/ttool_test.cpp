@@ -756,6 +756,7 @@ TEST(TurnTool, RoundedOutlineIsWhatDiscsOfTheTipRadiusInsideTheInsertReach) {
       kInserts[1],  kInserts[2],  kInserts[3],  kInserts[4],  kInserts[5],  kInserts[6],
       kInserts[7],  kInserts[8],  kInserts[9],  kInserts[10], kInserts[11],   // every rounded kind
       {"right-angled groove angle", 45, 0.02, 0, 0.1, 0.4, 0.125, 1.0, 0.375, 0.055, 0, 90, 0, 0, 0, 0},
+      {"mirrored rectangle (negative width)", 36, 0.0312, 0, 0.1, 0, 0, 0.75, -0.5, 0, 0, 90, 0, 0, 0, 0},
       {"long-nosed groove angle", 45, 0.01, 0, 0.1, 0.4, 0.125, 1.0, 0.375, 0.1, 0, 60, 0, 0, 0, 0},
   };
   const double tol = 0.001;
