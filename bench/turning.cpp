@@ -218,7 +218,9 @@ BENCHMARK(BM_TurnRoughingStepped)
 
 // The insert adjustment alone on the roughing profile of 1,000 segments (200 long), drawn with
 // n segments of the same shape (its arcs scaled with them), closed and adjusted for the outer
-// diameter as roughing does; the n log n fit shows how far it is from that growth.
+// diameter as roughing does; the n log n fit shows how far it is from that growth. Beside the
+// time per segment it prints a checksum of the adjusted outline's points (to 1e-9), so a faster
+// adjustment can show that it gives the same outline.
 void BM_TurnAdjustForInsert(benchmark::State &state) {
   const int segments = static_cast<int>(state.range(0));
   bsInitTolerances(1);
@@ -243,6 +245,7 @@ void BM_TurnAdjustForInsert(benchmark::State &state) {
     return;
   }
   int points = 0;
+  uint64_t checksum = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Trace *work = nullptr;
@@ -255,16 +258,31 @@ void BM_TurnAdjustForInsert(benchmark::State &state) {
     }
     state.PauseTiming();
     points = ringCount(work);
+    checksum = 0;
+    if (const auto *first = static_cast<const RingNode *>(work->used)) {
+      const RingNode *node = first;
+      do {
+        const auto *p = static_cast<const TracePoint *>(node->data);
+        checksum = checksum * 1000003u + (uint64_t(std::llround(p->x * 1e9)) ^ uint64_t(std::llround(p->y * 1e9)) ^
+                                          uint64_t(p->flags));
+        node = node->next;
+      } while (node != first);
+    }
     ringFree(&work);
     state.ResumeTiming();
   }
   state.counters["points"] = benchmark::Counter(points);
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.counters["per_segment"] =
+      benchmark::Counter(double(segments), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetComplexityN(segments);
   ttoolFree(&tool);
   traceFreeList(&source);
 }
 BENCHMARK(BM_TurnAdjustForInsert)
     ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);

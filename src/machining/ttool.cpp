@@ -1,5 +1,6 @@
 #include "machining/ttool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,11 @@
 #include "core/fileio.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "core/bslist.h"
+#include "trace/TraceOffset.h"
 #include "trace/trace_arc.h"
+#include "trace/trace_intersect.h"
+#include "trace/tracegraph.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
 
@@ -75,127 +80,196 @@ void translatePoints(std::vector<Pt> &points, double dx, double dy) {
 
 double dist(Pt a, Pt b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-// Rounds every convex corner of a closed line polygon with an arc of radius r; concave corners
-// stay sharp. The rounded outline starts at the first tangent point of the first corner, so its
-// first segment is the arc of the tip. The nose centre is the centre of that arc (for a first
-// corner that is not convex, the first corner moved inwards by r).
-int ttoolRoundCorners(double r, Trace **outline, double *noseX, double *noseY) {
+// The distinct corners of a closed polygon trace, the closing point left out.
+std::vector<Pt> cornersOf(const Trace *polygon) {
+  std::vector<Pt> v;
+  if (const auto *first = static_cast<const RingNode *>(polygon->used)) {
+    const RingNode *node = first;
+    do {
+      const auto *tp = static_cast<const TracePoint *>(node->data);
+      if (v.empty() || dist(v.back(), {tp->x, tp->y}) > 1e-12) v.push_back({tp->x, tp->y});
+      node = node->next;
+    } while (node != first);
+  }
+  while (v.size() > 1 && dist(v.front(), v.back()) <= 1e-12) v.pop_back();
+  return v;
+}
+
+// True when p lies inside the polygon or within 1e-12 of its edges.
+bool insideOrOn(const std::vector<Pt> &v, Pt p) {
+  const size_t n = v.size();
+  bool inside = false;
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Pt &a = v[j], &b = v[i];
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
+    t = std::fmax(0.0, std::fmin(1.0, t));
+    if (std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y) <= 1e-12) return true;
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) / dy * dx) inside = !inside;
+  }
+  return inside;
+}
+
+// The grown outline as arcs: every run of three or more points that turns left round one of the
+// centres (the convex corners of the shrunk outline) at distance r becomes one arc of radius r
+// about it. The trace starts with the arc
+// about `first` when there is one.
+int fitRoundedArcs(const std::vector<Pt> &grown, const std::vector<Pt> &centres, double r, Pt first, Trace **out) {
+  *out = nullptr;
+  const size_t n = grown.size();   // distinct points of the closed outline, no closing point
+  if (n < 3) return STATUS_ERR(ST_FAILURE);
+  const double eps = 1e-9 * (1.0 + r);
+  auto onCircle = [&](Pt p, Pt c) { return std::fabs(dist(p, c) - r) <= eps; };
+  auto turnsLeft = [&](Pt a, Pt b, Pt c) { return (a.x - c.x) * (b.y - c.y) - (a.y - c.y) * (b.x - c.x) > 0.0; };
+  // link[i]: the centre about which the step from point i to i + 1 turns left on the circle
+  // (two circles of radius r that share two points and turn the same way are one).
+  std::vector<long> link(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    const Pt a = grown[i], b = grown[(i + 1) % n];
+    for (size_t k = 0; k < centres.size() && link[i] < 0; ++k)
+      if (onCircle(a, centres[k]) && onCircle(b, centres[k]) && turnsLeft(a, b, centres[k])) link[i] = long(k);
+  }
+  // Runs are two or more equal links in a row; start at a point that no run passes through.
+  size_t start = n;
+  for (size_t i = 0; i < n && start == n; ++i)
+    if (link[i] < 0 || link[(i + n - 1) % n] != link[i]) start = i;
+  if (start == n) return STATUS_ERR(ST_FAILURE);
+
+  struct Out {
+    Pt p;
+    bool arc;
+    long centre;   // for a segment start: the centre of the arc it starts, else -1
+  };
+  std::vector<Out> pts;
+  for (size_t i = start; i < start + n;) {
+    size_t end = i;
+    const long k = link[i % n];
+    if (k >= 0)
+      while (end < start + n && link[end % n] == k) ++end;
+    if (end >= i + 2) {
+      const Pt c = centres[size_t(k)], a = grown[i % n], b = grown[end % n];
+      const double a0 = std::atan2(a.y - c.y, a.x - c.x);
+      double sweep = std::atan2(b.y - c.y, b.x - c.x) - a0;
+      while (sweep <= 0.0) sweep += 2.0 * std::acos(-1.0);
+      const double mid = a0 + sweep / 2.0;
+      pts.push_back({a, false, k});
+      pts.push_back({{c.x + r * std::cos(mid), c.y + r * std::sin(mid)}, true, -1});
+      i = end;
+    } else {
+      pts.push_back({grown[i % n], false, -1});
+      ++i;
+    }
+  }
+  // The arc about `first` leads.
+  size_t lead = 0;
+  for (size_t i = 0; i < pts.size(); ++i)
+    if (pts[i].centre >= 0 && dist(centres[size_t(pts[i].centre)], first) <= eps) {
+      lead = i;
+      break;
+    }
+  std::rotate(pts.begin(), pts.begin() + long(lead), pts.end());
+  Trace *trace = nullptr;
+  int status = ringCreate(int(sizeof(TracePoint)), &trace);
+  for (size_t i = 0; status == ST_OK && i <= pts.size(); ++i) {
+    const Out &o = pts[i % pts.size()];
+    status = appendPoint(trace, o.p.x, o.p.y, o.arc ? TRACE_POINT_ARC : 0);
+  }
+  if (status != ST_OK) {
+    ringFree(&trace);
+    return status;
+  }
+  *out = trace;
+  return ST_OK;
+}
+
+// Rounds the convex corners of a closed counter-clockwise polygon with arcs of radius r: the
+// outline shrunk by r and grown back by r, with arcs where the growing turned round a corner
+// of the shrunk outline. Concave corners stay sharp; an edge too short for the arcs of both its
+// corners loses what no circle of radius r inside the outline reaches. The nose centre is the
+// start of the shrunk outline, the centre of the first corner's arc; the rounded outline starts
+// where that arc starts.
+int ttoolRoundCorners(double tolerance, double r, Trace **outline, double *noseX, double *noseY) {
   if (!(r > 1e-6)) {
     *noseX = 0.0;
     *noseY = 0.0;
     return ST_OK;
   }
-  std::vector<Pt> v;
-  if (const auto *first = static_cast<const RingNode *>((*outline)->used)) {
-    const RingNode *node = first;
-    do {
-      const auto *tp = static_cast<const TracePoint *>(node->data);
-      Pt p{tp->x, tp->y};
-      if (v.empty() || dist(v.back(), p) > 1e-12) v.push_back(p);
-      node = node->next;
-    } while (node != first);
-  }
-  while (v.size() > 1 && dist(v.front(), v.back()) <= 1e-12) v.pop_back();
-  const size_t n = v.size();
-  if (n < 3) return STATUS_ERR(ST_FAILURE);
-
-  double area2 = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    const Pt &a = v[i], &b = v[(i + 1) % n];
-    area2 += a.x * b.y - b.x * a.y;
-  }
-  if (std::fabs(area2) < 1e-12) return STATUS_ERR(ST_FAILURE);
-  const double side = area2 > 0.0 ? 1.0 : -1.0;   // +1: inside lies left of the edges
-
-  struct Corner {
-    Pt in, out;      // unit directions of the incoming and outgoing edge
-    bool round;
-    double t;        // tangent distance from the corner
-    Pt centre;
-  };
-  std::vector<Corner> corners(n);
-  for (size_t i = 0; i < n; ++i) {
-    const Pt &prev = v[(i + n - 1) % n], &cur = v[i], &next = v[(i + 1) % n];
-    const double l1 = dist(prev, cur), l2 = dist(cur, next);
-    Corner &c = corners[i];
-    c.in = {(cur.x - prev.x) / l1, (cur.y - prev.y) / l1};
-    c.out = {(next.x - cur.x) / l2, (next.y - cur.y) / l2};
-    const double cross = c.in.x * c.out.y - c.in.y * c.out.x;
-    const double dot = c.in.x * c.out.x + c.in.y * c.out.y;
-    const double turn = std::atan2(cross, dot) * side;   // > 0: convex
-    c.round = turn > 1e-9;
-    c.t = c.round ? r * std::tan(turn / 2.0) : 0.0;
-    const Pt inward{-c.in.y * side, c.in.x * side};
-    c.centre = {cur.x - c.in.x * c.t + inward.x * r, cur.y - c.in.y * c.t + inward.y * r};
-    if (!c.round) {
-      const Pt inwardOut{-c.out.y * side, c.out.x * side};
-      c.centre = {cur.x + inwardOut.x * r, cur.y + inwardOut.y * r};
-    }
-  }
-  // Two arcs that do not fit on one edge would need the material-removal form of rounding.
-  for (size_t i = 0; i < n; ++i) {
-    const double available = dist(v[i], v[(i + 1) % n]);
-    if (!std::isfinite(corners[i].t) || corners[i].t + corners[(i + 1) % n].t > available + 1e-9)
-      return STATUS_ERR(ST_FAILURE);
-  }
-
-  std::vector<TracePoint> pts;
-  auto push = [&pts](Pt p, int32_t flags) {
-    if (flags == 0 && !pts.empty() && pts.back().flags == 0 &&
-        std::hypot(pts.back().x - p.x, pts.back().y - p.y) <= 1e-12)
-      return;
-    TracePoint tp{};
-    tp.flags = flags;
-    tp.x = p.x;
-    tp.y = p.y;
-    pts.push_back(tp);
-  };
-  for (size_t i = 0; i < n; ++i) {
-    const Corner &c = corners[i];
-    if (!c.round) {
-      push(v[i], 0);
-      continue;
-    }
-    const Pt t1{v[i].x - c.in.x * c.t, v[i].y - c.in.y * c.t};
-    const Pt t2{v[i].x + c.out.x * c.t, v[i].y + c.out.y * c.t};
-    const double dc = dist(c.centre, v[i]);
-    const Pt mid{c.centre.x + (v[i].x - c.centre.x) / dc * r, c.centre.y + (v[i].y - c.centre.y) / dc * r};
-    push(t1, 0);
-    push(mid, TRACE_POINT_ARC);
-    push(t2, 0);
-  }
-  if (std::hypot(pts.back().x - pts.front().x, pts.back().y - pts.front().y) <= 1e-12) {
-    pts.back().x = pts.front().x;
-    pts.back().y = pts.front().y;
-  } else {
-    TracePoint closing = pts.front();
-    pts.push_back(closing);
-  }
-  for (const TracePoint &p : pts)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return STATUS_ERR(ST_BAD_ARGS);
-
-  Trace *rounded = nullptr;
-  int status = ringCreate(int(sizeof(TracePoint)), &rounded);
+  // Offsets stroke their corners within the tolerance: a nose a billion tolerances wide would
+  // take tens of thousands of points a corner, and no insert is one.
+  if (!(r <= 1e9 * tolerance)) return STATUS_ERR(ST_BAD_ARGS);
+  // Inwards is the left of a counter-clockwise outline (dimensions can mirror a polygon).
+  int orientation = 0;
+  int status = traceGetOrientation(*outline, &orientation);
   if (status != ST_OK) return status;
-  for (const TracePoint &p : pts) {
-    status = ringAppend(rounded, &p);
-    if (status != ST_OK) {
-      ringFree(&rounded);
-      return status;
+  if (orientation == -1) ringReverse(*outline);
+  const std::vector<Pt> sharp = cornersOf(*outline);
+  if (sharp.size() < 3) return STATUS_ERR(ST_FAILURE);
+  TraceList inner = nullptr, grown = nullptr;
+  auto fail = [&](int code) {
+    traceFreeList(&inner);
+    traceFreeList(&grown);
+    return code;
+  };
+  status = TraceOffsetTrace(1, r, tolerance, nullptr, *outline, &inner);
+  if (status != ST_OK) return fail(status);
+  if (!inner) return fail(STATUS_ERR(ST_FAILURE));
+  Point3 nose{}, tangent{};
+  status = traceGetEndFrame(0, static_cast<TraceListNode *>(inner)->trace, &nose, &tangent);
+  if (status != ST_OK) return fail(status);
+  std::vector<Pt> centres;
+  for (TraceListNode *node : bslistRecords<TraceListNode>(inner)) {
+    const std::vector<Pt> corners = cornersOf(node->trace);
+    for (size_t i = 0; corners.size() >= 3 && i < corners.size(); ++i) {   // its convex corners
+      const Pt &a = corners[(i + corners.size() - 1) % corners.size()], &b = corners[i],
+               &c = corners[(i + 1) % corners.size()];
+      if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) > 0.0) centres.push_back(b);
     }
+    TraceList piece = nullptr;
+    status = TraceOffsetTrace(0, r, tolerance, nullptr, node->trace, &piece);
+    if (status != ST_OK) {
+      traceFreeList(&piece);
+      return fail(status);
+    }
+    if (piece) bslistAppendList(piece, &grown);
   }
+  if (bslistCount(grown) > 1 && (status = traceListSplitAtIntersections(&grown)) != ST_OK) return fail(status);
+  if ((status = tracegraphChainList(1e-6, 1, &grown)) != ST_OK) return fail(status);
+  Trace *largest = nullptr;
+  if (!grown || (status = traceListTakeLargest(&grown, &largest)) != ST_OK || !largest)
+    return fail(status != ST_OK ? status : STATUS_ERR(ST_FAILURE));
+  fail(ST_OK);
+  std::vector<Pt> points = cornersOf(largest);
+  ringFree(&largest);
+  // The shrunk outline turns round each concave corner on chords of a circle of radius r, so
+  // growing it back pushes the corner out by up to the chords' sagitta: what lies outside the
+  // polygon is that corner.
+  for (Pt &p : points) {
+    if (insideOrOn(sharp, p)) continue;
+    const Pt *nearest = &sharp.front();
+    for (const Pt &c : sharp)
+      if (dist(c, p) < dist(*nearest, p)) nearest = &c;
+    if (dist(*nearest, p) > 2.0 * tolerance) return STATUS_ERR(ST_FAILURE);
+    p = *nearest;
+  }
+  std::vector<Pt> distinct;
+  for (const Pt &p : points)
+    if (distinct.empty() || dist(distinct.back(), p) > 1e-12) distinct.push_back(p);
+  while (distinct.size() > 1 && dist(distinct.front(), distinct.back()) <= 1e-12) distinct.pop_back();
+  Trace *rounded = nullptr;
+  status = fitRoundedArcs(distinct, centres, r, {nose.x, nose.y}, &rounded);
+  if (status != ST_OK) return status;
   ringFree(outline);
   *outline = rounded;
-  *noseX = corners[0].centre.x;
-  *noseY = corners[0].centre.y;
+  *noseX = nose.x;
+  *noseY = nose.y;
   return ST_OK;
 }
 
 // A polygon that the corner rounding follows.
-int buildRounded(const std::vector<Pt> &points, double r, Trace **outline, double *noseX, double *noseY) {
+int buildRounded(double tolerance, const std::vector<Pt> &points, double r, Trace **outline, double *noseX, double *noseY) {
   int status = makePolygon(points, outline);
   if (status != ST_OK) return status;
-  status = ttoolRoundCorners(r, outline, noseX, noseY);
+  status = ttoolRoundCorners(tolerance, r, outline, noseX, noseY);
   if (status != ST_OK) ringFree(outline);
   return status;
 }
@@ -216,22 +290,22 @@ int ttoolBuildCircle(double tolerance, const TurnTool *tool, Trace **outline, do
   return ST_OK;
 }
 
-int ttoolBuildDiamond(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildDiamond(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double d = t->inscribedCircle, a = t->tipAngle, q = t->reliefAngle;
   const double half = a / 2.0 * kDeg;
   const double s = (d / 2.0) / (std::sin(half) * std::cos(half));
   const double diag = d / std::sin(half);
   const std::vector<Pt> pts{{0, 0}, polar(s, q), polar(diag, q + a / 2.0), polar(s, q + a), {0, 0}};
-  return buildRounded(pts, t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, pts, t->tipRadius, outline, noseX, noseY);
 }
 
-int ttoolBuildTriangle(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildTriangle(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double side = t->inscribedCircle * kTriangleSideFactor, q = t->reliefAngle;
   const std::vector<Pt> pts{{0, 0}, polar(side, q), polar(side, q + 60.0), {0, 0}};
-  return buildRounded(pts, t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, pts, t->tipRadius, outline, noseX, noseY);
 }
 
-int ttoolBuildTrigon(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildTrigon(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double d = t->inscribedCircle, a = t->tipAngle, q = t->reliefAngle;
   const double hDeg = (a - 60.0) / 2.0, h = hDeg * kDeg;
   const double big = std::tan(h) + std::tan(30.0 * kDeg);
@@ -246,29 +320,29 @@ int ttoolBuildTrigon(const TurnTool *t, Trace **outline, double *noseX, double *
                             polar(e, q + hDeg + 60.0),
                             polar(g, q + a),
                             {0, 0}};
-  return buildRounded(pts, t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, pts, t->tipRadius, outline, noseX, noseY);
 }
 
-int ttoolBuildSquare(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildSquare(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double l = t->length, q = t->reliefAngle;
   const std::vector<Pt> pts{{0, 0}, polar(l, q), polar(l * std::sqrt(2.0), q + 45.0), polar(l, q + 90.0), {0, 0}};
-  return buildRounded(pts, t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, pts, t->tipRadius, outline, noseX, noseY);
 }
 
-int ttoolBuildRectangle(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildRectangle(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double l = t->length, w = t->width, q = t->reliefAngle;
   const double phi = std::atan(w / l) / kDeg;
   const std::vector<Pt> pts{{0, 0}, polar(l, q), polar(std::sqrt(l * l + w * w), q + phi), polar(w, q + 90.0), {0, 0}};
-  return buildRounded(pts, t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, pts, t->tipRadius, outline, noseX, noseY);
 }
 
-int ttoolBuildParallelogram(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildParallelogram(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double l = t->length, w = t->width, a = t->tipAngle, q = t->reliefAngle;
   const double hh = w * std::sin(a * kDeg);
   const double phi = std::atan(hh / (w * std::cos(a * kDeg) + l));
   const double diag = hh / std::sin(phi);
   const std::vector<Pt> pts{{0, 0}, polar(l, q), polar(diag, q + phi / kDeg), polar(w, q + a), {0, 0}};
-  return buildRounded(pts, t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, pts, t->tipRadius, outline, noseX, noseY);
 }
 
 std::vector<Pt> threadPoints(double hw, double a, double *length) {
@@ -277,27 +351,27 @@ std::vector<Pt> threadPoints(double hw, double a, double *length) {
   return {{0, 0}, {hw, hh}, {hw, l - hh}, {0, l}, {-hw, l - hh}, {-hw, hh}, {0, 0}};
 }
 
-int ttoolBuildLTThread(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildLTThread(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   double l = t->length;
-  return buildRounded(threadPoints(t->tipWidth / 2.0, t->tipAngle, &l), t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, threadPoints(t->tipWidth / 2.0, t->tipAngle, &l), t->tipRadius, outline, noseX, noseY);
 }
 
-int ttoolBuildKThread(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildKThread(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double hw = t->width / 2.0;
   const double hh = hw / std::tan(t->tipAngle / 2.0 * kDeg);
   double l = t->length;
   if (2.0 * hh > l) l = 2.0 * hh;
-  int status = buildRounded(threadPoints(hw, t->tipAngle, &l), t->tipRadius, outline, noseX, noseY);
+  int status = buildRounded(tolerance, threadPoints(hw, t->tipAngle, &l), t->tipRadius, outline, noseX, noseY);
   if (status != ST_OK) return status;
   *noseX = 0.0;
   *noseY = t->tipRadius;
   return ST_OK;
 }
 
-int ttoolBuildGroove(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildGroove(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double tw = t->tipWidth, tl = t->tipLength, w = t->width, l = t->length, r = t->tipRadius;
   const std::vector<Pt> pts{{0, 0}, {tw, 0}, {tw, tl}, {w, tl}, {w, l}, {0, l}, {0, 0}};
-  int status = buildRounded(pts, r, outline, noseX, noseY);
+  int status = buildRounded(tolerance, pts, r, outline, noseX, noseY);
   if (status != ST_OK) return status;
   switch (t->programPoint) {
     case 0: *noseX = r; *noseY = r; break;
@@ -308,7 +382,7 @@ int ttoolBuildGroove(const TurnTool *t, Trace **outline, double *noseX, double *
   return ST_OK;
 }
 
-int ttoolBuildGrooveChamfer(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildGrooveChamfer(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double tw = t->tipWidth, tl = t->tipLength, w = t->width, l = t->length;
   // A slope of 90 degrees or more has no chamfer height.
   const double cosine = std::cos(t->chamferAngle * kDeg);
@@ -316,16 +390,16 @@ int ttoolBuildGrooveChamfer(const TurnTool *t, Trace **outline, double *noseX, d
   const double c = tw * std::tan(t->chamferAngle * kDeg);
   std::vector<Pt> pts{{0, c}, {tw, 0}, {tw, tl}, {w, tl}, {w, l}, {0, l}, {0, c}};
   translatePoints(pts, -tw, 0.0);
-  return buildRounded(pts, t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, pts, t->tipRadius, outline, noseX, noseY);
 }
 
-int ttoolBuildGrooveAngle(const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
+int ttoolBuildGrooveAngle(double tolerance, const TurnTool *t, Trace **outline, double *noseX, double *noseY) {
   const double tw = t->tipWidth, tl = t->tipLength, w = t->width, l = t->length, n = t->noseLength;
   const double tn = std::tan(t->tipAngle / 2.0 * kDeg) * n;
   std::vector<Pt> pts{{0, n},  {tw / 2.0 - tn, n}, {tw / 2.0, 0}, {tw / 2.0 + tn, n}, {tw, n},
                       {tw, tl}, {w, tl},           {w, l},        {0, l},            {0, n}};
   translatePoints(pts, -tw / 2.0, 0.0);
-  return buildRounded(pts, t->tipRadius, outline, noseX, noseY);
+  return buildRounded(tolerance, pts, t->tipRadius, outline, noseX, noseY);
 }
 
 // Kinds 46 and 47 share this outline.
@@ -521,17 +595,17 @@ int ttoolBuildInsertProfile(double tolerance, TurnTool *tool) {
   int status = ST_OK;
   switch (tool->insertKind) {
     case TURN_INSERT_CIRCULAR: status = ttoolBuildCircle(tolerance, tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_DIAMOND: status = ttoolBuildDiamond(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_TRIANGULAR: status = ttoolBuildTriangle(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_TRIGON: status = ttoolBuildTrigon(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_SQUARE: status = ttoolBuildSquare(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_RECTANGULAR: status = ttoolBuildRectangle(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_PARALLELOGRAM: status = ttoolBuildParallelogram(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_LT_THREAD: status = ttoolBuildLTThread(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_THREAD: status = ttoolBuildKThread(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_GROOVE: status = ttoolBuildGroove(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_GROOVE_CHAMFER: status = ttoolBuildGrooveChamfer(tool, &outline, &noseX, &noseY); break;
-    case TURN_INSERT_GROOVE_ANGLE: status = ttoolBuildGrooveAngle(tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_DIAMOND: status = ttoolBuildDiamond(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_TRIANGULAR: status = ttoolBuildTriangle(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_TRIGON: status = ttoolBuildTrigon(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_SQUARE: status = ttoolBuildSquare(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_RECTANGULAR: status = ttoolBuildRectangle(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_PARALLELOGRAM: status = ttoolBuildParallelogram(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_LT_THREAD: status = ttoolBuildLTThread(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_THREAD: status = ttoolBuildKThread(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_GROOVE: status = ttoolBuildGroove(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_GROOVE_CHAMFER: status = ttoolBuildGrooveChamfer(tolerance, tool, &outline, &noseX, &noseY); break;
+    case TURN_INSERT_GROOVE_ANGLE: status = ttoolBuildGrooveAngle(tolerance, tool, &outline, &noseX, &noseY); break;
     case TURN_INSERT_GROOVE_RADIUS:
       status = ttoolBuildGrooveRadius(tolerance, tool, &outline, &noseX, &noseY);
       break;

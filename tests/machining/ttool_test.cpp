@@ -706,3 +706,118 @@ TEST(TurnTool, SharpOutlinesFollowTheInsertPolygons) {
 }
 
 }  // namespace
+
+namespace {
+
+struct XY {
+  double x, y;
+};
+
+double segmentDistance(XY p, XY a, XY b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::fmax(0.0, std::fmin(1.0, t));
+  return std::hypot(a.x + t * dx - p.x, a.y + t * dy - p.y);
+}
+
+// Distance from p to a closed polygon's edges (the last point repeats the first).
+double boundaryDistance(const std::vector<XY> &poly, XY p) {
+  double best = 1e300;
+  for (size_t i = 1; i < poly.size(); ++i) best = std::fmin(best, segmentDistance(p, poly[i - 1], poly[i]));
+  return best;
+}
+
+bool strictlyInside(const std::vector<XY> &poly, XY p) {
+  bool inside = false;
+  for (size_t i = 1; i < poly.size(); ++i) {
+    const XY &a = poly[i - 1], &b = poly[i];
+    if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) / (b.y - a.y) * (b.x - a.x)) inside = !inside;
+  }
+  return inside;
+}
+
+std::vector<XY> xyOf(const Trace *t) {
+  std::vector<XY> out;
+  for (const TracePoint &p : pointsOf(t)) out.push_back({p.x, p.y});
+  return out;
+}
+
+// A disc of radius r about c lies in the polygon.
+bool discFits(const std::vector<XY> &poly, XY c, double r, double slack) {
+  return strictlyInside(poly, c) && boundaryDistance(poly, c) >= r - slack;
+}
+
+// Rounding by radius r keeps what discs of radius r inside the sharp insert reach: the rounded
+// outline stays in the sharp one, each of its points lies on such a disc, and every point of
+// the sharp outline that such a disc touches stays on it. Inserts whose short edges cannot take
+// the arcs of both their corners included.
+TEST(TurnTool, RoundedOutlineIsWhatDiscsOfTheTipRadiusInsideTheInsertReach) {
+  const Dims cases[] = {
+      kInserts[1],  kInserts[2],  kInserts[3],  kInserts[4],  kInserts[5],  kInserts[6],
+      kInserts[7],  kInserts[8],  kInserts[9],  kInserts[10], kInserts[11],   // every rounded kind
+      {"right-angled groove angle", 45, 0.02, 0, 0.1, 0.4, 0.125, 1.0, 0.375, 0.055, 0, 90, 0, 0, 0, 0},
+      {"mirrored rectangle (negative width)", 36, 0.0312, 0, 0.1, 0, 0, 0.75, -0.5, 0, 0, 90, 0, 0, 0, 0},
+      {"long-nosed groove angle", 45, 0.01, 0, 0.1, 0.4, 0.125, 1.0, 0.375, 0.1, 0, 60, 0, 0, 0, 0},
+  };
+  const double tol = 0.001;
+  for (const Dims &c : cases) {
+    SCOPED_TRACE(c.label);
+    ToleranceGuard tg;
+    ASSERT_EQ(bsSetTolerance(7, tol), ST_OK);
+    ToolGuard rounded, sharp;
+    Dims flat = c;
+    flat.r = 0;
+    ASSERT_EQ(create(c, &rounded.tool), ST_OK);
+    ASSERT_EQ(create(flat, &sharp.tool), ST_OK);
+    const std::vector<XY> poly = xyOf(sharp.tool->outline), line = xyOf(rounded.tool->linearOutline);
+    const double r = c.r;
+    ASSERT_GT(line.size(), 4u);
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+      const XY p = line[i];
+      EXPECT_TRUE(strictlyInside(poly, p) || boundaryDistance(poly, p) <= 1e-9) << p.x << " " << p.y;
+      // The disc on the inner side of the chord from p, touching the chord's middle: for a chord
+      // of an arc its centre lies within the sagitta of the arc's.
+      const double dx = line[i + 1].x - p.x, dy = line[i + 1].y - p.y, len = std::hypot(dx, dy);
+      if (len == 0.0) continue;
+      const XY centre{p.x + dx / 2 - dy / len * r, p.y + dy / 2 + dx / len * r};
+      EXPECT_TRUE(discFits(poly, centre, r, tol + 1e-9)) << p.x << " " << p.y;
+    }
+    for (size_t i = 1; i < poly.size(); ++i) {
+      const XY a = poly[i - 1], b = poly[i];
+      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      for (int k = 0; k <= 200; ++k) {
+        const XY p{a.x + (b.x - a.x) * k / 200, a.y + (b.y - a.y) * k / 200};
+        const XY centre{p.x - (b.y - a.y) / len * r, p.y + (b.x - a.x) / len * r};
+        if (!discFits(poly, centre, r, -1e-9)) continue;
+        EXPECT_LE(boundaryDistance(line, p), tol) << p.x << " " << p.y;
+      }
+    }
+    // The outline starts with the arc about the nose.
+    TraceSegment seg{};
+    ASSERT_EQ(traceGetFirstSegment(0.0, rounded.tool->outline, &seg), ST_OK);
+    ASSERT_EQ(seg.kind, TRACE_SEG_ARC);
+    Point3 centre{};
+    ASSERT_EQ(traceGetArcCenter(seg.p0, seg.p1, seg.p2, &centre), ST_OK);
+    EXPECT_NEAR(std::hypot(seg.p0->x - centre.x, seg.p0->y - centre.y), r, 1e-9);
+    if (c.kind != 42 && c.kind != 43) {   // the K-thread and groove set their nose apart
+      EXPECT_NEAR(centre.x, rounded.tool->noseCentreX, 1e-9);
+      EXPECT_NEAR(centre.y, rounded.tool->noseCentreY, 1e-9);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The rounding strokes corners within the machining tolerance: a nose more than a billion
+// tolerances wide is refused before any point is made.
+TEST(TurnTool, NoseOfMoreThanABillionTolerancesIsRefused) {
+  ToleranceGuard tg;
+  ASSERT_EQ(bsSetTolerance(7, 0.001), ST_OK);
+  TurnTool *t = nullptr;
+  EXPECT_EQ(ttoolCreate("x", 1.1e6, 1e7, 0, 0, 0, 0, 0, 0, 0, 80, 5, 5, 0, 0, 32, &t), ST_BAD_ARGS);
+  EXPECT_EQ(t, nullptr);
+}
+
+}  // namespace

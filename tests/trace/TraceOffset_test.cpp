@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -506,5 +507,52 @@ TEST(TraceOffsetMemory, FailuresReportSevenAndFreeEverything) {
   });
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// An eight-pointed star whose inner corners lie 45 inside the chords of its outer ones: no
+// inward offset at 50 exists, but a copy simplified at a step of 45 or more is the regular
+// octagon, which has one. A step just over 45 is reached only by the retry of that multiple.
+TEST(TraceOffset, RetriesSimplifyAtNineTwentySevenAndEightyOneSteps) {
+  const double outer = 100, apothem = outer * std::cos(kPi / 8), depth = 45, distance = 50;
+  std::vector<P> star;
+  for (int k = 0; k < 16; ++k) {
+    const double a = k * kPi / 8, r = k % 2 ? apothem - depth : outer;
+    star.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  star.push_back(star.front());
+  const double inset = apothem - distance;
+  const double octagonOffsetArea = 8 * inset * inset * std::tan(kPi / 8);
+  struct Case {
+    const char *name;
+    double step;   // the offset tolerance, the retries' unit step
+    double area;   // 0: no loop at all
+  } cases[] = {
+      {"ninefold", 45.9 / 9, octagonOffsetArea},
+      {"twenty-sevenfold", 45.9 / 27, octagonOffsetArea},
+      {"eighty-onefold", 45.9 / 81, octagonOffsetArea},
+      {"beyond the last retry", 44.5 / 81, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace input(star);
+    OwnedList out;
+    ASSERT_EQ(TraceOffsetTrace(1, distance, c.step, nullptr, input.t, &out.list), ST_OK);
+    if (c.area == 0.0) {
+      EXPECT_EQ(out.list, nullptr);
+      continue;
+    }
+    ASSERT_EQ(bslistCount(out.list), 1);
+    EXPECT_NEAR(areaOf(out.trace()), c.area, 1e-6 * c.area);
+    for (const P &p : pointsOf(out.trace())) {   // on the boundary of the octagon's inset
+      double reach = -1e300;
+      for (int k = 0; k < 8; ++k)
+        reach = std::max(reach, p.x * std::cos(kPi / 8 + k * kPi / 4) + p.y * std::sin(kPi / 8 + k * kPi / 4));
+      EXPECT_NEAR(reach, inset, 1e-9) << p;
+    }
+  }
+}
 
 }  // namespace
