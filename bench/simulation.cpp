@@ -6,7 +6,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +45,13 @@ std::vector<Point3> zigzag() {
   return path;
 }
 
+// The thread's processor time: the machine may be shared, and both passes are timed alike.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 GBuff *squareGrid(double side, double cell) {
   const BBox box{0, 0, 0, side, side, kTop};
   const Point3 none{0, 0, 0};
@@ -75,7 +82,8 @@ void capsuleCells(const GBuff *g, const Point3 &p, const Point3 &q, double reach
   }
 }
 
-// Sweeps the path with a ball over a square grid of side 210 mm times the area factor's root.
+// Sweeps the path with a ball over a square grid of side 210 mm times the area factor's root
+// (the path's last lines run past the smaller grid's edge).
 // Counters: cells evaluated per second by the sweep and by a plain pass over the same bands.
 void BM_GridBallSweep(benchmark::State &state) {
   const double cell = double(state.range(0)) / 1000.0;
@@ -104,11 +112,11 @@ void BM_GridBallSweep(benchmark::State &state) {
     stats = CutSimSweepStats{};
     state.ResumeTiming();
     benchmark::ClobberMemory();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     for (size_t k = 1; k < path.size(); ++k)
       CutSimSweepSegmentWith(grid, &tool, FEED_CUT, &path[k - 1], &path[k], &stats);
     benchmark::ClobberMemory();
-    sweepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sweepSeconds = cpuSeconds() - start;
     state.PauseTiming();
     double sum = 0;
     for (int32_t c = 0; c < grid->cellCapacity; ++c) sum += grid->heights[c];
@@ -116,7 +124,7 @@ void BM_GridBallSweep(benchmark::State &state) {
     // The plain pass: the same bands, one minimum per cell.
     std::copy(fresh.begin(), fresh.end(), grid->heights);
     plainCells = 0;
-    const auto plainStart = std::chrono::steady_clock::now();
+    const double plainStart = cpuSeconds();
     for (size_t k = 1; k < path.size(); ++k) {
       const float z = float(path[k].z);
       capsuleCells(grid, path[k - 1], path[k], kBallRadius, [&](int64_t i, int64_t j0, int64_t j1) {
@@ -126,12 +134,13 @@ void BM_GridBallSweep(benchmark::State &state) {
       });
     }
     benchmark::ClobberMemory();
-    plainSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
+    plainSeconds = cpuSeconds() - plainStart;
     state.ResumeTiming();
   }
   GBUFFFree(&grid);
   // Checksums of the swept grid (sum of heights x 10, modulo a prime), by (cell in microns, area).
-  static const std::map<std::pair<int64_t, int64_t>, uint64_t> kExpected = {};
+  static const std::map<std::pair<int64_t, int64_t>, uint64_t> kExpected = {
+      {{200, 1}, 196486803}, {{100, 1}, 785923300}, {{50, 1}, 145238012}, {{100, 4}, 430893992}};
   const auto expected = kExpected.find({state.range(0), state.range(1)});
   static std::deque<std::string> messages;
   if (expected != kExpected.end() && expected->second != checksum) {

@@ -342,26 +342,63 @@ int CutSimSweepSegmentWith(GBuff *grid, const CutSimSweepTool *tool, int feedKin
   const int64_t i0 = std::max<int64_t>(0, cellAtOrAbove((xLo - grid->minX) / grid->stepX));
   const int64_t i1 = std::min<int64_t>(grid->countX - 1, cellAtOrBelow((xHi - grid->minX) / grid->stepX));
   const Point3 qq{p.x + ux * segment, p.y + uy * segment, q.z};
-  for (int64_t i = i0; i <= i1; ++i) {
-    const double x = grid->minX + double(i) * grid->stepX;
-    double yLo = 0, yHi = 0;
-    if (!columnSpan(x, p, qq, ux, uy, segment, span, &yLo, &yHi)) continue;
-    const int64_t j0 = std::max<int64_t>(0, cellAtOrAbove((yLo - grid->minY) / grid->stepY));
-    const int64_t j1 = std::min<int64_t>(grid->countY - 1, cellAtOrBelow((yHi - grid->minY) / grid->stepY));
-    const double ox = x - p.x;
-    for (int64_t j = j0; j <= j1; ++j) {
-      const double oy = grid->minY + double(j) * grid->stepY - p.y;
-      const double along = ox * ux + oy * uy;
-      const double across = oy * ux - ox * uy;
+  // Column by column over the capsule; `rise` gives the lowest surface over a cell from its
+  // offsets along and across the path.
+  auto sweep = [&](auto rise) {
+    for (int64_t i = i0; i <= i1; ++i) {
+      const double x = grid->minX + double(i) * grid->stepX;
+      double yLo = 0, yHi = 0;
+      if (!columnSpan(x, p, qq, ux, uy, segment, span, &yLo, &yHi)) continue;
+      const int64_t j0 = std::max<int64_t>(0, cellAtOrAbove((yLo - grid->minY) / grid->stepY));
+      const int64_t j1 = std::min<int64_t>(grid->countY - 1, cellAtOrBelow((yHi - grid->minY) / grid->stepY));
+      if (j0 > j1) continue;
+      if (stats) stats->cellsEvaluated += j1 - j0 + 1;
+      const double ox = x - p.x;
+      const double y0 = grid->minY - p.y;
+      const int64_t column = i * grid->countY;
+      for (int64_t j = j0; j <= j1; ++j) {
+        const double oy = y0 + double(j) * grid->stepY;
+        const double along = ox * ux + oy * uy;
+        const double across = oy * ux - ox * uy;
+        // Without a surface the rise is infinite and the test below fails.
+        const double surface = zFoot0 + base.m * along + rise(along, across);
+        if (double(grid->heights[column + j]) - surface >= -kLowerGap)
+          lowerCell(grid, column + j, surface, mark, stats);
+      }
+    }
+  };
+  if (tool->shape == SWEEP_SHAPE_BALL && !tool->tapered) {
+    // The common ball end mill, in closed form.
+    const double radius = tool->radius, reach2 = (radius * kRimSlack) * (radius * kRimSlack);
+    const double m = base.m, lean = 1.0 / std::sqrt(1 + m * m);
+    if (m == 0) {
+      sweep([=](double along, double across) {
+        const double tau = std::clamp(along, 0.0, segment) - along;
+        const double d2 = across * across + tau * tau;
+        const double arg = std::max(radius * radius - d2, 0.0);
+        const double r = arg <= kRimArgument ? radius : radius - std::sqrt(arg);
+        return d2 > reach2 ? kNone : r;
+      });
+    } else {
+      sweep([=](double along, double across) {
+        const double a2 = across * across;
+        const double w2 = reach2 - a2;
+        const double w = std::sqrt(std::max(w2, 0.0));
+        const double lo = std::max(-along, -w), hi = std::min(segment - along, w);
+        const double tau = std::min(std::max(-m * w * lean, lo), hi);
+        const double arg = std::max(radius * radius - a2 - tau * tau, 0.0);
+        const double r = m * tau + (arg <= kRimArgument ? radius : radius - std::sqrt(arg));
+        return w2 >= 0 && lo <= hi ? r : kNone;
+      });
+    }
+  } else {
+    sweep([&](double along, double across) {
       CellQuery cell = base;
       cell.a2 = across * across;
       cell.lo = -along;
       cell.hi = segment - along;
-      const double rise = lowestSurface(*tool, cell);
-      if (stats) ++stats->cellsEvaluated;
-      if (rise == kNone) continue;
-      lowerCell(grid, j + i * grid->countY, zFoot0 + base.m * along + rise, mark, stats);
-    }
+      return lowestSurface(*tool, cell);
+    });
   }
   return 1;
 }
