@@ -161,8 +161,8 @@ double lowestSurface(const CutSimSweepTool &t, const CellQuery &q) {
     const double w2 = std::sqrt(r2 * r2 - q.a2);
     const double w1 = t.radius * t.radius > q.a2 ? std::sqrt(t.radius * t.radius - q.a2) : 0.0;
     const double k = 1.0 / t.taperGrowth, c = t.taperStart - t.radius * k;
-    const double pieces[2][2] = {{-w2, -w1}, {w1, w2}};
-    for (const auto &p : pieces) {
+    const double sides[2][2] = {{-w2, -w1}, {w1, w2}};
+    for (const auto &p : sides) {
       const double lo = std::max(q.lo, p[0]), hi = std::min(q.hi, p[1]);
       if (lo <= hi) best = std::min(best, coneMin(q, k, c, lo, hi));
     }
