@@ -135,6 +135,12 @@ void displayDrawColoredLine(int colorIndex, const Point3 *from, const Point3 *to
   if (from && to) g_host->drawColoredLine(colorIndex, from, to);
 }
 
+void displaySelectGridColor(int color) { g_host->selectGridColor(color); }
+
+void displayDrawShadedTriangle(const Point3 *a, const Point3 *b, const Point3 *c) {
+  if (a && b && c) g_host->drawShadedTriangle(a, b, c);
+}
+
 double displaySetLineWidth(double width) {
   if (!(width >= kMinLineWidth)) width = kMinLineWidth;
   if (width > kMaxLineWidth) width = kMaxLineWidth;

@@ -47,6 +47,11 @@ void displayDrawLine(const Point3 *from, const Point3 *to);         // in the cu
 void displayDrawColoredLine(int colorIndex, const Point3 *from, const Point3 *to);
 double displaySetLineWidth(double width);   // clamped to 0.5 .. 10; returns the previous width
 double displayLineWidthFromInt(int setting);  // 0.5 for 0 (and below), else the setting, at most 10
+// The shaded height-grid stock: selects one of its three colours (0 stock, 1 cut in this
+// simulation, 2 cut by a transfer move), then draws lit triangles in it, each with the normal of
+// its corners in their order.
+void displaySelectGridColor(int color);
+void displayDrawShadedTriangle(const Point3 *a, const Point3 *b, const Point3 *c);
 // Window coordinates of a model point in the active view. The headless host has no view and
 // projects onto XY at one pixel per unit (rounded, clamped to the int range).
 void displayWorldToScreen(const Point3 *point, int *x, int *y);
@@ -75,6 +80,8 @@ public:
   virtual void setColorRGB(int /*r*/, int /*g*/, int /*b*/) {}
   virtual void drawLine(const Point3 * /*from*/, const Point3 * /*to*/) {}
   virtual void drawColoredLine(int /*colorIndex*/, const Point3 * /*from*/, const Point3 * /*to*/) {}
+  virtual void selectGridColor(int /*color*/) {}
+  virtual void drawShadedTriangle(const Point3 * /*a*/, const Point3 * /*b*/, const Point3 * /*c*/) {}
   // The width comes clamped; returns the width set before.
   virtual double setLineWidth(double width) {
     const double previous = lineWidth_;

@@ -71,23 +71,26 @@ int writeGrid(SafeWriter *file, const GBuff *grid, bool doubles) {
   if (!grid) return ST_OK;
   Out out{file};
   out.i32(grid->stamp);
-  out.i32(grid->headerWord1);
-  out.i32(grid->headerWord2);
-  out.box(grid->box);
+  out.i32(grid->contentKind);
+  out.i32(grid->scanFlags);
+  BBox box;
+  GBUFFGetBox(grid, &box);
+  out.box(box);
   out.f64(grid->cellSize);
   out.f64(grid->stepX), out.f64(grid->stepY);
-  out.i32(grid->nx), out.i32(grid->ny);
-  out.f64(grid->value);
-  out.f64(grid->floor), out.f64(grid->floor2);
-  const int64_t count = grid->heights ? grid->cellCount : 0;
-  if (count != static_cast<int64_t>(grid->nx) * grid->ny) return STATUS_ERR(ST_BAD_ARGS);
+  out.i32(grid->countX), out.i32(grid->countY);
+  out.f64(grid->tolerance);
+  out.f64(grid->baseZ), out.f64(grid->floorZ);
+  const int64_t count = int64_t(grid->countX) * grid->countY;
+  if (!grid->heights || grid->countX <= 0 || grid->countY <= 0 || count > grid->cellCapacity)
+    return STATUS_ERR(ST_BAD_ARGS);
   for (int64_t k = 0; k < count && out.status == ST_OK; ++k) {
     if (doubles)
       out.f64(grid->heights[k]);
     else if (out.status == ST_OK)
       out.status = binWriteFloat(file, grid->heights[k]);
   }
-  for (int64_t k = 0; k < count && out.status == ST_OK; ++k) out.i32(grid->flags ? grid->flags[k] : 0);
+  for (int64_t k = 0; k < count && out.status == ST_OK; ++k) out.i32(grid->cellFlags ? grid->cellFlags[k] : 0);
   return out.status;
 }
 
@@ -98,24 +101,27 @@ int readGrid(BinReader *file, bool doubles, GBuff **out) {
   if (status != ST_OK) return status;
   In in{file};
   in.stamp(grid->stamp);
-  in.i32(grid->headerWord1);
-  in.i32(grid->headerWord2);
-  in.box(grid->box);
+  in.i32(grid->contentKind);
+  in.i32(grid->scanFlags);
+  BBox box{};
+  in.box(box);
+  grid->minX = box.minX, grid->minY = box.minY, grid->minZ = box.minZ;
+  grid->maxX = box.maxX, grid->maxY = box.maxY, grid->maxZ = box.maxZ;
   in.f64(grid->cellSize);
   in.f64(grid->stepX), in.f64(grid->stepY);
-  in.i32(grid->nx), in.i32(grid->ny);
-  in.f64(grid->value);
-  in.f64(grid->floor), in.f64(grid->floor2);
+  in.i32(grid->countX), in.i32(grid->countY);
+  in.f64(grid->tolerance);
+  in.f64(grid->baseZ), in.f64(grid->floorZ);
   if (in.status == ST_OK) {
     // Heights and flags must fit in what is left before anything is allocated.
     const uint64_t perCell = (doubles ? 8 : 4) + 4;
-    if (grid->nx <= 0 || grid->ny <= 0 ||
-        binCheckCount(file, static_cast<int64_t>(grid->nx) * grid->ny, perCell) != ST_OK)
+    if (grid->countX <= 0 || grid->countY <= 0 ||
+        binCheckCount(file, int64_t(grid->countX) * grid->countY, perCell) != ST_OK)
       in.fail();
   }
   if (in.status == ST_OK) in.status = GBUFFAllocHeights(grid);
   if (in.status == ST_OK) in.status = GBUFFAllocCellFlags(grid);
-  for (int64_t k = 0; k < grid->cellCount && in.status == ST_OK; ++k) {
+  for (int32_t k = 0; k < grid->cellCapacity && in.status == ST_OK; ++k) {
     if (doubles) {
       double h = 0;
       in.f64(h);
@@ -125,7 +131,7 @@ int readGrid(BinReader *file, bool doubles, GBuff **out) {
       if (in.status == ST_OK && !std::isfinite(grid->heights[k])) in.fail();
     }
   }
-  for (int64_t k = 0; k < grid->cellCount && in.status == ST_OK; ++k) in.i32(grid->flags[k]);
+  for (int32_t k = 0; k < grid->cellCapacity && in.status == ST_OK; ++k) in.i32(grid->cellFlags[k]);
   if (in.status != ST_OK) {
     GBUFFFree(&grid);
     return in.status;

@@ -414,9 +414,10 @@ int stockWriteModelFile(const Stock *stock, const char *path) {
   int status = safeWriterOpen(path, &writer);
   if (status != ST_OK) return status;
   status = binWriteInt32(&writer, grid->stamp);
-  for (int64_t k = 0; k < grid->cellCount && status == ST_OK; ++k) status = binWriteFloat(&writer, grid->heights[k]);
-  for (int64_t k = 0; k < grid->cellCount && status == ST_OK; ++k)
-    status = binWriteInt32(&writer, grid->flags ? grid->flags[k] : 0);
+  const int64_t count = int64_t(grid->countX) * grid->countY;
+  for (int64_t k = 0; k < count && status == ST_OK; ++k) status = binWriteFloat(&writer, grid->heights[k]);
+  for (int64_t k = 0; k < count && status == ST_OK; ++k)
+    status = binWriteInt32(&writer, grid->cellFlags ? grid->cellFlags[k] : 0);
   if (status != ST_OK) {
     safeWriterAbandon(&writer);
     return status;
@@ -430,7 +431,7 @@ int stockReadModelFile(Stock *stock, const char *path) {
   FILE *f = std::fopen(path, "rb");
   if (!f) return STATUS_ERR(ST_BAD_ARGS);
   const int64_t size = fileioBytesLeft(f);
-  const uint64_t count = static_cast<uint64_t>(grid->cellCount);
+  const uint64_t count = uint64_t(int64_t(grid->countX) * grid->countY);
   int status = size >= 0 && static_cast<uint64_t>(size) == 4 + 8 * count ? ST_OK : STATUS_ERR(ST_READ_FAILED);
   std::vector<float> heights;
   std::vector<int32_t> flags;
@@ -446,10 +447,10 @@ int stockReadModelFile(Stock *stock, const char *path) {
     if (status == ST_OK && TRIRaiseStampCounter(stamp) < 0) status = STATUS_ERR(ST_READ_FAILED);
   }
   std::fclose(f);
-  if (status == ST_OK && !grid->flags) status = GBUFFAllocCellFlags(grid);
+  if (status == ST_OK && !grid->cellFlags) status = GBUFFAllocCellFlags(grid);
   if (status != ST_OK) return status;
   std::copy(heights.begin(), heights.end(), grid->heights);
-  std::copy(flags.begin(), flags.end(), grid->flags);
+  std::copy(flags.begin(), flags.end(), grid->cellFlags);
   grid->stamp = stamp;
   return ST_OK;
 }

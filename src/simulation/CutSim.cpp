@@ -2,35 +2,20 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "core/MESHFaceSet.h"
 #include "core/TRI.h"
-#include "core/numtext.h"
 #include "core/status.h"
 #include "machining/StockArchive.h"
 #include "machining/stock.h"
 #include "simulation/GBUFF.h"
+#include "simulation/GbuffTri_Fly.h"
+#include "simulation/sim.h"
 
 namespace {
 
 const GBuff *gridOf(const CutSimModel *model) {
   return model && model->kind == CUTSIM_GRID ? model->grid : nullptr;
-}
-
-// Centre of cell (i, j) at its height.
-Point3 cellPoint(const GBuff *g, int32_t i, int32_t j) {
-  return {g->box.minX + (i + 0.5) * g->stepX, g->box.minY + (j + 0.5) * g->stepY,
-          static_cast<double>(g->heights[static_cast<int64_t>(j) * g->nx + i])};
-}
-
-void facet(std::string &text, const Point3 &a, const Point3 &b, const Point3 &c) {
-  const Point3 u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
-  Point3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-  if (bsNormalize(&n) != ST_OK) n = {0, 0, 1};
-  text += numtextString("facet normal %.9g %.9g %.9g\nouter loop\n", n.x, n.y, n.z);
-  for (const Point3 *p : {&a, &b, &c}) text += numtextString("vertex %.9g %.9g %.9g\n", p->x, p->y, p->z);
-  text += "endloop\nendfacet\n";
 }
 
 }  // namespace
@@ -52,21 +37,13 @@ int CutSimGetBox(const CutSimModel *model, BBox *box) {
   if (!box) return STATUS_ERR(ST_BAD_ARGS);
   const GBuff *grid = gridOf(model);
   if (!grid) return STATUS_ERR(ST_NULL_REF);
-  *box = grid->box;
+  GBUFFGetBox(grid, box);
   return ST_OK;
 }
 
 void CutSimTranslate(void * /*context*/, Stock *stock, const Point3 *v) {
   if (!stock || !stock->model || !v) return;
-  GBuff *grid = stock->model->grid;
-  if (!grid) return;
-  grid->box.minX += v->x, grid->box.maxX += v->x;
-  grid->box.minY += v->y, grid->box.maxY += v->y;
-  grid->box.minZ += v->z, grid->box.maxZ += v->z;
-  grid->floor += v->z;
-  grid->floor2 += v->z;
-  const float dz = static_cast<float>(v->z);
-  for (int64_t k = 0; k < grid->cellCount; ++k) grid->heights[k] += dz;
+  GBUFFTranslate(stock->model->grid, v);
 }
 
 int CutSimSaveSnapshot(Stock *stock, const char *path, StockSnapshot *snapshot) {
@@ -108,19 +85,7 @@ int CutSimExportStl(double /*tolerance*/, const Stock *stock, const char *path) 
   SafeWriter writer;
   int status = safeWriterOpen(path, &writer);
   if (status != ST_OK) return status;
-  std::string text = "solid ZQ Simulation Model\n";
-  for (int32_t j = 0; j + 1 < g->ny && status == ST_OK; ++j) {
-    for (int32_t i = 0; i + 1 < g->nx; ++i) {
-      const Point3 a = cellPoint(g, i, j), b = cellPoint(g, i + 1, j), c = cellPoint(g, i + 1, j + 1),
-                   d = cellPoint(g, i, j + 1);
-      facet(text, a, b, c);
-      facet(text, a, c, d);
-    }
-    status = binWriteBytes(&writer, text.data(), text.size());
-    text.clear();
-  }
-  text += "endsolid ZQ Simulation Model\n";
-  if (status == ST_OK) status = binWriteBytes(&writer, text.data(), text.size());
+  status = GbuffTri_FlyWriteStl(&writer, g, 0, g->countX - 1, 0, g->countY - 1);
   if (status != ST_OK) {
     safeWriterAbandon(&writer);
     return status;
@@ -136,11 +101,24 @@ int CutSimGetTurnedProfile(const Point3 * /*point*/, const Point3 * /*direction*
   return ST_OK;   // a grid has no turned profile; solids come with the kit
 }
 
+int CutSimBeginSimulation(Stock *stock, SimStepper **stepper) {
+  if (!stock || !stepper || !*stepper || !stock->model) return STATUS_ERR(ST_NULL_REF);
+  CutSimModel *model = stock->model;
+  const int32_t stamp = TRINextStamp();
+  (*stepper)->stamp = model->stamp = stamp;
+  if (model->kind == CUTSIM_GRID && model->grid) {
+    GBUFFClearCutMarks(model->grid);
+    model->grid->stamp = stamp;
+  }
+  (*stepper)->model = model;
+  return ST_OK;
+}
+
 int CutSimWriteArchive(const CutSimModel *model, SafeWriter *file) {
   if (!model || !file || !gridOf(model)) return STATUS_ERR(ST_BAD_ARGS);
-  int status = binWriteInt16(file, model->kind);
-  if (status == ST_OK) status = binWriteInt16(file, model->word2);
-  if (status == ST_OK) status = binWriteInt32(file, model->word3);
+  int status = binWriteInt16(file, static_cast<int16_t>(model->kind));
+  if (status == ST_OK) status = binWriteInt16(file, static_cast<int16_t>(model->verifyMode));
+  if (status == ST_OK) status = binWriteInt32(file, model->sessionMode);
   if (status == ST_OK) status = binWriteInt32(file, model->stamp);
   if (status == ST_OK) status = StockArchiveWriteGrid(file, model->grid);
   return status;
@@ -163,8 +141,8 @@ int CutSimReadArchive(BinReader *file, CutSimModel **out) {
     GBUFFFree(&grid);
     return status;
   }
-  model->word2 = word2;
-  model->word3 = word3;
+  model->verifyMode = word2;
+  model->sessionMode = word3;
   model->stamp = stamp;
   *out = model;
   return ST_OK;

@@ -1,7 +1,8 @@
 #pragma once
 // The simulation model of a stock: a height grid (kind 0) or a solid of the simulation kit
-// (kind 1). So far only the grid model exists: its snapshots, box, move, STL export and archive.
-// A solid model cannot be made or read yet; the calls that need one say so.
+// (kind 1). So far only the grid model exists: its snapshots, box, move, STL export, archive and
+// the start of a simulation run. A solid model cannot be made or read yet; the calls that need
+// one say so.
 
 #include <cstdint>
 
@@ -10,18 +11,23 @@
 #include "trace/trace.h"
 
 struct GBuff;
+struct KitModel;
+struct Ring;
+struct SimStepper;
 struct Stock;
 struct StockSnapshot;
 
-enum : int16_t { CUTSIM_GRID = 0, CUTSIM_SOLID = 1 };
+enum : int32_t { CUTSIM_GRID = 0, CUTSIM_SOLID = 1 };
 
 struct CutSimModel {
-  int16_t kind;        // CUTSIM_GRID or CUTSIM_SOLID
-  int16_t word2;
-  int32_t word3;
-  int32_t stamp;       // of the snapshot last loaded or saved
-  GBuff *grid;         // kind 0; owned
-  void *solid;         // kind 1; owned by the kit
+  int32_t kind;          // CUTSIM_GRID or CUTSIM_SOLID
+  int32_t verifyMode;    // kit only: 0 rapid, 1 visual, 2 visual with 5-axis moves
+  int32_t sessionMode;   // kit only: the mode the kit session was built for
+  int32_t stamp;         // renewed at creation, at the start of a run, at every snapshot save and load
+  GBuff *grid;           // kind 0; owned
+  KitModel *kit;         // kind 1: the kit's stock, tool and session; owned
+  Ring *tools;           // kit tool solids made for the operations; owned
+  Ring *retiredTools;    // earlier solids of tools made again; owned
 };
 
 // A grid model that takes the grid (the caller's pointer is nulled on success). -2 for null
@@ -43,7 +49,11 @@ int CutSimRestoreSnapshot(StockSnapshot *snapshot, Stock *stock);
 int CutSimExportStl(double tolerance, const Stock *stock, const char *path);
 // Empties the output; a grid model gives no profile. -9 for a null model, -2 for a null output.
 int CutSimGetTurnedProfile(const Point3 *point, const Point3 *direction, const CutSimModel *model, TraceList *out);
-// int16 kind, int16 word2, int32 word3, int32 stamp, then the grid block with float heights.
+// Starts a simulation run: one new stamp for the stepper and the model (and its grid, whose cut
+// marks are cleared); the stepper's model becomes the stock's. -9 when the stock, the stepper or
+// the model is missing.
+int CutSimBeginSimulation(Stock *stock, SimStepper **stepper);
+// int16 kind, int16 verifyMode, int32 sessionMode, int32 stamp, then the grid block with float heights.
 // -2 for null arguments or a solid model; -16/-17.
 int CutSimWriteArchive(const CutSimModel *model, SafeWriter *file);
 // Reads that layout into a new model. -18 for a short or damaged record (also a solid model,

@@ -1,6 +1,7 @@
 #include "simulation/GBUFF.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,50 +11,63 @@
 #include "core/mesh.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "simulation/GbuffTri_Fly.h"
 
 namespace {
 
-// Cell counts are whole multiples of the display's decimation block.
-constexpr int kDisplayBlock = 4;
 // The part-offset grid reaches this many cells past the offset box.
 constexpr int kPartOffsetBorderCells = 10;
 // The geometry grid's box is grown by this on every side, so the outer triangles have cells.
 constexpr double kGeometryBorder = 1e-4;
 constexpr double kMinCellSize = 1e-14;
-// Largest count of cells along one side; beyond it the grid could not be held.
-constexpr double kMaxCellsAcross = 1 << 20;
 
 bool goodCellSize(double cell) { return std::isfinite(cell) && cell > kMinCellSize; }
 
-// Cells needed to cover `extent`, rounded up to whole display blocks; 0 when it cannot be held.
-int32_t cellsFor(double extent, double cell) {
-  const double n = std::ceil(extent / cell - 1e-9);
-  if (!std::isfinite(n) || n > kMaxCellsAcross) return 0;
-  const int32_t cells = std::max<int32_t>(1, static_cast<int32_t>(n));
-  return (cells + kDisplayBlock - 1) / kDisplayBlock * kDisplayBlock;
+int64_t cellIndex(const GBuff *g, int64_t i, int64_t j) { return j + i * g->countY; }
+
+// Cells along an extent: int(extent / cell) + 1, made odd for the display's 2 x 2 blocks (the
+// count gets its remainder modulo twice the decimation, then one more). -2 for an extent that is
+// negative or not finite, -7 for more than INT_MAX cells.
+int countFor(double extent, double cell, int decimation, int32_t *count) {
+  if (!std::isfinite(extent) || extent < 0) return STATUS_ERR(ST_BAD_ARGS);
+  const double cells = std::floor(extent / cell) + 1.0;
+  const int64_t block = 2 * int64_t(std::max(decimation, 1));
+  if (!(cells < double(INT_MAX) - double(block) - 1.0)) return STATUS_ERR(ST_NO_MEMORY);
+  int64_t n = int64_t(cells);
+  n += n % block;
+  n += 1;
+  *count = int32_t(n);
+  return ST_OK;
 }
 
-// A grid of nx x ny cells of the given size from (minX, minY), every height `fill`.
+// A grid over [minX, minX + extentX] x [minY, minY + extentY] in z [minZ, maxZ], every height
+// `fill`, its counts made to fit the display blocks.
 int makeGrid(double minX, double minY, double minZ, double maxZ, double cell, double extentX, double extentY,
-             double value, float fill, GBuff **out) {
-  const int32_t nx = cellsFor(extentX, cell);
-  const int32_t ny = cellsFor(extentY, cell);
-  if (nx == 0 || ny == 0) return STATUS_ERR(ST_BAD_ARGS);
-  GBuff *grid = nullptr;
-  int status = GBUFFCreateEmpty(&grid);
+             double tolerance, int content, float fill, GBuff **out) {
+  if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(minZ) || !std::isfinite(maxZ))
+    return STATUS_ERR(ST_BAD_ARGS);
+  int32_t countX = 0, countY = 0;
+  int status = countFor(extentX, cell, 1, &countX);
+  if (status == ST_OK) status = countFor(extentY, cell, 1, &countY);
   if (status != ST_OK) return status;
-  grid->nx = nx;
-  grid->ny = ny;
+  if (int64_t(countX) * countY > INT_MAX) return STATUS_ERR(ST_NO_MEMORY);
+  GBuff *grid = nullptr;
+  if ((status = GBUFFCreateEmpty(&grid)) != ST_OK) return status;
+  grid->contentKind = content;
+  grid->countX = countX;
+  grid->countY = countY;
   grid->cellSize = cell;
   grid->stepX = grid->stepY = cell;
-  grid->value = value;
-  grid->box = {minX, minY, minZ, minX + nx * cell, minY + ny * cell, maxZ};
-  grid->floor = grid->floor2 = minZ;
+  grid->tolerance = tolerance;
+  grid->minX = minX, grid->maxX = minX + extentX;
+  grid->minY = minY, grid->maxY = minY + extentY;
+  grid->minZ = minZ, grid->maxZ = maxZ;
+  grid->baseZ = grid->floorZ = minZ;
   if ((status = GBUFFAllocHeights(grid)) != ST_OK) {
     GBUFFFree(&grid);
     return status;
   }
-  std::fill(grid->heights, grid->heights + grid->cellCount, fill);
+  std::fill(grid->heights, grid->heights + grid->cellCapacity, fill);
   *out = grid;
   return ST_OK;
 }
@@ -84,19 +98,19 @@ void rasterize(const GeomSet *set, GBuff *grid) {
       if (std::fabs(det) <= 1e-20) continue;   // vertical or degenerate: seen by its neighbours
       const double lo[2] = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})};
       const double hi[2] = {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})};
-      const int32_t i0 = std::max(0, static_cast<int32_t>(std::floor((lo[0] - grid->box.minX) / grid->stepX - 0.5)));
-      const int32_t j0 = std::max(0, static_cast<int32_t>(std::floor((lo[1] - grid->box.minY) / grid->stepY - 0.5)));
-      const int32_t i1 = std::min(grid->nx - 1, static_cast<int32_t>(std::ceil((hi[0] - grid->box.minX) / grid->stepX)));
-      const int32_t j1 = std::min(grid->ny - 1, static_cast<int32_t>(std::ceil((hi[1] - grid->box.minY) / grid->stepY)));
-      for (int32_t j = j0; j <= j1; ++j) {
-        const double y = grid->box.minY + (j + 0.5) * grid->stepY;
-        for (int32_t i = i0; i <= i1; ++i) {
-          const double x = grid->box.minX + (i + 0.5) * grid->stepX;
+      const int64_t i0 = std::max<int64_t>(0, int64_t(std::floor((lo[0] - grid->minX) / grid->stepX)));
+      const int64_t j0 = std::max<int64_t>(0, int64_t(std::floor((lo[1] - grid->minY) / grid->stepY)));
+      const int64_t i1 = std::min<int64_t>(grid->countX - 1, int64_t(std::ceil((hi[0] - grid->minX) / grid->stepX)));
+      const int64_t j1 = std::min<int64_t>(grid->countY - 1, int64_t(std::ceil((hi[1] - grid->minY) / grid->stepY)));
+      for (int64_t i = i0; i <= i1; ++i) {
+        const double x = grid->minX + double(i) * grid->stepX;
+        for (int64_t j = j0; j <= j1; ++j) {
+          const double y = grid->minY + double(j) * grid->stepY;
           const double u = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
           const double w = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
           if (u < -1e-12 || w < -1e-12 || u + w > 1 + 1e-12) continue;
           const float z = static_cast<float>(a.z + u * (b.z - a.z) + w * (c.z - a.z));
-          float &h = grid->heights[static_cast<int64_t>(j) * grid->nx + i];
+          float &h = grid->heights[cellIndex(grid, i, j)];
           h = std::max(h, z);
         }
       }
@@ -106,59 +120,105 @@ void rasterize(const GeomSet *set, GBuff *grid) {
 
 }  // namespace
 
+void GBUFFSetBox(GBuff *grid, const BBox *box) {
+  if (!grid || !box) return;
+  grid->minX = std::min(box->minX, box->maxX), grid->maxX = std::max(box->minX, box->maxX);
+  grid->minY = std::min(box->minY, box->maxY), grid->maxY = std::max(box->minY, box->maxY);
+  grid->minZ = std::min(box->minZ, box->maxZ), grid->maxZ = std::max(box->minZ, box->maxZ);
+}
+
+void GBUFFGetBox(const GBuff *grid, BBox *box) {
+  if (!grid || !box) return;
+  *box = BBox{grid->minX, grid->minY, grid->minZ, grid->maxX, grid->maxY, grid->maxZ};
+}
+
+void GBUFFInit(GBuff *grid) {
+  if (!grid) return;
+  const int32_t stamp = grid->stamp, content = grid->contentKind;
+  GBuff *source = grid->regionSource;
+  *grid = GBuff{};
+  grid->stamp = stamp;
+  grid->contentKind = content;
+  grid->regionSource = source;
+  grid->decimation = 1;
+  grid->decimation2 = 3;
+}
+
+void GBUFFTranslate(GBuff *grid, const Point3 *v) {
+  if (!grid || !v) return;
+  grid->minX += v->x, grid->maxX += v->x;
+  grid->minY += v->y, grid->maxY += v->y;
+  grid->minZ += v->z, grid->maxZ += v->z;
+  grid->baseZ += v->z;
+  const float dz = static_cast<float>(v->z);
+  if (grid->heights)
+    for (int32_t k = 0; k < grid->cellCapacity; ++k) grid->heights[k] += dz;
+  grid->stamp = TRINextStamp();
+}
+
 int GBUFFCreateEmpty(GBuff **out) {
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   auto *grid = static_cast<GBuff *>(std::calloc(1, sizeof(GBuff)));
   if (!grid) return STATUS_ERR(ST_NO_MEMORY);
-  grid->headerWord1 = 3;
-  grid->headerWord2 = 1;
+  GBUFFInit(grid);
+  grid->contentKind = GBUFF_CONTENT_BLOCK;
+  grid->scanFlags = GBUFF_SCAN_HEIGHTS;
   grid->stamp = TRINextStamp();
   *out = grid;
   return ST_OK;
 }
 
 int GBUFFAllocHeights(GBuff *grid) {
-  if (!grid || grid->nx <= 0 || grid->ny <= 0) return STATUS_ERR(ST_BAD_ARGS);
-  const int64_t count = static_cast<int64_t>(grid->nx) * grid->ny;
-  if (static_cast<uint64_t>(count) > SIZE_MAX / sizeof(int32_t)) return STATUS_ERR(ST_NO_MEMORY);
-  auto *heights = static_cast<float *>(std::calloc(static_cast<size_t>(count), sizeof(float)));
+  if (!grid || grid->countX <= 0 || grid->countY <= 0) return STATUS_ERR(ST_BAD_ARGS);
+  const int64_t count = int64_t(grid->countX) * grid->countY;
+  if (count > INT_MAX) return STATUS_ERR(ST_NO_MEMORY);
+  auto *heights = static_cast<float *>(std::calloc(size_t(count), sizeof(float)));
   if (!heights) return STATUS_ERR(ST_NO_MEMORY);
   std::free(grid->heights);
-  std::free(grid->flags);
-  grid->flags = nullptr;
+  std::free(grid->cellFlags);
+  std::free(grid->normals);
+  grid->cellFlags = nullptr;
+  grid->normals = nullptr;
   grid->heights = heights;
-  grid->cellCount = count;
+  grid->cellCapacity = int32_t(count);
   return ST_OK;
 }
 
-int GBUFFCreate(const BBox *box, const Point3 *margins, double value, double cellSize, GBuff **out) {
+int GBUFFCreate(const BBox *box, const Point3 *margins, double tolerance, double cellSize, GBuff **out) {
   if (!box || !margins || !out || !goodCellSize(cellSize)) return STATUS_ERR(ST_BAD_ARGS);
-  // One more cell towards the minimum; the grown box's extent from there.
-  const double minX = box->minX - margins->x - cellSize;
-  const double minY = box->minY - margins->y - cellSize;
-  const double maxX = box->maxX + margins->x;
-  const double maxY = box->maxY + margins->y;
+  // One more cell towards the minimum in x and y; no margin below.
+  const double minX = box->minX - margins->x - cellSize, maxX = box->maxX + margins->x;
+  const double minY = box->minY - margins->y - cellSize, maxY = box->maxY + margins->y;
   const double top = box->maxZ + margins->z;
+  if (!std::isfinite(maxX - minX) || !std::isfinite(maxY - minY) || !std::isfinite(top) ||
+      !std::isfinite(box->minZ))
+    return STATUS_ERR(ST_BAD_ARGS);
   GBuff *grid = nullptr;
-  int status = makeGrid(minX, minY, box->minZ, top, cellSize, maxX - minX, maxY - minY, value,
-                        static_cast<float>(box->minZ), &grid);
+  int status = makeGrid(minX, minY, box->minZ, top, cellSize, maxX - minX, maxY - minY, tolerance,
+                        GBUFF_CONTENT_BLOCK, static_cast<float>(top), &grid);
   if (status != ST_OK) return status;
-  for (int32_t j = 0; j < grid->ny; ++j) {
-    const double y = grid->box.minY + (j + 0.5) * cellSize;
-    for (int32_t i = 0; i < grid->nx; ++i) {
-      const double x = grid->box.minX + (i + 0.5) * cellSize;
-      if (x >= minX + cellSize && y >= minY + cellSize && x <= maxX && y <= maxY) grid->heights[static_cast<int64_t>(j) * grid->nx + i] = static_cast<float>(top);
+  // Cells whose centre lies outside the grown box (the extra low row and the rounding cells on
+  // the high side) are walls at the bottom.
+  const double loX = box->minX - margins->x, loY = box->minY - margins->y;
+  const float base = static_cast<float>(grid->baseZ);
+  for (int64_t i = 0; i < grid->countX; ++i) {
+    const double x = grid->minX + double(i) * cellSize;
+    const bool outX = x < loX || x > maxX;
+    for (int64_t j = 0; j < grid->countY; ++j) {
+      const double y = grid->minY + double(j) * cellSize;
+      if (outX || y < loY || y > maxY) grid->heights[cellIndex(grid, i, j)] = base;
     }
   }
   *out = grid;
   return ST_OK;
 }
 
-int GBUFFCreateForStock(const BBox *box, const Point3 *margins, double value, double cellSize, GBuff **out) {
+int GBUFFCreateForStock(const BBox *box, const Point3 *margins, double tolerance, double cellSize, GBuff **out) {
   GBuff *grid = nullptr;
-  int status = GBUFFCreate(box, margins, value, cellSize, &grid);
+  int status = GBUFFCreate(box, margins, tolerance, cellSize, &grid);
   if (status != ST_OK) return status;
-  if ((status = GBUFFAllocCellFlags(grid)) != ST_OK) {
+  if ((status = GBUFFAllocCellFlags(grid)) != ST_OK ||
+      (status = GbuffTri_FlySetDecimation(grid, 1, 3)) != ST_OK) {
     GBUFFFree(&grid);
     return status;
   }
@@ -172,14 +232,14 @@ int GBUFFCreateFromGeometry(int /*flags*/, const GeomSet *geometry, double cellS
   bsExpandBoxBy(&box, kGeometryBorder);
   GBuff *grid = nullptr;
   const int status = makeGrid(box.minX, box.minY, box.minZ, box.maxZ, cellSize, box.maxX - box.minX,
-                              box.maxY - box.minY, 0.0, static_cast<float>(box.minZ), &grid);
+                              box.maxY - box.minY, 0.0, GBUFF_CONTENT_GEOMETRY, static_cast<float>(box.minZ), &grid);
   if (status != ST_OK) return status;
   rasterize(geometry, grid);
   *out = grid;
   return ST_OK;
 }
 
-int GBUFFCreateFromPartOffset(const GeomSet *part, double offset, double value, double cellSize, GBuff **out) {
+int GBUFFCreateFromPartOffset(const GeomSet *part, double offset, double tolerance, double cellSize, GBuff **out) {
   if (!part || !out || !goodCellSize(cellSize) || !(offset >= 0) || !std::isfinite(offset) ||
       !bsIsBoxSet(&part->box))
     return STATUS_ERR(ST_BAD_ARGS);
@@ -188,36 +248,37 @@ int GBUFFCreateFromPartOffset(const GeomSet *part, double offset, double value, 
   box.minX -= grow, box.minY -= grow, box.maxX += grow, box.maxY += grow;
   box.maxZ += offset;
   GBuff *surface = nullptr;
-  int status = makeGrid(box.minX, box.minY, box.minZ, box.maxZ, cellSize, box.maxX - box.minX,
-                        box.maxY - box.minY, value, static_cast<float>(box.minZ), &surface);
+  int status = makeGrid(box.minX, box.minY, box.minZ, box.maxZ, cellSize, box.maxX - box.minX, box.maxY - box.minY,
+                        tolerance, GBUFF_CONTENT_DROPPED_TOOL, static_cast<float>(box.minZ), &surface);
   if (status != ST_OK) return status;
   rasterize(part, surface);
   // The ball's centre height over each cell: the highest surface cell within reach plus the
   // ball's height there.
   GBuff *grid = nullptr;
   status = makeGrid(box.minX, box.minY, box.minZ, box.maxZ, cellSize, box.maxX - box.minX, box.maxY - box.minY,
-                    value, static_cast<float>(box.minZ), &grid);
+                    tolerance, GBUFF_CONTENT_DROPPED_TOOL, static_cast<float>(box.minZ), &grid);
   if (status != ST_OK) {
     GBUFFFree(&surface);
     return status;
   }
-  const int32_t reach = static_cast<int32_t>(std::floor(offset / cellSize));
-  for (int32_t j = 0; j < grid->ny; ++j) {
-    for (int32_t i = 0; i < grid->nx; ++i) {
+  const int64_t reach = int64_t(std::floor(offset / cellSize));
+  for (int64_t i = 0; i < grid->countX; ++i) {
+    for (int64_t j = 0; j < grid->countY; ++j) {
       double best = -HUGE_VAL;
-      for (int32_t dj = -reach; dj <= reach; ++dj) {
-        const int32_t jj = j + dj;
-        if (jj < 0 || jj >= grid->ny) continue;
-        for (int32_t di = -reach; di <= reach; ++di) {
-          const int32_t ii = i + di;
-          if (ii < 0 || ii >= grid->nx) continue;
-          const double d2 = (di * cellSize) * (di * cellSize) + (dj * cellSize) * (dj * cellSize);
+      for (int64_t di = -reach; di <= reach; ++di) {
+        const int64_t ii = i + di;
+        if (ii < 0 || ii >= grid->countX) continue;
+        for (int64_t dj = -reach; dj <= reach; ++dj) {
+          const int64_t jj = j + dj;
+          if (jj < 0 || jj >= grid->countY) continue;
+          const double d2 = (double(di) * cellSize) * (double(di) * cellSize) +
+                            (double(dj) * cellSize) * (double(dj) * cellSize);
           if (d2 > offset * offset) continue;
-          const double h = surface->heights[static_cast<int64_t>(jj) * grid->nx + ii];
+          const double h = surface->heights[cellIndex(surface, ii, jj)];
           best = std::max(best, h + std::sqrt(offset * offset - d2));
         }
       }
-      grid->heights[static_cast<int64_t>(j) * grid->nx + i] = static_cast<float>(best);
+      grid->heights[cellIndex(grid, i, j)] = static_cast<float>(best);
     }
   }
   GBUFFFree(&surface);
@@ -225,18 +286,55 @@ int GBUFFCreateFromPartOffset(const GeomSet *part, double offset, double value, 
   return ST_OK;
 }
 
-int GBUFFAllocCellFlags(GBuff *grid) {
-  if (!grid || grid->cellCount <= 0) return STATUS_ERR(ST_BAD_ARGS);
-  if (grid->flags) return ST_OK;
-  if (static_cast<uint64_t>(grid->cellCount) > SIZE_MAX / sizeof(int32_t)) return STATUS_ERR(ST_NO_MEMORY);
-  grid->flags = static_cast<int32_t *>(std::calloc(static_cast<size_t>(grid->cellCount), sizeof(int32_t)));
-  return grid->flags ? ST_OK : STATUS_ERR(ST_NO_MEMORY);
+int GBUFFReset(GBuff *grid) {
+  if (!grid) return STATUS_ERR(ST_BAD_ARGS);
+  if (grid->heights) std::fill(grid->heights, grid->heights + grid->cellCapacity, 0.0f);
+  if (grid->normals) std::fill(grid->normals, grid->normals + 3 * int64_t(grid->cellCapacity), 0.0);
+  GBUFFClearCellFlags(grid);
+  grid->stamp = TRINextStamp();
+  return ST_OK;
 }
 
-void GBUFFFree(GBuff **grid) {
-  if (!grid || !*grid) return;
-  std::free((*grid)->heights);
-  std::free((*grid)->flags);
-  std::free(*grid);
+int GBUFFAllocCellFlags(GBuff *grid) {
+  if (!grid || grid->cellCapacity <= 0) return STATUS_ERR(ST_BAD_ARGS);
+  if (grid->cellFlags) return ST_OK;
+  grid->cellFlags = static_cast<int32_t *>(std::calloc(size_t(grid->cellCapacity), sizeof(int32_t)));
+  return grid->cellFlags ? ST_OK : STATUS_ERR(ST_NO_MEMORY);
+}
+
+namespace {
+
+template <class F>
+int eachFlag(GBuff *grid, F f) {
+  if (!grid) return STATUS_ERR(ST_BAD_ARGS);
+  if (grid->cellFlags)
+    for (int32_t k = 0; k < grid->cellCapacity; ++k) grid->cellFlags[k] = f(grid->cellFlags[k]);
+  return ST_OK;
+}
+
+}  // namespace
+
+int GBUFFClearCutMarks(GBuff *grid) {
+  return eachFlag(grid, [](int32_t w) { return w & ~GBUFF_CUT_MARK_MASK; });
+}
+
+int GBUFFClearFlagBit1(GBuff *grid) {
+  return eachFlag(grid, [](int32_t w) { return w & ~GBUFF_CELL_BIT1; });
+}
+
+int GBUFFClearCellFlags(GBuff *grid) {
+  return eachFlag(grid, [](int32_t) { return 0; });
+}
+
+int GBUFFFree(GBuff **grid) {
+  if (!grid || !*grid) return ST_OK;
+  GBuff *g = *grid;
+  std::free(g->heights);
+  std::free(g->normals);
+  std::free(g->cellFlags);
+  std::free(g->work1);
+  std::free(g->work2);
+  std::free(g);
   *grid = nullptr;
+  return ST_OK;
 }

@@ -6,6 +6,8 @@
 #include "core/status.h"
 #include "machining/cls.h"
 #include "machining/mop.h"
+#include "machining/stock.h"
+#include "simulation/CutSim.h"
 
 namespace {
 
@@ -62,6 +64,12 @@ bool isCycleOff(const ClsRecord *r) {
   return std::strcmp(w->major, "CYCLE") == 0 && std::strcmp(w->minor, "OFF") == 0;
 }
 
+// Empties the positions; the position reached goes with them.
+void clearPositions(SimStepper *s) {
+  clsClear(s->positions);
+  s->currentPosition = nullptr;
+}
+
 int appendPosition(SimStepper *s, const Point3 &p, const Point3 *axis) {
   return axis ? clsAddPointWithAxis(&p, axis, s->positions) : clsAddPoint(&p, s->positions);
 }
@@ -82,7 +90,7 @@ void endOperation(SimStepper *s, int *end) {
 
 }  // namespace
 
-int simCreateStepper(Ring *operations, Stock * /*stock*/, int redrawEvery, SimStepper **stepper) {
+int simCreateStepper(Ring *operations, Stock *stock, int redrawEvery, SimStepper **stepper) {
   if (!operations || !stepper) return STATUS_ERR(ST_BAD_ARGS);
   SimStepper *s = *stepper;
   const bool created = s == nullptr;
@@ -101,6 +109,8 @@ int simCreateStepper(Ring *operations, Stock * /*stock*/, int redrawEvery, SimSt
   s->currentOperation = static_cast<RingNode *>(operations->used);
   s->redrawEvery = redrawEvery > 0 ? redrawEvery : 1;
   *stepper = s;
+  // Without a stock or a model there is nothing to attach; the stepper still walks.
+  if (stock && stock->model) CutSimBeginSimulation(stock, stepper);
   return ST_OK;
 }
 
@@ -113,7 +123,7 @@ void simResetStepper(SimStepper *s) {
   s->moveCount = 0;
   s->feedKind = FEED_CUT;
   s->previousPoint = s->currentPoint = s->previousAxis = s->currentAxis = Point3{0, 0, 0};
-  clsClear(s->positions);
+  clearPositions(s);
   arrayClearElem(s->arcPoints);
 }
 
@@ -216,7 +226,7 @@ int simNextPosition(SimStepper *s, int *end) {
     s->feedKind = feedKind;
     ClsRecord *listHead = headOf(s->cls);
     if (isPoint(move)) {
-      clsClear(s->positions);
+      clearPositions(s);
       const Point3 axis = move->type == CLS_GOTO_AXIS ? axisOf(move) : Point3{};
       const int status = appendPosition(s, pointOf(move), move->type == CLS_GOTO_AXIS ? &axis : nullptr);
       if (status != ST_OK) return status;
@@ -237,7 +247,7 @@ int simNextPosition(SimStepper *s, int *end) {
       int status = clsDivideArc(2.0 * tolerance, static_cast<const ClsCircle *>(move->payload), &s->currentPoint,
                                 &endPoint, s->arcPoints);
       if (status != ST_OK) return status;
-      clsClear(s->positions);
+      clearPositions(s);
       s->currentRecord = move;
       // The division repeats the start (the current position) and the end (the next point
       // record): only the points between are stepped here.
@@ -248,9 +258,10 @@ int simNextPosition(SimStepper *s, int *end) {
       stepTo(s, static_cast<ClsRecord *>(s->positions->records));
       return ST_OK;
     }
-    // A drilling cycle: every hole up to CYCLE/OFF (or the list's end) in four positions.
+    // A drilling cycle: every hole up to CYCLE/OFF in four positions. Without CYCLE/OFF the holes
+    // up to the list's end are stepped and the operation ends after them.
     const auto *cycle = static_cast<const ClsCycle *>(move->payload);
-    clsClear(s->positions);
+    clearPositions(s);
     double z = s->currentPoint.z;
     ClsRecord *r = move;
     int status = ST_OK;
@@ -280,4 +291,22 @@ int simNextOperation(SimStepper *s) {
   if (!s || !s->operations || !s->currentOperation) return 0;
   s->currentOperation = s->currentOperation->next;
   return s->currentOperation == static_cast<RingNode *>(s->operations->used) ? 0 : 1;
+}
+
+ClsRecord *simSkipToNextZLevel(SimStepper *s, int *found) {
+  if (found) *found = 0;
+  if (!s || !s->cls) return nullptr;
+  ClsRecord *positionsHead = static_cast<ClsRecord *>(s->positions->records);
+  if (s->currentPosition && s->currentPosition->next != positionsHead) return nullptr;   // move not finished
+  ClsRecord *head = headOf(s->cls);
+  if (!head || !s->currentRecord || s->currentRecord->next == head) return nullptr;
+  for (ClsRecord *r = s->currentRecord->next;; r = r->next) {
+    if (isMove(r)) return nullptr;
+    if (r->type == CLS_MOTION && r->motion == MOTION_ZLEVEL) {
+      s->currentRecord = r;
+      if (found) *found = 1;
+      return r;
+    }
+    if (r->next == head) return nullptr;
+  }
 }

@@ -34,8 +34,9 @@ struct SimStepper {
   int32_t noHolder;
 };
 
-// Creates a stepper (or resets *stepper) before the first operation of the ring. The stock may
-// be null. -2 for a null ring or out, -7 (a new stepper is freed).
+// Creates a stepper (or resets *stepper) before the first operation of the ring and attaches the
+// stock's model (CutSimBeginSimulation; the stock may be null or have no model). -2 for a null
+// ring or out, -7 (a new stepper is freed).
 int simCreateStepper(Ring *operations, Stock *stock, int redrawEvery, SimStepper **stepper);
 void simResetStepper(SimStepper *stepper);
 void simFreeStepper(SimStepper **stepper);
@@ -52,3 +53,6 @@ ClsRecord *simFindNextPoint(const ClsList *list, ClsRecord *record, int *feedKin
 ClsRecord *simFindNextMove(const ClsList *list, ClsRecord *record, int *feedKind);
 // From currentOperation on, the first operation whose list has a point: 1 with it current.
 int simAdvanceOperation(SimStepper *stepper, ClsRecord **first, int *feedKind);
+// When the current move is finished and a Z-level motion record comes before the next move, it
+// becomes currentRecord and is returned with *found = 1; else null and *found = 0.
+ClsRecord *simSkipToNextZLevel(SimStepper *stepper, int *found);

@@ -99,6 +99,10 @@ TEST(HostHeadless, EverythingIsHarmlessWithoutAHost) {
   displayFeedbackMarkerColored(1, nullptr);
   displayFeedbackArc3Points(2, nullptr, nullptr, nullptr);
   displayFeedbackCircle3Points(2, nullptr, nullptr, nullptr);
+  const Point3 a{0, 0, 0}, b{1, 0, 0}, c{0, 1, 0};
+  displaySelectGridColor(2);
+  displayDrawShadedTriangle(&a, &b, &c);
+  displayDrawShadedTriangle(nullptr, &b, &c);
   TraceError(-7, "x.cpp", 1);
   EndBusy();
 }

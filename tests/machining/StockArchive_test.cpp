@@ -131,7 +131,7 @@ TEST(StockArchive, GridModelsAtTheVersionsThatStoreThem) {
   ASSERT_EQ(GBUFFCreateForStock(&box, &none, 0.001, 0.5, &g), ST_OK);
   ASSERT_EQ(CutSimCreateGridModel(&g, &stock.s->model), ST_OK);
   geomFree(&stock.s->geometry);
-  const int64_t cells = stock.s->model->grid->cellCount;
+  const int32_t cells = stock.s->model->grid->cellCapacity;
   for (double version : {2.5, 3.0}) {
     SCOPED_TRACE(version);
     const std::string bytes =
@@ -155,7 +155,7 @@ TEST(StockArchive, GridModelsAtTheVersionsThatStoreThem) {
     EXPECT_EQ(left, 0u);
     ASSERT_NE(back.s->model, nullptr);
     ASSERT_NE(back.s->model->grid, nullptr);
-    EXPECT_EQ(back.s->model->grid->cellCount, cells);
+    EXPECT_EQ(back.s->model->grid->cellCapacity, cells);
   }
 }
 

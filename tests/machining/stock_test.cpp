@@ -280,12 +280,12 @@ TEST(Stock, GridsCoverTheStockAtItsHeights) {
   ASSERT_EQ(stockBuildGrid(0, 1, nullptr, block.s, &grid), ST_OK);
   ASSERT_NE(grid, nullptr);
   EXPECT_EQ(block.s->gridFineness, 1);
-  EXPECT_LE(grid->box.minX, -1);
-  EXPECT_GE(grid->box.maxX, 11);
-  EXPECT_EQ(grid->cellCount, int64_t(grid->nx) * grid->ny);
-  ASSERT_NE(grid->flags, nullptr);
+  EXPECT_LE(grid->minX, -1);
+  EXPECT_GE(grid->maxX, 11);
+  EXPECT_EQ(grid->cellCapacity, grid->countX * grid->countY);
+  ASSERT_NE(grid->cellFlags, nullptr);
   // The centre cell lies on the block's top, the corner cell outside it on its bottom.
-  const int32_t mid = (grid->ny / 2) * grid->nx + grid->nx / 2;
+  const int32_t mid = (grid->countX / 2) * grid->countY + grid->countY / 2;
   EXPECT_FLOAT_EQ(grid->heights[mid], 6.0f);
   EXPECT_FLOAT_EQ(grid->heights[0], 0.0f);
   GBUFFFree(&grid);
@@ -296,7 +296,7 @@ TEST(Stock, GridsCoverTheStockAtItsHeights) {
                         "", &model.s),
             ST_OK);
   ASSERT_EQ(stockBuildGrid(0, 1, nullptr, model.s, &grid), ST_OK);
-  EXPECT_NEAR(grid->heights[(grid->ny / 2) * grid->nx + grid->nx / 2], 2.0, 1e-6);
+  EXPECT_NEAR(grid->heights[(grid->countX / 2) * grid->countY + grid->countY / 2], 2.0, 1e-6);
   GBUFFFree(&grid);
 
   // Part offset: the part's top raised by the offset; no offset builds nothing.
@@ -306,7 +306,7 @@ TEST(Stock, GridsCoverTheStockAtItsHeights) {
             ST_OK);
   GeomSet *partSet = blockOf({0, 0, 0, 4, 4, 2});
   ASSERT_EQ(stockBuildGrid(0, 1, partSet, raised.s, &grid), ST_OK);
-  EXPECT_NEAR(grid->heights[(grid->ny / 2) * grid->nx + grid->nx / 2], 2.5, 1e-3);
+  EXPECT_NEAR(grid->heights[(grid->countX / 2) * grid->countY + grid->countY / 2], 2.5, 1e-3);
   GBUFFFree(&grid);
   raised.s->offsetDistance = 0;
   EXPECT_EQ(stockBuildGrid(0, 1, partSet, raised.s, &grid), ST_BAD_ARGS);
@@ -341,14 +341,14 @@ TEST(Stock, ModelFileRoundTripAndFreeDeletesIt) {
   stock.s = stockWithModel({0, 0, 0, 2, 1, 1});
   GBuff *grid = stock.s->model->grid;
   grid->heights[3] = 0.25f;
-  grid->flags[5] = 7;
+  grid->cellFlags[5] = 7;
   const std::string path = stock.s->modelPath;
   ASSERT_EQ(stockWriteModelFile(stock.s, path.c_str()), ST_OK);
   grid->heights[3] = 9;
-  grid->flags[5] = 0;
+  grid->cellFlags[5] = 0;
   ASSERT_EQ(stockReadModelFile(stock.s, path.c_str()), ST_OK);
   EXPECT_EQ(grid->heights[3], 0.25f);
-  EXPECT_EQ(grid->flags[5], 7);
+  EXPECT_EQ(grid->cellFlags[5], 7);
 
   // A file of another grid size is refused and changes nothing.
   {
@@ -373,8 +373,8 @@ TEST(Stock, ReroughingStockFromAGridSnapshot) {
   StockSnapshot *snap = nullptr;
   ASSERT_EQ(stockSnapshotCreate(&snap), ST_OK);
   // Cut a pocket into the grid and keep it in the snapshot, then put the block back.
-  const std::vector<float> whole(grid->heights, grid->heights + grid->cellCount);
-  for (int64_t k = 0; k < grid->cellCount; ++k) grid->heights[k] = std::min(grid->heights[k], 3.0f);
+  const std::vector<float> whole(grid->heights, grid->heights + grid->cellCapacity);
+  for (int32_t k = 0; k < grid->cellCapacity; ++k) grid->heights[k] = std::min(grid->heights[k], 3.0f);
   ASSERT_EQ(CutSimSaveSnapshot(stock.s, snapFile.path.c_str(), snap), ST_OK);
   std::copy(whole.begin(), whole.end(), grid->heights);
   stock.s->loadedSnapshot = nullptr;

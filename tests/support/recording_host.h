@@ -18,9 +18,17 @@ struct DrawnLine {
   bool feedback;
 };
 
+// A shaded triangle of the grid stock with the grid colour selected when it was drawn.
+struct ShadedTriangle {
+  int gridColor;   // -1 when none was selected
+  Point3 a, b, c;
+};
+
 class RecordingHost : public HostServices {
 public:
   std::vector<DrawnLine> lines;
+  std::vector<ShadedTriangle> triangles;
+  int gridColor = -1;
   std::vector<double> widths;
   std::array<int, 3> color{-1, -1, -1};
   // Projection of the view; the headless one when empty.
@@ -35,6 +43,10 @@ public:
   void drawLine(const Point3 *from, const Point3 *to) override { lines.push_back({color, -1, *from, *to, false}); }
   void drawColoredLine(int colorIndex, const Point3 *from, const Point3 *to) override {
     lines.push_back({{-1, -1, -1}, colorIndex, *from, *to, false});
+  }
+  void selectGridColor(int c) override { gridColor = c; }
+  void drawShadedTriangle(const Point3 *a, const Point3 *b, const Point3 *c) override {
+    triangles.push_back({gridColor, *a, *b, *c});
   }
   void feedbackLine(int colorIndex, const Point3 *from, const Point3 *to) override {
     lines.push_back({{-1, -1, -1}, colorIndex, *from, *to, true});
