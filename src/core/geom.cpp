@@ -123,7 +123,8 @@ void geomFree(GeomSet **set) {
   forEachPointer(s->surfaces, -1, [s](void *p) {
     bool ownedByBody = false;
     forEachPointer(s->bodies, -1, [&](void *b) {
-      forEachPointer(static_cast<NurbsBody *>(b)->faces, -1, [&](void *face) { ownedByBody = ownedByBody || face == p; });
+      forEachPointer(static_cast<NurbsBody *>(b)->faces, -1,
+                     [&](void *face) { ownedByBody = ownedByBody || face == p; });
     });
     auto *surface = static_cast<NurbsSurface *>(p);
     if (!ownedByBody) NlibInterfaceFreeSurface(&surface);

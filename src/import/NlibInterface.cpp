@@ -29,7 +29,9 @@ constexpr const char *kCurveCheckName = "NLIBFormulateNlibCurve";
 bool kernelFailed(int code) { return (code & 0xFFFF) != 0; }
 
 // The kernel context of a bridge context.
-NkContext *kernelOf(const stacks *context) { return context == nullptr ? nullptr : static_cast<NkContext *>(context->kernel); }
+NkContext *kernelOf(const stacks *context) {
+  return context == nullptr ? nullptr : static_cast<NkContext *>(context->kernel);
+}
 
 // The record a ring node of pointer records holds.
 void *pointerOf(const RingNode *node) {
@@ -118,6 +120,16 @@ class ScratchContexts {
     *out = context;
     return ST_OK;
   }
+  // Takes over the kernel context of `from` (its free lists stay); kept until exit when a record
+  // for it can be had, else left as it is.
+  void adopt(stacks *from) {
+    stacks *context = nullptr;
+    if (open(&context) != ST_OK) return;
+    NkContext *fresh = kernelOf(context);
+    N_enurbs(&fresh);
+    context->kernel = from->kernel;
+    from->kernel = nullptr;
+  }
 
  private:
   std::vector<stacks *> contexts_;
@@ -136,7 +148,9 @@ double distance(const TracePoint *a, const TracePoint *b) {
   return std::sqrt((a->x - b->x) * (a->x - b->x) + (a->y - b->y) * (a->y - b->y) + (a->z - b->z) * (a->z - b->z));
 }
 
-const TracePoint *firstPoint(const Trace *t) { return static_cast<const TracePoint *>(static_cast<const RingNode *>(t->used)->data); }
+const TracePoint *firstPoint(const Trace *t) {
+  return static_cast<const TracePoint *>(static_cast<const RingNode *>(t->used)->data);
+}
 const TracePoint *lastPoint(const Trace *t) {
   return static_cast<const TracePoint *>(static_cast<const RingNode *>(t->used)->prev->data);
 }
@@ -269,12 +283,17 @@ void NlibInterfaceMergeStacks(stacks *source, stacks *target) {
   if (target->kernel == nullptr) {
     target->kernel = source->kernel;
     source->kernel = nullptr;
-  } else if (source->kernel != nullptr && !kernelFailed(N_mgnurbs(kernelOf(source), kernelOf(target)))) {
-    NkContext *emptied = kernelOf(source);
-    N_enurbs(&emptied);
-    source->kernel = nullptr;
+  } else if (source->kernel != nullptr) {
+    if (kernelFailed(N_mgnurbs(kernelOf(source), kernelOf(target)))) {
+      // Out of memory: the source's geometry stays where it is and lives on with the scratch
+      // contexts, so that the target's records still find it and nothing is lost.
+      scratch().adopt(source);
+    } else {
+      NkContext *emptied = kernelOf(source);
+      N_enurbs(&emptied);
+      source->kernel = nullptr;
+    }
   }
-  // A merge the kernel could not make leaves the source's geometry with the source.
 }
 
 void NlibInterfaceCheckStacks(stacks *context) { stackWalkNurbsStacks(context); }
@@ -613,7 +632,8 @@ int NlibInterfaceMakeCoonsSurface(TraceList four, NlibSurface *surface) {
     U_inicur(copies[i]);
     if (kernelFailed(U_curcop(c[i], copies[i], kernelOf(curves)))) return STATUS_ERR(ST_KERNEL_FAILURE);
   }
-  return buildScratchSurface(surface, [&](NkSurface *s) { return N_ascblc(copies[0], copies[3], copies[2], copies[1], s); });
+  return buildScratchSurface(surface,
+                             [&](NkSurface *s) { return N_ascblc(copies[0], copies[3], copies[2], copies[1], s); });
 }
 
 // ---- Stroking and faceting -------------------------------------------------------------------

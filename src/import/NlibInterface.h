@@ -110,8 +110,9 @@ int NlibInterfaceCreateStacks(stacks **out);
 // null.
 int NlibInterfaceEndStacks(stacks *context);
 // Appends the source's free lists to the target's and moves the source's kernel geometry into the
-// target, so that the target releases both; nothing when either is null or both are one. The
-// source record stays for its owner to free.
+// target, so that the target releases both; nothing when either is null or both are one. When the
+// kernel runs out of memory the source's geometry joins the scratch contexts instead. The source
+// record stays for its owner to free.
 void NlibInterfaceMergeStacks(stacks *source, stacks *target);
 // Walks every free list; no result.
 void NlibInterfaceCheckStacks(stacks *context);

@@ -606,7 +606,8 @@ TEST(NlibInterfaceRecords, MergedSetsReleaseBothKernels) {
     ASSERT_EQ(geomCreate(1, 0, set), ST_OK);
     ASSERT_EQ(geomCreateNurbsContext(*set), ST_OK);
   }
-  ASSERT_EQ(geomAddNurbsSurfaces(ringOf(std::vector<NurbsBody *>{}), ringOf(std::vector<NurbsSurface *>{trimmedSurface(a)}), a),
+  ASSERT_EQ(geomAddNurbsSurfaces(ringOf(std::vector<NurbsBody *>{}),
+                                 ringOf(std::vector<NurbsSurface *>{trimmedSurface(a)}), a),
             ST_OK);
   ASSERT_EQ(geomAddNurbsSurfaces(ringOf(std::vector<NurbsBody *>{}),
                                  ringOf(std::vector<NurbsSurface *>{trimmedSurface(b), trimmedSurface(b)}), b),

@@ -38,7 +38,6 @@ T *keep(std::vector<std::unique_ptr<T>> *list) {
 
 template <class T>
 void moveAll(std::vector<std::unique_ptr<T>> *from, std::vector<std::unique_ptr<T>> *to) {
-  to->reserve(to->size() + from->size());   // may throw before anything moved
   for (auto &p : *from) to->push_back(std::move(p));
   from->clear();
 }
@@ -177,6 +176,11 @@ int N_mgnurbs(NkContext *source, NkContext *target) {
   if (source == nullptr || target == nullptr) return NK_BAD_ARGS;
   if (source == target) return NK_OK;
   return nk::guarded([&] {
+    // Room first, so that either everything moves or nothing does.
+    target->curves.reserve(target->curves.size() + source->curves.size());
+    target->surfaces.reserve(target->surfaces.size() + source->surfaces.size());
+    target->tessellations.reserve(target->tessellations.size() + source->tessellations.size());
+    target->arrays.reserve(target->arrays.size() + source->arrays.size());
     moveAll(&source->curves, &target->curves);
     moveAll(&source->surfaces, &target->surfaces);
     moveAll(&source->tessellations, &target->tessellations);
