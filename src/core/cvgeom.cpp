@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/NlibInterface.h"
+#include "import/NlibInterface.h"
 #include "core/TRI.h"
 #include "core/bslist.h"
 #include "core/status.h"
@@ -72,18 +72,7 @@ void cvgeomFree(CurveSet **set) {
   if (!set || !*set) return;
   CurveSet *s = *set;
   traceFreeList(&s->traces);
-  if (s->nurbsCurves) {
-    if (const auto *first = static_cast<const RingNode *>(s->nurbsCurves->used)) {
-      const RingNode *node = first;
-      do {
-        NurbsCurveNode *curve = nullptr;
-        if (node->data) std::memcpy(&curve, node->data, sizeof curve);
-        NlibInterfaceFreeCurveTree(curve);
-        node = node->next;
-      } while (node != first);
-    }
-    ringFree(&s->nurbsCurves);
-  }
+  NlibInterfaceFreeCurveRing(&s->nurbsCurves);
   if (s->kernelContext) {
     NlibInterfaceEndStacks(s->kernelContext);
     std::free(s->kernelContext);

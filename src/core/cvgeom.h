@@ -28,8 +28,8 @@ struct CurveSet {
 // A new set with the units and kind, the empty box and a fresh stamp. -2 for a null address;
 // -7 (nothing stored).
 int cvgeomCreate(int units, int kind, CurveSet **out);
-// Frees the traces, the kernel-curve trees with their ring, the kernel context and the set;
-// nulls the pointer. Nothing for a null pointer or a pointer to null.
+// Frees the traces, the kernel-curve trees (with the traces their nodes hold) and their ring, the
+// kernel context with all kernel geometry made in it, and the set; nulls the pointer. Nothing for a null pointer or a pointer to null.
 void cvgeomFree(CurveSet **set);
 // Opens a kernel memory context for the set; 0 and nothing new when it has one. -2 for null.
 int cvgeomCreateNurbsContext(CurveSet *set);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/NlibInterface.h"
+#include "import/NlibInterface.h"
 #include "core/TRI.h"
 #include "core/fileio.h"
 #include "core/mesh.h"
@@ -119,9 +119,19 @@ void geomFree(GeomSet **set) {
     meshFree(&mesh);
   });
   ringFree(&s->meshes);
+  // Surface records that a body lists among its faces go with the body; the others with the set.
+  forEachPointer(s->surfaces, -1, [s](void *p) {
+    bool ownedByBody = false;
+    forEachPointer(s->bodies, -1, [&](void *b) {
+      forEachPointer(static_cast<NurbsBody *>(b)->faces, -1,
+                     [&](void *face) { ownedByBody = ownedByBody || face == p; });
+    });
+    auto *surface = static_cast<NurbsSurface *>(p);
+    if (!ownedByBody) NlibInterfaceFreeSurface(&surface);
+  });
+  ringFree(&s->surfaces);
   forEachPointer(s->bodies, -1, [](void *p) { NlibInterfaceFreeBody(static_cast<NurbsBody *>(p)); });
   ringFree(&s->bodies);
-  ringFree(&s->surfaces);
   if (s->kernelContext != nullptr) {
     NlibInterfaceEndStacks(s->kernelContext);
     std::free(s->kernelContext);

@@ -39,7 +39,7 @@ struct GeomSet {
   int32_t units;              // 0 inch, 1 millimetre
   Ring *meshes;               // records hold Mesh *; owned
   Ring *bodies;               // records hold NurbsBody *; owned; null when none
-  Ring *surfaces;             // records hold NURBS surface records; null when none
+  Ring *surfaces;             // records hold NurbsSurface *; owned unless a body lists them; null when none
   stacks *kernelContext;      // kernel memory of bodies and surfaces; null until opened; owned
   int32_t reserved1;          // zero
   BBox box;                   // box of the meshes
@@ -50,8 +50,9 @@ struct GeomSet {
 // New set with the units and kind, an empty mesh ring, the empty box and a fresh stamp. -2 for a
 // null address; -7 (nothing stored) without memory.
 int geomCreate(int units, int kind, GeomSet **out);
-// Frees the meshes, the bodies, the surface ring (the surface records belong to the bodies and
-// the kernel context), the kernel context and the set; nulls the pointer. Nothing for null.
+// Frees the meshes, the surface records with their trim loops, curve nodes and traces (those a
+// body lists among its faces go with the body), the bodies, the kernel context with all kernel
+// geometry made in it, and the set; nulls the pointer. Nothing for null.
 void geomFree(GeomSet **set);
 // Opens a kernel memory context for the set; 0 and nothing new when it has one. -2 for null.
 int geomCreateNurbsContext(GeomSet *set);

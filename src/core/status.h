@@ -24,6 +24,7 @@ enum : int {
   ST_INTERRUPTED = -32,
   ST_BAD_TOLERANCE = -33,
   ST_NOTHING_TO_CUT = -48,
+  ST_KERNEL_FAILURE = -53, // the NURBS kernel could not build or validate a curve or surface
   ST_NOT_PART_FILE = -57,
 };
 

@@ -1,6 +1,6 @@
 #include "core/cvgeom.h"
 
-#include "core/NlibInterface.h"
+#include "import/NlibInterface.h"
 #include "core/TRI.h"
 #include "core/bs.h"
 #include "core/ring.h"
@@ -82,13 +82,20 @@ CurveSet *twoSegments() {
 }
 
 // A node of pointer records for a curve set's ring.
-NurbsCurveNode *newCurveNode(void *curve) {
+NurbsCurveNode *newCurveNode(NkCurve *curve) {
   auto *node = static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode)));
   node->curve = curve;
   return node;
 }
 
-int kernelCurveStandIn;  // its address stands for a kernel curve; nothing reads it
+// A straight kernel curve made in the set's kernel context (opened when it has none).
+NkCurve *kernelCurve(CurveSet *set) {
+  EXPECT_EQ(cvgeomCreateNurbsContext(set), ST_OK);
+  const Point3 ends[2] = {{0, 0, 0}, {1, 0, 0}};
+  NkCurve *curve = nullptr;
+  EXPECT_EQ(NlibInterfaceFitCurve(set->kernelContext, 1, 2, ends, Point3{}, Point3{}, &curve), ST_OK);
+  return curve;
+}
 
 // ---- Record, boxes and adding traces ------------------------------------------------------------
 
@@ -216,14 +223,16 @@ TEST(CurveSet, FreeReleasesCurveTreesAndKernelMemory) {
   }
   // A plain node and a composite of two pieces, one of which is composite itself.
   ASSERT_EQ(ringCreate(int(sizeof(void *)), &set->nurbsCurves), ST_OK);
-  NurbsCurveNode *plain = newCurveNode(&kernelCurveStandIn);
+  NurbsCurveNode *plain = newCurveNode(kernelCurve(set));
+  plain->trace = makeTrace({{0, 0, 0}, {1, 0, 0}});   // a node's trace goes with the node
   NurbsCurveNode *composite = newCurveNode(nullptr);
   NurbsCurveNode *inner = newCurveNode(nullptr);
   ASSERT_EQ(ringCreate(int(sizeof(void *)), &composite->children), ST_OK);
   ASSERT_EQ(ringCreate(int(sizeof(void *)), &inner->children), ST_OK);
-  NurbsCurveNode *pieces[] = {newCurveNode(&kernelCurveStandIn), inner};
+  NurbsCurveNode *pieces[] = {newCurveNode(kernelCurve(set)), inner};
   for (NurbsCurveNode *p : pieces) ASSERT_EQ(ringAppend(composite->children, &p), ST_OK);
-  NurbsCurveNode *leaf = newCurveNode(&kernelCurveStandIn);
+  NurbsCurveNode *leaf = newCurveNode(kernelCurve(set));
+  leaf->trace = makeTrace({{0, 0, 0}, {1, 0, 0}});
   ASSERT_EQ(ringAppend(inner->children, &leaf), ST_OK);
   ASSERT_EQ(ringAppend(set->nurbsCurves, &plain), ST_OK);
   ASSERT_EQ(ringAppend(set->nurbsCurves, &composite), ST_OK);
@@ -450,7 +459,7 @@ TEST(CurveSet, StrokeNurbsCurvesWithoutKernelCurves) {
   EXPECT_EQ(cvgeomStrokeNurbsCurves(0.01, set), ST_OK);
   EXPECT_EQ(cvgeomCountTraces(set), 2);
   // A kernel curve cannot be stroked in this build: the failure is reported, nothing is added.
-  NurbsCurveNode *curve = newCurveNode(&kernelCurveStandIn);
+  NurbsCurveNode *curve = newCurveNode(kernelCurve(set));
   ASSERT_EQ(ringAppend(set->nurbsCurves, &curve), ST_OK);
   EXPECT_EQ(cvgeomStrokeNurbsCurves(0.01, set), ST_FAILURE);
   EXPECT_EQ(cvgeomCountTraces(set), 2);

@@ -1,6 +1,6 @@
 #include "core/geom.h"
 
-#include "core/NlibInterface.h"
+#include "import/NlibInterface.h"
 #include "core/TRI.h"
 #include "core/bs.h"
 #include "core/mesh.h"
@@ -271,15 +271,15 @@ TEST(GeomSet, NurbsSurfacesAndContext) {
   NurbsBody *body = makeBody();
   ASSERT_EQ(ringAppend(bodies2, &body), ST_OK);
   EXPECT_EQ(geomAddNurbsSurfaces(bodies2, odd, set), ST_BAD_ARGS);
-  int surfaceRecord = 0;
-  void *surface = &surfaceRecord;   // the surface ring holds records it does not own
+  NurbsSurface *surface = nullptr;   // the set frees it
+  ASSERT_EQ(NlibInterfaceCreateSurface(&surface), ST_OK);
   ASSERT_EQ(ringAppend(more, &surface), ST_OK);
   ASSERT_EQ(geomAddNurbsSurfaces(bodies2, more, set), ST_OK);
   EXPECT_EQ(ringCount(set->bodies), 1);
   EXPECT_EQ(ringCount(set->surfaces), 1);
   ringFree(&odd);
 
-  // This build has no kernel to facet surfaces with.
+  // Faceting of kernel surfaces is not built yet.
   EXPECT_EQ(geomFacetSurfaces(0.01, set), ST_FAILURE);
   EXPECT_EQ(geomFacetSurfaces(0.01, nullptr), ST_BAD_ARGS);
   EXPECT_EQ(geomCreateNurbsContext(nullptr), ST_BAD_ARGS);

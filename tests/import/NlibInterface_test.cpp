@@ -1,4 +1,4 @@
-#include "core/NlibInterface.h"
+#include "import/NlibInterface.h"
 
 #include "core/bs.h"
 #include "core/cvgeom.h"
@@ -19,9 +19,16 @@
 
 namespace {
 
-int kernelCurveStandIn;  // its address stands for a kernel curve; nothing reads it
+// A straight kernel curve made in the set's kernel context (opened when it has none).
+NkCurve *kernelCurve(CurveSet *set) {
+  EXPECT_EQ(cvgeomCreateNurbsContext(set), ST_OK);
+  const Point3 ends[2] = {{0, 0, 0}, {1, 0, 0}};
+  NkCurve *curve = nullptr;
+  EXPECT_EQ(NlibInterfaceFitCurve(set->kernelContext, 1, 2, ends, Point3{}, Point3{}, &curve), ST_OK);
+  return curve;
+}
 
-NurbsCurveNode *curveNode(void *curve, std::vector<NurbsCurveNode *> children = {}) {
+NurbsCurveNode *curveNode(NkCurve *curve, std::vector<NurbsCurveNode *> children = {}) {
   auto *node = static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode)));
   node->curve = curve;
   if (!children.empty()) {
@@ -86,8 +93,8 @@ TEST(NlibInterfaceStroke, KernelCurvesAreRefusedWithoutChange) {
     const int stamp = set->stamp;
     // A composite whose second piece holds a kernel curve: the first failure ends the run.
     addRecord(set, curveNode(nullptr));
-    addRecord(set, curveNode(nullptr, {curveNode(nullptr), curveNode(&kernelCurveStandIn)}));
-    addRecord(set, curveNode(&kernelCurveStandIn));
+    addRecord(set, curveNode(nullptr, {curveNode(nullptr), curveNode(kernelCurve(set))}));
+    addRecord(set, curveNode(kernelCurve(set)));
     EXPECT_EQ(NlibInterfaceStrokeCurves(c.tolerance, set), c.status) << c.tolerance;
     EXPECT_EQ(cvgeomCountTraces(set), 0);
     EXPECT_EQ(set->stamp, stamp);
@@ -126,10 +133,18 @@ TEST(NlibInterfaceStacks, MergeAppendsAndEndReleasesAll) {
 
 TEST(NlibInterfaceStacks, FreeCurveTreeDepthFirst) {
   // Three levels with several children each; the leak checker sees any node left behind.
-  NurbsCurveNode *tree = curveNode(nullptr, {curveNode(&kernelCurveStandIn),
+  // The kernel curve stays with its context.
+  CurveSet *owner = nullptr;
+  ASSERT_EQ(cvgeomCreate(1, 0, &owner), ST_OK);
+  NkCurve *curve = kernelCurve(owner);
+  NurbsCurveNode *tree = curveNode(nullptr, {curveNode(curve),
                                              curveNode(nullptr, {curveNode(nullptr), curveNode(nullptr)}),
                                              curveNode(nullptr, {curveNode(nullptr, {curveNode(nullptr)})})});
   NlibInterfaceFreeCurveTree(tree);
+  int degree = 0;
+  EXPECT_EQ(U_curdeg(curve, &degree), NK_OK);
+  EXPECT_EQ(degree, 1);
+  cvgeomFree(&owner);
   // A node whose ring of children is empty.
   NurbsCurveNode *bare = curveNode(nullptr);
   ASSERT_EQ(ringCreate(int(sizeof(void *)), &bare->children), ST_OK);

@@ -1,0 +1,219 @@
+#pragma once
+// Bridge to the NURBS kernel (platform/nurbs/nlib.h): the kernel memory contexts, the records in
+// which curve sets and geometry sets hold kernel curves and surfaces with their trim loops, the
+// constructions of kernel curves and surfaces for the geometry commands and the importers, the
+// parameter-space functions that faceting, stroking and the trim-loop code share, the stroking
+// of a curve set's kernel curves and the faceting of a set's NURBS surfaces.
+//
+// A context (`stacks`) holds the kernel's free lists (heap blocks chained through their first
+// word) and the kernel's own context, which owns every kernel curve and surface made in it: they
+// are never freed one by one, only with the whole context (NlibInterfaceEndStacks). Each curve
+// set and geometry set owns one context. The constructions that take no context make their
+// geometry in scratch contexts of their own, kept on one process-wide list and released when the
+// process ends, so what they return stays valid as long as the program runs.
+//
+// Stroking and faceting of kernel geometry are not built yet: stroking refuses a set that holds a
+// kernel curve and faceting a set that holds surfaces.
+// Planar trimmed regions need no kernel curve or surface: they are split by the program's own
+// ear clipping (tess.h).
+//
+// Statuses: 0, -2 bad argument or missing context, -7 out of memory, -9 missing trace, surface or
+// list, -53 the kernel failed to build or validate, or a callee's status.
+
+#include <cstdint>
+
+#include "core/bs.h"
+#include "core/bslist.h"
+#include "core/ring.h"
+#include "core/stack.h"
+#include "platform/nurbs/nlib.h"
+#include "trace/trace.h"
+
+struct CurveSet;
+struct GeomSet;
+struct Mesh;
+
+// A kernel curve held by the program: a simple curve, or a composite whose pieces are the child
+// nodes. Zero-filled heap record (calloc); freed with NlibInterfaceFreeCurveTree.
+struct NurbsCurveNode {
+  int32_t closed;      // 1 for a closed curve, when the reader knows it
+  NkCurve *curve;      // kernel curve; it belongs to a kernel context
+  Ring *children;      // records hold NurbsCurveNode *; null or empty for a simple curve
+  Trace *trace;        // parameter-space trace once made, else null; freed with the set's records
+};
+
+// Holder of one kernel surface.
+struct NlibSurface {
+  NkSurface *surface;  // belongs to a kernel context
+};
+
+// Display material of a NURBS surface.
+struct NurbsMaterial {
+  ColorRGB colour;        // default 255, 0, 0
+  ColorRGBA shades[4];    // default 1, 1, 1, 1 each
+  int32_t shininess;      // default 128
+  double factor;          // default 1
+};
+
+// One NURBS surface of a geometry set. Zero-filled heap record; freed with
+// NlibInterfaceFreeSurface unless a body owns it (its `faces`).
+struct NurbsSurface {
+  int32_t trimsResolved;  // 1 when meshed whole; 0 while its trim loops are still to be applied
+  NlibSurface *surface;   // owned by the record (a body's face: by the body)
+  Ring *trimLoops;        // records hold TrimLoop *; null when none
+  NurbsMaterial material;
+  Mesh *mesh;             // faceted from it (held by the set's mesh ring); null before faceting
+};
+
+// A closed loop of trim segments; a new loop links to itself.
+struct TrimLoop {
+  TrimLoop *next;
+  TrimLoop *prev;
+  Ring *segments;         // records hold TrimSegment * in loop order
+};
+
+struct ModelTrimCurve {
+  NurbsCurveNode *curve;
+};
+
+struct TrimSegment {
+  int32_t parameterSpace;    // 1: `curve` lies in the surface's parameter plane; 0: model space
+  NurbsCurveNode *curve;     // parameter-space curve
+  ModelTrimCurve *modelCurve;
+};
+
+// The topology of one imported solid: each field a Ring of pointer records, the items in the
+// source's own order. Zero-filled heap record (calloc); freed with NlibInterfaceFreeBody.
+struct NurbsBody {
+  Ring *surfaces;      // kernel surface holders
+  Ring *vertices;
+  Ring *curves3d;      // NurbsCurveNode *
+  Ring *curves2d;      // NurbsCurveNode *
+  Ring *trims;
+  Ring *edges;
+  Ring *loops;
+  Ring *faces;         // the body's NURBS surface records (also handed to the geometry set)
+};
+
+// ---- Contexts --------------------------------------------------------------------------------
+
+// Opens the process-wide context on the first call only; later calls return 0 and change
+// nothing. -7 without memory.
+int NlibInterfaceInit();
+// The process-wide context; null before NlibInterfaceInit.
+stacks *NlibInterfaceProcessStacks();
+// A new context (empty free lists, an open kernel context) stored in *out. -2 for a null address;
+// -7 (nothing stored) without memory.
+int NlibInterfaceCreateStacks(stacks **out);
+// Releases all memory of the context (the blocks on its free lists and everything the kernel made
+// in it) and empties it; the record itself stays for its owner to free. The kernel's code; 0 for
+// null.
+int NlibInterfaceEndStacks(stacks *context);
+// Appends the source's free lists to the target's and moves the source's kernel geometry into the
+// target, so that the target releases both; nothing when either is null or both are one. When the
+// kernel runs out of memory the source's geometry joins the scratch contexts instead. The source
+// record stays for its owner to free.
+void NlibInterfaceMergeStacks(stacks *source, stacks *target);
+// Walks every free list; no result.
+void NlibInterfaceCheckStacks(stacks *context);
+
+// ---- Records ---------------------------------------------------------------------------------
+
+// A zero-filled surface with the default material. -2 for a null address; -7 without memory.
+int NlibInterfaceCreateSurface(NurbsSurface **out);
+// Stores the default material. Nothing for null.
+void NlibInterfaceInitMaterial(NurbsMaterial *material);
+// red = bits 0-7, green = bits 8-15, blue = bits 16-23 of rgb. Nothing for null.
+void NlibInterfaceSetMaterialColour(int rgb, NurbsMaterial *material);
+// Frees the node and, depth first, every node of its ring of children, then the ring. The
+// kernel curve and the trace are left alone. Nothing for null.
+void NlibInterfaceFreeCurveTree(NurbsCurveNode *node);
+// Frees the ring of curve nodes: each node's tree with the trace of every node in it, then the
+// ring; nulls the pointer. Kernel curves stay with their context. Nothing for null.
+void NlibInterfaceFreeCurveRing(Ring **ring);
+// Frees a surface record that no body owns: its trim loops with their segments, the segments'
+// curve nodes (with their traces) and model-space trim curves, its kernel-surface holder and the
+// record; nulls the pointer. The kernel surface stays with its context, the mesh with the set.
+void NlibInterfaceFreeSurface(NurbsSurface **surface);
+// Frees the body record with its rings: the curve nodes of curves3d and curves2d through
+// NlibInterfaceFreeCurveTree, the items of the other rings as plain heap records. 0; nothing for
+// null.
+int NlibInterfaceFreeBody(NurbsBody *body);
+
+// ---- Parameter space -------------------------------------------------------------------------
+
+// The bridge's geometric resolution, 1e-7.
+double NlibInterfaceGetResolution();
+// The surface's parameter tolerance: the resolution times half the number of knot spans in u and
+// v together, over the largest extent of the surface's box; reduced to a tenth of any shorter knot
+// span longer than 1e-12; never below 1e-12. -9 for a null surface, -2 for a null output, -53
+// when the kernel cannot answer.
+int NlibInterfaceGetParameterTolerance(const NkSurface *surface, double *out);
+// Moves u (and likewise v) onto the end of the parameter range it lies within the parameter
+// tolerance of, or beyond; a parameter strictly inside keeps its value. -9 for a null surface,
+// -2 for null parameters, -53 when the kernel cannot answer.
+int NlibInterfaceClampParameter(const NkSurface *surface, double *u, double *v);
+// The length of the diagonal of the parameter range. -9 for a null surface, -2 for a null output.
+int NlibInterfaceGetParameterDiagonal(const NkSurface *surface, double *out);
+
+// ---- Constructions ---------------------------------------------------------------------------
+
+// Degree-1 curve in the context through the trace's n points in ring order: weights 1, knots 0,
+// 0, 1/(n - 1), 2/(n - 1), ..., 1, 1. -9 for a null trace, -2 for a null output or context or a
+// trace of fewer than two points, -7, -53.
+int NlibInterfaceMakePolylineCurve(const Trace *trace, NkCurve **out, stacks *context);
+// Gives the node the polyline curve of the trace linearised at the tolerance, made in a scratch
+// context. 0 for a null trace (nothing changed); -2 for a null node; otherwise the linearisation's
+// or the polyline's status.
+int NlibInterfaceMakeProfileCurve(const Trace *trace, double tolerance, NurbsCurveNode *out);
+// A curve of the degree in the context from the knots (knotCount = poleCount + degree + 1) and
+// poles; rational with the weights, else weights 1. -2 for a null context, output or array, -7,
+// -53 when the kernel refuses the data.
+int NlibInterfaceMakeCurve(stacks *context, int degree, int knotCount, const double *knots, int poleCount,
+                           const Point3 *poles, const double *weights, NkCurve **out);
+// Curve in the context through the points (degree 1: the polyline; otherwise the kernel's cubic
+// interpolant raised to the degree when higher) with the end tangents (a zero tangent leaves its
+// end free). -2 without a context, for a null array or output or fewer than two points, -7, -53.
+int NlibInterfaceFitCurve(stacks *context, int degree, int count, const Point3 *points, Point3 startTangent,
+                          Point3 endTangent, NkCurve **out);
+// The surfaces below are made in scratch contexts and stored in the holder.
+// The profile's kernel curve swept from its start point towards `end`. -9 for a null profile,
+// curve or holder, -7, -53.
+int NlibInterfaceMakeExtrudedSurface(const NurbsCurveNode *profile, Point3 end, NlibSurface *surface);
+// The profile's kernel curve turned about the axis from the start to the end angle (radians).
+// -9 for a null profile, curve or holder, -7, -53.
+int NlibInterfaceMakeRevolvedSurface(const NurbsCurveNode *profile, double startAngle, double endAngle,
+                                     Point3 axisStart, Point3 axisEnd, NlibSurface *surface);
+// The bilinear patch over four corners in order around it. -9 for a null holder, -7, -53.
+int NlibInterfaceMakeBilinearSurface(Point3 p1, Point3 p2, Point3 p3, Point3 p4, NlibSurface *surface);
+// The ruled surface between the two traces, each linearised at the machining tolerance. -9 for
+// a null trace or holder, -2 for a trace of fewer than two points, -7, -53.
+int NlibInterfaceMakeRuledSurface(const Trace *a, const Trace *b, NlibSurface *surface);
+// The four-sided surface bounded by the four traces of the list, taken in any order and
+// direction: the first trace is one side, the others are arranged end to end round it. -9 for a
+// null list or holder, -2 unless the list holds exactly four traces of two points or more, -7,
+// -53.
+int NlibInterfaceMakeCoonsSurface(TraceList four, NlibSurface *surface);
+
+// ---- Stroking and faceting -------------------------------------------------------------------
+
+// Strokes the kernel-curve nodes of the set's nurbsCurves ring, in order, at the chordal
+// tolerance and adds each result to the set as one trace (cvgeomAddTrace): a node's own kernel
+// curve, else the strokes of its child nodes in order joined end to end; nodes that give no
+// points add nothing. 0 (also for a set without kernel curves); -2 for a null set, or a tolerance
+// that is not a positive number when a kernel curve is met; otherwise the first failing status,
+// after freeing the trace being built (traces added before stay). -1 for a kernel curve (no
+// kernel in this build).
+int NlibInterfaceStrokeCurves(double tolerance, CurveSet *set);
+// Facets every NURBS surface of the set's surface ring into a mesh of the set. 0 for a null set
+// or a set without surfaces; -1 for a set with surfaces (no kernel in this build).
+int NlibInterfaceMeshSurfaces(double tolerance, GeomSet *set);
+// Facets the planar region bounded by the loops of a nesting tree (a BsList of TraceNest nodes)
+// into one mesh named "TestMesh" in the horizontal plane at the box's top height, triangles facing
+// (0, 0, 1): each top-level loop an outer boundary, its children's loops holes in it, and deeper
+// levels alternating the same way (an island inside a hole is material again). Arcs are stroked
+// at the chordal tolerance; degenerate loops (fewer than three distinct points or no area) add
+// nothing. 0 with the mesh in *out; -2 for a null box or address, an empty tree or a tolerance
+// that is not a positive number; -7 without memory; -1 when a hole cannot be joined to its
+// boundary (loops that touch or cross) or no triangle results; nothing stored on failure.
+int NlibInterfaceMeshPlanarRegion(double tolerance, BsList regions, const BBox *box, Mesh **out);
