@@ -411,8 +411,9 @@ int CutSimSweepMove(SimStepper *stepper) {
   if (!model || model->kind != CUTSIM_GRID || !model->grid) return 0;
   const ClsList *cls = stepper->cls;
   const double *m = cls->matrix;
-  // The tool axis is the frame's third row: tilted and fourth-axis moves are not cut.
-  if (!(std::fabs(m[6]) <= kAxisXY && std::fabs(m[7]) <= kAxisXY && std::fabs(m[8]) >= kAxisZ)) return 0;
+  // The tool axis is the frame's third row: tilted and fourth-axis moves, and a tool coming from
+  // below, are not cut.
+  if (!(std::fabs(m[6]) <= kAxisXY && std::fabs(m[7]) <= kAxisXY && m[8] >= kAxisZ)) return 0;
   ModuleState &state = moduleState();
   state.hasTool = CutSimSweepToolOf(op->tool, &state.tool) != 0;
   state.feedKind = stepper->feedKind;

@@ -464,7 +464,7 @@ TEST(GridSweep, StepperMovesAreMappedThroughTheListFrame) {
 TEST(GridSweep, TiltedFramesAndTurningToolsLeaveTheGridUntouched) {
   MillTool ball = millOf(MTOOL_BALL, 2, 2);
   ToolRef tool{TOOL_KIND_MILL, nullptr, &ball};
-  const double tilts[] = {1e-9, 1e-3, 0.5};
+  const double tilts[] = {1e-9, 1e-3, 0.5, std::numbers::pi};   // the last: the tool coming from below
   for (double tilt : tilts) {
     SCOPED_TRACE(tilt);
     Simulation sim(&tool);
