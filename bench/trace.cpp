@@ -520,6 +520,48 @@ void BM_TraceIsPointInside(benchmark::State &state) {
 }
 BENCHMARK(BM_TraceIsPointInside)->Name("1,000,000 inside tests, 1,000-point loop")->Unit(benchmark::kMillisecond);
 
+// The same tests against the loop prepared once (box, arc circles and segment index); the
+// checksum matches the one above when the answers do. The preparation is timed with the tests.
+void BM_TraceIsPointInsidePrepared(benchmark::State &state) {
+  Trace *loop = wavyLoop(1000);
+  if (!loop) {
+    state.SkipWithError("wavyLoop failed");
+    return;
+  }
+  const int tests = 1000000;
+  uint64_t checksum = 0;
+  for (auto _ : state) {
+    TraceInsideTest *prepared = nullptr;
+    if (traceCreateInsideTest(loop, &prepared) != 0) {
+      state.SkipWithError("traceCreateInsideTest failed");
+      break;
+    }
+    uint32_t seed = 2024;
+    uint64_t sum = 0;
+    for (int k = 0; k < tests; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      const double x = (double(seed >> 8) / double(1u << 24)) * 24.0 - 12.0;
+      seed = seed * 1664525u + 1013904223u;
+      const double y = (double(seed >> 8) / double(1u << 24)) * 24.0 - 12.0;
+      const Point3 q{x, y, 0.0};
+      int result = 0;
+      if (traceIsPointInsidePrepared(&q, prepared, &result) != 0) {
+        state.SkipWithError("traceIsPointInsidePrepared failed");
+        break;
+      }
+      sum = sum * 3 + uint64_t(result + 1);
+    }
+    checksum = sum;
+    traceFreeInsideTest(&prepared);
+  }
+  ringFree(&loop);
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetItemsProcessed(int64_t(state.iterations()) * tests);
+}
+BENCHMARK(BM_TraceIsPointInsidePrepared)
+    ->Name("1,000,000 prepared inside tests, 1,000-point loop")
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // ---- Offsetting

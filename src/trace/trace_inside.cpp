@@ -193,11 +193,11 @@ constexpr int kUndecided = -2;
 
 // True when a line cannot meet the ray and is not parallel to it, so that its crossing step
 // counts nothing: its ends lie clearly on one side of the ray's line.
-inline bool lineClear(const Ray &ray, const TracePoint *a, const TracePoint *b) {
-  const double ax = a->x - ray.q.x, ay = a->y - ray.q.y;
-  const double bx = b->x - ray.q.x, by = b->y - ray.q.y;
+inline bool lineClear(const Ray &ray, const Point3 &a, const Point3 &b) {
+  const double ax = a.x - ray.q.x, ay = a.y - ray.q.y;
+  const double bx = b.x - ray.q.x, by = b.y - ray.q.y;
   const double sideA = ray.dx * ay - ray.dy * ax, sideB = ray.dx * by - ray.dy * bx;
-  const double sx = b->x - a->x, sy = b->y - a->y;
+  const double sx = b.x - a.x, sy = b.y - a.y;
   const double margin = 1e-12 * (1.0 + std::fabs(sx) + std::fabs(sy)) * ray.length;
   if (!((sideA > margin && sideB > margin) || (sideA < -margin && sideB < -margin))) return false;
   const double cross = ray.dx * sy - ray.dy * sx;
@@ -205,11 +205,11 @@ inline bool lineClear(const Ray &ray, const TracePoint *a, const TracePoint *b) 
 }
 
 // The ray against a line.
-int lineStep(const Ray &ray, const TracePoint *a, const TracePoint *b) {
+int lineStep(const Ray &ray, const Point3 &a, const Point3 &b) {
   Point3 p1{}, p2{};
   double s1 = 0.0, t1 = 0.0, s2 = 0.0, t2 = 0.0;
   int kind = -1;
-  if (cvXIntersectLines(ray.q, ray.r, pos(a), pos(b), &p1, &s1, &t1, &p2, &s2, &t2, &kind) != ST_OK) return 0;
+  if (cvXIntersectLines(ray.q, ray.r, a, b, &p1, &s1, &t1, &p2, &s2, &t2, &kind) != ST_OK) return 0;
   if (kind == 2 || kind == 3) return kUndecided;
   if (kind != 0) return 0;
   if (atPoint(p1, ray.q) || std::fabs(s1) <= kZero) return kBoundary;
@@ -226,10 +226,15 @@ inline bool circleClear(const Ray &ray, const ArcCircle &circle) {
 }
 
 // The ray against an arc or a full circle.
-int curvedStep(const Ray &ray, int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2) {
-  const Point3 a = pos(p0), b = pos(p1), c = pos(p2);
+// `known` is the arc cvArcFrom3Points2D gives for the points, when it gives one and has been
+// taken before.
+int curvedStep(const Ray &ray, int kind, const Point3 &a, const Point3 &b, const Point3 &c,
+               const Arc *known = nullptr) {
   Arc arc{};
-  if (cvArcFrom3Points2D(&a, &b, &c, &arc) != ST_OK) return 0;
+  if (known)
+    arc = *known;
+  else if (cvArcFrom3Points2D(&a, &b, &c, &arc) != ST_OK)
+    return 0;
   Point3 hit[2] = {};
   double s[2] = {0.0, 0.0}, u[2] = {0.0, 0.0};
   int count = 0;
@@ -280,15 +285,15 @@ int parityInside(const Point3 &q, const Trace *trace, const BBox &box, const std
       int step = 0;
       if (kind == TRACE_SEG_POINT) return true;   // no length
       if (kind == TRACE_SEG_LINE) {
-        if (lineClear(ray, p0, p1)) return true;
+        if (lineClear(ray, pos(p0), pos(p1))) return true;
         if (segmentLength(kind, p0, p1, p2) < kMinSegment) return true;
-        step = lineStep(ray, p0, p1);
+        step = lineStep(ray, pos(p0), pos(p1));
       } else {
         const ArcCircle *circle = circles && arcIndex < circles->size() ? &(*circles)[arcIndex] : nullptr;
         ++arcIndex;
         if (circle && circleClear(ray, *circle)) return true;
         if (segmentLength(kind, p0, p1, p2) < kMinSegment) return true;
-        step = curvedStep(ray, kind, p0, p1, p2);
+        step = curvedStep(ray, kind, pos(p0), pos(p1), pos(p2));
       }
       if (step < 0) {
         verdict = step;
@@ -297,6 +302,200 @@ int parityInside(const Point3 &q, const Trace *trace, const BBox &box, const std
       count += step;
       return true;
     });
+    if (verdict == kBoundary) return -1;
+    if (verdict == 0) return count % 2;
+    turner.turn();
+  }
+  return count % 2;
+}
+
+// ---- Prepared tests
+
+// A segment of a prepared trace, at least kMinSegment long.
+struct PreparedSegment {
+  int32_t kind;       // TRACE_SEG_LINE, _ARC or _CIRCLE
+  Point3 p0, p1, p2;  // as the segment view gives them
+  ArcCircle circle;   // arcs and circles
+  bool hasArc;        // the points give `arc`
+  Arc arc;
+};
+
+// lineStep for a line that is neither short, nor parallel to the ray, nor axis-parallel, where
+// the line intersection takes its general branch: the same arithmetic without the lengths and
+// unit vectors that only decide which branch to take. Other lines go to lineStep.
+int quickLineStep(const Ray &ray, const Point3 &a, const Point3 &b) {
+  constexpr double kSnap = 2e-14;   // the line intersection's parameter snapping
+  const double d1x = ray.r.x - ray.q.x, d1y = ray.r.y - ray.q.y;
+  const double d2x = b.x - a.x, d2y = b.y - a.y;
+  const double sq1 = d1x * d1x + d1y * d1y, sq2 = d2x * d2x + d2y * d2y;
+  const double den = d2x * d1y - d2y * d1x;
+  // Clear of the thresholds of the general branch by a wide margin, else the full test.
+  const bool general = sq1 > 4e-28 && sq2 > 4e-28 && std::fabs(den) > 2e-14 * std::sqrt(sq1) * std::sqrt(sq2) &&
+                       std::fabs(d1x) > kZero && std::fabs(d1y) > kZero && std::fabs(d2x) > kZero &&
+                       std::fabs(d2y) > kZero;
+  if (!general) return lineStep(ray, a, b);
+  const double ex = a.x - ray.q.x, ey = a.y - ray.q.y;
+  double s = (ey * d2x - ex * d2y) / den;
+  double t = (ey * d1x - ex * d1y) / den;
+  if (std::fabs(s) <= kSnap) s = 0.0;
+  if (std::fabs(s - 1.0) <= kSnap) s = 1.0;
+  if (std::fabs(t) <= kSnap) t = 0.0;
+  if (std::fabs(t - 1.0) <= kSnap) t = 1.0;
+  const bool onBoth = s >= -kZero && s <= 1.0 + kZero && t >= -kZero && t <= 1.0 + kZero;
+  if (!onBoth) return 0;
+  Point3 p{ray.q.x + s * d1x, ray.q.y + s * d1y, 0.0};
+  if (ray.q.x == ray.r.x) p.x = ray.q.x;
+  if (ray.q.y == ray.r.y) p.y = ray.q.y;
+  if (a.x == b.x) p.x = a.x;
+  if (a.y == b.y) p.y = a.y;
+  if (atPoint(p, ray.q) || std::fabs(s) <= kZero) return kBoundary;
+  if (std::fabs(t) <= kZero || std::fabs(t - 1.0) <= kZero) return kUndecided;
+  return s > 0.0 && s < 1.0 && t > 0.0 && t < 1.0 ? 1 : 0;
+}
+
+// The crossing step of one segment as parityInside takes it (0 for a segment clear of the ray).
+int preparedStep(const Ray &ray, const PreparedSegment &g) {
+  if (g.kind == TRACE_SEG_LINE) return lineClear(ray, g.p0, g.p1) ? 0 : quickLineStep(ray, g.p0, g.p1);
+  return circleClear(ray, g.circle) ? 0 : curvedStep(ray, g.kind, g.p0, g.p1, g.p2, g.hasArc ? &g.arc : nullptr);
+}
+
+}  // namespace
+
+struct TraceInsideTest {
+  bool empty = true;
+  BBox box{};
+  double length = 0.0;                    // of the rays
+  RayTurner firstRay;                     // the direction of the first ray
+  std::vector<PreparedSegment> segments;  // in trace order
+  // The first ray's line meets only the segments of its bucket across that ray and those that
+  // every ray has to try (near-parallel ones, circles that give no centre, non-finite points).
+  bool indexed = false;
+  double nx = 0.0, ny = 0.0;   // unit normal of the first ray
+  double base = 0.0, top = 0.0, width = 0.0;
+  int buckets = 0;
+  std::vector<int> bucketStart;   // buckets + 1 offsets into bucketSegments
+  std::vector<int> bucketSegments;
+  std::vector<int> always;
+};
+
+namespace {
+
+// Buckets of the values lo..hi across the first ray.
+inline int bucketOf(const TraceInsideTest &t, double v) {
+  if (!(t.width > 0.0)) return 0;
+  const double k = std::floor((v - t.base) / t.width);
+  return k < 0.0 ? 0 : k >= double(t.buckets) ? t.buckets - 1 : int(k);
+}
+
+// Sorts the segments of a prepared test into buckets across the first ray. A segment belongs to
+// every bucket that its reach across the ray's line overlaps, widened by the clearance margins
+// of lineClear and circleClear and a generous allowance for rounding: every segment those would
+// not pass as clear of a ray from a point in the bucket is listed there (or on `always`).
+void indexPrepared(TraceInsideTest *t) {
+  const RayTurner &turner = t->firstRay;
+  const double dl = std::hypot(turner.direction.x, turner.direction.y);
+  if (!(dl > 0.0) || !(t->length > 0.0) || !std::isfinite(t->length)) return;
+  const double dx = turner.direction.x / dl, dy = turner.direction.y / dl;
+  t->nx = -dy;
+  t->ny = dx;
+  const double largest = std::max({std::fabs(t->box.minX), std::fabs(t->box.maxX), std::fabs(t->box.minY),
+                                   std::fabs(t->box.maxY)});
+  const double slack = 1e-11 * (largest + t->length);
+  auto across = [t](const Point3 &p) { return t->nx * p.x + t->ny * p.y; };
+  struct Reach {
+    double lo, hi;
+  };
+  std::vector<Reach> reach(t->segments.size(), Reach{0.0, -1.0});
+  t->base = HUGE_VAL;
+  t->top = -HUGE_VAL;
+  size_t indexed = 0;
+  for (size_t i = 0; i < t->segments.size(); ++i) {
+    const PreparedSegment &g = t->segments[i];
+    bool always = false;
+    Reach r{};
+    if (g.kind == TRACE_SEG_LINE) {
+      const double sx = g.p1.x - g.p0.x, sy = g.p1.y - g.p0.y, sl = std::hypot(sx, sy);
+      const double pa = across(g.p0), pb = across(g.p1);
+      const double margin = 1e-12 * (1.0 + std::fabs(sx) + std::fabs(sy)) * 1.01 + slack;
+      r = Reach{std::min(pa, pb) - margin, std::max(pa, pb) + margin};
+      always = !(std::fabs(dx * sy - dy * sx) > 1e-9 * sl);   // near-parallel (or NaN)
+    } else {
+      const ArcCircle &c = g.circle;
+      const double pc = across(c.centre);
+      const double reachC = c.radius * (1.0 + 1e-9) + 1e-9 + slack +
+                            1e-11 * (std::fabs(c.centre.x) + std::fabs(c.centre.y) + c.radius);
+      r = Reach{pc - reachC, pc + reachC};
+      always = !c.valid;
+    }
+    if (always || !std::isfinite(r.lo) || !std::isfinite(r.hi)) {
+      t->always.push_back(int(i));
+      continue;
+    }
+    reach[i] = r;
+    t->base = std::min(t->base, r.lo);
+    t->top = std::max(t->top, r.hi);
+    ++indexed;
+  }
+  // One bucket per segment, fewer when long reaches would list segments too often.
+  t->buckets = std::max<int>(1, int(indexed));
+  for (;;) {
+    t->width = indexed > 0 && t->top > t->base ? (t->top - t->base) / t->buckets : 0.0;
+    size_t total = 0;
+    for (size_t i = 0; i < reach.size(); ++i)
+      if (reach[i].lo <= reach[i].hi) total += size_t(bucketOf(*t, reach[i].hi) - bucketOf(*t, reach[i].lo) + 1);
+    if (total <= 16 * indexed + 64 || t->buckets == 1) break;
+    t->buckets = std::max(1, t->buckets / 2);
+  }
+  t->bucketStart.assign(size_t(t->buckets) + 1, 0);
+  for (const Reach &r : reach)
+    if (r.lo <= r.hi)
+      for (int b = bucketOf(*t, r.lo), e = bucketOf(*t, r.hi); b <= e; ++b) ++t->bucketStart[size_t(b) + 1];
+  for (size_t b = 0; b < size_t(t->buckets); ++b) t->bucketStart[b + 1] += t->bucketStart[b];
+  t->bucketSegments.assign(size_t(t->bucketStart.back()), 0);
+  std::vector<int> fill(t->bucketStart.begin(), t->bucketStart.end() - 1);
+  for (size_t i = 0; i < reach.size(); ++i)
+    if (reach[i].lo <= reach[i].hi)
+      for (int b = bucketOf(*t, reach[i].lo), e = bucketOf(*t, reach[i].hi); b <= e; ++b)
+        t->bucketSegments[size_t(fill[size_t(b)]++)] = int(i);
+  t->indexed = true;
+}
+
+// parityInside over the prepared segments; the first ray tries only the listed candidates, in
+// trace order, which is all that can count on it.
+int preparedParity(const Point3 &q, const TraceInsideTest &t) {
+  RayTurner turner = t.firstRay;
+  int count = 0;
+  const bool useIndex = t.indexed && std::isfinite(q.x) && std::isfinite(q.y);
+  for (int attempt = 0; attempt < kMaxRays; ++attempt) {
+    const Ray ray = makeRay(q, turner.direction, t.length);
+    count = 0;
+    int verdict = 0;
+    auto visit = [&](const PreparedSegment &g) {
+      const int step = preparedStep(ray, g);
+      if (step < 0) {
+        verdict = step;
+        return false;
+      }
+      count += step;
+      return true;
+    };
+    if (attempt == 0 && useIndex) {
+      const int *b = nullptr, *be = nullptr;
+      const double across = t.nx * q.x + t.ny * q.y;
+      if (across >= t.base && across <= t.top && t.buckets > 0) {
+        const int k = bucketOf(t, across);
+        b = t.bucketSegments.data() + t.bucketStart[size_t(k)];
+        be = t.bucketSegments.data() + t.bucketStart[size_t(k) + 1];
+      }
+      const int *a = t.always.data(), *ae = a + t.always.size();
+      while (b != be || a != ae) {
+        const int i = (a == ae || (b != be && *b < *a)) ? *b++ : *a++;
+        if (!visit(t.segments[size_t(i)])) break;
+      }
+    } else {
+      for (const PreparedSegment &g : t.segments)
+        if (!visit(g)) break;
+    }
     if (verdict == kBoundary) return -1;
     if (verdict == 0) return count % 2;
     turner.turn();
@@ -342,6 +541,59 @@ int traceIsPointInside(const Point3 *point, const Trace *trace, int *result) {
       point->y > box.maxY + kZero)
     return ST_OK;
   *result = parityInside(*point, trace, box, cached ? &circles : nullptr);
+  return ST_OK;
+}
+
+int traceCreateInsideTest(const Trace *trace, TraceInsideTest **out) {
+  if (!trace) return STATUS_ERR(ST_NULL_REF);
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  TraceInsideTest *t = nullptr;
+  try {
+    t = new TraceInsideTest;
+    if (trace->used) {
+      t->empty = false;
+      std::vector<ArcCircle> circles;
+      insideBox(trace, &t->box, &circles);
+      t->length = rayLength(t->box);
+      size_t arcIndex = 0;
+      walkSegments(trace, [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2,
+                              const TracePoint *) {
+        if (kind == TRACE_SEG_POINT) return true;
+        PreparedSegment g{kind, pos(p0), pos(p1), pos(p2), ArcCircle{}, false, Arc{}};
+        if (kind != TRACE_SEG_LINE) {
+          g.circle = circles[arcIndex++];
+          g.hasArc = cvArcFrom3Points2D(&g.p0, &g.p1, &g.p2, &g.arc) == ST_OK;
+        }
+        if (segmentLength(kind, p0, p1, p2) >= kMinSegment) t->segments.push_back(g);
+        return true;
+      });
+      indexPrepared(t);
+    }
+  } catch (const std::bad_alloc &) {
+    delete t;
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  *out = t;
+  return ST_OK;
+}
+
+void traceFreeInsideTest(TraceInsideTest **test) {
+  if (!test) return;
+  delete *test;
+  *test = nullptr;
+}
+
+int traceIsPointInsidePrepared(const Point3 *point, const TraceInsideTest *test, int *result) {
+  if (!test) return STATUS_ERR(ST_NULL_REF);
+  if (!point || !result) return STATUS_ERR(ST_BAD_ARGS);
+  *result = 0;
+  if (test->empty) return ST_OK;
+  const BBox &box = test->box;
+  if (point->x < box.minX - kZero || point->x > box.maxX + kZero || point->y < box.minY - kZero ||
+      point->y > box.maxY + kZero)
+    return ST_OK;
+  *result = preparedParity(*point, *test);
   return ST_OK;
 }
 

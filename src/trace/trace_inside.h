@@ -16,6 +16,17 @@
 // null point or result.
 int traceIsPointInside(const Point3 *point, const Trace *trace, int *result);
 
+// A closed trace prepared for many inside tests: its box, the circles of its arcs and an index
+// of its segments across the first ray are built once. The prepared test answers as
+// traceIsPointInside does for the trace as it was when prepared; it keeps its own copy of the
+// points, so the trace may change or go afterwards.
+struct TraceInsideTest;
+// -9 for a null trace, -2 for a null output, -7 without memory.
+int traceCreateInsideTest(const Trace *trace, TraceInsideTest **out);
+void traceFreeInsideTest(TraceInsideTest **test);
+// traceIsPointInside against a prepared trace. -9 for a null test, -2 for a null point or result.
+int traceIsPointInsidePrepared(const Point3 *point, const TraceInsideTest *test, int *result);
+
 // flag 1 when every point of B (arcs stroked at the machining tolerance) lies inside closed
 // trace A or on its boundary, both taken in the frame's coordinates (world when the frame is
 // null). Neither trace is changed. -9 for a null trace, -2 for a null flag, -33 when the

@@ -79,12 +79,11 @@ struct Interval {
   int index;
 };
 
-// Every pair (i of A, j of B) of usable segments that passes the box test and `keep`, sorted by
-// i, then j. A sweep along one axis over the sorted intervals finds the candidates; the box test
-// decides.
-template <typename Keep>
-void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, MallocVec<std::pair<int, int>> *pairs) {
-  pairs->clear();
+// Every pair (i of A, j of B) of usable segments that passes the box test and `keep`, handed to
+// `emit` in no particular order until it returns false. A sweep along one axis over the sorted
+// intervals finds the candidates; the box test decides.
+template <typename Keep, typename Emit>
+void sweepPairs(const SegmentTable &a, const SegmentTable &b, Keep keep, Emit emit) {
   BBox all;
   bsInitBox(&all);
   bsUnionBoxes(&a.box, &b.box, &all);
@@ -125,8 +124,9 @@ void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, Mal
       for (int k : activeB) {
         if (ib[k].hi < cur.lo) continue;
         activeB[kept++] = k;
-        if (keep(cur.index, ib[k].index) && boxesMeet(a.entries[cur.index].box, b.entries[ib[k].index].box))
-          pairs->emplace_back(cur.index, ib[k].index);
+        if (keep(cur.index, ib[k].index) && boxesMeet(a.entries[cur.index].box, b.entries[ib[k].index].box) &&
+            !emit(cur.index, ib[k].index))
+          return;
       }
       activeB.resize(kept);
       activeA.push_back(int(i++));
@@ -136,19 +136,32 @@ void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, Mal
       for (int k : activeA) {
         if (ia[k].hi < cur.lo) continue;
         activeA[kept++] = k;
-        if (keep(ia[k].index, cur.index) && boxesMeet(a.entries[ia[k].index].box, b.entries[cur.index].box))
-          pairs->emplace_back(ia[k].index, cur.index);
+        if (keep(ia[k].index, cur.index) && boxesMeet(a.entries[ia[k].index].box, b.entries[cur.index].box) &&
+            !emit(ia[k].index, cur.index))
+          return;
       }
       activeA.resize(kept);
       activeB.push_back(int(j++));
     }
   }
+}
+
+// The pairs of sweepPairs sorted by i, then j.
+template <typename Keep>
+void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, MallocVec<std::pair<int, int>> *pairs) {
+  pairs->clear();
+  sweepPairs(a, b, keep, [pairs](int i, int j) {
+    pairs->emplace_back(i, j);
+    return true;
+  });
   std::sort(pairs->begin(), pairs->end());
 }
 
+inline bool followsClosely(int i, int j) { return j >= i + 2; }
+
 // The pairs of a trace with itself: segment j at least two after segment i.
 void selfPairs(const SegmentTable &table, MallocVec<std::pair<int, int>> *pairs) {
-  candidatePairs(table, table, [](int i, int j) { return j >= i + 2; }, pairs);
+  candidatePairs(table, table, followsClosely, pairs);
 }
 
 struct Crossing {
@@ -164,20 +177,34 @@ Crossing intersect(const TraceSegment &a, const TraceSegment &b) {
   return c;
 }
 
+// Visits the crossings of one pair of segments that the trace searches accept; false when the
+// visitor asked to stop.
+template <typename Visit>
+bool visitPair(const TraceSegment &sa, const TraceSegment &sb, Visit &visit) {
+  const Crossing c = intersect(sa, sb);
+  for (int k = 0; k < c.count && k < 2; ++k) {
+    if (!inWindow(c.onA[k]) || !inWindow(c.onB[k])) continue;
+    if (!visit(sa, sb, c.point[k], c.onA[k], c.onB[k])) return false;
+  }
+  return true;
+}
+
 // Visits the crossings of two traces that the trace searches accept, in the order of A's
 // segments, then B's. The visitor returns false to stop.
 template <typename Visit>
 void forEachCrossing(const SegmentTable &a, const SegmentTable &b, Visit visit) {
   MallocVec<std::pair<int, int>> pairs;
   candidatePairs(a, b, [](int, int) { return true; }, &pairs);
-  for (const auto &[i, j] : pairs) {
-    const TraceSegment &sa = a.entries[i].seg, &sb = b.entries[j].seg;
-    const Crossing c = intersect(sa, sb);
-    for (int k = 0; k < c.count && k < 2; ++k) {
-      if (!inWindow(c.onA[k]) || !inWindow(c.onB[k])) continue;
-      if (!visit(sa, sb, c.point[k], c.onA[k], c.onB[k])) return;
-    }
-  }
+  for (const auto &[i, j] : pairs)
+    if (!visitPair(a.entries[i].seg, b.entries[j].seg, visit)) return;
+}
+
+// As forEachCrossing, in no particular order: for searches that only ask whether a crossing of
+// some kind exists, which need not wait for every candidate pair to be found and sorted.
+template <typename Visit>
+void forAnyCrossing(const SegmentTable &a, const SegmentTable &b, Visit visit) {
+  sweepPairs(a, b, [](int, int) { return true; },
+             [&](int i, int j) { return visitPair(a.entries[i].seg, b.entries[j].seg, visit); });
 }
 
 int intersectTables(Trace *traceA, const SegmentTable &a, Trace *traceB, const SegmentTable &b, ElemArray *array) {
@@ -195,14 +222,13 @@ bool tablesMayMeet(const SegmentTable &a, const SegmentTable &b) {
 }
 
 // Self-intersection search shared by the finder and the test; `firstLong` and `lastLong` are
-// the segments whose meeting is the seam of a closed trace.
-template <typename Visit>
+// the segments whose meeting is the seam of a closed trace. The finder visits the pairs in
+// order; the test (`inOrder` false) takes them as the sweep finds them.
+template <bool inOrder, typename Visit>
 void forEachSelfCrossing(Trace *trace, const TraceSegment &firstLong, const TraceSegment &lastLong, Visit visit) {
   SegmentTable table;
   buildTable(trace, &table);
-  MallocVec<std::pair<int, int>> pairs;
-  selfPairs(table, &pairs);
-  for (const auto &[i, j] : pairs) {
+  auto visitPairOf = [&](int i, int j) {
     const TraceSegment &r = table.entries[i].seg, &s = table.entries[j].seg;
     const Crossing c = intersect(r, s);
     for (int k = 0; k < c.count && k < 2; ++k) {
@@ -215,8 +241,17 @@ void forEachSelfCrossing(Trace *trace, const TraceSegment &firstLong, const Trac
                  traceSegmentsEqual(&s, &lastLong)) {
         break;  // the seam of a closed trace
       }
-      if (!visit(r, s, c.point[k], u, v)) return;
+      if (!visit(r, s, c.point[k], u, v)) return false;
     }
+    return true;
+  };
+  if constexpr (inOrder) {
+    MallocVec<std::pair<int, int>> pairs;
+    selfPairs(table, &pairs);
+    for (const auto &[i, j] : pairs)
+      if (!visitPairOf(i, j)) return;
+  } else {
+    sweepPairs(table, table, followsClosely, visitPairOf);
   }
 }
 
@@ -606,62 +641,121 @@ MallocVec<SegmentTable> tablesOf(const MallocVec<TraceListNode *> &nodes) {
   return tables;
 }
 
-// Crossings of every trace of `first` with every trace of `second` (first's traces first in
-// each pair); with `within`, every trace with every later trace of one list.
-// The pairs of traces whose boxes meet, in the order of the plain double loop over (i, j): i
-// over `first`, j over `second` (or over the later entries of `first`). A sweep over the boxes
-// sorted by their minimum x finds them without trying every pair.
-MallocVec<std::pair<size_t, size_t>> meetingPairs(const MallocVec<TraceListNode *> &first,
-                                                    const MallocVec<SegmentTable> &ta,
-                                                    const MallocVec<TraceListNode *> *second,
-                                                    const MallocVec<SegmentTable> &tb) {
-  struct Item {
-    const BBox *box;
-    size_t index;
-    bool inSecond;
-  };
-  MallocVec<Item> items;
-  auto add = [&items](const MallocVec<TraceListNode *> &nodes, const MallocVec<SegmentTable> &tables,
-                      bool inSecond) {
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      const BBox &b = tables[i].box;
-      if (!nodes[i]->trace || !bsIsBoxSet(&b) || !ordered(b.minX, b.maxX)) continue;
-      items.push_back({&b, i, inSecond});
-    }
-  };
-  add(first, ta, false);
-  if (second) add(*second, tb, true);
-  std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
-    if (a.box->minX != b.box->minX) return a.box->minX < b.box->minX;
-    if (a.inSecond != b.inSecond) return !a.inSecond;
-    return a.index < b.index;
-  });
-  MallocVec<std::pair<size_t, size_t>> pairs;
-  for (size_t k = 0; k < items.size(); ++k) {
-    const Item &a = items[k];
-    for (size_t m = k + 1; m < items.size() && items[m].box->minX - kWindow <= a.box->maxX; ++m) {
-      const Item &b = items[m];
-      if (second && a.inSecond == b.inSecond) continue;
-      if (!boxesMeet(*a.box, *b.box)) continue;
-      if (second)
-        pairs.emplace_back(a.inSecond ? b.index : a.index, a.inSecond ? a.index : b.index);
-      else
-        pairs.emplace_back(std::min(a.index, b.index), std::max(a.index, b.index));
-    }
-  }
-  std::sort(pairs.begin(), pairs.end());
-  return pairs;
-}
+// A segment of one of the traces of a list search.
+struct ListSegment {
+  double lo, hi;   // its box along the sweep axis, widened by the margin
+  int trace;       // position of the trace in its list
+  int segment;     // index in the trace's table
+  bool inSecond;   // from the second list
+};
 
+// A pair of crossing candidates: trace i (of `first`) with trace j (of `second`, or a later one
+// of `first`), segment a of i with segment b of j.
+struct ListPair {
+  int i, j, a, b;
+  bool operator<(const ListPair &o) const {
+    if (i != o.i) return i < o.i;
+    if (j != o.j) return j < o.j;
+    if (a != o.a) return a < o.a;
+    return b < o.b;
+  }
+};
+
+// Crossings of every trace of `first` with every trace of `second` (first's traces first in
+// each pair); without `second`, of every trace with every later trace of one list. The records
+// come in the order of the plain double loop over the traces, each pair's in the order of A's
+// segments, then B's, as traceIntersect gives them. One sweep over the segments of all traces
+// finds the candidates, so that a list of many short pieces costs no set-up per pair of pieces.
 int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<TraceListNode *> *second,
                    ElemArray *array) {
   const MallocVec<SegmentTable> ta = tablesOf(first);
   const MallocVec<SegmentTable> tb = second ? tablesOf(*second) : MallocVec<SegmentTable>{};
-  for (const auto &[i, j] : meetingPairs(first, ta, second, tb)) {
-    TraceListNode *other = second ? (*second)[j] : first[j];
-    const SegmentTable &tj = second ? tb[j] : ta[j];
-    const int status = intersectTables(first[i]->trace, ta[i], other->trace, tj, array);
-    if (status != ST_OK) return status;
+
+  // Sweep along the axis on which the boxes overlap less (either finds the same pairs).
+  BBox all;
+  bsInitBox(&all);
+  double widthX = 0.0, widthY = 0.0;
+  auto usableTrace = [](const TraceListNode *node, const SegmentTable &t) {
+    return node->trace && bsIsBoxSet(&t.box) && ordered(t.box.minX, t.box.maxX);
+  };
+  auto usableSegment = [](const SegmentEntry &e) {
+    return e.usable && ordered(e.box.minX, e.box.maxX) && ordered(e.box.minY, e.box.maxY) &&
+           ordered(e.box.minX - kWindow, e.box.maxX + kWindow) && ordered(e.box.minY - kWindow, e.box.maxY + kWindow);
+  };
+  size_t total = 0;
+  for (bool inSecond : {false, true}) {
+    if (inSecond && !second) break;
+    const MallocVec<TraceListNode *> &nodes = inSecond ? *second : first;
+    const MallocVec<SegmentTable> &tables = inSecond ? tb : ta;
+    for (size_t t = 0; t < nodes.size(); ++t) {
+      if (!usableTrace(nodes[t], tables[t])) continue;
+      bsUnionBoxes(&tables[t].box, &all, &all);
+      total += tables[t].entries.size();
+      for (const SegmentEntry &e : tables[t].entries)
+        if (e.usable && bsIsBoxSet(&e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+    }
+  }
+  if (!bsIsBoxSet(&all)) return ST_OK;
+  const double spanX = all.maxX - all.minX, spanY = all.maxY - all.minY;
+  const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
+
+  MallocVec<ListSegment> items;
+  items.reserve(total);
+  for (bool inSecond : {false, true}) {
+    if (inSecond && !second) break;
+    const MallocVec<TraceListNode *> &nodes = inSecond ? *second : first;
+    const MallocVec<SegmentTable> &tables = inSecond ? tb : ta;
+    for (size_t t = 0; t < nodes.size(); ++t) {
+      if (!usableTrace(nodes[t], tables[t])) continue;
+      const auto &entries = tables[t].entries;
+      for (size_t k = 0; k < entries.size(); ++k) {
+        const SegmentEntry &e = entries[k];
+        if (!usableSegment(e)) continue;
+        const double lo = alongX ? e.box.minX : e.box.minY, hi = alongX ? e.box.maxX : e.box.maxY;
+        items.push_back({lo - kWindow, hi + kWindow, int(t), int(k), inSecond});
+      }
+    }
+  }
+  std::sort(items.begin(), items.end(), [](const ListSegment &p, const ListSegment &q) { return p.lo < q.lo; });
+
+  auto entryOf = [&](const ListSegment &item) -> const SegmentEntry & {
+    return (item.inSecond ? tb : ta)[size_t(item.trace)].entries[size_t(item.segment)];
+  };
+  MallocVec<ListPair> pairs;
+  MallocVec<int> active;   // positions in items
+  for (size_t n = 0; n < items.size(); ++n) {
+    const ListSegment &cur = items[n];
+    size_t kept = 0;
+    for (int k : active) {
+      const ListSegment &other = items[size_t(k)];
+      if (other.hi < cur.lo) continue;
+      active[kept++] = k;
+      if (second ? other.inSecond == cur.inSecond : other.trace == cur.trace) continue;
+      // A is the segment of the first list's trace, or of the earlier trace of one list.
+      const bool curFirst = second ? !cur.inSecond : cur.trace < other.trace;
+      const ListSegment &a = curFirst ? cur : other, &b = curFirst ? other : cur;
+      if (boxesMeet(entryOf(a).box, entryOf(b).box)) pairs.push_back({a.trace, b.trace, a.segment, b.segment});
+    }
+    active.resize(kept);
+    active.push_back(int(n));
+  }
+  std::sort(pairs.begin(), pairs.end());
+
+  int status = ST_OK;
+  auto record = [&](Trace *traceA, Trace *traceB) {
+    return [&status, traceA, traceB, array](const TraceSegment &sa, const TraceSegment &sb, const Point3 &p, double u,
+                                            double v) {
+      status = traceAddIntersectionRecord(&p, traceA, &sa, sa.endNode, u, traceB, &sb, sb.endNode, v, array);
+      return status == ST_OK;
+    };
+  };
+  for (const ListPair &pair : pairs) {
+    Trace *traceA = first[size_t(pair.i)]->trace;
+    Trace *traceB = (second ? *second : first)[size_t(pair.j)]->trace;
+    const SegmentTable &tableB = (second ? tb : ta)[size_t(pair.j)];
+    auto visit = record(traceA, traceB);
+    if (!visitPair(ta[size_t(pair.i)].entries[size_t(pair.a)].seg, tableB.entries[size_t(pair.b)].seg, visit))
+      return status;
   }
   return ST_OK;
 }
@@ -848,7 +942,7 @@ int traceIntersects(double /*tolerance*/, Trace *a, Trace *b, int *flag) {
     buildTable(a, &ta);
     buildTable(b, &tb);
     if (!tablesMayMeet(ta, tb)) return ST_OK;
-    forEachCrossing(ta, tb, [flag](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
+    forAnyCrossing(ta, tb, [flag](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
       *flag = 1;
       return false;
     });
@@ -892,7 +986,7 @@ int traceIntersectsAwayFromEnds(double t, Trace *a, Trace *b, int *flag) {
     buildTable(a, &ta);
     buildTable(b, &tb);
     if (!tablesMayMeet(ta, tb)) return ST_OK;
-    forEachCrossing(ta, tb, [&](const TraceSegment &sa, const TraceSegment &sb, const Point3 &, double u, double v) {
+    forAnyCrossing(ta, tb, [&](const TraceSegment &sa, const TraceSegment &sb, const Point3 &, double u, double v) {
       const bool counts = u > low(sa, firstA) - kWindow && u < high(sa, lastA) + kWindow &&
                           v > low(sb, firstB) - kWindow && v < high(sb, lastB) + kWindow;
       if (counts) *flag = 1;
@@ -913,7 +1007,7 @@ int traceFindSelfIntersections(Trace *trace, ElemArray *array) {
     return ST_OK;
   int status = ST_OK;
   try {
-    forEachSelfCrossing(trace, firstLong, lastLong,
+    forEachSelfCrossing<true>(trace, firstLong, lastLong,
                         [&](const TraceSegment &r, const TraceSegment &s, const Point3 &p, double u, double v) {
                           status = traceAddIntersectionPoint(&p, trace, r.startNode, u, r.index, &p, trace,
                                                              s.startNode, v, s.index, array);
@@ -934,7 +1028,7 @@ int traceHasSelfIntersection(Trace *trace, int *flag) {
       traceGetLastSegment(kZero, trace, &lastLong) != ST_OK)
     return ST_OK;
   try {
-    forEachSelfCrossing(trace, firstLong, lastLong,
+    forEachSelfCrossing<false>(trace, firstLong, lastLong,
                         [flag](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
                           *flag = 1;
                           return false;

@@ -173,6 +173,117 @@ TEST(TraceIsPointInside, ArcsAndCircles) {
   EXPECT_EQ(inside(2.5, 0, lens.t), 0);
 }
 
+// The prepared test answers as the plain one everywhere: at random points, on vertices, on the
+// middles of lines and arcs, on points that put a vertex or an edge on the first ray, just beside
+// all of these, and at the edges of the box; on loops with arcs, full circles, axis-parallel and
+// very short edges, far from the origin, and on traces with no area at all.
+TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
+  const double c11 = std::cos(11 * kDeg), s11 = std::sin(11 * kDeg);
+  std::vector<std::pair<const char *, std::vector<P>>> shapes;
+  {
+    std::vector<P> wavy;   // every 25th point the middle of an arc
+    const int n = 400;
+    for (int i = 0; i <= n; ++i) {
+      const double a = 2 * std::acos(-1.0) * (i % n) / n, r = 10.0 + std::sin(7.0 * a) + (i % 25 == 12 ? 0.05 : 0.0);
+      wavy.push_back({r * std::cos(a), r * std::sin(a), 0.001 * (i % 5), i % 25 == 12 ? A : 0});
+    }
+    shapes.push_back({"wavy with arcs", wavy});
+  }
+  shapes.push_back({"square", kUnitSquare});
+  shapes.push_back({"circle", {{1, 0}, {-1, 0, 0, A}, {std::sqrt(0.5), -std::sqrt(0.5), 0, A}, {1, 0}}});
+  shapes.push_back({"slot", {{0, -1}, {4, -1}, {5, 0, 0, A}, {4, 1}, {0, 1}, {-1, 0, 0, A}, {0, -1}}});
+  // Edges along the first ray and vertices on it; a spike and a stretch of very short edges.
+  shapes.push_back({"rays", {{-1, -1}, {4, -1}, {4, 0.5}, {4 - 3 * c11, 0.5 - 3 * s11}, {-1, 0.5}, {-1, 0.2},
+                             {2 * c11, 2 * s11}, {-1, 0.1}, {-1, -0.5}, {-1, -0.5 + 1e-8}, {-1 + 1e-9, -0.6},
+                             {-1, -1}}});
+  shapes.push_back({"far away", {{1e5, 1e5}, {1e5 + 3, 1e5}, {1e5 + 3, 1e5 + 2}, {1e5 + 1.5, 1e5 + 1, 0, A},
+                                 {1e5, 1e5 + 2}, {1e5, 1e5}}});
+  shapes.push_back({"flat", {{0, 0}, {2, 0}, {0, 0}}});
+  shapes.push_back({"one point", {{1, 1}}});
+  shapes.push_back({"empty", {}});
+
+  std::mt19937 rng(11);
+  for (const auto &[name, points] : shapes) {
+    SCOPED_TRACE(name);
+    OwnedTrace trace(points);
+    TraceInsideTest *prepared = nullptr;
+    ASSERT_EQ(traceCreateInsideTest(trace.t, &prepared), ST_OK);
+    ASSERT_NE(prepared, nullptr);
+
+    std::vector<Point3> queries;
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+    for (const P &p : points) {
+      minX = std::fmin(minX, p.x), maxX = std::fmax(maxX, p.x);
+      minY = std::fmin(minY, p.y), maxY = std::fmax(maxY, p.y);
+    }
+    if (points.empty()) minX = minY = -1, maxX = maxY = 1;
+    const double grow = 0.1 * (1.0 + (maxX - minX) + (maxY - minY));
+    std::uniform_real_distribution<double> ux(minX - grow, maxX + grow), uy(minY - grow, maxY + grow);
+    for (int k = 0; k < 4000; ++k) queries.push_back({ux(rng), uy(rng), 0.0});
+    for (size_t i = 0; i < points.size(); ++i) {
+      const P &p = points[i];
+      queries.push_back({p.x, p.y, p.z});
+      // Points from which this vertex lies on the first ray, and beside them.
+      for (double back : {0.5, 3.0}) {
+        queries.push_back({p.x - back * c11, p.y - back * s11, 0.0});
+        queries.push_back({p.x - back * c11, p.y - back * s11 + 1e-13, 0.0});
+      }
+      if (i + 1 < points.size()) {
+        const P &q = points[i + 1];
+        for (double t : {0.5, 0.25}) queries.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), 0.0});
+        if (q.flags & A) {
+          // On the arc's circle beside its middle point, and just off it.
+          queries.push_back({q.x, q.y, 0.0});
+          queries.push_back({q.x * (1 + 1e-15), q.y, 0.0});
+        }
+      }
+    }
+    for (double x : {minX, maxX, minX - 1e-14, maxX + 2e-14})
+      for (double y : {minY, maxY, 0.5 * (minY + maxY)}) queries.push_back({x, y, 0.0});
+
+    int differ = 0, boundary = 0, in = 0;
+    for (const Point3 &q : queries) {
+      int plain = 7, fast = 9;
+      ASSERT_EQ(traceIsPointInside(&q, trace.t, &plain), ST_OK);
+      ASSERT_EQ(traceIsPointInsidePrepared(&q, prepared, &fast), ST_OK);
+      if (plain != fast && ++differ <= 5) ADD_FAILURE() << q.x << ", " << q.y << ": " << plain << " vs " << fast;
+      boundary += plain == -1;
+      in += plain == 1;
+    }
+    EXPECT_EQ(differ, 0);
+    if (points.size() > 4) {
+      EXPECT_GT(boundary, 0);   // the cases reach the boundary rules
+      EXPECT_GT(in, 0);
+    }
+    traceFreeInsideTest(&prepared);
+    EXPECT_EQ(prepared, nullptr);
+  }
+}
+
+// The prepared test keeps its own copy: the trace may change or go.
+TEST(TraceInsideTest, OutlivesItsTraceAndChecksArguments) {
+  TraceInsideTest *prepared = nullptr;
+  {
+    OwnedTrace square(kUnitSquare);
+    ASSERT_EQ(traceCreateInsideTest(square.t, &prepared), ST_OK);
+  }
+  const Point3 in{0.5, 0.5, 0.0}, out{1.5, 0.5, 0.0};
+  int result = 7;
+  ASSERT_EQ(traceIsPointInsidePrepared(&in, prepared, &result), ST_OK);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(traceIsPointInsidePrepared(&out, prepared, &result), ST_OK);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(traceIsPointInsidePrepared(nullptr, prepared, &result), ST_BAD_ARGS);
+  EXPECT_EQ(traceIsPointInsidePrepared(&in, prepared, nullptr), ST_BAD_ARGS);
+  EXPECT_EQ(traceIsPointInsidePrepared(&in, nullptr, &result), ST_NULL_REF);
+  traceFreeInsideTest(&prepared);
+  traceFreeInsideTest(&prepared);   // a second free is harmless
+  traceFreeInsideTest(nullptr);
+  EXPECT_EQ(traceCreateInsideTest(nullptr, &prepared), ST_NULL_REF);
+  OwnedTrace square(kUnitSquare);
+  EXPECT_EQ(traceCreateInsideTest(square.t, nullptr), ST_BAD_ARGS);
+}
+
 // A region rotated out of the XY plane, seen in its own frame.
 struct TiltedFrame {
   PlaneFrame frame{};

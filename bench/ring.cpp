@@ -1,0 +1,99 @@
+// Trace point storage: building, copying, walking and freeing long traces, and the heap a trace
+// point takes.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/ring.h"
+#include "trace/trace.h"
+
+namespace {
+
+TracePoint pointAt(int i) {
+  TracePoint p{};
+  p.x = std::cos(i * 0.001) * (10.0 + i % 7);
+  p.y = std::sin(i * 0.001) * (10.0 + i % 7);
+  p.flags = i % 5 == 0 ? TRACE_POINT_MARK : 0;
+  return p;
+}
+
+uint64_t checksumOf(const Trace *trace) {
+  uint64_t sum = uint64_t(ringCount(trace));
+  const auto *first = static_cast<const RingNode *>(trace->used);
+  const RingNode *node = first;
+  do {
+    const auto *p = static_cast<const TracePoint *>(node->data);
+    sum = sum * 31 + uint64_t(std::llround(p->x * 1e6)) + uint64_t(p->flags);
+    node = node->next;
+  } while (node != first);
+  return sum;
+}
+
+size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Heap bytes per point of a fresh 1,000,000-point trace (measured on the first build only: a
+// store may keep what a freed trace gave back). Runs first in this program.
+void BM_TracePointBytes(benchmark::State &state) {
+  const int n = 1000000;
+  double bytesPerPoint = 0.0;
+  uint64_t checksum = 0;
+  bool measured = false;
+  for (auto _ : state) {
+    const size_t before = heapInUse();
+    Trace *trace = nullptr;
+    ringCreate(int(sizeof(TracePoint)), &trace);
+    for (int i = 0; i < n; ++i) {
+      const TracePoint p = pointAt(i);
+      if (ringAppend(trace, &p) != 0) {
+        state.SkipWithError("ringAppend failed");
+        break;
+      }
+    }
+    if (!measured) {
+      bytesPerPoint = double(heapInUse() - before) / n;
+      measured = true;
+    }
+    checksum = checksumOf(trace);
+    ringFree(&trace);
+  }
+  state.counters["bytes/point"] = benchmark::Counter(bytesPerPoint);
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+}
+BENCHMARK(BM_TracePointBytes)->Name("heap per point, 1,000,000-point trace")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Builds a trace of N points, copies it, walks the copy and frees both: the life of most traces.
+void BM_TraceBuildCopyFree(benchmark::State &state) {
+  const int n = int(state.range(0));
+  uint64_t checksum = 0;
+  for (auto _ : state) {
+    Trace *trace = nullptr, *copy = nullptr;
+    ringCreate(int(sizeof(TracePoint)), &trace);
+    for (int i = 0; i < n; ++i) {
+      const TracePoint p = pointAt(i);
+      if (ringAppend(trace, &p) != 0) {
+        state.SkipWithError("ringAppend failed");
+        break;
+      }
+    }
+    if (ringCopy(trace, &copy) != 0) {
+      state.SkipWithError("ringCopy failed");
+      ringFree(&trace);
+      break;
+    }
+    checksum = checksumOf(copy);
+    ringFree(&copy);
+    ringFree(&trace);
+  }
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetItemsProcessed(int64_t(state.iterations()) * n * 2);
+}
+BENCHMARK(BM_TraceBuildCopyFree)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
