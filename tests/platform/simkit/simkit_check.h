@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+// Boost 1.74's geometry headers include headers Boost itself has deprecated.
+#define BOOST_ALLOW_DEPRECATED_HEADERS
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/multi_polygon.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
