@@ -26,3 +26,4 @@ int fuzzBrixFile(const uint8_t *data, size_t size);
 int fuzzDxfFaces(const uint8_t *data, size_t size);
 int fuzzStockSection(const uint8_t *data, size_t size);
 int fuzzOldPartFile(const uint8_t *data, size_t size);
+int fuzzSimkitStock(const uint8_t *data, size_t size);

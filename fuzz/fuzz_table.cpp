@@ -14,5 +14,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"vrml_file", fuzzVrmlFile},     {"brix_file", fuzzBrixFile},
     {"dxf_faces", fuzzDxfFaces},
     {"stock_section", fuzzStockSection}, {"old_part_file", fuzzOldPartFile},
+    {"simkit_stock", fuzzSimkitStock},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -11,6 +11,7 @@ packages=(
   # Geometry kits: Open CASCADE (NURBS, solids, mesh and CAD exchange) and Clipper (turned-stock profiles).
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libocct-data-exchange-dev
   libocct-ocaf-dev libocct-visualization-dev   # referenced by the data-exchange package's CMake targets
+  libtbb-dev   # Open CASCADE's CMake targets link libtbb.so
   libpolyclipping-dev
 )
 

@@ -1,0 +1,217 @@
+// Simulation kit costs. A turn roughing list of 20,000 moves on a bar of diameter 100 and length
+// 200: the first n moves cut, reported as moves per second with the final vertex count; the time
+// per move stays flat as n grows (the cost of a move does not follow the moves cut before). The
+// same moves on bars carrying many vertices away from the cut: the time per move does not follow
+// them. Then the revolved mesh and the binary STL file of the roughed bar.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/bs.h"
+#include "core/mesh.h"
+#include "core/ring.h"
+#include "machining/ttool.h"
+#include "platform/simkit/simkit.h"
+#include "support/simkit_moves.h"
+#include "trace/trace.h"
+
+namespace {
+
+constexpr double kTol = 0.01;
+constexpr int kListMoves = 20000;
+
+Trace *traceOf(const std::vector<std::pair<double, double>> &points) {
+  Trace *t = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &t) != 0) return nullptr;
+  for (const auto &[x, z] : points) {
+    TracePoint p{};
+    p.x = x;
+    p.z = z;
+    ringAppend(t, &p);
+  }
+  return t;
+}
+
+// The bar, its outer surface from z = -200 to -160 (beyond the passes' ends) cut into `teeth` saw
+// teeth 0.5 deep.
+SimkitStock *barWithTeeth(int teeth) {
+  std::vector<std::pair<double, double>> points = {{0, -200}, {50, -200}};
+  for (int k = 0; k < teeth; ++k) {
+    const double z0 = -200.0 + 40.0 * k / teeth, z1 = -200.0 + 40.0 * (k + 1) / teeth;
+    points.push_back({49.5, (z0 + z1) / 2});
+    points.push_back({50, z1});
+  }
+  points.push_back({50, 0});
+  points.push_back({0, 0});
+  points.push_back({0, -200});
+  Trace *t = traceOf(points);
+  SimkitStock *stock = nullptr;
+  simkitStockCreate(kTol, t, &stock);
+  ringFree(&t);
+  return stock;
+}
+
+SimkitTool *diamond() {
+  TurnTool *insert = nullptr;
+  if (ttoolCreate("CNMG", 0.8, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, 0, 0, TURN_INSERT_DIAMOND, &insert) != 0)
+    return nullptr;
+  std::vector<std::pair<double, double>> points;
+  const auto *first = static_cast<const RingNode *>(insert->linearOutline->used);
+  const RingNode *n = first;
+  do {
+    const auto *p = static_cast<const TracePoint *>(n->data);
+    points.push_back({p->y, p->x});   // the insert's y along the radius, its x along the axis
+    n = n->next;
+  } while (n != first);
+  ttoolFree(&insert);
+  Trace *t = traceOf(points);
+  SimkitTool *tool = nullptr;
+  simkitToolCreate(kTol, t, &tool);
+  ringFree(&t);
+  return tool;
+}
+
+const std::vector<testsupport::KitMove> &roughingList() {
+  static const std::vector<testsupport::KitMove> moves = testsupport::roughingMoves(kListMoves);
+  return moves;
+}
+
+int cut(SimkitStock *stock, const SimkitTool *tool, const std::vector<testsupport::KitMove> &moves, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const testsupport::KitMove &m = moves[i];
+    const Point3 a{m.x0, 0, m.z0}, b{m.x1, 0, m.z1};
+    const int status = simkitCutMove(stock, tool, nullptr, &a, &b, m.transfer, nullptr);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+uint64_t checksumOf(const SimkitStock *stock, int64_t *vertices) {
+  double area = 0;
+  simkitStockArea(stock, &area);
+  simkitStockVertexCount(stock, vertices);
+  return uint64_t(std::llround(area * 1e3)) * 31 + uint64_t(*vertices);
+}
+
+// Cuts the first n moves of the list into a fresh copy of the bar each iteration.
+void runCuts(benchmark::State &state, SimkitStock *bar, size_t n) {
+  SimkitTool *tool = diamond();
+  if (bar == nullptr || tool == nullptr) {
+    state.SkipWithError("set-up failed");
+    simkitStockFree(&bar);
+    simkitToolFree(&tool);
+    return;
+  }
+  const std::vector<testsupport::KitMove> &moves = roughingList();
+  uint64_t checksum = 0;
+  int64_t vertices = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SimkitStock *work = nullptr;
+    simkitStockCopy(bar, &work);
+    state.ResumeTiming();
+    if (cut(work, tool, moves, n) != 0) {
+      state.SkipWithError("cut failed");
+      simkitStockFree(&work);
+      break;
+    }
+    state.PauseTiming();
+    const uint64_t sum = checksumOf(work, &vertices);
+    if (checksum != 0 && sum != checksum) state.SkipWithError("the cut stock differs between iterations");
+    checksum = sum;
+    simkitStockFree(&work);
+    state.ResumeTiming();
+  }
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.counters["vertices"] = benchmark::Counter(double(vertices));
+  state.counters["moves_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetComplexityN(int64_t(n));
+  simkitStockFree(&bar);
+  simkitToolFree(&tool);
+}
+
+void BM_SimkitRoughing(benchmark::State &state) {
+  bsInitTolerances(1);
+  runCuts(state, barWithTeeth(0), size_t(state.range(0)));
+}
+BENCHMARK(BM_SimkitRoughing)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The first 5,000 moves (the passes cut z from 2 to -150 at the bar's top) on bars whose teeth
+// put thousands of vertices where those moves never reach.
+void BM_SimkitRoughingFarVertices(benchmark::State &state) {
+  bsInitTolerances(1);
+  runCuts(state, barWithTeeth(int(state.range(0))), 5000);
+  state.counters["teeth"] = benchmark::Counter(double(state.range(0)));
+}
+BENCHMARK(BM_SimkitRoughingFarVertices)->Arg(0)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The bar after the whole list, made once.
+SimkitStock *roughedBar() {
+  SimkitStock *bar = barWithTeeth(0);
+  SimkitTool *tool = diamond();
+  if (bar == nullptr || tool == nullptr || cut(bar, tool, roughingList(), roughingList().size()) != 0)
+    simkitStockFree(&bar);
+  simkitToolFree(&tool);
+  return bar;
+}
+
+void BM_SimkitRevolve(benchmark::State &state) {
+  bsInitTolerances(1);
+  SimkitStock *bar = roughedBar();
+  if (bar == nullptr) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  const int facets = int(state.range(0));
+  int triangles = 0;
+  for (auto _ : state) {
+    Mesh *mesh = nullptr;
+    if (simkitStockMesh(bar, facets, &mesh) != 0) {
+      state.SkipWithError("revolve failed");
+      break;
+    }
+    triangles = mesh->triangleCount;
+    meshFree(&mesh);
+  }
+  state.counters["triangles"] = benchmark::Counter(triangles);
+  state.SetComplexityN(facets);
+  simkitStockFree(&bar);
+}
+BENCHMARK(BM_SimkitRevolve)->Arg(36)->Arg(144)->Arg(576)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The binary STL file at a facet tolerance of 1e-2 and 1e-3 (range in micrometres).
+void BM_SimkitWriteStl(benchmark::State &state) {
+  bsInitTolerances(1);
+  SimkitStock *bar = roughedBar();
+  char folder[] = "/tmp/spindara_bench_XXXXXX";
+  if (bar == nullptr || mkdtemp(folder) == nullptr) {
+    state.SkipWithError("set-up failed");
+    simkitStockFree(&bar);
+    return;
+  }
+  const std::string path = std::string(folder) + "/stock.stl";
+  const double tolerance = double(state.range(0)) * 1e-3;
+  int facets = 0;
+  simkitStockFacetsFor(bar, tolerance, &facets);
+  for (auto _ : state) {
+    if (simkitStockWriteStl(bar, tolerance, "ZQ Simulation Model", path.c_str()) != 0) {
+      state.SkipWithError("STL failed");
+      break;
+    }
+  }
+  state.counters["facets"] = benchmark::Counter(facets);
+  state.SetComplexityN(facets);
+  unlink(path.c_str());
+  rmdir(folder);
+  simkitStockFree(&bar);
+}
+BENCHMARK(BM_SimkitWriteStl)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
