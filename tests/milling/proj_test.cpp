@@ -377,6 +377,17 @@ TEST(ProjBuild, RebuildsOnlyWhatChangedAndLogsEveryCall) {
   projFree(&proj);
   EXPECT_EQ(proj, nullptr);
   projFree(&proj);
+  // A part already marked only builds its grid; the radial mode builds the interference model.
+  ASSERT_EQ(projBuild(PROJ_MODE_VERTICAL, 0.01, 0.02, 0.0, ball.get(), part.get(), &proj), ST_OK);
+  EXPECT_EQ(log.count("Starting grid building"), 1);
+  EXPECT_EQ(log.count("Ending grid building"), 1);
+  EXPECT_EQ(log.count("Starting Silhoutte processing"), 1);
+  projFree(&proj);
+  ASSERT_EQ(projBuild(PROJ_MODE_RADIAL, 0.01, 0.02, 0.0, ball.get(), part.get(), &proj), ST_OK);
+  EXPECT_NE(proj->model, nullptr);
+  EXPECT_EQ(log.count("Starting RAPID model building"), 1);
+  EXPECT_EQ(log.count("Ending RAPID model building"), 1);
+  projFree(&proj);
 }
 
 TEST(ProjBuild, AFailedRebuildLeavesNoHalfBuiltObject) {
