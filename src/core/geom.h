@@ -32,6 +32,11 @@ enum : int32_t {
   GEOM_KIND_TURNED = 99,      // cylinder and revolved stock shapes
 };
 
+// GeomSet::flags bits.
+enum : int32_t {
+  GEOM_FLAG_OUTLINES_MARKED = 0x1,   // the outline edges seen from above carry edge flag 4
+};
+
 struct GeomSet {
   int32_t state;              // visit counter of the tool-positioning walks; 1 after geomResetMeshStates
   char name[256];             // NUL-terminated; empty for the shapes made here
@@ -41,7 +46,7 @@ struct GeomSet {
   Ring *bodies;               // records hold NurbsBody *; owned; null when none
   Ring *surfaces;             // records hold NurbsSurface *; owned unless a body lists them; null when none
   stacks *kernelContext;      // kernel memory of bodies and surfaces; null until opened; owned
-  int32_t reserved1;          // zero
+  int32_t flags;              // GEOM_FLAG_* bits
   BBox box;                   // box of the meshes
   int32_t stamp;              // change stamp
   int32_t reserved2;          // zero

@@ -14,6 +14,7 @@
 #include "machining/mop.h"
 #include "machining/stock.h"
 #include "milling/TPOS.h"
+#include "milling/proj.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
 
@@ -74,26 +75,41 @@ int pointsToDrop(const Trace *trace, const Trace **points, Trace **owned) {
 
 }  // namespace
 
+namespace {
+
+// Point source over the points of a trace, in order.
+struct TracePoints {
+  const RingNode *first;
+  const RingNode *node;
+};
+
+int nextTracePoint(void *data, Point3 *point, int *flag) {
+  auto *walk = static_cast<TracePoints *>(data);
+  if (walk->node == nullptr) return 0;
+  const auto *p = static_cast<const TracePoint *>(walk->node->data);
+  *point = Point3{p->x, p->y, p->z};
+  *flag = 0;
+  walk->node = walk->node->next == walk->first ? nullptr : walk->node->next;
+  return 1;
+}
+
+int appendToRing(void *ring, const ProjPoint *point) { return ringAppend(static_cast<Ring *>(ring), point); }
+
+}  // namespace
+
 int pathProjectTraces(const Trace *trace, TraceProjector *projector, Ring *points, Trace **out) {
   if (out) *out = nullptr;
-  if (!trace || !projector || !projector->drop || !points || !out) return STATUS_ERR(ST_BAD_ARGS);
+  if (!trace || !projector || !points || !out) return STATUS_ERR(ST_BAD_ARGS);
   ringReleaseAll(points);
   const Trace *source = nullptr;
   Trace *chords = nullptr;
   int status = pointsToDrop(trace, &source, &chords);
   if (status != ST_OK) return status;
-  if (const auto *first = static_cast<const RingNode *>(source->used)) {
-    const RingNode *node = first;
-    do {
-      const auto *p = static_cast<const TracePoint *>(node->data);
-      ProjPoint drop{};
-      drop.query = Point3{p->x, p->y, p->z};
-      drop.state = 1;
-      status = projector->drop(projector->data, &drop);
-      if (status == ST_OK) status = ringAppend(points, &drop);
-      node = node->next;
-    } while (status == ST_OK && node != first);
-  }
+  TracePoints walk{static_cast<const RingNode *>(source->used), static_cast<const RingNode *>(source->used)};
+  status = projSetTraceSource(&walk, nextTracePoint, projector);
+  projector->consumer = appendToRing;
+  projector->consumerData = points;
+  if (status == ST_OK) status = projProjectTrace(projector);
   ringFree(&chords);
   if (status != ST_OK) return status;
   if (PollUserAbort()) return STATUS_ERR(ST_ABORTED);

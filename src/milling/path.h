@@ -10,6 +10,7 @@ struct CurveSet;
 struct GeomSet;
 struct ProjPoint;
 struct Stock;
+struct TraceProjector;
 
 enum : int { PATH_ST_BAD_CLEARANCE = -60 };   // "Invalid clearance control parameters!"
 enum : int { PATH_ST_BAD_STEPOVER = -61 };    // the stepover mode has no usable value
@@ -34,16 +35,9 @@ int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distan
 // block, tool or output (or box in mode 0). `flag` is not read.
 int pathGetStepover(const MillCutParams *params, const MillTool *tool, const double *box, int flag, double *out);
 
-// Drops the tool at the points of a source path. Until the projection object exists this holds
-// only the drop: `drop` fills the result fields of the ProjPoint whose query is set, setting
-// PROJ_POINT_CONTACT when the tool found the part, and returns a status.
-struct TraceProjector {
-  int (*drop)(void *data, ProjPoint *point);
-  void *data;
-};
-
-// A new trace through the tool tips of the trace's points dropped by the projector, gaps bridged
-// (pathFillProjectionGaps). `points` (a ring of ProjPoint records) is the work ring: released
+// A new trace through the tool tips of the trace projected by the projector (its source and
+// consumer are set to the trace's points and the ring), gaps bridged (pathFillProjectionGaps).
+// `points` (a ring of ProjPoint records) is the work ring: released
 // first, left holding the projected points. *out is null when no point found the part. -2 for a
 // null trace, projector, ring or out; -20 when the user aborts.
 int pathProjectTraces(const Trace *trace, TraceProjector *projector, Ring *points, Trace **out);

@@ -14,6 +14,9 @@
 #include "machining/stock.h"
 #include "host/host.h"
 #include "milling/TPOS.h"
+#include "milling/proj.h"
+#include "support/mill_tool.h"
+#include "support/proj_part.h"
 #include "support/trace_build.h"
 #include "trace/trace_arc.h"
 
@@ -105,45 +108,65 @@ TEST(PathGetClearancePlane, StockBoxAndFailures) {
   EXPECT_EQ(pathGetClearancePlane(nullptr, s.part, 0, nullptr, &plane, nullptr), ST_BAD_ARGS);
 }
 
-// A part seen from above: a ramp z = x / 2 over 2 <= x <= 8 with a slot over 4 < x < 6 that the
-// tool falls through (no contact).
-int rampDrop(void *calls, ProjPoint *p) {
-  ++*static_cast<int *>(calls);
-  const double x = p->query.x;
-  if (x < 2 || x > 8 || (x > 4 && x < 6)) return ST_OK;
-  p->tip = Point3{x, p->query.y, x / 2};
-  p->normal = Point3{0, 0, 1};
-  p->flags |= PROJ_POINT_CONTACT;
-  return ST_OK;
-}
-
+// Two plates seen from above, z 1 over 2 <= x <= 4 and z 3 over 6 <= x <= 8, with the slot
+// between them wider than the flat tool (radius 0.25), which falls through it.
 TEST(PathProjectTraces, BridgesGapsAndDropsMissedEnds) {
-  int calls = 0;
-  TraceProjector projector{rampDrop, &calls};
+  std::vector<testsupport::Triangle3> plates;
+  testsupport::addRectangle(plates, 2, -1, 4, 3, 1.0);
+  testsupport::addRectangle(plates, 6, -1, 8, 3, 3.0);
+  testsupport::PartPtr part = testsupport::meshPart(plates);
+  MillTool flat = testsupport::flatTool(0.25);
+  Proj *raw = nullptr;
+  ASSERT_EQ(projBuild(PROJ_MODE_VERTICAL, 0.01, 0.01, 0.0, &flat, part.get(), &raw), ST_OK);
+  std::unique_ptr<Proj, testsupport::ProjFree> proj(raw);
+  TraceProjector *projector = nullptr;
+  ASSERT_EQ(projCreateTraceProjector(raw, nullptr, nullptr, nullptr, nullptr, &projector), ST_OK);
   Ring *points = nullptr;
   ASSERT_EQ(ringCreatePrealloc(int(sizeof(ProjPoint)), 500, &points), ST_OK);
   std::vector<testsupport::P> line;
   for (int x = 0; x <= 10; ++x) line.push_back({double(x), 1, 0});
   testsupport::OwnedTrace pass(line);
   Trace *out = nullptr;
-  ASSERT_EQ(pathProjectTraces(pass.t, &projector, points, &out), ST_OK);
-  EXPECT_EQ(calls, 11);
-  // The point over the slot takes the height between its neighbours; misses at the ends go.
+  ASSERT_EQ(pathProjectTraces(pass.t, projector, points, &out), ST_OK);
+  // Misses at the ends go: the trace runs from where the tool first reaches the plates to where
+  // it leaves them; over the slot the heights climb by path length from 1 to 3.
   testsupport::OwnedTrace owned(out);
-  testsupport::expectPoints(out, {{2, 1, 1}, {3, 1, 1.5}, {4, 1, 2}, {5, 1, 2.5}, {6, 1, 3}, {7, 1, 3.5}, {8, 1, 4}});
-  EXPECT_EQ(ringCount(points), 7);
+  const std::vector<testsupport::P> got = testsupport::pointsOf(out);
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_NEAR(got.front().x, 1.75, 0.01);
+  EXPECT_NEAR(got.back().x, 8.25, 0.01);
+  EXPECT_EQ(int(got.size()), ringCount(points));
+  bool sawSlot = false;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const testsupport::P &p = got[i];
+    EXPECT_NEAR(p.y, 1.0, 1e-12);
+    if (i > 0) {
+      EXPECT_GE(p.x, got[i - 1].x - 1e-12);
+    }
+    if (p.x < 4.25 - 0.01) {
+      EXPECT_NEAR(p.z, 1.0, 1e-9) << p.x;
+    } else if (p.x > 5.75 + 0.01) {
+      EXPECT_NEAR(p.z, 3.0, 1e-9) << p.x;
+    } else if (p.x > 4.3 && p.x < 5.7) {
+      sawSlot = true;
+      EXPECT_NEAR(p.z, 1.0 + 2.0 * (p.x - 4.25) / 1.5, 0.03) << p.x;
+    }
+  }
+  EXPECT_TRUE(sawSlot);
 
   // A pass that misses the part gives no trace.
   testsupport::OwnedTrace away({{20, 0, 0}, {30, 0, 0}});
-  Trace *none = reinterpret_cast<Trace *>(&calls);
-  ASSERT_EQ(pathProjectTraces(away.t, &projector, points, &none), ST_OK);
+  int marker = 0;
+  Trace *none = reinterpret_cast<Trace *>(&marker);
+  ASSERT_EQ(pathProjectTraces(away.t, projector, points, &none), ST_OK);
   EXPECT_EQ(none, nullptr);
 
   SetUserAbort();
-  EXPECT_EQ(pathProjectTraces(pass.t, &projector, points, &none), ST_ABORTED);
+  EXPECT_EQ(pathProjectTraces(pass.t, projector, points, &none), ST_ABORTED);
   EndBusy();
-  EXPECT_EQ(pathProjectTraces(nullptr, &projector, points, &none), ST_BAD_ARGS);
+  EXPECT_EQ(pathProjectTraces(nullptr, projector, points, &none), ST_BAD_ARGS);
   EXPECT_EQ(pathProjectTraces(pass.t, nullptr, points, &none), ST_BAD_ARGS);
+  projFreeTraceProjector(&projector);
   ringFree(&points);
 }
 

@@ -13,11 +13,13 @@
 #include "machining/MTOOL.h"
 #include "milling/TPOS.h"
 #include "milling/path.h"
+#include "milling/proj.h"
 #include "trace/trace_intersect.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_region.h"
 #include "trace/voronoi/VRONIInterface.h"
 #include "support/mill_tool.h"
+#include "support/proj_part.h"
 #include "support/trace_build.h"
 
 namespace {
@@ -325,18 +327,24 @@ TEST(EngraveCarve, AToolWithoutAnAnswerForTheRadiusFails) {
   traceFreeList(&boundary);
 }
 
-// A part one unit below wherever the tool is asked.
-int dropOneBelow(void *, ProjPoint *point) {
-  point->tip = Point3{point->query.x, point->query.y, point->query.z - 1.0};
-  point->flags |= PROJ_POINT_CONTACT;
-  return ST_OK;
-}
-
+// A plate at z 1 under the engraving, reached through a projection object.
 struct Projection {
-  TraceProjector projector{dropOneBelow, nullptr};
+  testsupport::PartPtr part;
+  Proj *proj = nullptr;
+  TraceProjector *projector = nullptr;
   Ring *work = nullptr;
-  Projection() { EXPECT_EQ(ringCreate(int(sizeof(ProjPoint)), &work), ST_OK); }
+  Projection() {
+    std::vector<testsupport::Triangle3> plate;
+    testsupport::addRectangle(plate, -20, 30, 30, 70, 1.0);
+    part = testsupport::meshPart(plate);
+    MillTool ball = ballTool(10);
+    EXPECT_EQ(projBuild(PROJ_MODE_VERTICAL, 0.01, 0.01, 0.0, &ball, part.get(), &proj), ST_OK);
+    EXPECT_EQ(projCreateTraceProjector(proj, nullptr, nullptr, nullptr, nullptr, &projector), ST_OK);
+    EXPECT_EQ(ringCreate(int(sizeof(ProjPoint)), &work), ST_OK);
+  }
   ~Projection() {
+    projFreeTraceProjector(&projector);
+    projFree(&proj);
     ringFree(&work);
     EndBusy();
   }
@@ -350,17 +358,18 @@ TEST(EngraveCarve, APieceReachingTheTopIsProjectedOntoThePart) {
   Trace *line = testsupport::traceOf({{0, 50}, {5, 50}});   // starts on the wall: reaches the top
   Trace *carved = nullptr;
   int notProjected = 1;
-  ASSERT_EQ(TraceUncutCarveTrace(&tool, boundary, projection.work, &projection.projector, line, &notProjected,
+  ASSERT_EQ(TraceUncutCarveTrace(&tool, boundary, projection.work, projection.projector, line, &notProjected,
                                  &carved),
             ST_OK);
   EXPECT_EQ(notProjected, 0);
-  testsupport::expectPoints(carved, {{0, 50, 2}, {5, 50, 3 - ballHeight(5) - 1}}, 1e-9);
+  // The ball stands on the plate all along, one step of its radius apart (at most half the line).
+  testsupport::expectPoints(carved, {{0, 50, 1}, {2.5, 50, 1}, {5, 50, 1}}, 1e-9);
   ringFree(&carved);
 
   // Deeper everywhere: copied, not projected.
   Trace *inner = testsupport::traceOf({{5, 50}, {10, 50}});
   notProjected = 1;
-  ASSERT_EQ(TraceUncutCarveTrace(&tool, boundary, projection.work, &projection.projector, inner, &notProjected,
+  ASSERT_EQ(TraceUncutCarveTrace(&tool, boundary, projection.work, projection.projector, inner, &notProjected,
                                  &carved),
             ST_OK);
   EXPECT_EQ(notProjected, 1);
@@ -370,7 +379,7 @@ TEST(EngraveCarve, APieceReachingTheTopIsProjectedOntoThePart) {
   // The projection polls the user's abort.
   BeginBusy();
   SetUserAbort();
-  EXPECT_EQ(TraceUncutCarveTrace(&tool, boundary, projection.work, &projection.projector, line, nullptr, &carved),
+  EXPECT_EQ(TraceUncutCarveTrace(&tool, boundary, projection.work, projection.projector, line, nullptr, &carved),
             ST_ABORTED);
   EXPECT_EQ(carved, nullptr);
   ringFree(&inner);
