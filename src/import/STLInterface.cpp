@@ -1,13 +1,15 @@
 #include "import/STLInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "core/GRID.h"
 #include "core/MESHFaceSet.h"
 #include "core/TRI.h"
 #include "core/array.h"
@@ -99,7 +101,7 @@ int64_t facetEstimate(FILE *file) {
 
 // A block of `count` vertex records; null without memory.
 MeshVertex *newBlock(int64_t count) {
-  return static_cast<MeshVertex *>(std::calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(MeshVertex)));
+  return static_cast<MeshVertex *>(arrayZeroBlock(static_cast<size_t>(count > 0 ? count : 1), sizeof(MeshVertex)));
 }
 
 // Vertex block that grows by half when full, up to int32 records.
@@ -139,6 +141,215 @@ float floatAt(const unsigned char *b) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Corner merge. Corners at exactly one position are made one first (a position that is not
+// finite stays apart, as it lies within no distance of anything); the distinct positions, in the
+// order they first appear, then merge as a search of the kept vertices would merge them: each
+// joins the first kept vertex within kMergeTol on every axis, or is kept. Both steps together
+// keep the vertices and give the corners the indexes that merging the corners one by one does.
+
+constexpr double kMergeTol = 1e-6;
+// Kept vertices are filed in cubes of kCell; a search visits the one or two cubes a side that
+// the tolerance around a point reaches (a relative 1e-9 more, so that a difference rounding down
+// to the tolerance is still looked for). The cube is no round number, so that round coordinates
+// seldom lie at its faces where a search needs two cubes.
+constexpr double kCell = 17.320508075688772 * kMergeTol;
+constexpr double kReach = kMergeTol * (1.0 + 1e-9);
+constexpr double kMaxCellKey = 4.0e18;
+
+uint64_t mix(uint64_t u) {
+  u += 0x9E3779B97F4A7C15ull;
+  u = (u ^ (u >> 30)) * 0xBF58476D1CE4E5B9ull;
+  u = (u ^ (u >> 27)) * 0x94D049BB133111EBull;
+  return u ^ (u >> 31);
+}
+
+uint64_t bitsOf(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// A zero-filled working block of n records (huge pages for large ones). Throws std::bad_alloc.
+template <class T>
+struct Block {
+  explicit Block(size_t n) : data(static_cast<T *>(arrayZeroBlock(n > 0 ? n : 1, sizeof(T)))), size(n) {
+    if (data == nullptr) throw std::bad_alloc();
+  }
+  Block(const Block &) = delete;
+  Block &operator=(const Block &) = delete;
+  ~Block() { std::free(data); }
+  void swap(Block &other) {
+    std::swap(data, other.data);
+    std::swap(size, other.size);
+  }
+  T &operator[](size_t i) { return data[i]; }
+  T *data;
+  size_t size;
+};
+
+bool isFinite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Distinct positions in the order they first appear. Throws std::bad_alloc.
+class ExactPositions {
+ public:
+  explicit ExactPositions(size_t expected) : slots_(tableSize(expected)) {}
+  // The index of the position, new or met before (callers hold below INT32_MAX corners).
+  int32_t index(const Point3 &p) {
+    const int32_t next = static_cast<int32_t>(points_.size());
+    if (!isFinite(p)) {
+      points_.push_back(p);
+      return next;
+    }
+    const size_t mask = slots_.size - 1;
+    for (size_t at = hashOf(p) & mask;; at = (at + 1) & mask) {
+      const int32_t slot = slots_[at];
+      if (slot == 0) {
+        slots_[at] = next + 1;
+        break;
+      }
+      const Point3 &q = points_[static_cast<size_t>(slot - 1)];
+      if (bitsOf(q.x) == bitsOf(p.x) && bitsOf(q.y) == bitsOf(p.y) && bitsOf(q.z) == bitsOf(p.z)) return slot - 1;
+    }
+    points_.push_back(p);
+    if (2 * ++filed_ > slots_.size) grow();
+    return next;
+  }
+  const std::vector<Point3> &points() const { return points_; }
+  // Frees the table; the positions stay.
+  void dropTable() {
+    Block<int32_t> none(1);
+    slots_.swap(none);
+  }
+
+ private:
+  static uint64_t hashOf(const Point3 &p) { return mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))); }
+  static size_t tableSize(size_t expected) {
+    size_t capacity = 1024;
+    while (capacity < 2 * expected) capacity *= 2;
+    return capacity;
+  }
+  void grow() {
+    Block<int32_t> old(slots_.size * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size - 1;
+    for (size_t i = 0; i < old.size; ++i) {
+      const int32_t slot = old[i];
+      if (slot == 0) continue;
+      size_t at = hashOf(points_[static_cast<size_t>(slot - 1)]) & mask;
+      while (slots_[at] != 0) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+  std::vector<Point3> points_;
+  Block<int32_t> slots_;  // index + 1 into points_, 0 for a free slot
+  size_t filed_ = 0;
+};
+
+int64_t cellKey(double value) {
+  const double q = std::floor(value / kCell);
+  if (!(q > -kMaxCellKey)) return std::isnan(q) ? 0 : static_cast<int64_t>(-kMaxCellKey);
+  if (q > kMaxCellKey) return static_cast<int64_t>(kMaxCellKey);
+  return static_cast<int64_t>(q);
+}
+
+uint64_t cellTag(int64_t kx, int64_t ky, int64_t kz) {
+  return mix(static_cast<uint64_t>(kx) ^ mix(static_cast<uint64_t>(ky) ^ mix(static_cast<uint64_t>(kz))));
+}
+
+bool within(const Point3 &a, const Point3 &b) {
+  return std::fabs(a.x - b.x) <= kMergeTol && std::fabs(a.y - b.y) <= kMergeTol && std::fabs(a.z - b.z) <= kMergeTol;
+}
+
+// The kept vertex of every distinct position (keptOf) and the position index each kept vertex
+// came from (firstOf). Throws std::bad_alloc.
+void mergeWithinTolerance(const std::vector<Point3> &points, std::vector<int32_t> *keptOf,
+                          std::vector<int32_t> *firstOf) {
+  struct Cell {
+    uint64_t tag;
+    int32_t head;  // last kept vertex filed in the cell, + 1; 0 for a free slot
+  };
+  size_t capacity = 1024;
+  while (capacity < 2 * points.size()) capacity *= 2;
+  Block<Cell> cells(capacity);
+  const size_t mask = capacity - 1;
+  std::vector<int32_t> next;  // the kept vertex filed before in the same cell, -1 for none
+  keptOf->resize(points.size());
+  firstOf->clear();
+  // Cubes of one tag share their lists: every candidate's distance is tested.
+  auto cellOf = [&](uint64_t tag) -> Cell & {
+    size_t at = tag & mask;
+    while (cells[at].head != 0 && cells[at].tag != tag) at = (at + 1) & mask;
+    return cells[at];
+  };
+  for (size_t u = 0; u < points.size(); ++u) {
+    const Point3 &p = points[u];
+    const double c[3] = {p.x, p.y, p.z};
+    int64_t lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = cellKey(c[a] - kReach);
+      hi[a] = std::min(cellKey(c[a] + kReach), lo[a] + 1);
+    }
+    int32_t best = -1;
+    if (isFinite(p)) {
+      uint64_t seen[8];
+      int nSeen = 0;
+      for (int64_t kx = lo[0]; kx <= hi[0]; ++kx)
+        for (int64_t ky = lo[1]; ky <= hi[1]; ++ky)
+          for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
+            const uint64_t tag = cellTag(kx, ky, kz);
+            if (std::find(seen, seen + nSeen, tag) != seen + nSeen) continue;
+            seen[nSeen++] = tag;
+            for (int32_t k = cellOf(tag).head - 1; k >= 0; k = next[static_cast<size_t>(k)])
+              if ((best < 0 || k < best) && within(points[static_cast<size_t>((*firstOf)[static_cast<size_t>(k)])], p))
+                best = k;
+          }
+    }
+    if (best < 0) {
+      best = static_cast<int32_t>(firstOf->size());
+      firstOf->push_back(static_cast<int32_t>(u));
+      const uint64_t tag = cellTag(cellKey(p.x), cellKey(p.y), cellKey(p.z));
+      Cell &cell = cellOf(tag);
+      cell.tag = tag;
+      next.push_back(cell.head - 1);
+      cell.head = best + 1;
+    }
+    (*keptOf)[u] = best;
+  }
+}
+
+// Merges the corners whose distinct positions `exact` holds (indexes->data: a position index per
+// corner) and turns the indexes into kept-vertex indexes; *vertices gets the kept vertices in a
+// block of their exact count. 0 or -7.
+int mergeCorners(ExactPositions *exact, ElemArray *indexes, MeshVertex **vertices, int *kept) {
+  *vertices = nullptr;
+  exact->dropTable();
+  std::vector<int32_t> keptOf, firstOf;
+  try {
+    mergeWithinTolerance(exact->points(), &keptOf, &firstOf);
+  } catch (const std::bad_alloc &) {
+    return ST_NO_MEMORY;
+  }
+  auto *block = newBlock(static_cast<int64_t>(firstOf.size()));
+  if (block == nullptr) return ST_NO_MEMORY;
+  for (size_t k = 0; k < firstOf.size(); ++k) block[k].position = exact->points()[static_cast<size_t>(firstOf[k])];
+  auto *idx = static_cast<int32_t *>(indexes->data);
+  for (int32_t i = 0; i < indexes->count; ++i) idx[i] = keptOf[static_cast<size_t>(idx[i])];
+  *vertices = block;
+  *kept = static_cast<int>(firstOf.size());
+  return ST_OK;
+}
+
+// The mesh over merged corners; the vertex block is the mesh's or freed.
+int buildMerged(const char *name, ElemArray *indexes, int kept, MeshVertex **vertices, Mesh **out) {
+  int status = MESHFaceSetBuildMeshFromIndexes(name, indexes, kept, vertices, out);
+  std::free(*vertices);   // null once the mesh took it over
+  *vertices = nullptr;
+  if (status != ST_OK) return status;
+  (*out)->stamp = TRINextStamp();
+  return ST_OK;
 }
 
 // The set of one mesh: the mesh is the set's or freed.
@@ -297,36 +508,42 @@ int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
     return STATUS_ERR(ST_BAD_ARGS);
   if (int64_t{count} > kMaxVertices / 3) return STATUS_ERR(ST_NO_MEMORY);
 
-  MeshVertex *vertices = newBlock(3 * int64_t{count});
-  if (vertices == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+  // The corners go straight to the merge: one index per corner, a position per distinct one.
+  ElemArray *indexes = nullptr;
+  if (arrayCreateElem(sizeof(int32_t), 3 * count, 100, &indexes) != ST_OK) return STATUS_ERR(ST_NO_MEMORY);
   static_assert(kBinaryChunk * kBinaryRecord < (1u << 20));
   auto *chunk = static_cast<unsigned char *>(std::malloc(kBinaryChunk * kBinaryRecord));
-  if (chunk == nullptr) {
-    std::free(vertices);
-    return STATUS_ERR(ST_NO_MEMORY);
-  }
-  int status = ST_OK;
-  MeshVertex *v = vertices;
-  for (int64_t done = 0; done < count && status == ST_OK;) {
-    const size_t records = static_cast<size_t>(std::min<int64_t>(kBinaryChunk, count - done));
-    if (binReadBytes(&reader, chunk, records * kBinaryRecord) != ST_OK) {
-      status = ST_BAD_ARGS;
-      break;
+  int status = chunk != nullptr ? ST_OK : ST_NO_MEMORY;
+  MeshVertex *vertices = nullptr;
+  int kept = 0;
+  try {
+    ExactPositions exact(static_cast<size_t>(count));
+    auto *idx = static_cast<int32_t *>(indexes->data);
+    for (int64_t done = 0; done < count && status == ST_OK;) {
+      const size_t records = static_cast<size_t>(std::min<int64_t>(kBinaryChunk, count - done));
+      if (binReadBytes(&reader, chunk, records * kBinaryRecord) != ST_OK) {
+        status = ST_BAD_ARGS;
+        break;
+      }
+      for (size_t r = 0; r < records; ++r) {
+        const unsigned char *rec = chunk + r * kBinaryRecord + 12;   // past the normal
+        for (int k = 0; k < 3; ++k, rec += 12)
+          *idx++ = exact.index({floatAt(rec), floatAt(rec + 4), floatAt(rec + 8)});
+      }
+      done += static_cast<int64_t>(records);
     }
-    for (size_t r = 0; r < records; ++r) {
-      const unsigned char *rec = chunk + r * kBinaryRecord + 12;   // past the normal
-      for (int k = 0; k < 3; ++k, ++v, rec += 12)
-        v->position = {floatAt(rec), floatAt(rec + 4), floatAt(rec + 8)};
-    }
-    done += static_cast<int64_t>(records);
+    std::free(chunk);
+    chunk = nullptr;
+    indexes->count = 3 * count;
+    if (status == ST_OK) status = mergeCorners(&exact, indexes, &vertices, &kept);
+  } catch (const std::bad_alloc &) {
+    status = ST_NO_MEMORY;
   }
   std::free(chunk);
-  if (status != ST_OK) {
-    std::free(vertices);
-    return STATUS_ERR(status);
-  }
-  if (int st = STLInterfaceBuildMesh(path, count, &vertices, out); st != ST_OK) return STATUS_ERR(st);
-  return ST_OK;
+  if (status == ST_OK) status = buildMerged(path, indexes, kept, &vertices, out);
+  std::free(vertices);
+  arrayFree(indexes);
+  return status == ST_OK ? ST_OK : STATUS_ERR(status);
 }
 
 int STLInterfaceBuildMesh(const char *name, int triangleCount, MeshVertex **block, Mesh **out) {
@@ -343,30 +560,27 @@ int STLInterfaceBuildMesh(const char *name, int triangleCount, MeshVertex **bloc
   }
   const int corners = 3 * triangleCount;
   ElemArray *indexes = nullptr;
-  Grid *hash = nullptr;
   int status = arrayCreateElem(sizeof(int32_t), corners, 100, &indexes);
-  if (status == ST_OK && triangleCount > STL_HASH_THRESHOLD) status = GRIDCreateHash(STL_HASH_BUCKETS, &hash);
   int kept = 0;
-  for (int i = 0; i < corners && status == ST_OK; ++i) {
-    const Point3 p = vertices[i].position;
-    MeshVertex *found = nullptr;
-    status = hash != nullptr ? GRIDFindOrAddPoint(hash, STL_HASH_BUCKETS, vertices, &kept, corners, &p, &found)
-                             : meshFindOrAddPoint(vertices, &kept, corners, &p, &found);
-    if (status == ST_OK) {
-      const int32_t index = static_cast<int32_t>(found - vertices);
-      status = arrayAppendElem(&index, indexes);
+  MeshVertex *keptBlock = nullptr;
+  if (status == ST_OK) {
+    try {
+      ExactPositions exact(static_cast<size_t>(triangleCount));
+      auto *idx = static_cast<int32_t *>(indexes->data);
+      for (int i = 0; i < corners; ++i) idx[i] = exact.index(vertices[i].position);
+      indexes->count = corners;
+      std::free(vertices);   // the positions live on in `exact`
+      vertices = nullptr;
+      status = mergeCorners(&exact, indexes, &keptBlock, &kept);
+    } catch (const std::bad_alloc &) {
+      status = ST_NO_MEMORY;
     }
   }
-  GRIDFree(&hash);
-  if (status == ST_OK && kept < corners) {
-    auto *shrunk = static_cast<MeshVertex *>(std::realloc(vertices, static_cast<size_t>(kept) * sizeof(MeshVertex)));
-    if (shrunk != nullptr) vertices = shrunk;
-  }
-  if (status == ST_OK) status = MESHFaceSetBuildMeshFromIndexes(name, indexes, kept, &vertices, out);
-  std::free(vertices);   // null once the mesh took it over
+  std::free(vertices);
+  if (status == ST_OK) status = buildMerged(name, indexes, kept, &keptBlock, out);
+  std::free(keptBlock);
   arrayFree(indexes);
   if (status != ST_OK) return STATUS_ERR(status);
-  (*out)->stamp = TRINextStamp();
   return ST_OK;
 }
 

@@ -19,8 +19,9 @@ struct MeshVertex;
 // File types of STLInterfaceGetFileType.
 enum : int { STL_TYPE_UNKNOWN = -1, STL_TYPE_ASCII = 0, STL_TYPE_BINARY = 1 };
 
-// Above this many triangles the corners merge through a point hash of STL_HASH_BUCKETS buckets;
-// up to it by a search of the vertices kept so far. Both give the same vertices.
+// Sizes of the merge's former two ways (a search of the kept vertices up to STL_HASH_THRESHOLD
+// triangles, a point hash of STL_HASH_BUCKETS buckets above): meshes of every size now merge the
+// same way, by exact position first, then within the tolerance.
 enum : int { STL_HASH_THRESHOLD = 2500, STL_HASH_BUCKETS = 81397 };
 
 // *type from the first 256 characters (a CR LF pair counts as one line feed): a file that ends
