@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/TRI.h"
+#include "core/array.h"
 #include "core/bslist.h"
 #include "core/cv.h"
 #include "core/mesh.h"
@@ -118,13 +119,32 @@ int rectangle(const char *name, double x0, double x1, double y0, double y1, doub
 
 // ---- Chaining ---------------------------------------------------------------------------------
 
+// Vector storage from arrayZeroBlock: large working arrays get huge pages where offered.
+template <class T>
+struct WorkAllocator {
+  using value_type = T;
+  WorkAllocator() = default;
+  template <class U>
+  WorkAllocator(const WorkAllocator<U> &) {}
+  T *allocate(size_t n) {
+    void *block = arrayZeroBlock(n, sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T *>(block);
+  }
+  void deallocate(T *block, size_t) { std::free(block); }
+  template <class U>
+  bool operator==(const WorkAllocator<U> &) const { return true; }
+};
+template <class T>
+using WorkVector = std::vector<T, WorkAllocator<T>>;
+
 // One candidate of the chaining: an edge or a cut segment from `a` to `b`.
 struct ChainPiece {
   Point3 a;
   Point3 b;
 };
 
-// A fixed set of points filed in cubic cells of at least 16 times the coincidence distance: a
+// A fixed set of points filed in cubic cells of over 16 times the coincidence distance: a
 // query visits the one to eight cells that the box of that distance around it touches. Entries
 // of one cell are kept in increasing order, the cells in a flat open-addressing table under a
 // 64-bit hash of their numbers (cells whose hashes agree share their entries: a query may visit
@@ -144,7 +164,8 @@ class PointIndex {
       largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
       ++filed;
     }
-    cell_ = std::fmax(16.0 * tolerance, largest * 1e-9);
+    // No round multiple: points at round coordinates then seldom lie on a face of a cell.
+    cell_ = std::fmax(17.320508075688772 * tolerance, largest * 1e-9);
     if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
 
     // Counted cell by cell, then each cell handed its range of ids_, filled in increasing order.
@@ -235,7 +256,7 @@ class PointIndex {
   }
 
   void grow() {
-    std::vector<Slot> old(slots_.size() * 2, Slot{0, -1, 0});
+    WorkVector<Slot> old(slots_.size() * 2, Slot{0, -1, 0});
     old.swap(slots_);
     for (const Slot &slot : old)
       if (slot.begin >= 0) slotForTag(slot.tag) = slot;
@@ -243,13 +264,13 @@ class PointIndex {
 
   double reach_;
   double cell_ = 1.0;
-  std::vector<int32_t> ids_;
-  std::vector<Slot> slots_;
+  WorkVector<int32_t> ids_;
+  WorkVector<Slot> slots_;
 };
 
 // The end points of the pieces as index entries: entry 2 i is the start of piece i, 2 i + 1 its
 // end.
-PointIndex endPointIndex(const std::vector<ChainPiece> &pieces, double tolerance) {
+PointIndex endPointIndex(const WorkVector<ChainPiece> &pieces, double tolerance) {
   return PointIndex(2 * pieces.size(), [&](size_t e) { return (e & 1) == 0 ? pieces[e >> 1].a : pieces[e >> 1].b; },
                     tolerance);
 }
@@ -313,7 +334,7 @@ class TraceBuilder {
 // its start is closed. With `bothEnds`, a chain that stops open then grows at its start the same
 // way (the piece's end preferred there). Pieces marked in `used` take no part; `index` files the
 // pieces' ends (entry 2 i the start of piece i, 2 i + 1 its end). Throws std::bad_alloc.
-int chainPieces(const std::vector<ChainPiece> &pieces, std::vector<char> used, const PointIndex &index,
+int chainPieces(const WorkVector<ChainPiece> &pieces, std::vector<char> used, const PointIndex &index,
                 double tolerance, bool bothEnds, TraceList *out) {
   if (pieces.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_NO_MEMORY);
   const int32_t n = static_cast<int32_t>(pieces.size());
@@ -371,7 +392,7 @@ int chainPieces(const std::vector<ChainPiece> &pieces, std::vector<char> used, c
   return ST_OK;
 }
 
-int chainPieces(const std::vector<ChainPiece> &pieces, double tolerance, TraceList *out) {
+int chainPieces(const WorkVector<ChainPiece> &pieces, double tolerance, TraceList *out) {
   const PointIndex index = endPointIndex(pieces, tolerance);
   return chainPieces(pieces, std::vector<char>(pieces.size(), 0), index, tolerance, false, out);
 }
@@ -405,7 +426,7 @@ bool horizontal(const MeshTriangle *t) { return std::fabs(std::fabs(t->normal.z)
 
 // Chains mesh edges at 1e-14; edges without both vertices take no part.
 int chainEdges(const std::vector<MeshEdge *> &edges, TraceList *out) {
-  std::vector<ChainPiece> pieces;
+  WorkVector<ChainPiece> pieces;
   pieces.reserve(edges.size());
   for (MeshEdge *e : edges)
     if (e->from != nullptr && e->to != nullptr) pieces.push_back({e->from->position, e->to->position});
@@ -697,7 +718,7 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
   MarkGuard guard(mesh);
   try {
     // Cut segments, in the order of the triangles.
-    std::vector<ChainPiece> cuts;
+    WorkVector<ChainPiece> cuts;
     for (int i = 0; i < mesh->triangleCount; ++i) {
       MeshTriangle *t = mesh->triangles + i;
       if (marked(t) || !TRIIsTriangleCut(t, point, &n)) continue;
