@@ -45,8 +45,8 @@ int STLInterfaceReadAsciiMesh(const char *path, FILE *file, Mesh **out);
 int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out);
 
 // Assembles a mesh named `name` from the positions of *block, 3 x triangleCount vertices in
-// triangle order: coincident corners merged, the kept vertices compacted to the front of the
-// block, which the mesh then takes over (*block is nulled in every case; freed on failure).
+// triangle order: coincident corners merged, the kept vertices in a block of their own count,
+// which the mesh takes over (*block is freed and nulled in every case).
 // Triangles whose corners merged into fewer than three vertices are dropped; the mesh gets a
 // fresh stamp. -2 for null arguments, a count below 1 or no triangle with three distinct
 // corners; -7.
