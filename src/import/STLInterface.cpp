@@ -144,11 +144,11 @@ float floatAt(const unsigned char *b) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Corner merge. Corners at exactly one position are made one first (a position that is not
-// finite stays apart, as it lies within no distance of anything); the distinct positions, in the
-// order they first appear, then merge as a search of the kept vertices would merge them: each
-// joins the first kept vertex within kMergeTol on every axis, or is kept. Both steps together
-// keep the vertices and give the corners the indexes that merging the corners one by one does.
+// Corner merge. A corner joins the first kept vertex within kMergeTol on every axis, or is kept,
+// as a search of the kept vertices in order would have it. The distinct positions met so far are
+// filed in small cubes; a corner at a position met before takes that position's vertex (a
+// position that is not finite is never met again: it lies within no distance of anything), and
+// only a new position searches the cubes around it for kept vertices.
 
 constexpr double kMergeTol = 1e-6;
 // Kept vertices are filed in cubes of kCell; a search visits the one or two cubes a side that
@@ -192,62 +192,6 @@ struct Block {
 
 bool isFinite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// Distinct positions in the order they first appear. Throws std::bad_alloc.
-class ExactPositions {
- public:
-  explicit ExactPositions(size_t expected) : slots_(tableSize(expected)) {}
-  // The index of the position, new or met before (callers hold below INT32_MAX corners).
-  int32_t index(const Point3 &p) {
-    const int32_t next = static_cast<int32_t>(points_.size());
-    if (!isFinite(p)) {
-      points_.push_back(p);
-      return next;
-    }
-    const size_t mask = slots_.size - 1;
-    for (size_t at = hashOf(p) & mask;; at = (at + 1) & mask) {
-      const int32_t slot = slots_[at];
-      if (slot == 0) {
-        slots_[at] = next + 1;
-        break;
-      }
-      const Point3 &q = points_[static_cast<size_t>(slot - 1)];
-      if (bitsOf(q.x) == bitsOf(p.x) && bitsOf(q.y) == bitsOf(p.y) && bitsOf(q.z) == bitsOf(p.z)) return slot - 1;
-    }
-    points_.push_back(p);
-    if (2 * ++filed_ > slots_.size) grow();
-    return next;
-  }
-  const std::vector<Point3> &points() const { return points_; }
-  // Frees the table; the positions stay.
-  void dropTable() {
-    Block<int32_t> none(1);
-    slots_.swap(none);
-  }
-
- private:
-  static uint64_t hashOf(const Point3 &p) { return mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))); }
-  static size_t tableSize(size_t expected) {
-    size_t capacity = 1024;
-    while (capacity < 2 * expected) capacity *= 2;
-    return capacity;
-  }
-  void grow() {
-    Block<int32_t> old(slots_.size * 2);
-    old.swap(slots_);
-    const size_t mask = slots_.size - 1;
-    for (size_t i = 0; i < old.size; ++i) {
-      const int32_t slot = old[i];
-      if (slot == 0) continue;
-      size_t at = hashOf(points_[static_cast<size_t>(slot - 1)]) & mask;
-      while (slots_[at] != 0) at = (at + 1) & mask;
-      slots_[at] = slot;
-    }
-  }
-  std::vector<Point3> points_;
-  Block<int32_t> slots_;  // index + 1 into points_, 0 for a free slot
-  size_t filed_ = 0;
-};
-
 int64_t cellKey(double value) {
   const double q = std::floor(value / kCell);
   if (!(q > -kMaxCellKey)) return std::isnan(q) ? 0 : static_cast<int64_t>(-kMaxCellKey);
@@ -263,84 +207,123 @@ bool within(const Point3 &a, const Point3 &b) {
   return std::fabs(a.x - b.x) <= kMergeTol && std::fabs(a.y - b.y) <= kMergeTol && std::fabs(a.z - b.z) <= kMergeTol;
 }
 
-// The kept vertex of every distinct position (keptOf) and the position index each kept vertex
-// came from (firstOf). Throws std::bad_alloc.
-void mergeWithinTolerance(const std::vector<Point3> &points, std::vector<int32_t> *keptOf,
-                          std::vector<int32_t> *firstOf) {
-  struct Cell {
-    uint64_t tag;
-    int32_t head;  // last kept vertex filed in the cell, + 1; 0 for a free slot
-  };
-  size_t capacity = 1024;
-  while (capacity < 2 * points.size()) capacity *= 2;
-  Block<Cell> cells(capacity);
-  const size_t mask = capacity - 1;
-  std::vector<int32_t> next;  // the kept vertex filed before in the same cell, -1 for none
-  keptOf->resize(points.size());
-  firstOf->clear();
-  // Cubes of one tag share their lists: every candidate's distance is tested.
-  auto cellOf = [&](uint64_t tag) -> Cell & {
-    size_t at = tag & mask;
-    while (cells[at].head != 0 && cells[at].tag != tag) at = (at + 1) & mask;
-    return cells[at];
-  };
-  for (size_t u = 0; u < points.size(); ++u) {
-    const Point3 &p = points[u];
+bool samePosition(const Point3 &a, const Point3 &b) {
+  return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
+}
+
+// Throws std::bad_alloc.
+class CornerMerge {
+ public:
+  explicit CornerMerge(size_t expectedPositions) : cells_(tableSize(expectedPositions)) {}
+
+  // The kept vertex of a corner.
+  int32_t add(const Point3 &p) {
+    if (!isFinite(p)) return keep(p, -1);
+    const int64_t own[3] = {cellKey(p.x), cellKey(p.y), cellKey(p.z)};
+    const uint64_t ownTag = cellTag(own[0], own[1], own[2]);
+    int32_t best = -1;
+    // The position's own cube: the position itself, or kept vertices near it.
+    for (int32_t u = cell(ownTag).head - 1; u >= 0; u = positions_[static_cast<size_t>(u)].next) {
+      const Position &q = positions_[static_cast<size_t>(u)];
+      if (samePosition(q.p, p)) return q.kept;
+      if (isKept(u) && (best < 0 || q.kept < best) && within(q.p, p)) best = q.kept;
+    }
+    // The other cubes the tolerance reaches (cubes of one tag share their lists, so the own tag
+    // is never searched twice).
     const double c[3] = {p.x, p.y, p.z};
     int64_t lo[3], hi[3];
+    bool more = false;
     for (int a = 0; a < 3; ++a) {
       lo[a] = cellKey(c[a] - kReach);
       hi[a] = std::min(cellKey(c[a] + kReach), lo[a] + 1);
+      more = more || lo[a] != own[a] || hi[a] != own[a];
     }
-    int32_t best = -1;
-    if (isFinite(p)) {
-      uint64_t seen[8];
-      int nSeen = 0;
+    if (more) {
+      uint64_t seen[9] = {ownTag};
+      int nSeen = 1;
       for (int64_t kx = lo[0]; kx <= hi[0]; ++kx)
         for (int64_t ky = lo[1]; ky <= hi[1]; ++ky)
           for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
             const uint64_t tag = cellTag(kx, ky, kz);
             if (std::find(seen, seen + nSeen, tag) != seen + nSeen) continue;
             seen[nSeen++] = tag;
-            for (int32_t k = cellOf(tag).head - 1; k >= 0; k = next[static_cast<size_t>(k)])
-              if ((best < 0 || k < best) && within(points[static_cast<size_t>((*firstOf)[static_cast<size_t>(k)])], p))
-                best = k;
+            for (int32_t u = cell(tag).head - 1; u >= 0; u = positions_[static_cast<size_t>(u)].next) {
+              const Position &q = positions_[static_cast<size_t>(u)];
+              if (isKept(u) && (best < 0 || q.kept < best) && within(q.p, p)) best = q.kept;
+            }
           }
     }
-    if (best < 0) {
-      best = static_cast<int32_t>(firstOf->size());
-      firstOf->push_back(static_cast<int32_t>(u));
-      const uint64_t tag = cellTag(cellKey(p.x), cellKey(p.y), cellKey(p.z));
-      Cell &cell = cellOf(tag);
-      cell.tag = tag;
-      next.push_back(cell.head - 1);
-      cell.head = best + 1;
-    }
-    (*keptOf)[u] = best;
+    return keep(p, best, ownTag);
   }
-}
 
-// Merges the corners whose distinct positions `exact` holds (indexes->data: a position index per
-// corner) and turns the indexes into kept-vertex indexes; *vertices gets the kept vertices in a
-// block of their exact count. 0 or -7.
-int mergeCorners(ExactPositions *exact, ElemArray *indexes, MeshVertex **vertices, int *kept) {
-  *vertices = nullptr;
-  exact->dropTable();
-  std::vector<int32_t> keptOf, firstOf;
-  try {
-    mergeWithinTolerance(exact->points(), &keptOf, &firstOf);
-  } catch (const std::bad_alloc &) {
-    return ST_NO_MEMORY;
+  // The kept vertices in a block of their exact count; null without memory.
+  MeshVertex *keptVertices() const {
+    auto *block = newBlock(static_cast<int64_t>(firstOf_.size()));
+    if (block == nullptr) return nullptr;
+    for (size_t k = 0; k < firstOf_.size(); ++k) block[k].position = positions_[static_cast<size_t>(firstOf_[k])].p;
+    return block;
   }
-  auto *block = newBlock(static_cast<int64_t>(firstOf.size()));
-  if (block == nullptr) return ST_NO_MEMORY;
-  for (size_t k = 0; k < firstOf.size(); ++k) block[k].position = exact->points()[static_cast<size_t>(firstOf[k])];
-  auto *idx = static_cast<int32_t *>(indexes->data);
-  for (int32_t i = 0; i < indexes->count; ++i) idx[i] = keptOf[static_cast<size_t>(idx[i])];
-  *vertices = block;
-  *kept = static_cast<int>(firstOf.size());
-  return ST_OK;
-}
+  int keptCount() const { return static_cast<int>(firstOf_.size()); }
+
+ private:
+  struct Position {
+    Point3 p;
+    int32_t kept;  // its vertex
+    int32_t next;  // the position filed before it in its cube, -1 for none
+  };
+  struct Cell {
+    uint64_t tag;   // hash of the cube's numbers
+    int32_t head;   // the last position filed in the cube, + 1; 0 for a free slot
+  };
+
+  static size_t tableSize(size_t expected) {
+    size_t capacity = 1024;
+    while (capacity < 2 * expected) capacity *= 2;
+    return capacity;
+  }
+  bool isKept(int32_t u) const {
+    return firstOf_[static_cast<size_t>(positions_[static_cast<size_t>(u)].kept)] == u;
+  }
+  // The slot of a tag: its own, or the free one where it goes.
+  Cell &cell(uint64_t tag) {
+    const size_t mask = cells_.size - 1;
+    size_t at = tag & mask;
+    while (cells_[at].head != 0 && cells_[at].tag != tag) at = (at + 1) & mask;
+    return cells_[at];
+  }
+  // A new position with its vertex (a new one when `kept` is -1), filed under ownTag when finite.
+  int32_t keep(const Point3 &p, int32_t kept, uint64_t ownTag = 0) {
+    const auto u = static_cast<int32_t>(positions_.size());
+    if (kept < 0) {
+      kept = static_cast<int32_t>(firstOf_.size());
+      firstOf_.push_back(u);
+    }
+    int32_t next = -1;
+    if (isFinite(p)) {
+      Cell &slot = cell(ownTag);
+      if (slot.head == 0) {
+        slot.tag = ownTag;
+        ++cellCount_;
+      }
+      next = slot.head - 1;
+      slot.head = u + 1;
+    }
+    positions_.push_back(Position{p, kept, next});
+    if (2 * cellCount_ > cells_.size) grow();
+    return kept;
+  }
+  void grow() {
+    Block<Cell> old(cells_.size * 2);
+    old.swap(cells_);
+    for (size_t i = 0; i < old.size; ++i)
+      if (old[i].head != 0) cell(old[i].tag) = old[i];
+  }
+
+  std::vector<Position> positions_;   // distinct positions in the order they first appear
+  std::vector<int32_t> firstOf_;      // the position each kept vertex came from
+  Block<Cell> cells_;
+  size_t cellCount_ = 0;
+};
 
 // The mesh over merged corners; the vertex block is the mesh's or freed.
 int buildMerged(const char *name, ElemArray *indexes, int kept, MeshVertex **vertices, Mesh **out) {
@@ -517,7 +500,7 @@ int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
   MeshVertex *vertices = nullptr;
   int kept = 0;
   try {
-    ExactPositions exact(static_cast<size_t>(count));
+    CornerMerge merge(static_cast<size_t>(count));
     auto *idx = static_cast<int32_t *>(indexes->data);
     for (int64_t done = 0; done < count && status == ST_OK;) {
       const size_t records = static_cast<size_t>(std::min<int64_t>(kBinaryChunk, count - done));
@@ -528,14 +511,18 @@ int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
       for (size_t r = 0; r < records; ++r) {
         const unsigned char *rec = chunk + r * kBinaryRecord + 12;   // past the normal
         for (int k = 0; k < 3; ++k, rec += 12)
-          *idx++ = exact.index({floatAt(rec), floatAt(rec + 4), floatAt(rec + 8)});
+          *idx++ = merge.add({floatAt(rec), floatAt(rec + 4), floatAt(rec + 8)});
       }
       done += static_cast<int64_t>(records);
     }
     std::free(chunk);
     chunk = nullptr;
     indexes->count = 3 * count;
-    if (status == ST_OK) status = mergeCorners(&exact, indexes, &vertices, &kept);
+    if (status == ST_OK) {
+      vertices = merge.keptVertices();
+      kept = merge.keptCount();
+      if (vertices == nullptr) status = ST_NO_MEMORY;
+    }
   } catch (const std::bad_alloc &) {
     status = ST_NO_MEMORY;
   }
@@ -565,13 +552,15 @@ int STLInterfaceBuildMesh(const char *name, int triangleCount, MeshVertex **bloc
   MeshVertex *keptBlock = nullptr;
   if (status == ST_OK) {
     try {
-      ExactPositions exact(static_cast<size_t>(triangleCount));
+      CornerMerge merge(static_cast<size_t>(triangleCount));
       auto *idx = static_cast<int32_t *>(indexes->data);
-      for (int i = 0; i < corners; ++i) idx[i] = exact.index(vertices[i].position);
+      for (int i = 0; i < corners; ++i) idx[i] = merge.add(vertices[i].position);
       indexes->count = corners;
-      std::free(vertices);   // the positions live on in `exact`
+      std::free(vertices);   // the positions live on in `merge`
       vertices = nullptr;
-      status = mergeCorners(&exact, indexes, &keptBlock, &kept);
+      keptBlock = merge.keptVertices();
+      kept = merge.keptCount();
+      if (keptBlock == nullptr) status = ST_NO_MEMORY;
     } catch (const std::bad_alloc &) {
       status = ST_NO_MEMORY;
     }
