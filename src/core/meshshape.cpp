@@ -168,53 +168,65 @@ class PointIndex {
     cell_ = std::fmax(17.320508075688772 * tolerance, largest * 1e-9);
     if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
 
-    // Counted cell by cell, then each cell handed its range of ids_, filled in increasing order.
+    // Cells numbered as they are first met and counted, then each handed its range of ids_,
+    // filled in increasing order.
     size_t capacity = 16;
     while (capacity < filed) capacity *= 2;
-    slots_.assign(capacity, Slot{0, -1, 0});
-    size_t cells = 0;
+    slots_.assign(capacity, Slot{0, -1});
+    cellOfEntry_.assign(count, -1);
     for (size_t i = 0; i < count; ++i) {
       const Point3 p = pointAt(i);
       if (!finite(p)) continue;
-      Slot &slot = slotFor(keyOf(p));
-      if (slot.begin < 0) {
-        slot.begin = 0;
-        if (++cells * 10 > slots_.size() * 7) grow();
-      } else {
-        ++slot.end;
+      Slot &slot = slotForTag(hashOf(keyOf(p)));
+      if (slot.cell < 0) {
+        slot.cell = static_cast<int32_t>(ranges_.size());
+        ranges_.push_back(Range{0, 0});
       }
+      const int32_t cell = slot.cell;
+      if (ranges_.size() * 10 > slots_.size() * 7) grow();
+      cellOfEntry_[i] = cell;
+      ++ranges_[static_cast<size_t>(cell)].end;
     }
     int32_t cursor = 0;
-    for (Slot &slot : slots_) {
-      if (slot.begin < 0) continue;
-      const int32_t n = slot.end + 1;
-      slot.begin = slot.end = cursor;
+    for (Range &range : ranges_) {
+      const int32_t n = range.end;
+      range.begin = range.end = cursor;
       cursor += n;
     }
     ids_.resize(filed);
     for (size_t i = 0; i < count; ++i) {
-      const Point3 p = pointAt(i);
-      if (finite(p)) ids_[static_cast<size_t>(slotFor(keyOf(p)).end++)] = static_cast<int32_t>(i);
+      const int32_t cell = cellOfEntry_[i];
+      if (cell >= 0) ids_[static_cast<size_t>(ranges_[static_cast<size_t>(cell)].end++)] = static_cast<int32_t>(i);
     }
   }
 
   // Calls visit(entry) for the entries of the cells within the coincidence distance of p, cell by
-  // cell (not in one overall order).
+  // cell (not in one overall order). `at` may name an entry at exactly p: its cell is then known.
   template <class Visit>
-  void forNear(const Point3 &p, Visit visit) const {
+  void forNear(const Point3 &p, Visit visit, int32_t at = -1) const {
     if (!finite(p)) return;
+    const int32_t known = at >= 0 ? cellOfEntry_[static_cast<size_t>(at)] : -1;
+    const Key own = keyOf(p);
     const Key lo = keyOf({p.x - reach_, p.y - reach_, p.z - reach_});
     const Key hi = keyOf({p.x + reach_, p.y + reach_, p.z + reach_});
     for (int64_t x = lo.x; x <= hi.x; ++x)
       for (int64_t y = lo.y; y <= hi.y; ++y)
         for (int64_t z = lo.z; z <= hi.z; ++z) {
-          const uint64_t tag = hashOf(Key{x, y, z});
-          const size_t mask = slots_.size() - 1;
-          for (size_t at = tag & mask; slots_[at].begin >= 0; at = (at + 1) & mask) {
-            if (slots_[at].tag != tag) continue;
-            for (int32_t k = slots_[at].begin; k < slots_[at].end; ++k) visit(ids_[k]);
-            break;
+          int32_t cell = -1;
+          if (known >= 0 && x == own.x && y == own.y && z == own.z) {
+            cell = known;
+          } else {
+            const uint64_t tag = hashOf(Key{x, y, z});
+            const size_t mask = slots_.size() - 1;
+            for (size_t k = tag & mask; slots_[k].cell >= 0; k = (k + 1) & mask) {
+              if (slots_[k].tag != tag) continue;
+              cell = slots_[k].cell;
+              break;
+            }
           }
+          if (cell < 0) continue;
+          const Range &range = ranges_[static_cast<size_t>(cell)];
+          for (int32_t k = range.begin; k < range.end; ++k) visit(ids_[static_cast<size_t>(k)]);
         }
   }
 
@@ -223,8 +235,11 @@ class PointIndex {
     int64_t x, y, z;
   };
   struct Slot {
-    uint64_t tag;    // hash of the cell numbers
-    int32_t begin;   // range of the cell's entries in ids_; -1 for a free slot
+    uint64_t tag;    // hash of the cell's numbers
+    int32_t cell;    // its cell, -1 for a free slot
+  };
+  struct Range {
+    int32_t begin;   // the cell's entries in ids_
     int32_t end;
   };
 
@@ -244,28 +259,28 @@ class PointIndex {
   }
   Key keyOf(const Point3 &p) const { return {cellOf(p.x), cellOf(p.y), cellOf(p.z)}; }
 
-  // The slot of a key: its own, or the free one where it goes (while counting, `end` holds the
-  // cell's entries less one).
-  Slot &slotFor(const Key &key) { return slotForTag(hashOf(key)); }
+  // The slot of a tag: its own, or the free one where it goes.
   Slot &slotForTag(uint64_t tag) {
     const size_t mask = slots_.size() - 1;
     size_t at = tag & mask;
-    while (slots_[at].begin >= 0 && slots_[at].tag != tag) at = (at + 1) & mask;
+    while (slots_[at].cell >= 0 && slots_[at].tag != tag) at = (at + 1) & mask;
     slots_[at].tag = tag;
     return slots_[at];
   }
 
   void grow() {
-    WorkVector<Slot> old(slots_.size() * 2, Slot{0, -1, 0});
+    WorkVector<Slot> old(slots_.size() * 2, Slot{0, -1});
     old.swap(slots_);
     for (const Slot &slot : old)
-      if (slot.begin >= 0) slotForTag(slot.tag) = slot;
+      if (slot.cell >= 0) slotForTag(slot.tag) = slot;
   }
 
   double reach_;
   double cell_ = 1.0;
-  WorkVector<int32_t> ids_;
-  WorkVector<Slot> slots_;
+  WorkVector<int32_t> ids_;          // entries cell by cell
+  WorkVector<Range> ranges_;         // cells in the order they were first met
+  WorkVector<int32_t> cellOfEntry_;  // -1 for an entry left out
+  WorkVector<Slot> slots_;           // cell of each cell tag
 };
 
 // The end points of the pieces as index entries: entry 2 i is the start of piece i, 2 i + 1 its
@@ -338,51 +353,58 @@ int chainPieces(const WorkVector<ChainPiece> &pieces, std::vector<char> used, co
                 double tolerance, bool bothEnds, TraceList *out) {
   if (pieces.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_NO_MEMORY);
   const int32_t n = static_cast<int32_t>(pieces.size());
-  // The first unused piece with an end within the tolerance of p, and whether that end is the
-  // preferred one; -1 for none.
-  auto nearest = [&](const Point3 &p, bool preferStart, bool *preferred) {
+  // The first unused piece with an end within the tolerance of the end `from` of a piece, and
+  // whether that end is the preferred one; -1 for none.
+  auto nearest = [&](int32_t from, bool preferStart, bool *preferred) {
+    const Point3 &p = (from & 1) == 0 ? pieces[static_cast<size_t>(from >> 1)].a : pieces[static_cast<size_t>(from >> 1)].b;
     int32_t best = -1;
-    index.forNear(p, [&](int32_t entry) {
-      const int32_t i = entry >> 1;
-      if (used[i] || (best >= 0 && i > best)) return;
-      const bool atStart = (entry & 1) == 0;
-      const Point3 &q = atStart ? pieces[i].a : pieces[i].b;
-      if (!(distance(q, p) <= tolerance)) return;
-      if (i != best) {
-        best = i;
-        *preferred = atStart == preferStart;
-      } else if (atStart == preferStart) {
-        *preferred = true;
-      }
-    });
+    index.forNear(
+        p,
+        [&](int32_t entry) {
+          const int32_t i = entry >> 1;
+          if (used[i] || (best >= 0 && i > best)) return;
+          const bool atStart = (entry & 1) == 0;
+          const Point3 &q = atStart ? pieces[i].a : pieces[i].b;
+          if (!(distance(q, p) <= tolerance)) return;
+          if (i != best) {
+            best = i;
+            *preferred = atStart == preferStart;
+          } else if (atStart == preferStart) {
+            *preferred = true;
+          }
+        },
+        from);
     return best;
   };
   TraceBuilder trace;
   for (int32_t s = 0; s < n; ++s) {
     if (used[s]) continue;
     used[s] = 1;
+    // The trace's first and last points as piece ends (entry 2 i the start of piece i).
+    int32_t first = 2 * s, last = 2 * s + 1;
     int status = trace.start();
     if (status == ST_OK) status = trace.append(pieces[s].a);
     if (status == ST_OK) status = trace.append(pieces[s].b);
     const Point3 start = pieces[s].a;
     bool closed = false;
     while (status == ST_OK) {
-      const Point3 end = trace.last();
-      if (trace.count() >= 3 && distance(end, start) <= tolerance) {
+      if (trace.count() >= 3 && distance(trace.last(), start) <= tolerance) {
         closed = true;
         break;
       }
       bool fromStart = false;
-      const int32_t best = nearest(end, true, &fromStart);
+      const int32_t best = nearest(last, true, &fromStart);
       if (best < 0) break;
       used[best] = 1;
+      last = fromStart ? 2 * best + 1 : 2 * best;
       status = trace.append(fromStart ? pieces[best].b : pieces[best].a);
     }
     while (status == ST_OK && bothEnds && !closed) {
       bool atEnd = false;
-      const int32_t best = nearest(trace.first(), false, &atEnd);
+      const int32_t best = nearest(first, false, &atEnd);
       if (best < 0) break;
       used[best] = 1;
+      first = atEnd ? 2 * best : 2 * best + 1;
       status = trace.prepend(atEnd ? pieces[best].a : pieces[best].b);
       closed = trace.count() >= 3 && distance(trace.first(), trace.last()) <= tolerance;
     }
@@ -738,14 +760,17 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
     for (size_t i = 0; i < cuts.size(); ++i) {
       const ChainPiece &c = cuts[i];
       bool duplicate = false;
-      index.forNear(c.a, [&](int32_t entry) {
-        const size_t j = static_cast<size_t>(entry >> 1);
-        if (j >= i || dropped[j]) return;
-        const ChainPiece &s = cuts[j];
-        if ((distance(c.a, s.a) < kPointTol && distance(c.b, s.b) < kPointTol) ||
-            (distance(c.a, s.b) < kPointTol && distance(c.b, s.a) < kPointTol))
-          duplicate = true;
-      });
+      index.forNear(
+          c.a,
+          [&](int32_t entry) {
+            const size_t j = static_cast<size_t>(entry >> 1);
+            if (j >= i || dropped[j]) return;
+            const ChainPiece &s = cuts[j];
+            if ((distance(c.a, s.a) < kPointTol && distance(c.b, s.b) < kPointTol) ||
+                (distance(c.a, s.b) < kPointTol && distance(c.b, s.a) < kPointTol))
+              duplicate = true;
+          },
+          static_cast<int32_t>(2 * i));
       dropped[i] = duplicate ? 1 : 0;
     }
     int status = chainPieces(cuts, std::move(dropped), index, kPointTol, true, out);
