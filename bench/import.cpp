@@ -141,14 +141,14 @@ void readGrid(benchmark::State &state, bool binary) {
                        std::fabs(got - sum) <= 1e-6 * (1.0 + std::fabs(sum));
     state.counters["vertices"] = mesh->vertexCount;
     // The topology's checksum: counts, and the edges' end and triangle indexes.
-    uint64_t sum = (uint64_t(mesh->vertexCount) * 1000003u + uint64_t(mesh->edgeCount)) * 1000003u +
+    uint64_t topology = (uint64_t(mesh->vertexCount) * 1000003u + uint64_t(mesh->edgeCount)) * 1000003u +
                    uint64_t(mesh->triangleCount);
     for (int i = 0; i < mesh->edgeCount; ++i) {
       const MeshEdge &e = mesh->edges[i];
-      sum = sum * 31u + uint64_t(e.from - mesh->vertices) * 7u + uint64_t(e.to - mesh->vertices) * 13u +
+      topology = topology * 31u + uint64_t(e.from - mesh->vertices) * 7u + uint64_t(e.to - mesh->vertices) * 13u +
             uint64_t(e.tri0 ? e.tri0 - mesh->triangles : -1) * 17u + uint64_t(e.tri1 ? e.tri1 - mesh->triangles : -1);
     }
-    state.SetLabel("checksum " + std::to_string(sum % 1000000007u));
+    state.SetLabel("checksum " + std::to_string(topology % 1000000007u));
     geomFree(&set);
     if (!right) {
       state.SkipWithError("checksum mismatch: wrong vertices or triangles");
