@@ -113,4 +113,58 @@ void BM_SetSliceMillionTriangles(benchmark::State &state) {
 }
 BENCHMARK(BM_SetSliceMillionTriangles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Walls whose cut segments come in the reverse order of their chain: a closed ring of 500,000
+// segments given clockwise (one closed section) and the zig-zag walked backwards (one open
+// section), 1,000,000 triangles each. Argument 0: the ring; 1: the zig-zag.
+Point3 ringBackwards(int i, int n) {
+  const double a = -2.0 * 3.14159265358979323846 * double(i % (n - 1)) / double(n - 1);
+  return {50.0 * std::cos(a), 50.0 * std::sin(a), 0.0};
+}
+Point3 zigzagBackwards(int i, int n) { return zigzag(n - 1 - i, n); }
+
+void BM_SliceReversedWall(benchmark::State &state) {
+  Trace *outline = traceOf(500001, state.range(0) == 0 ? ringBackwards : zigzagBackwards);
+  const Point3 up{0, 0, 1};
+  Mesh *mesh = nullptr;
+  meshCreateExtrusion(outline, &up, 1.0, &mesh);
+  ringFree(&outline);
+  if (mesh == nullptr) {
+    state.SkipWithError("no wall");
+    return;
+  }
+  const Point3 at{0, 0, 0.5};
+  long traces = 0, points = 0, closed = 0;
+  double length = 0;
+  for (auto _ : state) {
+    TraceList out = nullptr;
+    if (meshSliceWithPlane(&at, &up, mesh, &out) != 0) state.SkipWithError("slice failed");
+    state.PauseTiming();
+    traces = bslistCount(out);
+    points = closed = 0;
+    length = 0;
+    if (out != nullptr) {
+      auto *first = static_cast<TraceListNode *>(out), *node = first;
+      do {
+        double l = 0;
+        traceGetLength(node->trace, &l);
+        length += l;
+        points += ringCount(node->trace);
+        const auto *p0 = static_cast<const TracePoint *>(ringGetAt(node->trace, 0));
+        const auto *p1 = static_cast<const TracePoint *>(ringGetAt(node->trace, ringCount(node->trace) - 1));
+        closed += p0 && p1 && p0->x == p1->x && p0->y == p1->y && p0->z == p1->z && ringCount(node->trace) > 2;
+        node = node->next;
+      } while (node != first);
+    }
+    traceFreeList(&out);
+    state.ResumeTiming();
+  }
+  state.counters["triangles"] = double(mesh->triangleCount);
+  state.counters["traces"] = double(traces);
+  state.counters["closed"] = double(closed);
+  std::printf("checksum reversed wall %d: %ld traces (%ld closed), %ld points, length %.6f\n", int(state.range(0)), traces,
+              closed, points, length);
+  meshFree(&mesh);
+}
+BENCHMARK(BM_SliceReversedWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

@@ -23,6 +23,11 @@
 #include "core/status.h"
 #include "import/STLInterface.h"
 
+#ifdef SPINDARA_BENCH_OCCT
+#include <Poly_Triangulation.hxx>
+#include <RWStl.hxx>
+#endif
+
 namespace {
 
 // Heights of the grid corner (i, j): a smooth bump, in single precision as a binary file keeps it.
@@ -135,6 +140,15 @@ void readGrid(benchmark::State &state, bool binary) {
     const bool right = mesh->vertexCount == (n + 1) * (n + 1) && mesh->triangleCount == 2 * n * n &&
                        std::fabs(got - sum) <= 1e-6 * (1.0 + std::fabs(sum));
     state.counters["vertices"] = mesh->vertexCount;
+    // The topology's checksum: counts, and the edges' end and triangle indexes.
+    uint64_t topology = (uint64_t(mesh->vertexCount) * 1000003u + uint64_t(mesh->edgeCount)) * 1000003u +
+                   uint64_t(mesh->triangleCount);
+    for (int i = 0; i < mesh->edgeCount; ++i) {
+      const MeshEdge &e = mesh->edges[i];
+      topology = topology * 31u + uint64_t(e.from - mesh->vertices) * 7u + uint64_t(e.to - mesh->vertices) * 13u +
+            uint64_t(e.tri0 ? e.tri0 - mesh->triangles : -1) * 17u + uint64_t(e.tri1 ? e.tri1 - mesh->triangles : -1);
+    }
+    state.SetLabel("checksum " + std::to_string(topology % 1000000007u));
     geomFree(&set);
     if (!right) {
       state.SkipWithError("checksum mismatch: wrong vertices or triangles");
@@ -145,6 +159,7 @@ void readGrid(benchmark::State &state, bool binary) {
   std::remove(path.c_str());
   state.counters["triangles"] = 2.0 * n * n;
   state.counters["peak_MB"] = peakKb / 1024.0;
+  state.counters["peak_bytes_per_tri"] = peakKb * 1024.0 / (2.0 * n * n);
   state.SetComplexityN(2 * static_cast<int64_t>(n) * n);
 }
 
@@ -154,5 +169,35 @@ void BM_StlAsciiRead(benchmark::State &state) { readGrid(state, false); }
 // 224^2 x 2 = 100,352, 400^2 x 2 = 320,000 and 708^2 x 2 = 1,002,528 triangles.
 BENCHMARK(BM_StlBinaryRead)->Arg(224)->Arg(400)->Arg(708)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->Iterations(2);
 BENCHMARK(BM_StlAsciiRead)->Arg(224)->Arg(400)->Arg(708)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->Iterations(2);
+
+#ifdef SPINDARA_BENCH_OCCT
+// The same binary file through Open CASCADE's reader (nodes merged, triangles indexed), the
+// yardstick of the read above: its time and the peak memory it adds.
+void BM_OcctStlBinaryRead(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string path = writeGrid(n, true);
+  long peakKb = 0;
+  int nodes = 0, triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    resetPeak();
+    const long baseKb = statusField("VmRSS:");
+    state.ResumeTiming();
+    Handle(Poly_Triangulation) mesh = RWStl::ReadFile(path.c_str());
+    state.PauseTiming();
+    peakKb = std::max(peakKb, statusField("VmHWM:") - baseKb);
+    nodes = mesh.IsNull() ? 0 : mesh->NbNodes();
+    triangles = mesh.IsNull() ? 0 : mesh->NbTriangles();
+    mesh.Nullify();
+    state.ResumeTiming();
+  }
+  std::remove(path.c_str());
+  if (triangles != 2 * n * n) state.SkipWithError("Open CASCADE read other triangles");
+  state.counters["vertices"] = nodes;
+  state.counters["triangles"] = 2.0 * n * n;
+  state.counters["peak_MB"] = peakKb / 1024.0;
+}
+BENCHMARK(BM_OcctStlBinaryRead)->Arg(708)->Unit(benchmark::kMillisecond)->Iterations(2);
+#endif
 
 }  // namespace

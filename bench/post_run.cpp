@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "core/array.h"
@@ -159,5 +161,118 @@ BENCHMARK(BM_PostRun)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+// The sample three-axis mill definition of the source tree over a CL file of about n statements
+// (no list file): the rate a user of the console post-processor meets.
+void BM_PostSampleMill(benchmark::State &state) {
+  const int64_t statements = state.range(0);
+  Folder folder;
+  if (folder.path.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string cls = folder.path + "/input.cls";
+  writeClFile(cls, statements);
+  int result = 0;
+  for (auto _ : state) {
+    PostJob *job = nullptr;
+    if (postJobCreate(&job) != 0) {
+      state.SkipWithError("no job");
+      return;
+    }
+    std::snprintf(job->postPath, sizeof job->postPath, "%s", SPINDARA_SAMPLE_POSTS "/LinuxCNC_Mill_3Axis.spm");
+    std::snprintf(job->ncPath, sizeof job->ncPath, "%s/out.NC", folder.path.c_str());
+    char *copy = static_cast<char *>(std::malloc(cls.size() + 1));
+    if (copy) std::memcpy(copy, cls.c_str(), cls.size() + 1);
+    if (!copy || arrayAppendPtr(copy, job->clFiles) != 0) {
+      std::free(copy);
+      postJobFree(&job);
+      state.SkipWithError("no memory");
+      return;
+    }
+    result = postRun(job);
+    postJobFree(&job);
+  }
+  if (result != 0) state.SkipWithError("the run failed");
+  const uint64_t sum = checksumOf(folder.path + "/out.NC");
+  state.counters["checksum"] = benchmark::Counter(double(sum % 1000000007u));
+  state.counters["statements/s"] =
+      benchmark::Counter(double(statements) * double(state.iterations()), benchmark::Counter::kIsRate);
+  std::printf("checksum sample mill post, %lld statements: %016llx\n", static_cast<long long>(statements),
+              static_cast<unsigned long long>(sum));
+}
+BENCHMARK(BM_PostSampleMill)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The floor of the task: the least program that reads the same CL file in large pieces, parses
+// every GOTO's numbers with from_chars and writes a G1 block of each with to_chars, modal in its
+// words as the sample definition is. The post-processor is held to half of this rate.
+void BM_PlainFromCharsToChars(benchmark::State &state) {
+  const int64_t statements = state.range(0);
+  Folder folder;
+  if (folder.path.empty()) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string cls = folder.path + "/input.cls";
+  const std::string out = folder.path + "/out.NC";
+  writeClFile(cls, statements);
+  uint64_t lines = 0;
+  for (auto _ : state) {
+    FILE *in = std::fopen(cls.c_str(), "rb");
+    FILE *nc = std::fopen(out.c_str(), "wb");
+    if (!in || !nc) {
+      if (in) std::fclose(in);
+      if (nc) std::fclose(nc);
+      state.SkipWithError("cannot open the files");
+      return;
+    }
+    std::string buffer(1 << 16, '\0'), block;
+    size_t kept = 0;
+    double last[3] = {1e300, 1e300, 1e300};
+    lines = 0;
+    for (;;) {
+      const size_t got = std::fread(buffer.data() + kept, 1, buffer.size() - kept, in);
+      const size_t end = kept + got;
+      size_t at = 0;
+      for (;;) {
+        const char *nl = static_cast<const char *>(std::memchr(buffer.data() + at, '\n', end - at));
+        if (!nl) break;
+        const std::string_view line(buffer.data() + at, size_t(nl - buffer.data()) - at);
+        at = size_t(nl - buffer.data()) + 1;
+        ++lines;
+        if (line.substr(0, 5) != "GOTO/") continue;
+        const char *p = line.data() + 5, *stop = line.data() + line.size();
+        double v[3] = {0, 0, 0};
+        for (int k = 0; k < 3 && p < stop; ++k) {
+          p = std::from_chars(p, stop, v[k]).ptr;
+          if (p < stop && *p == ',') ++p;
+        }
+        block.assign("G1");
+        static const char axis[3] = {'X', 'Y', 'Z'};
+        for (int k = 0; k < 3; ++k) {
+          if (v[k] == last[k]) continue;
+          last[k] = v[k];
+          char number[64];
+          block.push_back(' ');
+          block.push_back(axis[k]);
+          block.append(number, std::to_chars(number, number + sizeof number, v[k], std::chars_format::fixed, 3).ptr);
+        }
+        block.push_back('\n');
+        std::fwrite(block.data(), 1, block.size(), nc);
+      }
+      kept = end - at;
+      std::memmove(buffer.data(), buffer.data() + at, kept);
+      if (got == 0) break;
+    }
+    std::fclose(in);
+    std::fclose(nc);
+  }
+  state.counters["checksum"] = benchmark::Counter(double(checksumOf(out) % 1000000007u));
+  state.counters["lines"] = benchmark::Counter(double(lines));
+  state.counters["statements/s"] =
+      benchmark::Counter(double(statements) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainFromCharsToChars)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <algorithm>
+#include <memory>
 #include <new>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +18,20 @@
 #include "core/status.h"
 
 namespace {
+
+// A zero-filled working block of n records (huge pages for large ones). Throws std::bad_alloc.
+template <class T>
+struct Block {
+  explicit Block(size_t n) : data(static_cast<T *>(arrayZeroBlock(n > 0 ? n : 1, sizeof(T)))) {
+    if (data == nullptr) throw std::bad_alloc();
+  }
+  Block(const Block &) = delete;
+  Block &operator=(const Block &) = delete;
+  ~Block() { std::free(data); }
+  T &operator[](size_t i) { return data[i]; }
+  const T &operator[](size_t i) const { return data[i]; }
+  T *data;
+};
 
 bool distinct(const int32_t *c) { return c[0] != c[1] && c[1] != c[2] && c[0] != c[2]; }
 
@@ -57,28 +71,64 @@ void layOutLists(Mesh *mesh) {
 }
 
 // The shared edges of a face set: each edge once, in the order the triangles first name it, with
-// the ends of that first side, and the edge of every side of every kept triangle. Found through a
-// map keyed by the unordered vertex pair, so the cost is linear in the triangles whatever the
-// valence of a vertex.
+// the ends of that first side, and the edge of every side of every kept triangle. The sides are
+// filed under their lower vertex and sorted there by the other one, so the cost is linear in the
+// triangles (and n log n in the valence of a vertex).
 struct EdgePlan {
+  explicit EdgePlan(int64_t triangles) : sides(static_cast<size_t>(3 * triangles)) {}
   std::vector<std::pair<int32_t, int32_t>> ends;   // from, to
-  std::vector<int32_t> sides;                      // three per triangle; unused for dropped ones
+  Block<int32_t> sides;                            // three per triangle; -1 for dropped ones
 };
 
-int planEdges(const int32_t *idx, int64_t n, EdgePlan *plan) {
+int planEdges(const int32_t *idx, int64_t n, int vertexCount, EdgePlan *plan) {
   try {
-    std::unordered_map<uint64_t, int32_t> byPair;
-    byPair.reserve(static_cast<size_t>(2 * n));
-    plan->sides.assign(static_cast<size_t>(3 * n), -1);
-    for (int64_t t = 0; t < n; ++t) {
-      const int32_t *c = idx + 3 * t;
-      if (!distinct(c)) continue;
-      for (int k = 0; k < 3; ++k) {
-        const int32_t a = c[k], b = c[(k + 1) % 3];
-        const uint64_t key = (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
-        const auto [it, added] = byPair.try_emplace(key, static_cast<int32_t>(plan->ends.size()));
-        if (added) plan->ends.emplace_back(a, b);
-        plan->sides[static_cast<size_t>(3 * t + k)] = it->second;
+    Block<int32_t> &sides = plan->sides;
+    for (int64_t s = 0; s < 3 * n; ++s) sides[static_cast<size_t>(s)] = -1;
+    {
+      // Side s = 3 t + k of a kept triangle runs from idx[s] to idx[3 t + (k + 1) % 3].
+      auto other = [&](int64_t s) { return idx[s - s % 3 + (s % 3 + 1) % 3]; };
+      Block<int64_t> start(static_cast<size_t>(vertexCount) + 1);
+      for (int64_t t = 0; t < n; ++t) {
+        if (!distinct(idx + 3 * t)) continue;
+        for (int64_t s = 3 * t; s < 3 * t + 3; ++s) ++start[static_cast<size_t>(std::min(idx[s], other(s))) + 1];
+      }
+      for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v) start[v + 1] += start[v];
+      // (other vertex, side) under the lower vertex; sides in increasing order.
+      Block<std::pair<int32_t, int32_t>> filed(static_cast<size_t>(start[static_cast<size_t>(vertexCount)]));
+      Block<int64_t> cursor(static_cast<size_t>(vertexCount));
+      std::memcpy(cursor.data, start.data, static_cast<size_t>(vertexCount) * sizeof(int64_t));
+      for (int64_t t = 0; t < n; ++t) {
+        if (!distinct(idx + 3 * t)) continue;
+        for (int64_t s = 3 * t; s < 3 * t + 3; ++s) {
+          const int32_t a = idx[s], b = other(s);
+          filed[static_cast<size_t>(cursor[static_cast<size_t>(std::min(a, b))]++)] = {std::max(a, b), int32_t(s)};
+        }
+      }
+      // Every side names the first side of its edge.
+      for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v) {
+        auto *const first = filed.data + start[v], *const last = filed.data + start[v + 1];
+        std::sort(first, last);
+        for (auto *at = first; at != last;) {
+          auto *end = at;
+          while (end != last && end->first == at->first) ++end;
+          for (auto *e = at; e != end; ++e) sides[static_cast<size_t>(e->second)] = at->second;
+          at = end;
+        }
+      }
+    }
+    // Edges numbered in side order; a later side takes its first side's number.
+    const size_t count = static_cast<size_t>(3 * n);
+    size_t edges = 0;
+    for (size_t s = 0; s < count; ++s) edges += sides[s] == int32_t(s);
+    plan->ends.reserve(edges);
+    for (size_t s = 0; s < count; ++s) {
+      const int32_t first = sides[s];
+      if (first < 0) continue;
+      if (first == int32_t(s)) {
+        sides[s] = static_cast<int32_t>(plan->ends.size());
+        plan->ends.emplace_back(idx[s], idx[s - s % 3 + (s % 3 + 1) % 3]);
+      } else {
+        sides[s] = sides[static_cast<size_t>(first)];
       }
     }
   } catch (const std::bad_alloc &) {
@@ -109,14 +159,26 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
 
   const auto *idx = static_cast<const int32_t *>(indexes->data);
   const int64_t n = indexes->count / 3;
-  EdgePlan plan;
-  int st = 3 * n > INT32_MAX ? ST_NO_MEMORY : planEdges(idx, n, &plan);
+  std::unique_ptr<EdgePlan> planned;
+  int st = ST_OK;
+  if (3 * n > INT32_MAX) st = ST_NO_MEMORY;
+  try {
+    if (st == ST_OK) planned = std::make_unique<EdgePlan>(n);
+  } catch (const std::bad_alloc &) {
+    st = ST_NO_MEMORY;
+  }
+  if (st == ST_OK) st = planEdges(idx, n, vertexCount, planned.get());
+  if (st != ST_OK) {
+    meshFree(&mesh);
+    return STATUS_ERR(st);
+  }
+  EdgePlan &plan = *planned;
   const int64_t edgeCount = static_cast<int64_t>(plan.ends.size());
   if (st == ST_OK && 2 * edgeCount > INT32_MAX) st = ST_NO_MEMORY;
   if (st == ST_OK) {
-    mesh->edgeSlots = static_cast<MeshEdge **>(std::calloc(static_cast<size_t>(2 * edgeCount) + 1, sizeof(MeshEdge *)));
-    mesh->edges = static_cast<MeshEdge *>(std::calloc(static_cast<size_t>(edgeCount) + 1, sizeof(MeshEdge)));
-    mesh->triangles = static_cast<MeshTriangle *>(std::calloc(static_cast<size_t>(n), sizeof(MeshTriangle)));
+    mesh->edgeSlots = static_cast<MeshEdge **>(arrayZeroBlock(static_cast<size_t>(2 * edgeCount) + 1, sizeof(MeshEdge *)));
+    mesh->edges = static_cast<MeshEdge *>(arrayZeroBlock(static_cast<size_t>(edgeCount) + 1, sizeof(MeshEdge)));
+    mesh->triangles = static_cast<MeshTriangle *>(arrayZeroBlock(static_cast<size_t>(n), sizeof(MeshTriangle)));
     if (mesh->edgeSlots == nullptr || mesh->edges == nullptr || mesh->triangles == nullptr) st = ST_NO_MEMORY;
   }
   if (st != ST_OK) {

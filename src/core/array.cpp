@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "core/status.h"
 
@@ -200,7 +201,7 @@ int arrayCreateElem(int elemSize, int capacity, int growBy, ElemArray **out) {
   if (!blockBytes(capacity, size_t(elemSize), &n)) return STATUS_ERR(ST_NO_MEMORY);
   auto *a = static_cast<ElemArray *>(std::calloc(1, sizeof(ElemArray)));
   if (a == nullptr) return STATUS_ERR(ST_NO_MEMORY);
-  a->data = std::calloc(n, 1);
+  a->data = arrayZeroBlock(n, 1);
   if (a->data == nullptr) {
     std::free(a);
     return STATUS_ERR(ST_NO_MEMORY);
@@ -366,3 +367,15 @@ int arrayCountElem(const ElemArray *array) { return array == nullptr ? 0 : array
 int arrayReserveElem(ElemArray *array, int n) { return reserve(array, n); }
 
 int arrayReservePtr(PtrArray *array, int n) { return reserve(array, n); }
+
+void *arrayZeroBlock(size_t count, size_t size) {
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  void *block = std::calloc(count, size);
+  constexpr size_t kLarge = size_t(4) << 20, kPage = 4096;
+  if (block != nullptr && count * size >= kLarge) {
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~uintptr_t(kPage - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + count * size) & ~uintptr_t(kPage - 1);
+    madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);   // advice: a refusal changes nothing
+  }
+  return block;
+}

@@ -3,6 +3,7 @@
 // Slots at or beyond `count` always hold zero bytes. Element addresses change when the
 // array grows; use the chunked arrays of darray.h for stable addresses.
 
+#include <cstddef>
 #include <cstdint>
 
 struct PtrArray {
@@ -64,3 +65,8 @@ int arrayCountElem(const ElemArray *array);   // 0 for null
 // Grows the block to n zeroed slots; nothing for a null array or n <= capacity.
 int arrayReserveElem(ElemArray *array, int n);
 int arrayReservePtr(PtrArray *array, int n);
+
+// A zero-filled block of count x size bytes as calloc gives it (free it with free); a block of
+// 4 MiB or more is offered to the system for huge pages, which spares a page fault per 4 KiB when
+// it is first written. Null when memory runs out or the size does not fit.
+void *arrayZeroBlock(size_t count, size_t size);

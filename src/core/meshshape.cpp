@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/TRI.h"
+#include "core/array.h"
 #include "core/bslist.h"
 #include "core/cv.h"
 #include "core/mesh.h"
@@ -118,82 +119,127 @@ int rectangle(const char *name, double x0, double x1, double y0, double y1, doub
 
 // ---- Chaining ---------------------------------------------------------------------------------
 
+// Vector storage from arrayZeroBlock: large working arrays get huge pages where offered.
+template <class T>
+struct WorkAllocator {
+  using value_type = T;
+  WorkAllocator() = default;
+  template <class U>
+  WorkAllocator(const WorkAllocator<U> &) {}
+  T *allocate(size_t n) {
+    void *block = arrayZeroBlock(n, sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T *>(block);
+  }
+  void deallocate(T *block, size_t) { std::free(block); }
+  template <class U>
+  bool operator==(const WorkAllocator<U> &) const { return true; }
+};
+template <class T>
+using WorkVector = std::vector<T, WorkAllocator<T>>;
+
 // One candidate of the chaining: an edge or a cut segment from `a` to `b`.
 struct ChainPiece {
   Point3 a;
   Point3 b;
 };
 
-// A fixed set of points filed in cubic cells of at least 16 times the coincidence distance: a
+// A fixed set of points filed in cubic cells of over 16 times the coincidence distance: a
 // query visits the one to eight cells that the box of that distance around it touches. Entries
-// of one cell are kept in increasing order, the cells in a flat open-addressing table.
+// of one cell are kept in increasing order, the cells in a flat open-addressing table under a
+// 64-bit hash of their numbers (cells whose hashes agree share their entries: a query may visit
+// points beyond the distance, as it does in its own cells, and callers test the distance).
 class PointIndex {
  public:
-  // points[i] is the position of entry i; points that are not finite are left out (they lie
-  // within no distance of anything). Throws std::bad_alloc.
-  PointIndex(const std::vector<Point3> &points, double tolerance) : reach_(tolerance * 1.01) {
+  // pointAt(i) is the position of entry i < count; points that are not finite are left out (they
+  // lie within no distance of anything). Throws std::bad_alloc.
+  template <class PointAt>
+  PointIndex(size_t count, PointAt pointAt, double tolerance) : reach_(tolerance * 1.01) {
+    if (count > static_cast<size_t>(INT32_MAX)) throw std::bad_alloc();
     double largest = 0.0;
-    for (const Point3 &p : points)
-      if (finite(p)) largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
-    cell_ = std::fmax(16.0 * tolerance, largest * 1e-9);
+    size_t filed = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const Point3 p = pointAt(i);
+      if (!finite(p)) continue;
+      largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+      ++filed;
+    }
+    // No round multiple: points at round coordinates then seldom lie on a face of a cell.
+    cell_ = std::fmax(17.320508075688772 * tolerance, largest * 1e-9);
     if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
 
-    std::vector<std::pair<Key, int32_t>> filed;
-    filed.reserve(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-      if (finite(points[i])) filed.push_back({keyOf(points[i]), static_cast<int32_t>(i)});
-    std::sort(filed.begin(), filed.end(), [](const auto &a, const auto &b) {
-      if (!(a.first == b.first)) return a.first < b.first;
-      return a.second < b.second;
-    });
-    ids_.resize(filed.size());
-    size_t runs = 0;
-    for (size_t i = 0; i < filed.size(); ++i) {
-      ids_[i] = filed[i].second;
-      if (i == 0 || !(filed[i].first == filed[i - 1].first)) ++runs;
-    }
+    // Cells numbered as they are first met and counted, then each handed its range of ids_,
+    // filled in increasing order.
     size_t capacity = 16;
-    while (capacity < 2 * runs) capacity *= 2;
-    slots_.assign(capacity, Slot{{0, 0, 0}, -1, -1});
-    for (size_t i = 0; i < filed.size();) {
-      size_t j = i;
-      while (j < filed.size() && filed[j].first == filed[i].first) ++j;
-      size_t at = hashOf(filed[i].first) & (capacity - 1);
-      while (slots_[at].begin >= 0) at = (at + 1) & (capacity - 1);
-      slots_[at] = Slot{filed[i].first, static_cast<int32_t>(i), static_cast<int32_t>(j)};
-      i = j;
+    while (capacity < filed) capacity *= 2;
+    slots_.assign(capacity, Slot{0, -1});
+    cellOfEntry_.assign(count, -1);
+    for (size_t i = 0; i < count; ++i) {
+      const Point3 p = pointAt(i);
+      if (!finite(p)) continue;
+      Slot &slot = slotForTag(hashOf(keyOf(p)));
+      if (slot.cell < 0) {
+        slot.cell = static_cast<int32_t>(ranges_.size());
+        ranges_.push_back(Range{0, 0});
+      }
+      const int32_t cell = slot.cell;
+      if (ranges_.size() * 10 > slots_.size() * 7) grow();
+      cellOfEntry_[i] = cell;
+      ++ranges_[static_cast<size_t>(cell)].end;
+    }
+    int32_t cursor = 0;
+    for (Range &range : ranges_) {
+      const int32_t n = range.end;
+      range.begin = range.end = cursor;
+      cursor += n;
+    }
+    ids_.resize(filed);
+    for (size_t i = 0; i < count; ++i) {
+      const int32_t cell = cellOfEntry_[i];
+      if (cell >= 0) ids_[static_cast<size_t>(ranges_[static_cast<size_t>(cell)].end++)] = static_cast<int32_t>(i);
     }
   }
 
   // Calls visit(entry) for the entries of the cells within the coincidence distance of p, cell by
-  // cell (not in one overall order).
+  // cell (not in one overall order). `at` may name an entry at exactly p: its cell is then known.
   template <class Visit>
-  void forNear(const Point3 &p, Visit visit) const {
+  void forNear(const Point3 &p, Visit visit, int32_t at = -1) const {
     if (!finite(p)) return;
+    const int32_t known = at >= 0 ? cellOfEntry_[static_cast<size_t>(at)] : -1;
+    const Key own = keyOf(p);
     const Key lo = keyOf({p.x - reach_, p.y - reach_, p.z - reach_});
     const Key hi = keyOf({p.x + reach_, p.y + reach_, p.z + reach_});
     for (int64_t x = lo.x; x <= hi.x; ++x)
       for (int64_t y = lo.y; y <= hi.y; ++y)
         for (int64_t z = lo.z; z <= hi.z; ++z) {
-          const Key key{x, y, z};
-          const size_t mask = slots_.size() - 1;
-          for (size_t at = hashOf(key) & mask; slots_[at].begin >= 0; at = (at + 1) & mask) {
-            if (!(slots_[at].key == key)) continue;
-            for (int32_t k = slots_[at].begin; k < slots_[at].end; ++k) visit(ids_[k]);
-            break;
+          int32_t cell = -1;
+          if (known >= 0 && x == own.x && y == own.y && z == own.z) {
+            cell = known;
+          } else {
+            const uint64_t tag = hashOf(Key{x, y, z});
+            const size_t mask = slots_.size() - 1;
+            for (size_t k = tag & mask; slots_[k].cell >= 0; k = (k + 1) & mask) {
+              if (slots_[k].tag != tag) continue;
+              cell = slots_[k].cell;
+              break;
+            }
           }
+          if (cell < 0) continue;
+          const Range &range = ranges_[static_cast<size_t>(cell)];
+          for (int32_t k = range.begin; k < range.end; ++k) visit(ids_[static_cast<size_t>(k)]);
         }
   }
 
  private:
   struct Key {
     int64_t x, y, z;
-    bool operator==(const Key &o) const { return x == o.x && y == o.y && z == o.z; }
-    bool operator<(const Key &o) const { return x != o.x ? x < o.x : (y != o.y ? y < o.y : z < o.z); }
   };
   struct Slot {
-    Key key;
-    int32_t begin;   // range of the cell's entries in ids_; -1 for a free slot
+    uint64_t tag;    // hash of the cell's numbers
+    int32_t cell;    // its cell, -1 for a free slot
+  };
+  struct Range {
+    int32_t begin;   // the cell's entries in ids_
     int32_t end;
   };
 
@@ -203,9 +249,8 @@ class PointIndex {
     u = (u ^ (u >> 27)) * 0x94D049BB133111EBull;
     return u ^ (u >> 31);
   }
-  static size_t hashOf(const Key &k) {
-    return static_cast<size_t>(mix(mix(mix(static_cast<uint64_t>(k.x)) ^ static_cast<uint64_t>(k.y)) ^
-                                   static_cast<uint64_t>(k.z)));
+  static uint64_t hashOf(const Key &k) {
+    return mix(mix(mix(static_cast<uint64_t>(k.x)) ^ static_cast<uint64_t>(k.y)) ^ static_cast<uint64_t>(k.z));
   }
   // Cell numbers are clamped so that a point far beyond the sized extent cannot overflow them.
   int64_t cellOf(double v) const {
@@ -214,89 +259,164 @@ class PointIndex {
   }
   Key keyOf(const Point3 &p) const { return {cellOf(p.x), cellOf(p.y), cellOf(p.z)}; }
 
+  // The slot of a tag: its own, or the free one where it goes.
+  Slot &slotForTag(uint64_t tag) {
+    const size_t mask = slots_.size() - 1;
+    size_t at = tag & mask;
+    while (slots_[at].cell >= 0 && slots_[at].tag != tag) at = (at + 1) & mask;
+    slots_[at].tag = tag;
+    return slots_[at];
+  }
+
+  void grow() {
+    WorkVector<Slot> old(slots_.size() * 2, Slot{0, -1});
+    old.swap(slots_);
+    for (const Slot &slot : old)
+      if (slot.cell >= 0) slotForTag(slot.tag) = slot;
+  }
+
   double reach_;
   double cell_ = 1.0;
-  std::vector<int32_t> ids_;
-  std::vector<Slot> slots_;
+  WorkVector<int32_t> ids_;          // entries cell by cell
+  WorkVector<Range> ranges_;         // cells in the order they were first met
+  WorkVector<int32_t> cellOfEntry_;  // -1 for an entry left out
+  WorkVector<Slot> slots_;           // cell of each cell tag
 };
 
 // The end points of the pieces as index entries: entry 2 i is the start of piece i, 2 i + 1 its
 // end.
-std::vector<Point3> endPoints(const std::vector<ChainPiece> &pieces) {
-  std::vector<Point3> points;
-  points.reserve(2 * pieces.size());
-  for (const ChainPiece &s : pieces) {
-    points.push_back(s.a);
-    points.push_back(s.b);
-  }
-  return points;
+PointIndex endPointIndex(const WorkVector<ChainPiece> &pieces, double tolerance) {
+  return PointIndex(2 * pieces.size(), [&](size_t e) { return (e & 1) == 0 ? pieces[e >> 1].a : pieces[e >> 1].b; },
+                    tolerance);
 }
 
-// A new trace of plain points appended to the list in a new node; the trace is freed on failure.
-int appendTrace(const std::vector<Point3> &points, TraceList *out) {
-  Trace *trace = nullptr;
-  int status = ringCreate(static_cast<int>(sizeof(TracePoint)), &trace);
-  if (status != ST_OK) return status;
-  TracePoint record{};
-  for (const Point3 &p : points) {
-    record.x = p.x;
-    record.y = p.y;
-    record.z = p.z;
-    status = ringAppend(trace, &record);
-    if (status != ST_OK) break;
+// A trace of plain points being built at both ends, handed to a list in a new node.
+class TraceBuilder {
+ public:
+  TraceBuilder() = default;
+  TraceBuilder(const TraceBuilder &) = delete;
+  TraceBuilder &operator=(const TraceBuilder &) = delete;
+  ~TraceBuilder() { ringFree(&trace_); }
+
+  int start() {
+    ringFree(&trace_);
+    count_ = 0;
+    return ringCreate(static_cast<int>(sizeof(TracePoint)), &trace_);
   }
-  TraceListNode *node = nullptr;
-  if (status == ST_OK) status = traceListCreateNode(trace, &node);
-  if (status == ST_OK) status = bslistAppend(node, out);
-  if (status != ST_OK) {
-    ringFree(&trace);
-    std::free(node);
-    return status;
+  int append(const Point3 &p) {
+    last_ = p;
+    if (count_++ == 0) first_ = p;
+    return ringAppend(trace_, &record(p));
   }
-  return ST_OK;
-}
+  int prepend(const Point3 &p) {
+    first_ = p;
+    if (count_++ == 0) last_ = p;
+    return ringPrepend(trace_, &record(p));
+  }
+  const Point3 &first() const { return first_; }
+  const Point3 &last() const { return last_; }
+  size_t count() const { return count_; }
+  // Hands the trace to the list; it is freed on failure.
+  int finish(TraceList *out) {
+    TraceListNode *node = nullptr;
+    int status = traceListCreateNode(trace_, &node);
+    if (status == ST_OK) status = bslistAppend(node, out);
+    if (status != ST_OK) {
+      std::free(node);
+      return status;
+    }
+    trace_ = nullptr;
+    return ST_OK;
+  }
+
+ private:
+  TracePoint &record(const Point3 &p) {
+    record_ = TracePoint{};
+    record_.x = p.x;
+    record_.y = p.y;
+    record_.z = p.z;
+    return record_;
+  }
+  Trace *trace_ = nullptr;
+  TracePoint record_{};
+  Point3 first_{}, last_{};
+  size_t count_ = 0;
+};
 
 // Chains the pieces in list order into traces: each chain starts at the next unused piece and
 // continues with the first unused piece (in list order) that has an end within the tolerance of
 // the chain's end, its start preferred; a chain of three or more points whose end comes back to
-// its start is closed. Throws std::bad_alloc.
-int chainPieces(const std::vector<ChainPiece> &pieces, double tolerance, TraceList *out) {
+// its start is closed. With `bothEnds`, a chain that stops open then grows at its start the same
+// way (the piece's end preferred there). Pieces marked in `used` take no part; `index` files the
+// pieces' ends (entry 2 i the start of piece i, 2 i + 1 its end). Throws std::bad_alloc.
+int chainPieces(const WorkVector<ChainPiece> &pieces, std::vector<char> used, const PointIndex &index,
+                double tolerance, bool bothEnds, TraceList *out) {
   if (pieces.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_NO_MEMORY);
   const int32_t n = static_cast<int32_t>(pieces.size());
-  std::vector<char> used(pieces.size(), 0);
-  const PointIndex index(endPoints(pieces), tolerance);
-  std::vector<Point3> points;
+  // The first unused piece with an end within the tolerance of the end `from` of a piece, and
+  // whether that end is the preferred one; -1 for none.
+  auto nearest = [&](int32_t from, bool preferStart, bool *preferred) {
+    const Point3 &p = (from & 1) == 0 ? pieces[static_cast<size_t>(from >> 1)].a : pieces[static_cast<size_t>(from >> 1)].b;
+    int32_t best = -1;
+    index.forNear(
+        p,
+        [&](int32_t entry) {
+          const int32_t i = entry >> 1;
+          if (used[i] || (best >= 0 && i > best)) return;
+          const bool atStart = (entry & 1) == 0;
+          const Point3 &q = atStart ? pieces[i].a : pieces[i].b;
+          if (!(distance(q, p) <= tolerance)) return;
+          if (i != best) {
+            best = i;
+            *preferred = atStart == preferStart;
+          } else if (atStart == preferStart) {
+            *preferred = true;
+          }
+        },
+        from);
+    return best;
+  };
+  TraceBuilder trace;
   for (int32_t s = 0; s < n; ++s) {
     if (used[s]) continue;
     used[s] = 1;
-    points.assign({pieces[s].a, pieces[s].b});
+    // The trace's first and last points as piece ends (entry 2 i the start of piece i).
+    int32_t first = 2 * s, last = 2 * s + 1;
+    int status = trace.start();
+    if (status == ST_OK) status = trace.append(pieces[s].a);
+    if (status == ST_OK) status = trace.append(pieces[s].b);
     const Point3 start = pieces[s].a;
-    for (;;) {
-      const Point3 end = points.back();
-      if (points.size() >= 3 && distance(end, start) <= tolerance) break;
-      int32_t best = -1;
-      bool bestFromStart = false;
-      index.forNear(end, [&](int32_t entry) {
-        const int32_t i = entry >> 1;
-        if (used[i] || (best >= 0 && i > best)) return;
-        const bool atStart = (entry & 1) == 0;
-        const Point3 &p = atStart ? pieces[i].a : pieces[i].b;
-        if (!(distance(p, end) <= tolerance)) return;
-        if (i != best) {
-          best = i;
-          bestFromStart = atStart;
-        } else if (atStart) {
-          bestFromStart = true;
-        }
-      });
+    bool closed = false;
+    while (status == ST_OK) {
+      if (trace.count() >= 3 && distance(trace.last(), start) <= tolerance) {
+        closed = true;
+        break;
+      }
+      bool fromStart = false;
+      const int32_t best = nearest(last, true, &fromStart);
       if (best < 0) break;
       used[best] = 1;
-      points.push_back(bestFromStart ? pieces[best].b : pieces[best].a);
+      last = fromStart ? 2 * best + 1 : 2 * best;
+      status = trace.append(fromStart ? pieces[best].b : pieces[best].a);
     }
-    const int status = appendTrace(points, out);
+    while (status == ST_OK && bothEnds && !closed) {
+      bool atEnd = false;
+      const int32_t best = nearest(first, false, &atEnd);
+      if (best < 0) break;
+      used[best] = 1;
+      first = atEnd ? 2 * best : 2 * best + 1;
+      status = trace.prepend(atEnd ? pieces[best].a : pieces[best].b);
+      closed = trace.count() >= 3 && distance(trace.first(), trace.last()) <= tolerance;
+    }
+    if (status == ST_OK) status = trace.finish(out);
     if (status != ST_OK) return status;
   }
   return ST_OK;
+}
+
+int chainPieces(const WorkVector<ChainPiece> &pieces, double tolerance, TraceList *out) {
+  const PointIndex index = endPointIndex(pieces, tolerance);
+  return chainPieces(pieces, std::vector<char>(pieces.size(), 0), index, tolerance, false, out);
 }
 
 // ---- Walk marks -------------------------------------------------------------------------------
@@ -328,7 +448,7 @@ bool horizontal(const MeshTriangle *t) { return std::fabs(std::fabs(t->normal.z)
 
 // Chains mesh edges at 1e-14; edges without both vertices take no part.
 int chainEdges(const std::vector<MeshEdge *> &edges, TraceList *out) {
-  std::vector<ChainPiece> pieces;
+  WorkVector<ChainPiece> pieces;
   pieces.reserve(edges.size());
   for (MeshEdge *e : edges)
     if (e->from != nullptr && e->to != nullptr) pieces.push_back({e->from->position, e->to->position});
@@ -619,17 +739,12 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
   if (mesh->triangles == nullptr) return ST_OK;
   MarkGuard guard(mesh);
   try {
-    std::vector<MeshTriangle *> cut;
+    // Cut segments, in the order of the triangles.
+    WorkVector<ChainPiece> cuts;
     for (int i = 0; i < mesh->triangleCount; ++i) {
       MeshTriangle *t = mesh->triangles + i;
       if (marked(t) || !TRIIsTriangleCut(t, point, &n)) continue;
       mark(t);
-      cut.push_back(t);
-    }
-    // Cut segments; one whose ends lie within 1e-6 of an earlier kept one's (either way round) is
-    // a duplicate from a neighbouring triangle.
-    std::vector<ChainPiece> cuts;
-    for (MeshTriangle *t : cut) {
       Point3 p1{}, p2{};
       MeshEdge *s1 = nullptr, *s2 = nullptr;
       int count = 0;
@@ -637,26 +752,28 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
       if (status != ST_OK) return STATUS_ERR(status);
       if (count >= 2) cuts.push_back({p1, p2});
     }
-    std::vector<char> kept(cuts.size(), 0);
-    std::vector<ChainPiece> segments;
-    {
-      const PointIndex index(endPoints(cuts), kPointTol);
-      for (size_t i = 0; i < cuts.size(); ++i) {
-        const ChainPiece &c = cuts[i];
-        bool duplicate = false;
-        index.forNear(c.a, [&](int32_t entry) {
-          const size_t j = static_cast<size_t>(entry >> 1);
-          if (j >= i || !kept[j]) return;
-          const ChainPiece &s = cuts[j];
-          if ((distance(c.a, s.a) < kPointTol && distance(c.b, s.b) < kPointTol) ||
-              (distance(c.a, s.b) < kPointTol && distance(c.b, s.a) < kPointTol))
-            duplicate = true;
-        });
-        kept[i] = duplicate ? 0 : 1;
-        if (!duplicate) segments.push_back(c);
-      }
+    // A cut segment whose ends lie within 1e-6 of an earlier kept one's (either way round) is a
+    // duplicate from a neighbouring triangle; duplicates take no part in the chaining, which uses
+    // the same index.
+    std::vector<char> dropped(cuts.size(), 0);
+    const PointIndex index = endPointIndex(cuts, kPointTol);
+    for (size_t i = 0; i < cuts.size(); ++i) {
+      const ChainPiece &c = cuts[i];
+      bool duplicate = false;
+      index.forNear(
+          c.a,
+          [&](int32_t entry) {
+            const size_t j = static_cast<size_t>(entry >> 1);
+            if (j >= i || dropped[j]) return;
+            const ChainPiece &s = cuts[j];
+            if ((distance(c.a, s.a) < kPointTol && distance(c.b, s.b) < kPointTol) ||
+                (distance(c.a, s.b) < kPointTol && distance(c.b, s.a) < kPointTol))
+              duplicate = true;
+          },
+          static_cast<int32_t>(2 * i));
+      dropped[i] = duplicate ? 1 : 0;
     }
-    int status = chainPieces(segments, kPointTol, out);
+    int status = chainPieces(cuts, std::move(dropped), index, kPointTol, true, out);
     if (status != ST_OK) return STATUS_ERR(status);
 
     // Traces shorter than 1e-6 leave the whole list.

@@ -57,7 +57,8 @@ int meshExtractFlatRegions(Mesh *mesh, TraceList *out);
 // mode appends nothing. -2 for a null mesh or list address.
 int meshExtractEdgeCurves(int mode, Mesh *mesh, TraceList *out);
 // Section curves with the plane through point normal to normal: the cut segments of the
-// triangles, duplicates within 1e-6 dropped, chained at 1e-6; then every trace of the whole list
-// shorter than 1e-6 is removed. -2 for a null mesh, list address, point or normal, or a normal
+// triangles, duplicates within 1e-6 dropped, chained at 1e-6 (a chain grows at its end, then at
+// its start, so an open section is one trace whatever the order of its segments); then every
+// trace of the whole list shorter than 1e-6 is removed. -2 for a null mesh, list address, point or normal, or a normal
 // of length 1e-14 or less.
 int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, TraceList *out);

@@ -1,13 +1,15 @@
 #include "import/STLInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "core/GRID.h"
 #include "core/MESHFaceSet.h"
 #include "core/TRI.h"
 #include "core/array.h"
@@ -99,7 +101,7 @@ int64_t facetEstimate(FILE *file) {
 
 // A block of `count` vertex records; null without memory.
 MeshVertex *newBlock(int64_t count) {
-  return static_cast<MeshVertex *>(std::calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(MeshVertex)));
+  return static_cast<MeshVertex *>(arrayZeroBlock(static_cast<size_t>(count > 0 ? count : 1), sizeof(MeshVertex)));
 }
 
 // Vertex block that grows by half when full, up to int32 records.
@@ -139,6 +141,198 @@ float floatAt(const unsigned char *b) {
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Corner merge. A corner joins the first kept vertex within kMergeTol on every axis, or is kept,
+// as a search of the kept vertices in order would have it. The distinct positions met so far are
+// filed in small cubes; a corner at a position met before takes that position's vertex (a
+// position that is not finite is never met again: it lies within no distance of anything), and
+// only a new position searches the cubes around it for kept vertices.
+
+constexpr double kMergeTol = 1e-6;
+// Kept vertices are filed in cubes of kCell; a search visits the one or two cubes a side that
+// the tolerance around a point reaches (a relative 1e-9 more, so that a difference rounding down
+// to the tolerance is still looked for). The cube is no round number, so that round coordinates
+// seldom lie at its faces where a search needs two cubes.
+constexpr double kCell = 17.320508075688772 * kMergeTol;
+constexpr double kReach = kMergeTol * (1.0 + 1e-9);
+constexpr double kMaxCellKey = 4.0e18;
+
+uint64_t mix(uint64_t u) {
+  u += 0x9E3779B97F4A7C15ull;
+  u = (u ^ (u >> 30)) * 0xBF58476D1CE4E5B9ull;
+  u = (u ^ (u >> 27)) * 0x94D049BB133111EBull;
+  return u ^ (u >> 31);
+}
+
+uint64_t bitsOf(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// A zero-filled working block of n records (huge pages for large ones). Throws std::bad_alloc.
+template <class T>
+struct Block {
+  explicit Block(size_t n) : data(static_cast<T *>(arrayZeroBlock(n > 0 ? n : 1, sizeof(T)))), size(n) {
+    if (data == nullptr) throw std::bad_alloc();
+  }
+  Block(const Block &) = delete;
+  Block &operator=(const Block &) = delete;
+  ~Block() { std::free(data); }
+  void swap(Block &other) {
+    std::swap(data, other.data);
+    std::swap(size, other.size);
+  }
+  T &operator[](size_t i) { return data[i]; }
+  T *data;
+  size_t size;
+};
+
+bool isFinite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+int64_t cellKey(double value) {
+  const double q = std::floor(value / kCell);
+  if (!(q > -kMaxCellKey)) return std::isnan(q) ? 0 : static_cast<int64_t>(-kMaxCellKey);
+  if (q > kMaxCellKey) return static_cast<int64_t>(kMaxCellKey);
+  return static_cast<int64_t>(q);
+}
+
+uint64_t cellTag(int64_t kx, int64_t ky, int64_t kz) {
+  return mix(static_cast<uint64_t>(kx) ^ mix(static_cast<uint64_t>(ky) ^ mix(static_cast<uint64_t>(kz))));
+}
+
+bool within(const Point3 &a, const Point3 &b) {
+  return std::fabs(a.x - b.x) <= kMergeTol && std::fabs(a.y - b.y) <= kMergeTol && std::fabs(a.z - b.z) <= kMergeTol;
+}
+
+bool samePosition(const Point3 &a, const Point3 &b) {
+  return bitsOf(a.x) == bitsOf(b.x) && bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z);
+}
+
+// Throws std::bad_alloc.
+class CornerMerge {
+ public:
+  explicit CornerMerge(size_t expectedPositions) : cells_(tableSize(expectedPositions)) {}
+
+  // The kept vertex of a corner.
+  int32_t add(const Point3 &p) {
+    if (!isFinite(p)) return keep(p, -1);
+    const int64_t own[3] = {cellKey(p.x), cellKey(p.y), cellKey(p.z)};
+    const uint64_t ownTag = cellTag(own[0], own[1], own[2]);
+    int32_t best = -1;
+    // The position's own cube: the position itself, or kept vertices near it.
+    for (int32_t u = cell(ownTag).head - 1; u >= 0; u = positions_[static_cast<size_t>(u)].next) {
+      const Position &q = positions_[static_cast<size_t>(u)];
+      if (samePosition(q.p, p)) return q.kept;
+      if (isKept(u) && (best < 0 || q.kept < best) && within(q.p, p)) best = q.kept;
+    }
+    // The other cubes the tolerance reaches (cubes of one tag share their lists, so the own tag
+    // is never searched twice).
+    const double c[3] = {p.x, p.y, p.z};
+    int64_t lo[3], hi[3];
+    bool more = false;
+    for (int a = 0; a < 3; ++a) {
+      lo[a] = cellKey(c[a] - kReach);
+      hi[a] = std::min(cellKey(c[a] + kReach), lo[a] + 1);
+      more = more || lo[a] != own[a] || hi[a] != own[a];
+    }
+    if (more) {
+      uint64_t seen[9] = {ownTag};
+      int nSeen = 1;
+      for (int64_t kx = lo[0]; kx <= hi[0]; ++kx)
+        for (int64_t ky = lo[1]; ky <= hi[1]; ++ky)
+          for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
+            const uint64_t tag = cellTag(kx, ky, kz);
+            if (std::find(seen, seen + nSeen, tag) != seen + nSeen) continue;
+            seen[nSeen++] = tag;
+            for (int32_t u = cell(tag).head - 1; u >= 0; u = positions_[static_cast<size_t>(u)].next) {
+              const Position &q = positions_[static_cast<size_t>(u)];
+              if (isKept(u) && (best < 0 || q.kept < best) && within(q.p, p)) best = q.kept;
+            }
+          }
+    }
+    return keep(p, best, ownTag);
+  }
+
+  // The kept vertices in a block of their exact count; null without memory.
+  MeshVertex *keptVertices() const {
+    auto *block = newBlock(static_cast<int64_t>(firstOf_.size()));
+    if (block == nullptr) return nullptr;
+    for (size_t k = 0; k < firstOf_.size(); ++k) block[k].position = positions_[static_cast<size_t>(firstOf_[k])].p;
+    return block;
+  }
+  int keptCount() const { return static_cast<int>(firstOf_.size()); }
+
+ private:
+  struct Position {
+    Point3 p;
+    int32_t kept;  // its vertex
+    int32_t next;  // the position filed before it in its cube, -1 for none
+  };
+  struct Cell {
+    uint64_t tag;   // hash of the cube's numbers
+    int32_t head;   // the last position filed in the cube, + 1; 0 for a free slot
+  };
+
+  static size_t tableSize(size_t expected) {
+    size_t capacity = 1024;
+    while (capacity < 2 * expected) capacity *= 2;
+    return capacity;
+  }
+  bool isKept(int32_t u) const {
+    return firstOf_[static_cast<size_t>(positions_[static_cast<size_t>(u)].kept)] == u;
+  }
+  // The slot of a tag: its own, or the free one where it goes.
+  Cell &cell(uint64_t tag) {
+    const size_t mask = cells_.size - 1;
+    size_t at = tag & mask;
+    while (cells_[at].head != 0 && cells_[at].tag != tag) at = (at + 1) & mask;
+    return cells_[at];
+  }
+  // A new position with its vertex (a new one when `kept` is -1), filed under ownTag when finite.
+  int32_t keep(const Point3 &p, int32_t kept, uint64_t ownTag = 0) {
+    const auto u = static_cast<int32_t>(positions_.size());
+    if (kept < 0) {
+      kept = static_cast<int32_t>(firstOf_.size());
+      firstOf_.push_back(u);
+    }
+    int32_t next = -1;
+    if (isFinite(p)) {
+      Cell &slot = cell(ownTag);
+      if (slot.head == 0) {
+        slot.tag = ownTag;
+        ++cellCount_;
+      }
+      next = slot.head - 1;
+      slot.head = u + 1;
+    }
+    positions_.push_back(Position{p, kept, next});
+    if (2 * cellCount_ > cells_.size) grow();
+    return kept;
+  }
+  void grow() {
+    Block<Cell> old(cells_.size * 2);
+    old.swap(cells_);
+    for (size_t i = 0; i < old.size; ++i)
+      if (old[i].head != 0) cell(old[i].tag) = old[i];
+  }
+
+  std::vector<Position> positions_;   // distinct positions in the order they first appear
+  std::vector<int32_t> firstOf_;      // the position each kept vertex came from
+  Block<Cell> cells_;
+  size_t cellCount_ = 0;
+};
+
+// The mesh over merged corners; the vertex block is the mesh's or freed.
+int buildMerged(const char *name, ElemArray *indexes, int kept, MeshVertex **vertices, Mesh **out) {
+  int status = MESHFaceSetBuildMeshFromIndexes(name, indexes, kept, vertices, out);
+  std::free(*vertices);   // null once the mesh took it over
+  *vertices = nullptr;
+  if (status != ST_OK) return status;
+  (*out)->stamp = TRINextStamp();
+  return ST_OK;
 }
 
 // The set of one mesh: the mesh is the set's or freed.
@@ -297,36 +491,46 @@ int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
     return STATUS_ERR(ST_BAD_ARGS);
   if (int64_t{count} > kMaxVertices / 3) return STATUS_ERR(ST_NO_MEMORY);
 
-  MeshVertex *vertices = newBlock(3 * int64_t{count});
-  if (vertices == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+  // The corners go straight to the merge: one index per corner, a position per distinct one.
+  ElemArray *indexes = nullptr;
+  if (arrayCreateElem(sizeof(int32_t), 3 * count, 100, &indexes) != ST_OK) return STATUS_ERR(ST_NO_MEMORY);
   static_assert(kBinaryChunk * kBinaryRecord < (1u << 20));
   auto *chunk = static_cast<unsigned char *>(std::malloc(kBinaryChunk * kBinaryRecord));
-  if (chunk == nullptr) {
-    std::free(vertices);
-    return STATUS_ERR(ST_NO_MEMORY);
-  }
-  int status = ST_OK;
-  MeshVertex *v = vertices;
-  for (int64_t done = 0; done < count && status == ST_OK;) {
-    const size_t records = static_cast<size_t>(std::min<int64_t>(kBinaryChunk, count - done));
-    if (binReadBytes(&reader, chunk, records * kBinaryRecord) != ST_OK) {
-      status = ST_BAD_ARGS;
-      break;
+  int status = chunk != nullptr ? ST_OK : ST_NO_MEMORY;
+  MeshVertex *vertices = nullptr;
+  int kept = 0;
+  try {
+    CornerMerge merge(static_cast<size_t>(count));
+    auto *idx = static_cast<int32_t *>(indexes->data);
+    for (int64_t done = 0; done < count && status == ST_OK;) {
+      const size_t records = static_cast<size_t>(std::min<int64_t>(kBinaryChunk, count - done));
+      if (binReadBytes(&reader, chunk, records * kBinaryRecord) != ST_OK) {
+        status = ST_BAD_ARGS;
+        break;
+      }
+      for (size_t r = 0; r < records; ++r) {
+        const unsigned char *rec = chunk + r * kBinaryRecord + 12;   // past the normal
+        for (int k = 0; k < 3; ++k, rec += 12)
+          *idx++ = merge.add({floatAt(rec), floatAt(rec + 4), floatAt(rec + 8)});
+      }
+      done += static_cast<int64_t>(records);
     }
-    for (size_t r = 0; r < records; ++r) {
-      const unsigned char *rec = chunk + r * kBinaryRecord + 12;   // past the normal
-      for (int k = 0; k < 3; ++k, ++v, rec += 12)
-        v->position = {floatAt(rec), floatAt(rec + 4), floatAt(rec + 8)};
+    std::free(chunk);
+    chunk = nullptr;
+    indexes->count = 3 * count;
+    if (status == ST_OK) {
+      vertices = merge.keptVertices();
+      kept = merge.keptCount();
+      if (vertices == nullptr) status = ST_NO_MEMORY;
     }
-    done += static_cast<int64_t>(records);
+  } catch (const std::bad_alloc &) {
+    status = ST_NO_MEMORY;
   }
   std::free(chunk);
-  if (status != ST_OK) {
-    std::free(vertices);
-    return STATUS_ERR(status);
-  }
-  if (int st = STLInterfaceBuildMesh(path, count, &vertices, out); st != ST_OK) return STATUS_ERR(st);
-  return ST_OK;
+  if (status == ST_OK) status = buildMerged(path, indexes, kept, &vertices, out);
+  std::free(vertices);
+  arrayFree(indexes);
+  return status == ST_OK ? ST_OK : STATUS_ERR(status);
 }
 
 int STLInterfaceBuildMesh(const char *name, int triangleCount, MeshVertex **block, Mesh **out) {
@@ -343,30 +547,29 @@ int STLInterfaceBuildMesh(const char *name, int triangleCount, MeshVertex **bloc
   }
   const int corners = 3 * triangleCount;
   ElemArray *indexes = nullptr;
-  Grid *hash = nullptr;
   int status = arrayCreateElem(sizeof(int32_t), corners, 100, &indexes);
-  if (status == ST_OK && triangleCount > STL_HASH_THRESHOLD) status = GRIDCreateHash(STL_HASH_BUCKETS, &hash);
   int kept = 0;
-  for (int i = 0; i < corners && status == ST_OK; ++i) {
-    const Point3 p = vertices[i].position;
-    MeshVertex *found = nullptr;
-    status = hash != nullptr ? GRIDFindOrAddPoint(hash, STL_HASH_BUCKETS, vertices, &kept, corners, &p, &found)
-                             : meshFindOrAddPoint(vertices, &kept, corners, &p, &found);
-    if (status == ST_OK) {
-      const int32_t index = static_cast<int32_t>(found - vertices);
-      status = arrayAppendElem(&index, indexes);
+  MeshVertex *keptBlock = nullptr;
+  if (status == ST_OK) {
+    try {
+      CornerMerge merge(static_cast<size_t>(triangleCount));
+      auto *idx = static_cast<int32_t *>(indexes->data);
+      for (int i = 0; i < corners; ++i) idx[i] = merge.add(vertices[i].position);
+      indexes->count = corners;
+      std::free(vertices);   // the positions live on in `merge`
+      vertices = nullptr;
+      keptBlock = merge.keptVertices();
+      kept = merge.keptCount();
+      if (keptBlock == nullptr) status = ST_NO_MEMORY;
+    } catch (const std::bad_alloc &) {
+      status = ST_NO_MEMORY;
     }
   }
-  GRIDFree(&hash);
-  if (status == ST_OK && kept < corners) {
-    auto *shrunk = static_cast<MeshVertex *>(std::realloc(vertices, static_cast<size_t>(kept) * sizeof(MeshVertex)));
-    if (shrunk != nullptr) vertices = shrunk;
-  }
-  if (status == ST_OK) status = MESHFaceSetBuildMeshFromIndexes(name, indexes, kept, &vertices, out);
-  std::free(vertices);   // null once the mesh took it over
+  std::free(vertices);
+  if (status == ST_OK) status = buildMerged(name, indexes, kept, &keptBlock, out);
+  std::free(keptBlock);
   arrayFree(indexes);
   if (status != ST_OK) return STATUS_ERR(status);
-  (*out)->stamp = TRINextStamp();
   return ST_OK;
 }
 

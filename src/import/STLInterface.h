@@ -19,8 +19,9 @@ struct MeshVertex;
 // File types of STLInterfaceGetFileType.
 enum : int { STL_TYPE_UNKNOWN = -1, STL_TYPE_ASCII = 0, STL_TYPE_BINARY = 1 };
 
-// Above this many triangles the corners merge through a point hash of STL_HASH_BUCKETS buckets;
-// up to it by a search of the vertices kept so far. Both give the same vertices.
+// Sizes of the merge's former two ways (a search of the kept vertices up to STL_HASH_THRESHOLD
+// triangles, a point hash of STL_HASH_BUCKETS buckets above): meshes of every size now merge the
+// same way, by exact position first, then within the tolerance.
 enum : int { STL_HASH_THRESHOLD = 2500, STL_HASH_BUCKETS = 81397 };
 
 // *type from the first 256 characters (a CR LF pair counts as one line feed): a file that ends
@@ -44,8 +45,8 @@ int STLInterfaceReadAsciiMesh(const char *path, FILE *file, Mesh **out);
 int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out);
 
 // Assembles a mesh named `name` from the positions of *block, 3 x triangleCount vertices in
-// triangle order: coincident corners merged, the kept vertices compacted to the front of the
-// block, which the mesh then takes over (*block is nulled in every case; freed on failure).
+// triangle order: coincident corners merged, the kept vertices in a block of their own count,
+// which the mesh takes over (*block is freed and nulled in every case).
 // Triangles whose corners merged into fewer than three vertices are dropped; the mesh gets a
 // fresh stamp. -2 for null arguments, a count below 1 or no triangle with three distinct
 // corners; -7.

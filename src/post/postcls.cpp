@@ -1,12 +1,14 @@
 #include "post/postcls.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -31,27 +33,51 @@ constexpr double kHalfDegree = 0.008726646259971648;
 
 enum LineRead { LINE_END, LINE_OK, LINE_TOO_LONG };
 
-// One line without its end (LF, CR LF or a lone CR). Characters beyond kMaxLine are read and
-// dropped, and the line is reported as too long.
-LineRead readLine(FILE *file, std::string *line) {
-  line->clear();
-  int c = std::getc(file);
-  if (c == EOF) return LINE_END;
-  bool tooLong = false;
-  while (c != EOF && c != '\n') {
-    if (c == '\r') {
-      int next = std::getc(file);
-      if (next != '\n' && next != EOF) std::ungetc(next, file);
+// Lines of an open file, read in large pieces.
+class LineSource {
+public:
+  explicit LineSource(FILE *file) : file_(file), buffer_(new char[kBufferSize]) {}
+
+  // One line without its end (LF, CR LF or a lone CR). Characters beyond kMaxLine are read and
+  // dropped, and the line is reported as too long.
+  LineRead next(std::string *line) {
+    line->clear();
+    if (at_ == end_ && !fill()) return LINE_END;
+    bool tooLong = false;
+    for (;;) {
+      const char *from = buffer_.get() + at_;
+      const char *to = buffer_.get() + end_;
+      const char *stop = static_cast<const char *>(std::memchr(from, '\n', size_t(to - from)));
+      if (!stop) stop = to;
+      if (const char *cr = static_cast<const char *>(std::memchr(from, '\r', size_t(stop - from)))) stop = cr;
+      const size_t n = size_t(stop - from);
+      const size_t room = kMaxLine - line->size();
+      if (n > room) tooLong = true;
+      line->append(from, std::min(n, room));
+      if (stop == to) {
+        at_ = end_;
+        if (!fill()) break;
+        continue;
+      }
+      at_ = size_t(stop - buffer_.get()) + 1;
+      if (*stop == '\r' && (at_ < end_ || fill()) && buffer_[at_] == '\n') ++at_;
       break;
     }
-    if (line->size() < kMaxLine)
-      line->push_back(static_cast<char>(c));
-    else
-      tooLong = true;
-    c = std::getc(file);
+    return tooLong ? LINE_TOO_LONG : LINE_OK;
   }
-  return tooLong ? LINE_TOO_LONG : LINE_OK;
-}
+
+private:
+  static constexpr size_t kBufferSize = 1 << 16;
+  FILE *file_;
+  std::unique_ptr<char[]> buffer_;
+  size_t at_ = 0, end_ = 0;
+
+  bool fill() {
+    at_ = 0;
+    end_ = std::fread(buffer_.get(), 1, kBufferSize, file_);
+    return end_ > 0;
+  }
+};
 
 // Control characters other than tab (NUL among them) mark a line that is no statement.
 bool isBinary(std::string_view text) {
@@ -64,19 +90,18 @@ bool isBinary(std::string_view text) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
-// Items separated by `separators`; runs of separators count as one, so no item is empty.
-std::vector<std::string_view> splitItems(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> items;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t start = text.find_first_not_of(separators, at);
-    if (start == std::string_view::npos) break;
-    size_t end = text.find_first_of(separators, start);
-    if (end == std::string_view::npos) end = text.size();
-    items.push_back(text.substr(start, end - start));
-    at = end;
+// Items separated by commas; runs of commas count as one, so no item is empty.
+void splitItems(std::string_view text, std::vector<std::string_view> *out) {
+  out->clear();
+  const char *p = text.data();
+  const char *end = p + text.size();
+  while (p < end) {
+    while (p < end && *p == ',') ++p;
+    if (p == end) break;
+    const char *start = p;
+    while (p < end && *p != ',') ++p;
+    out->emplace_back(start, size_t(p - start));
   }
-  return items;
 }
 
 // The text from the start of items[index] to the end of `whole` (items point into it).
@@ -142,8 +167,15 @@ NumRead readReal(std::string_view item, double *value) {
     *value = 0.0;
     return NUM_WORD;
   }
-  const std::string text(item.substr(at, end - at));
-  double v = numtextParseDouble(text.c_str(), nullptr);
+  // from_chars rounds as strtod does; it refuses a '+' and leaves values out of range to strtod
+  // (an overflow is bad, an underflow reads as strtod gives it).
+  const char *first = item.data() + at + (item[at] == '+' ? 1 : 0);
+  double v = 0.0;
+  const auto parsed = std::from_chars(first, item.data() + end, v);
+  if (parsed.ec != std::errc() || parsed.ptr != item.data() + end) {
+    const std::string text(item.substr(at, end - at));
+    v = numtextParseDouble(text.c_str(), nullptr);
+  }
   if (!std::isfinite(v)) return NUM_BAD;
   *value = v;
   return NUM_VALUE;
@@ -190,8 +222,21 @@ size_t payloadSize(PostClsRecordType type) {
   return SIZE_MAX;
 }
 
-// A record whose payload block has `size` bytes (zero-filled).
+// A new node carries its payload in its own block, right behind the record; the block has room
+// for at least kInlineRoom payload bytes, so no other block can begin at that address. A node
+// reused from the spare list gets a payload block of its own.
+constexpr size_t kInlineRoom = 16;
+
+void *inlinePayload(PostClsRecord *node) { return reinterpret_cast<char *>(node) + sizeof(PostClsRecord); }
+
+void freePayload(PostClsRecord *node) {
+  if (node->payload != inlinePayload(node)) std::free(node->payload);
+  node->payload = nullptr;
+}
+
+// A record whose payload has `size` bytes (zero-filled).
 int allocRecord(PostClsRecordType type, size_t size, PostClsList *list, PostClsRecord **record) {
+  static_assert(sizeof(PostClsRecord) % alignof(PostClsCircle) == 0);
   if (!record) return STATUS_ERR(ST_BAD_ARGS);
   *record = nullptr;
   if (!list || size == SIZE_MAX) return STATUS_ERR(ST_BAD_ARGS);
@@ -200,21 +245,25 @@ int allocRecord(PostClsRecordType type, size_t size, PostClsList *list, PostClsR
     void *taken = nullptr;
     bslistPopHead(&list->spare, &taken);
     node = static_cast<PostClsRecord *>(taken);
+    node->payload = nullptr;
+    if (size > 0) {
+      node->payload = std::calloc(1, size);
+      if (!node->payload) {
+        bslistAppend(node, &list->spare);
+        return STATUS_ERR(ST_NO_MEMORY);
+      }
+    }
   } else {
-    node = static_cast<PostClsRecord *>(std::calloc(1, sizeof(PostClsRecord)));
-    if (!node) return STATUS_ERR(ST_NO_MEMORY);
+    // malloc and a clear: calloc passes by the allocator's per-thread cache.
+    void *block = std::malloc(sizeof(PostClsRecord) + std::max(size, kInlineRoom));
+    if (!block) return STATUS_ERR(ST_NO_MEMORY);
+    std::memset(block, 0, sizeof(PostClsRecord) + size);
+    node = static_cast<PostClsRecord *>(block);
+    node->payload = size > 0 ? inlinePayload(node) : nullptr;
   }
   node->next = node;
   node->prev = node;
   node->type = type;
-  node->payload = nullptr;
-  if (size > 0) {
-    node->payload = std::calloc(1, size);
-    if (!node->payload) {
-      bslistAppend(node, &list->spare);
-      return STATUS_ERR(ST_NO_MEMORY);
-    }
-  }
   *record = node;
   return ST_OK;
 }
@@ -224,7 +273,7 @@ void freeRecords(BsList *list) {
     void *node = nullptr;
     if (bslistPopHead(list, &node) != ST_OK) break;
     auto *record = static_cast<PostClsRecord *>(node);
-    std::free(record->payload);
+    freePayload(record);
     std::free(record);
   }
 }
@@ -264,7 +313,8 @@ struct Statement {
 
 class Reader {
 public:
-  Reader(FILE *file, PostClsList *list, PostClsReport *report) : file_(file), list_(list), report_(report) {}
+  Reader(FILE *file, PostClsList *list, PostClsReport *report)
+      : file_(file), lines_(file), list_(list), report_(report) {}
 
   int run() {
     std::string line;
@@ -275,7 +325,7 @@ public:
         hasPending_ = false;
         number = pendingLine_;
       } else {
-        LineRead r = readLine(file_, &line);
+        LineRead r = lines_.next(&line);
         if (r == LINE_END) break;
         number = nextLineNumber();
         if (r == LINE_TOO_LONG) {
@@ -300,6 +350,8 @@ public:
 
 private:
   FILE *file_;
+  LineSource lines_;
+  Statement current_;  // the statement being read; its item list keeps its room
   PostClsList *list_;
   PostClsReport *report_;
   int lineCount_ = 0;
@@ -431,13 +483,13 @@ private:
     if (text.find_first_not_of("/, \t") == std::string_view::npos) return ST_OK;  // no word
     sawStatement_ = true;
     size_t start = text.find_first_not_of("/,");
-    Statement s;
+    Statement &s = current_;
     s.line = number;
     s.text = text;
     size_t sep = text.find_first_of("/,", start);
     s.word = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-    if (sep != std::string_view::npos) s.rest = text.substr(sep + 1);
-    s.items = splitItems(s.rest, ",");
+    s.rest = sep != std::string_view::npos ? text.substr(sep + 1) : std::string_view();
+    splitItems(s.rest, &s.items);
 
     const std::string_view w = s.word;
     if (w == "TOOL") return tool(s);
@@ -472,7 +524,7 @@ private:
     std::string_view word;
     int wordLine = 0;
     while (word.empty()) {
-      LineRead r = readLine(file_, &line);
+      LineRead r = lines_.next(&line);
       if (r == LINE_END) break;
       wordLine = nextLineNumber();
       if (r == LINE_TOO_LONG) {
@@ -503,7 +555,8 @@ private:
     t.text = word;
     size_t slash = word.find('/');
     if (slash == std::string_view::npos) return skip(t, "TOOL name without '/'");
-    std::vector<std::string_view> items = splitItems(word.substr(slash + 1), ",");
+    std::vector<std::string_view> items;
+    splitItems(word.substr(slash + 1), &items);
     if (items.empty()) return skip(t, "TOOL without a name");
     copyText(t, "name", list_->name, sizeof list_->name, items[0]);
     if (items.size() >= 2 && items[1] == "TOOL") {
@@ -875,8 +928,7 @@ int clsPostRecycleRecord(PostClsList *list, PostClsRecord **record) {
   PostClsRecord *node = *record;
   if (!node) return ST_OK;
   if (node->next != node || node->prev != node) return STATUS_ERR(ST_BAD_ARGS);  // still on a list
-  std::free(node->payload);
-  node->payload = nullptr;
+  freePayload(node);
   *record = nullptr;
   if (!list) {
     std::free(node);

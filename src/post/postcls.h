@@ -53,7 +53,8 @@ enum PostClsFeedKind : int32_t {
   PCLS_FEED_TRANSFER = 7,
 };
 
-// One record: list links, type and its payload (a separate zero-filled block; none for RAPID).
+// One record: list links, type and its payload (zero-filled; none for RAPID). The payload may
+// share the record's block: records are made and freed by the functions below only.
 struct PostClsRecord {
   void *next;
   void *prev;

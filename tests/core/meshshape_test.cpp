@@ -454,6 +454,40 @@ TEST(MeshWalks, SliceOfABlockAtMidHeight) {
   meshFree(&m);
 }
 
+TEST(MeshWalks, SliceOfAnOpenWallIsOneTraceWhateverTheOrderOfItsSegments) {
+  // A zig-zag wall walked either way: the open section runs from one end of the outline to the
+  // other through every corner, as long as the outline.
+  for (const bool backwards : {false, true}) {
+    Points outline;
+    for (int i = 0; i <= 6; ++i) outline.push_back({double(i), 0.5 * (i % 2), 0.0});
+    if (backwards) std::reverse(outline.begin(), outline.end());
+    Trace *trace = makeTrace(outline);
+    const Point3 up{0, 0, 1}, at{0, 0, 0.5};
+    Mesh *m = nullptr;
+    ASSERT_EQ(meshCreateExtrusion(trace, &up, 1.0, &m), ST_OK);
+    ringFree(&trace);
+    TraceList out = nullptr;
+    ASSERT_EQ(meshSliceWithPlane(&at, &up, m, &out), ST_OK);
+    const auto traces = takeTraces(&out);
+    ASSERT_EQ(traces.size(), 1u) << (backwards ? "backwards" : "forwards");
+    const Points &t = traces[0];
+    const Point3 ends[2] = {{0, 0, 0.5}, {6, 0, 0.5}};
+    EXPECT_TRUE((same(t.front(), ends[0]) && same(t.back(), ends[1])) ||
+                (same(t.front(), ends[1]) && same(t.back(), ends[0])));
+    double length = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+      EXPECT_NEAR(t[i].z, 0.5, 1e-12);
+      if (i > 0) length += std::hypot(t[i].x - t[i - 1].x, t[i].y - t[i - 1].y);
+    }
+    EXPECT_NEAR(length, 6.0 * std::hypot(1.0, 0.5), 1e-9);
+    for (const Point3 &corner : outline) {
+      const Point3 c{corner.x, corner.y, 0.5};
+      EXPECT_TRUE(std::any_of(t.begin(), t.end(), [&](const Point3 &p) { return same(p, c); }));
+    }
+    meshFree(&m);
+  }
+}
+
 TEST(MeshWalks, SliceThroughSharedEdgesDropsDuplicates) {
   // The vertical plane x = y holds the diagonal shared by the two top triangles, the one shared by
   // the two bottom triangles and two vertical block edges: each cut segment comes from two
