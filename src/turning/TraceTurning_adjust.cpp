@@ -19,6 +19,8 @@
 #include "trace/trace_region.h"
 #include "trace/trace_transform.h"
 #include "trace/tracegraph.h"
+#include "turning/TPath.h"
+#include "turning/TURNCutPattern.h"
 #include "turning/TraceTurning.h"
 
 namespace {
@@ -535,7 +537,16 @@ int TraceTurningAdjustForInsert(const TurnTool *tool, Trace **profile) {
   const double angle = tool->reliefAngle;
   if (std::fabs(angle) <= 1e-6) return ST_OK;
   if (tool->orientation != 0 && tool->orientation != 1) return ST_OK;
-  return TraceTurningAdjustForInsertSide(tool->orientation == 0 ? 0 : 1, 0, angle, profile);
+  const int side = tool->orientation == 0 ? 0 : 1;
+  int status = TraceTurningAdjustForInsertSide(side, 0, angle, profile);
+  // The insert's other edge stands 180 - (relief + included) degrees off the floor on the other
+  // side of the nose. Leaning over the floor (a neutral insert) it reaches into a shoulder or an
+  // end face as steep as a wall: such a descent is closed at that edge's angle too.
+  Point3 e1{}, e2{};
+  if (status != ST_OK || !TraceTurningInsertEdges(tool, TURN_APPROACH_OUTER, &e1, &e2)) return status;
+  const double other = std::atan2(e2.y, side == 0 ? -e2.x : e2.x) * 180.0 / kPi;
+  if (other > 1e-6 && other < 90.0 - 1e-6) status = TraceTurningAdjustForInsertSide(1 - side, 0, other, profile);
+  return status;
 }
 
 int TraceTurningAdjustForInsertSide(int side, int start, double insertAngle, Trace **profile) {

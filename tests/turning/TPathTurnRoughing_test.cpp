@@ -664,6 +664,45 @@ Shape steppedShaft(int approach) {
           TURN_ORIENT_OD_FORWARD, part, solid, {{0, 0}, {60, 0}, {60, 22}, {0, 22}, {0, 0}}};
 }
 
+// What a neutral insert cannot reach on an outer profile cut towards the chuck: its edge on the
+// free-end side stands `angle` degrees off the floor, so under every wall falling towards the free
+// end steeper than that a wedge, from the wall's top along a line at the angle to where it meets
+// the profile again (or the axis, but not beyond the bar's end `xEnd`), stays. The wedges count
+// as part: the insert must not enter them and nothing is left beside them.
+Shape reachOfANeutralInsert(Shape s, double angle, double xEnd) {
+  const double t = std::tan(angle * M_PI / 180);
+  std::vector<V2> outline(s.solid.begin(), s.solid.end() - 1);   // the profile, without the axis corner
+  std::vector<V2> reached;
+  for (size_t i = 0; i < outline.size(); ++i) {
+    reached.push_back(outline[i]);
+    if (i + 1 == outline.size()) break;
+    const V2 a = outline[i], b = outline[i + 1];
+    if (!(b.y < a.y && (a.y - b.y) > t * (b.x - a.x) + 1e-9)) continue;
+    // The line y = a.y - t (x - a.x): the first later chord it crosses, else the axis.
+    V2 hit{a.x + a.y / t, 0};
+    size_t resume = outline.size();
+    for (size_t j = i + 1; j + 1 < outline.size(); ++j) {
+      const V2 p = outline[j], q = outline[j + 1];
+      const double fp = p.y - (a.y - t * (p.x - a.x)), fq = q.y - (a.y - t * (q.x - a.x));
+      if (fp < 0 && fq >= 0) {
+        const double u = fp / (fp - fq);
+        hit = {p.x + u * (q.x - p.x), p.y + u * (q.y - p.y)};
+        resume = j + 1;
+        break;
+      }
+    }
+    if (hit.x > xEnd) {
+      reached.push_back({xEnd, a.y - t * (xEnd - a.x)});
+      hit = {xEnd, 0};
+    }
+    reached.push_back(hit);
+    i = resume - 1;
+  }
+  reached.push_back({0, 0});
+  s.solid = reached;
+  return s;
+}
+
 // The bore of a bushing: a chamfered mouth at x = 40 opening to radius 13, radius 12 to x = 25,
 // a fillet of radius 2 into the step down to radius 8 at x = 23, radius 8 to the chuck; a tube of
 // inner radius 5 and outer radius 22 reaching x = 42.
@@ -857,7 +896,9 @@ TEST(TurnRoughingToolpath, LinearPassesAreSafeAndRemoveTheStock) {
   };
   const double radius = 0.4, depth = 2.0, tolerance = 0.01, cell = 0.05;
   for (const Case &c : cases) {
-    const Shape s = c.approach == TURN_APPROACH_INNER ? bushingBore() : steppedShaft(c.approach);
+    Shape s = c.approach == TURN_APPROACH_INNER ? bushingBore() : steppedShaft(c.approach);
+    // The zig-zag rows hold a neutral insert: what it cannot reach on the shaft counts as part.
+    if (c.zigZag && c.approach != TURN_APPROACH_INNER) s = reachOfANeutralInsert(s, 62.5, 60);
     SCOPED_TRACE(std::string(s.name) + (c.zigZag ? ", zig-zag" : ", one way") + (c.cleanup ? ", cleanup" : "") +
                  (c.skim > 0 ? ", skim " + std::to_string(c.skim) : "") + ", allowance " +
                  std::to_string(c.allowance));
@@ -918,7 +959,8 @@ TEST(TurnRoughingToolpath, OffsetPassesAreSafeAndRemoveTheStock) {
       {steppedShaft(TURN_APPROACH_FACE), 0, 0}, {steppedShaft(TURN_APPROACH_FACE), 1, 1},
   };
   for (const Case &c : cases) {
-    const Shape &s = c.shape;
+    // The zig-zag rows hold a neutral insert: what it cannot reach on the shaft counts as part.
+    const Shape s = c.zigZag ? reachOfANeutralInsert(c.shape, 62.5, 60) : c.shape;
     SCOPED_TRACE(std::string(s.name) + ", cut direction " + std::to_string(c.cutDirection) +
                  (c.zigZag ? ", zig-zag" : ""));
     RecordingHost host;
@@ -1302,6 +1344,7 @@ struct WholeCase {
   int cutPattern, cutDirection, zigZag;
   double depth, allowance, skim;
   bool chuckLine;   // the part reaches the bar's end at the chuck
+  bool bothWays = false;   // an insert that cuts zig-zag both ways
 };
 
 void expectWholeToolMarks(const WholeCase &c) {
@@ -1327,8 +1370,7 @@ void expectWholeToolMarks(const WholeCase &c) {
   EXPECT_TRUE(host.warnings.empty());
   const auto texts = log.texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kChuckLine), c.chuckLine ? 1 : 0);
-  // Every tool of the table is one-handed.
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), kOneWayLine), c.zigZag ? 1 : 0);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), kOneWayLine), c.zigZag && !c.bothWays ? 1 : 0);
   // The backward insert of the table leaves the stock beyond the part's free end.
   EXPECT_EQ(std::count(texts.begin(), texts.end(), kFreeEndLine), c.tool.orientation == TURN_ORIENT_OD_BACKWARD);
   const ToolOutline tool = toolOutline(c.tool.radius, c.tool.relief, c.tool.included,
@@ -1401,12 +1443,15 @@ Shape deepBoreWithATurnBack() {
           {{0, 10}, {62, 10}, {62, 30}, {0, 30}, {0, 10}}};
 }
 
-// An 80-degree diamond with a 0.8 nose on a 95-degree holder (forward and backward) and an
-// 80-degree boring insert with a 0.4 nose, 2 mm a cut.
+// An 80-degree diamond with a 0.8 nose on a 95-degree holder (forward and backward), an
+// 80-degree boring insert with a 0.4 nose and a 55-degree diamond with a 0.4 nose held neutral
+// (both edges 62.5 degrees off the floor), 2 mm a cut.
 TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
   const WholeTool forward{0.8, 80, 5, 12.7, TURN_ORIENT_OD_FORWARD};
   const WholeTool boring{0.4, 80, 5, 6.35, TURN_ORIENT_ID_FORWARD};
   const WholeTool backward{0.8, 80, 5, 12.7, TURN_ORIENT_OD_BACKWARD};
+  const WholeTool neutral{0.4, 55, 62.5, 9.525, TURN_ORIENT_OD_FORWARD};
+  const Shape neutralOD = reachOfANeutralInsert(steppedShaft(TURN_APPROACH_OUTER), 62.5, 60);
   const WholeCase cases[] = {
       {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 0, 0, 0, 2.0, 0, 0, true},
       {"outer diameter", steppedShaft(TURN_APPROACH_OUTER), forward, 1, 0, 0, 2.0, 0, 0, true},
@@ -1434,6 +1479,9 @@ TEST(TurnRoughingWholeTool, EveryMoveTakesAtMostACut) {
       {"face", steppedShaft(TURN_APPROACH_FACE), forward, 1, 0, 1, 2.0, 0, 0, true},
       {"bore", deepBore(), boring, 0, 0, 1, 2.0, 0, 0, true},
       {"bore", deepBore(), boring, 1, 0, 1, 2.0, 0, 0, true},
+      // A neutral insert: neither edge may lean over a shoulder or the free end.
+      {"outer diameter, neutral insert", neutralOD, neutral, 0, 0, 0, 2.0, 0, 0, true, true},
+      {"outer diameter, neutral insert", neutralOD, neutral, 1, 0, 1, 2.0, 0, 0, true, true},
   };
   for (const WholeCase &c : cases) expectWholeToolMarks(c);
 }

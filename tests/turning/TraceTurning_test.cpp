@@ -798,24 +798,32 @@ TEST_F(TraceTurningAdjust, InnerDiameterRaisesOnlyTheShadowOfATurnBack) {
 }
 
 TEST_F(TraceTurningAdjust, CollarIsClosedAtTheInsertAngle) {
-  // A collar on a shaft, cut by an insert with a 30 degree relief working towards the chuck: the
-  // collar's back face cannot be followed and the corner behind it is closed at 210 degrees.
+  // A collar on a shaft, cut by an 80-degree insert with a 30 degree relief working towards the
+  // chuck: the collar's back face cannot be followed and the corner behind it is closed at 210
+  // degrees. The insert's other edge stands 70 degrees off the floor and leans over the collar's
+  // front face and the free end: the corners under them are closed at 290 degrees.
   const std::vector<FlatP> collar = {{0, 0}, {0, 6}, {4, 6}, {4, 10}, {8, 10}, {8, 6}, {12, 6}, {12, 0}, {0, 0}};
   Trace *profile = flatTraceOf(collar);
   TurnTool *tool = diamond(0.4, 30, 0);
   ASSERT_EQ(TraceTurningAdjustForInsert(tool, &profile), ST_OK);
-  const double y = 10.0 - 4.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0);
-  expectLoop(profile, {{0, 0}, {0, y}, {4, 10}, {8, 10}, {8, 6}, {12, 6}, {12, 0}, {0, 0}});
+  const double t30 = std::tan(30.0 * 3.14159265358979323846 / 180.0);
+  const double t70 = std::tan(70.0 * 3.14159265358979323846 / 180.0);
+  const double y = 10.0 - 4.0 * t30;
+  expectLoop(profile, {{0, 0}, {0, y}, {4, 10}, {8, 10}, {8 + 4 / t70, 6}, {12, 6}, {12 + 6 / t70, 0}, {0, 0}},
+             1e-5);
   int orientation = 0;
   traceGetOrientation(profile, &orientation);
   EXPECT_EQ(orientation, -1);
   ringFree(&profile);
 
-  // A V groove: the right flank is steeper than the insert and is cut where the limit line meets
-  // the left flank.
+  // A V groove: the right flank is steeper than the insert's relief and is cut where the limit
+  // line meets the left flank; the left flank (71.6 degrees) is steeper than the other edge and
+  // is cut where its limit line meets the first one. The free end is closed at 290 degrees.
   profile = flatTraceOf({{0, 0}, {10, 0}, {10, 8}, {7, 8}, {6, 5}, {5, 8}, {0, 8}, {0, 0}});
   ASSERT_EQ(TraceTurningAdjustForInsert(tool, &profile), ST_OK);
-  expectLoop(profile, {{0, 0}, {10, 0}, {10, 8}, {7, 8}, {5.322780, 7.031659}, {5, 8}, {0, 8}, {0, 0}}, 1e-5);
+  const double xv = (5 * t70 + 7 * t30) / (t70 + t30);
+  expectLoop(profile, {{0, 0}, {10 + 8 / t70, 0}, {10, 8}, {7, 8}, {xv, 8 - t70 * (xv - 5)}, {5, 8}, {0, 8}, {0, 0}},
+             1e-5);
   ringFree(&profile);
 
   // Nothing changes for a relief angle of 0 or an inner-diameter orientation.
