@@ -18,6 +18,7 @@
 #include "machining/MTOOL.h"
 #include "milling/TPOS.h"
 #include "simulation/GBUFF.h"
+#include "trace/trace_measure.h"
 
 namespace {
 
@@ -277,4 +278,32 @@ int GBUFFScanMesh(int flags, GBuff *grid) {
   arrayFree(crossings);
   arrayFree(hits);
   return status;
+}
+
+int GBUFFCreateForRegions(const Ring *region, const GBuffRegionSource *source, GBuff **out) {
+  if (!region || !source || !source->tool || !source->part || !source->cells || !out) return STATUS_ERR(ST_BAD_ARGS);
+  const double R = source->tool->radius;
+  const double h = 0.5 * (source->height1 + source->height2);
+  // Past 2R the radicand turns negative: the cell is h then, as it is whenever h is larger.
+  const double radicand = R * R - (R - h) * (R - h);
+  double d = radicand > 0 ? std::sqrt(radicand) : h;
+  if (h > d) d = h;
+  if (!std::isfinite(d) || d <= kMinCellSize) return STATUS_ERR(ST_BAD_ARGS);
+  BBox box;
+  bsInitBox(&box);
+  int status = traceGetBBox(region, &box);
+  if (status != ST_OK) return status;
+  if (!bsIsBoxSet(&box)) return STATUS_ERR(ST_BAD_ARGS);
+  const double grow = R + 10 * d;
+  box.minX -= grow, box.maxX += grow, box.minY -= grow, box.maxY += grow;
+  GBuff *grid = nullptr;
+  if ((status = GBUFFCreateEmpty(&grid)) != ST_OK) return status;
+  status = GBUFFAddGeometry(GBUFF_SCAN_HEIGHTS, source->cells, source->tool, &box, source->part->box.minZ - 10 * d, d,
+                            h, nullptr, grid);
+  if (status != ST_OK) {
+    GBUFFFree(&grid);
+    return status;
+  }
+  *out = grid;
+  return ST_OK;
 }

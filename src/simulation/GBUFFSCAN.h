@@ -29,3 +29,21 @@ int GBUFFSCANTriangles(int normals, const GeomSet *set, GBuff *grid);
 // Drops the grid's tool at every cell onto the entities of its geometry (a cell Grid filled with
 // the part's offset entities), one column at a time. -20 when the user aborts.
 int GBUFFScanMesh(int flags, GBuff *grid);
+
+struct Grid;
+struct Ring;
+
+// What a 2½-axis driver hands over for a region grid: the two heights whose mean is the
+// reference depth h, its tool, the part and the part's cell grid filled with the tool's offsets.
+struct GBuffRegionSource {
+  double height1, height2;
+  MillTool *tool;
+  GeomSet *part;
+  Grid *cells;
+};
+
+// The tool dropped on the part over the region trace's box grown by R + 10d, at cells of
+// d = sqrt(R^2 - (R - h)^2) (h when that is not larger or the root is not real), floor at the
+// part's bottom - 10d. -2 for null arguments or a cell that is not positive and finite; -7 for
+// more than INT_MAX cells. The caller frees the grid; nothing is handed out on failure.
+int GBUFFCreateForRegions(const Ring *region, const GBuffRegionSource *source, GBuff **out);

@@ -15,6 +15,8 @@
 #include "core/TRI.h"
 #include "core/geom.h"
 #include "core/mesh.h"
+#include "core/ring.h"
+#include "trace/trace.h"
 #include "core/status.h"
 #include "host/host.h"
 #include "machining/MTOOL.h"
@@ -323,4 +325,57 @@ TEST(GBuffPartOffset, BoxAndSphereGiveTheSurfaceAtTheOffset) {
   GBuff *g = nullptr;
   EXPECT_EQ(GBUFFCreateFromPartOffset(nullptr, r, 0.01, cell, &g), ST_BAD_ARGS);
   EXPECT_EQ(g, nullptr);
+}
+
+TEST(GBuffRegions, CellFromTheDepthAndItsFaults) {
+  SetPtr part = meshSet(boxTriangles({0, 0, 0, 4, 4, 2}));
+  MillTool *tool = nullptr;
+  ASSERT_EQ(MTOOLCreate("t", 0, 2.0, 1.0, 5.0, 10.0, 0, 0, 0, 0, MTOOL_KIND_FROM_GEOMETRY, 2.0, 0, nullptr, &tool),
+            ST_OK);
+  Mesh *mesh = nullptr;
+  std::memcpy(&mesh, static_cast<RingNode *>(part->meshes->used)->data, sizeof mesh);
+  ASSERT_EQ(MOFFBuildMeshOffset(MeshOffsetRequest{0.01, tool, mesh, nullptr}), ST_OK);
+  Grid *cells = nullptr;
+  ASSERT_EQ(GRIDBuild(GRID_TRIANGLE_OFFSETS | GRID_EDGE_OFFSETS | GRID_VERTEX_OFFSETS, part.get(), &part->box, 1.0,
+                      &cells),
+            ST_OK);
+  Ring *region = nullptr;
+  ASSERT_EQ(ringCreate(sizeof(TracePoint), &region), ST_OK);
+  for (Point3 p : {Point3{1, 1, 0}, Point3{3, 1, 0}, Point3{3, 3, 0}, Point3{1, 3, 0}, Point3{1, 1, 0}}) {
+    TracePoint tp{};
+    tp.x = p.x, tp.y = p.y;
+    ASSERT_EQ(ringAppend(region, &tp), ST_OK);
+  }
+  struct Case {
+    double h;
+    int status;
+    double cell;
+  };
+  // h past twice the radius once gave a NaN cell; a tiny h a grid past any memory.
+  const Case cases[] = {{0.5, ST_OK, std::sqrt(0.75)}, {1.0, ST_OK, 1.0}, {3.0, ST_OK, 3.0},
+                        {0.0, ST_BAD_ARGS, 0}, {-1.0, ST_BAD_ARGS, 0}, {1e-12, ST_NO_MEMORY, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.h);
+    GBuffRegionSource source{c.h - 0.25, c.h + 0.25, tool, part.get(), cells};
+    GBuff *g = nullptr;
+    ASSERT_EQ(GBUFFCreateForRegions(region, &source, &g), c.status);
+    if (c.status != ST_OK) {
+      EXPECT_EQ(g, nullptr);
+      continue;
+    }
+    EXPECT_NEAR(g->cellSize, c.cell, 1e-12);
+    EXPECT_NEAR(g->floorZ, -10 * c.cell, 1e-12);
+    EXPECT_NEAR(g->minX, 1 - 1 - 10 * c.cell - 2 * c.cell, 1e-9);
+    // The cell nearest the part's middle stands on its top.
+    const int i = int(std::lround((2 - g->minX) / c.cell)), j = int(std::lround((2 - g->minY) / c.cell));
+    const double x = g->minX + i * c.cell, y = g->minY + j * c.cell;
+    if (x > 0 && x < 4 && y > 0 && y < 4) {
+      EXPECT_NEAR(heightAt(g, i, j), 2.0, 1e-5);
+    }
+    EXPECT_TRUE(flagsAt(g, i, j) & GBUFF_CELL_COVERED);
+    GBUFFFree(&g);
+  }
+  ringFree(&region);
+  GRIDFree(&cells);
+  MTOOLFree(&tool);
 }
