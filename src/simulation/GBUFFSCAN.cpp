@@ -184,16 +184,19 @@ int GBUFFSCANTriangles(int /*normals*/, const GeomSet *set, GBuff *grid) {
       const double lo = columns ? x0 : y0, hi = columns ? x1 : y1;
       const double origin = columns ? grid->minX : grid->minY, other = columns ? grid->minY : grid->minX;
       const int64_t lineCount = columns ? grid->countX : grid->countY, along = columns ? grid->countY : grid->countX;
-      const int64_t first = std::max<int64_t>(0, int64_t((lo - origin) / c - 1e-6));
-      const int64_t last = std::min<int64_t>(lineCount - 1, int64_t((hi - origin) / c + 1e-6));
+      const double l0 = (lo - origin) / c - 1e-6, l1 = (hi - origin) / c + 1e-6;
+      if (!(l0 <= l1)) continue;
+      const int64_t first = std::max<int64_t>(0, int64_t(std::clamp(l0, -1.0, double(lineCount))));
+      const int64_t last = std::min<int64_t>(lineCount - 1, int64_t(std::clamp(l1, -1.0, double(lineCount))));
       for (int64_t k = first; k <= last; ++k) {
         Crossing a{}, b{};
         if (!lineTriangle(v, columns, origin + double(k) * c, &a, &b)) continue;
         // First cell centre not below a.t, last not above b.t, both allowing 1e-12.
         const double f0 = std::ceil((a.t - other) / c - 1e-12 / c);
         const double f1 = std::floor((b.t + 1e-12 - other) / c);
-        const int64_t m0 = std::max<int64_t>(0, int64_t(std::max(f0, -1.0)));
-        const int64_t m1 = std::min<int64_t>(along - 1, int64_t(std::min(f1, double(along))));
+        if (!(f0 <= f1)) continue;   // also a crossing that is not finite
+        const int64_t m0 = std::max<int64_t>(0, int64_t(std::clamp(f0, -1.0, double(along))));
+        const int64_t m1 = std::min<int64_t>(along - 1, int64_t(std::clamp(f1, -1.0, double(along))));
         for (int64_t m = m0; m <= m1; ++m) {
           const double tc = other + double(m) * c;
           double z = 0.5 * (a.z + b.z);
