@@ -1,16 +1,22 @@
 #include "simulation/GBUFF.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <functional>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/GRID.h"
+#include "core/MOFF.h"
 #include "core/TRI.h"
 #include "core/geom.h"
 #include "core/mesh.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "machining/MTOOL.h"
+#include "simulation/GBUFFSCAN.h"
 #include "simulation/GbuffTri_Fly.h"
 
 namespace {
@@ -20,6 +26,7 @@ constexpr int kPartOffsetBorderCells = 10;
 // The geometry grid's box is grown by this on every side, so the outer triangles have cells.
 constexpr double kGeometryBorder = 1e-4;
 constexpr double kMinCellSize = 1e-14;
+constexpr int kOffsetKinds = GRID_TRIANGLE_OFFSETS | GRID_EDGE_OFFSETS | GRID_VERTEX_OFFSETS;
 
 bool goodCellSize(double cell) { return std::isfinite(cell) && cell > kMinCellSize; }
 
@@ -83,39 +90,6 @@ void forEachMesh(const GeomSet *set, F f) {
     if (mesh) f(mesh);
     node = node->next;
   } while (node != first);
-}
-
-// Raises each cell whose centre lies under a triangle of the geometry to the triangle's height there.
-void rasterize(const GeomSet *set, GBuff *grid) {
-  forEachMesh(set, [grid](const Mesh *mesh) {
-    for (int32_t t = 0; t < mesh->triangleCount; ++t) {
-      const MeshTriangle *tri = &mesh->triangles[t];
-      if (tri->flags & MESH_TRIANGLE_DELETED) continue;
-      MeshVertex *v[3] = {};
-      if (meshGetTriangleCorners(tri, v) != ST_OK) continue;
-      const Point3 &a = v[0]->position, &b = v[1]->position, &c = v[2]->position;
-      const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-      if (std::fabs(det) <= 1e-20) continue;   // vertical or degenerate: seen by its neighbours
-      const double lo[2] = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})};
-      const double hi[2] = {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})};
-      const int64_t i0 = std::max<int64_t>(0, int64_t(std::floor((lo[0] - grid->minX) / grid->stepX)));
-      const int64_t j0 = std::max<int64_t>(0, int64_t(std::floor((lo[1] - grid->minY) / grid->stepY)));
-      const int64_t i1 = std::min<int64_t>(grid->countX - 1, int64_t(std::ceil((hi[0] - grid->minX) / grid->stepX)));
-      const int64_t j1 = std::min<int64_t>(grid->countY - 1, int64_t(std::ceil((hi[1] - grid->minY) / grid->stepY)));
-      for (int64_t i = i0; i <= i1; ++i) {
-        const double x = grid->minX + double(i) * grid->stepX;
-        for (int64_t j = j0; j <= j1; ++j) {
-          const double y = grid->minY + double(j) * grid->stepY;
-          const double u = ((x - a.x) * (c.y - a.y) - (c.x - a.x) * (y - a.y)) / det;
-          const double w = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
-          if (u < -1e-12 || w < -1e-12 || u + w > 1 + 1e-12) continue;
-          const float z = static_cast<float>(a.z + u * (b.z - a.z) + w * (c.z - a.z));
-          float &h = grid->heights[cellIndex(grid, i, j)];
-          h = std::max(h, z);
-        }
-      }
-    }
-  });
 }
 
 }  // namespace
@@ -226,15 +200,50 @@ int GBUFFCreateForStock(const BBox *box, const Point3 *margins, double tolerance
   return ST_OK;
 }
 
-int GBUFFCreateFromGeometry(int /*flags*/, const GeomSet *geometry, double cellSize, GBuff **out) {
+namespace {
+
+// Walls: in every row and every column, the cell just before the first covered cell and the
+// cell just after the last one get baseZ.
+void putWalls(GBuff *grid, const std::function<bool(int64_t)> &covered) {
+  const float base = static_cast<float>(grid->baseZ);
+  for (int pass = 0; pass < 2; ++pass) {
+    const int64_t lines = pass == 0 ? grid->countX : grid->countY, along = pass == 0 ? grid->countY : grid->countX;
+    for (int64_t a = 0; a < lines; ++a) {
+      auto at = [&](int64_t b) { return pass == 0 ? cellIndex(grid, a, b) : cellIndex(grid, b, a); };
+      int64_t first = -1, last = -1;
+      for (int64_t b = 0; b < along; ++b)
+        if (covered(at(b))) {
+          if (first < 0) first = b;
+          last = b;
+        }
+      if (first < 0) continue;
+      if (first > 0) grid->heights[at(first - 1)] = base;
+      if (last + 1 < along) grid->heights[at(last + 1)] = base;
+    }
+  }
+}
+
+}  // namespace
+
+int GBUFFCreateFromGeometry(int flags, const GeomSet *geometry, double cellSize, GBuff **out) {
   if (!geometry || !out || !goodCellSize(cellSize) || !bsIsBoxSet(&geometry->box)) return STATUS_ERR(ST_BAD_ARGS);
   BBox box = geometry->box;
   bsExpandBoxBy(&box, kGeometryBorder);
   GBuff *grid = nullptr;
-  const int status = makeGrid(box.minX, box.minY, box.minZ, box.maxZ, cellSize, box.maxX - box.minX,
-                              box.maxY - box.minY, 0.0, GBUFF_CONTENT_GEOMETRY, static_cast<float>(box.minZ), &grid);
+  int status = GBUFFCreateEmpty(&grid);
   if (status != ST_OK) return status;
-  rasterize(geometry, grid);
+  status = GBUFFAddGeometry(flags, const_cast<GeomSet *>(geometry), nullptr, &box, geometry->box.minZ, cellSize,
+                            1e-6, nullptr, grid);
+  if (status == ST_OK && grid->heights) {
+    const float floor = static_cast<float>(grid->floorZ);
+    putWalls(grid, [grid, floor](int64_t k) { return grid->heights[k] != floor; });
+  }
+  if (status != ST_OK) {
+    GBUFFFree(&grid);
+    return status;
+  }
+  grid->minZ = grid->baseZ;
+  grid->stamp = TRINextStamp();
   *out = grid;
   return ST_OK;
 }
@@ -243,45 +252,51 @@ int GBUFFCreateFromPartOffset(const GeomSet *part, double offset, double toleran
   if (!part || !out || !goodCellSize(cellSize) || !(offset >= 0) || !std::isfinite(offset) ||
       !bsIsBoxSet(&part->box))
     return STATUS_ERR(ST_BAD_ARGS);
-  BBox box = part->box;
-  const double grow = offset + kPartOffsetBorderCells * cellSize;
-  box.minX -= grow, box.minY -= grow, box.maxX += grow, box.maxY += grow;
-  box.maxZ += offset;
-  GBuff *surface = nullptr;
-  int status = makeGrid(box.minX, box.minY, box.minZ, box.maxZ, cellSize, box.maxX - box.minX, box.maxY - box.minY,
-                        tolerance, GBUFF_CONTENT_DROPPED_TOOL, static_cast<float>(box.minZ), &surface);
+  auto *set = const_cast<GeomSet *>(part);
+  MillTool *tool = nullptr;
+  int status = MTOOLCreate("Temporary", 0, 2 * offset, offset, 5 * offset, 10 * offset, 0.0, 0.0, 0, 0.0,
+                           MTOOL_KIND_FROM_GEOMETRY, 2 * offset, 0.0, nullptr, &tool);
   if (status != ST_OK) return status;
-  rasterize(part, surface);
-  // The ball's centre height over each cell: the highest surface cell within reach plus the
-  // ball's height there.
+  Grid *cells = nullptr;
   GBuff *grid = nullptr;
-  status = makeGrid(box.minX, box.minY, box.minZ, box.maxZ, cellSize, box.maxX - box.minX, box.maxY - box.minY,
-                    tolerance, GBUFF_CONTENT_DROPPED_TOOL, static_cast<float>(box.minZ), &grid);
+  forEachMesh(set, [&](Mesh *mesh) {
+    if (status == ST_OK) status = MOFFBuildMeshOffset(MeshOffsetRequest{tolerance, tool, mesh, nullptr});
+  });
+  if (status == ST_OK) status = GRIDBuild(kOffsetKinds, set, &set->box, offset, &cells);
+  if (status == ST_OK) status = GBUFFCreateEmpty(&grid);
+  if (status == ST_OK) {
+    const double grow = offset + kPartOffsetBorderCells * cellSize;
+    BBox box = part->box;
+    box.minX -= grow, box.minY -= grow, box.maxX += grow, box.maxY += grow;
+    box.maxZ += offset;
+    status = GBUFFAddGeometry(GBUFF_SCAN_HEIGHTS, cells, tool, &box, part->box.minZ, cellSize, tolerance, nullptr,
+                              grid);
+  }
+  if (status == ST_OK) {
+    // The ball's centre: the surface at the offset above the part.
+    const int64_t n = int64_t(grid->countX) * grid->countY;
+    grid->baseZ = part->box.minZ;
+    double highest = -DBL_MAX;
+    for (int64_t k = 0; k < n; ++k) {
+      if (!(grid->cellFlags[k] & GBUFF_CELL_COVERED)) continue;
+      grid->heights[k] = static_cast<float>(grid->heights[k] + offset);
+      grid->baseZ = std::min(grid->baseZ, double(grid->heights[k]));
+      highest = std::max(highest, double(grid->heights[k]));
+    }
+    putWalls(grid, [grid](int64_t k) { return (grid->cellFlags[k] & GBUFF_CELL_COVERED) != 0; });
+    grid->minZ = grid->baseZ;
+    grid->maxZ = highest;
+    // The cell grid lives only for the fill: the grid keeps the part as its source.
+    grid->geometry = set;
+    grid->tool = nullptr;
+    grid->stamp = TRINextStamp();
+  }
+  GRIDFree(&cells);
+  MTOOLFree(&tool);
   if (status != ST_OK) {
-    GBUFFFree(&surface);
+    GBUFFFree(&grid);
     return status;
   }
-  const int64_t reach = int64_t(std::floor(offset / cellSize));
-  for (int64_t i = 0; i < grid->countX; ++i) {
-    for (int64_t j = 0; j < grid->countY; ++j) {
-      double best = -HUGE_VAL;
-      for (int64_t di = -reach; di <= reach; ++di) {
-        const int64_t ii = i + di;
-        if (ii < 0 || ii >= grid->countX) continue;
-        for (int64_t dj = -reach; dj <= reach; ++dj) {
-          const int64_t jj = j + dj;
-          if (jj < 0 || jj >= grid->countY) continue;
-          const double d2 = (double(di) * cellSize) * (double(di) * cellSize) +
-                            (double(dj) * cellSize) * (double(dj) * cellSize);
-          if (d2 > offset * offset) continue;
-          const double h = surface->heights[cellIndex(surface, ii, jj)];
-          best = std::max(best, h + std::sqrt(offset * offset - d2));
-        }
-      }
-      grid->heights[cellIndex(grid, i, j)] = static_cast<float>(best);
-    }
-  }
-  GBUFFFree(&surface);
   *out = grid;
   return ST_OK;
 }
