@@ -13,6 +13,7 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"stl_file", fuzzStlFile},       {"raw_file", fuzzRawFile},
     {"vrml_file", fuzzVrmlFile},     {"brix_file", fuzzBrixFile},
     {"dxf_faces", fuzzDxfFaces},
+    {"drawing_dxf", fuzzDrawingDxf}, {"drawing_json", fuzzDrawingJson},
     {"stock_section", fuzzStockSection}, {"old_part_file", fuzzOldPartFile},
     {"simkit_stock", fuzzSimkitStock},
 };

@@ -13,6 +13,8 @@ packages=(
   libocct-ocaf-dev libocct-visualization-dev   # referenced by the data-exchange package's CMake targets
   libtbb-dev   # Open CASCADE's CMake targets link libtbb.so
   libpolyclipping-dev
+  # Drawings: DXF through dxflib; DWG through a Node.js converter whose JSON is read with nlohmann-json.
+  libdxflib-dev nlohmann-json3-dev nodejs
 )
 
 missing=()
@@ -34,5 +36,18 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   sudo_cmd=""
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
   $sudo_cmd localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "setup: could not build the de_DE.UTF-8 locale" >&2
+fi
+# The DWG converter's npm packages (versions pinned by its lock file). Debian ships npm apart from
+# nodejs; other Node builds bring their own.
+if ! command -v npm >/dev/null 2>&1; then
+  sudo_cmd=""
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends npm || true
+fi
+if command -v npm >/dev/null 2>&1; then
+  drawing_dir="$(cd "$(dirname "$0")/.." && pwd)/src/platform/drawing"
+  if [ ! -d "$drawing_dir/node_modules/@mlightcad/libredwg-web" ]; then
+    (cd "$drawing_dir" && npm ci --no-audit --no-fund) || echo "setup: could not install the DWG converter's packages" >&2
+  fi
 fi
 echo "setup: all packages present"
