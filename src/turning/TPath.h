@@ -374,6 +374,15 @@ int TPathWriteThreadPasses(double tolerance, double clearance, const TurnTool *t
                            const ClearancePlane *idClearance, const ClearancePlane *faceClearance,
                            TraceList partList, ClsList *cls);
 
+// The piece of *profile between the containment's start and end points, which are moved onto the
+// profile and written back (the start into containZ1/X1, the end into snapEndZ/X); it replaces
+// *profile. *backwards when the start lies after the end along the profile: the piece then runs
+// from the start back to the end, or, with `forwardOnly`, forwards from the end to the start.
+// first/second (may be null): the piece's first and last point. -1 when no piece remains; failures
+// of locating the points.
+int TPathTakeContainedPiece(bool forwardOnly, TurnCutParams *cut, Trace **profile, bool *backwards, Point3 *first,
+                            Point3 *second);
+
 // The three writers: the CYCLE/THREAD post word of their form, then the passes at the depths of
 // the list and springPasses more at threadDepth; single block and box cycle bracket every cut by
 // CYCLE/ON and CYCLE/OFF and end with CYCLE/THREAD,END, automatic writes CYCLE/ON after the first

@@ -56,11 +56,10 @@ int newRecord(PassRecord **out) {
   return ST_OK;
 }
 
-// The piece of `*profile` between the start and end points of the containment; the points are
-// moved onto the profile and written back into `cut` (the start into containZ1/X1, the end into
-// snapEndZ/X). `*backwards` is set when the start lies after the end along the profile; the piece
-// then runs from the start back to the end. -1 when no piece remains.
-int takePieceBetween(TurnCutParams *cut, Trace **profile, bool *backwards) {
+}  // namespace
+
+int TPathTakeContainedPiece(bool forwardOnly, TurnCutParams *cut, Trace **profile, bool *backwards, Point3 *first,
+                            Point3 *second) {
   PathPosition start{}, end{};
   start.point = {cut->containZ1, cut->containX1, 0.0};
   end.point = {cut->containZ2, cut->containX2, 0.0};
@@ -79,8 +78,10 @@ int takePieceBetween(TurnCutParams *cut, Trace **profile, bool *backwards) {
   const TracePlace from{*profile, start.segment, start.point, start.parameter, 0};
   const TracePlace to{*profile, end.segment, end.point, end.parameter, 0};
   *backwards = !(startAlong < endAlong);
+  const bool swapped = forwardOnly && *backwards;
   Trace *piece = nullptr;
-  status = traceExtractBetween(*backwards ? -1 : 1, *profile, &from, &to, &piece);
+  status = swapped ? traceExtractBetween(1, *profile, &to, &from, &piece)
+                   : traceExtractBetween(*backwards ? -1 : 1, *profile, &from, &to, &piece);
   if (status != ST_OK) return status;
   double length = 0.0;
   if (piece) traceGetLength(piece, &length);
@@ -90,8 +91,12 @@ int takePieceBetween(TurnCutParams *cut, Trace **profile, bool *backwards) {
   }
   ringFree(profile);
   *profile = piece;
+  if (first != nullptr) *first = swapped ? end.point : start.point;
+  if (second != nullptr) *second = swapped ? start.point : end.point;
   return ST_OK;
 }
+
+namespace {
 
 // Replaces every first finishing pass of the region by its pieces outside the cut boundary.
 int clipRegionPasses(const Trace *boundary, TraceNest *region) {
@@ -185,7 +190,7 @@ int finishingWork(const Stock *stock, const TurnTool *tool, TurnCutParams *cut, 
   // The limits of the cut.
   if (cut->useContainment) {
     bool backwards = false;
-    status = takePieceBetween(cut, part, &backwards);
+    status = TPathTakeContainedPiece(false, cut, part, &backwards, nullptr, nullptr);
     if (status != ST_OK) return status;
     if (backwards) {
       orientation = orientation == -1 ? 1 : -1;
@@ -341,7 +346,7 @@ int followCurveChecks(const TurnTool *tool, const TurnCutParams *cut, const Turn
 // back as finishing does), always running from the start point.
 int followCurvePiece(TurnCutParams *cut, Trace **curve) {
   bool backwards = false;
-  return takePieceBetween(cut, curve, &backwards);
+  return TPathTakeContainedPiece(false, cut, curve, &backwards, nullptr, nullptr);
 }
 
 struct FollowWork {

@@ -25,6 +25,7 @@
 #include "trace/trace_region.h"
 #include "trace/trace_transform.h"
 #include "trace/tracenest.h"
+#include "turning/TPath.h"
 #include "turning/TraceTurning.h"
 #include "turning/TraceTurning_groove.h"
 #include "turning/Tpathentryexit.h"
@@ -33,8 +34,6 @@
 namespace {
 
 constexpr double kZeroDepth = 1e-14;
-// A point further than this from the profile is moved onto it and written back.
-constexpr double kOffProfile = 1e-14;
 
 Trace *firstTrace(TraceList list) { return list ? static_cast<TraceListNode *>(list)->trace : nullptr; }
 
@@ -91,45 +90,6 @@ int grooveChecks(const TurnTool *tool, const TurnCutParams *cut, const TurnEngRe
   return ST_OK;
 }
 
-// The piece of the closed profile between the start and end points, which are moved onto the
-// profile and written back (the start into containZ1/X1, the end into snapEndZ/X). The piece
-// always runs forward along the profile; *reversed is set when it runs from the end point.
-int takeGroove(TurnCutParams *cut, Trace **profile, bool *reversed, Point3 *first, Point3 *second) {
-  PathPosition start{}, end{};
-  start.point = {cut->containZ1, cut->containX1, 0.0};
-  end.point = {cut->containZ2, cut->containX2, 0.0};
-  double startOff = 0.0, endOff = 0.0, startAlong = 0.0, endAlong = 0.0;
-  int status = TraceTurningLocatePoint(*profile, &start, &startOff, &startAlong);
-  if (status == ST_OK) status = TraceTurningLocatePoint(*profile, &end, &endOff, &endAlong);
-  if (status != ST_OK) return status;
-  if (startOff > kOffProfile) {
-    cut->containZ1 = start.point.x;
-    cut->containX1 = start.point.y;
-  }
-  if (endOff > kOffProfile) {
-    cut->snapEndZ = end.point.x;
-    cut->snapEndX = end.point.y;
-  }
-  const TracePlace from{*profile, start.segment, start.point, start.parameter, 0};
-  const TracePlace to{*profile, end.segment, end.point, end.parameter, 0};
-  *reversed = !(startAlong < endAlong);
-  Trace *piece = nullptr;
-  status = *reversed ? traceExtractBetween(1, *profile, &to, &from, &piece)
-                     : traceExtractBetween(1, *profile, &from, &to, &piece);
-  if (status != ST_OK) return status;
-  double length = 0.0;
-  if (piece) traceGetLength(piece, &length);
-  if (!piece || ringCount(piece) < 2 || !(length > kZeroDepth)) {
-    ringFree(&piece);
-    return STATUS_ERR(ST_FAILURE);
-  }
-  ringFree(profile);
-  *profile = piece;
-  *first = *reversed ? end.point : start.point;
-  *second = *reversed ? start.point : end.point;
-  return ST_OK;
-}
-
 // The preparation both drivers share: the groove region as the record's one loop, with the
 // groove pass in its nest node.
 int prepareGroove(int driver, const Stock *stock, const TurnTool *tool, TurnCutParams *cut,
@@ -167,7 +127,7 @@ int prepareGroove(int driver, const Stock *stock, const TurnTool *tool, TurnCutP
   bool reversed = false;
   Point3 corner1{}, corner2{};
   if (cut->useContainment) {
-    status = takeGroove(cut, part, &reversed, &corner1, &corner2);
+    status = TPathTakeContainedPiece(true, cut, part, &reversed, &corner1, &corner2);
     if (status != ST_OK) return status;
   }
   Trace *region = nullptr;
