@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/rect_nest.h"
+
 namespace {
 
 Mesh *meshAt(const GeomSet *set, int i) {
@@ -545,37 +547,9 @@ TEST(GeomStl, OneSolidPerMeshThroughATemporaryFile) {
 
 // ---- Extrusion --------------------------------------------------------------------------------
 
-struct Rect {
-  double x0, y0, x1, y1;
-};
+using testsupport::Rect;
 
-// Rectangles at z 0 built into a nesting tree; owns the traces and the tree.
-struct Outline {
-  TraceList traces = nullptr;
-  BsList nest = nullptr;
-  explicit Outline(const std::vector<Rect> &rects) {
-    for (const Rect &q : rects) {
-      Trace *t = nullptr;
-      EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &t), ST_OK);
-      const double xy[5][2] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}, {q.x0, q.y0}};
-      for (const auto &p : xy) {
-        TracePoint r{};
-        r.x = p[0];
-        r.y = p[1];
-        EXPECT_EQ(ringAppend(t, &r), ST_OK);
-      }
-      TraceListNode *node = nullptr;
-      EXPECT_EQ(traceListCreateNode(t, &node), ST_OK);
-      EXPECT_EQ(bslistAppend(node, &traces), ST_OK);
-    }
-    EXPECT_EQ(tracenestCreateNodes(&traces, &nest), ST_OK);
-    EXPECT_EQ(tracenestBuild(&nest), ST_OK);
-  }
-  ~Outline() {
-    traceFreeNestTree(&nest);
-    traceFreeList(&traces);
-  }
-};
+using Outline = testsupport::RectNest;
 
 struct SolidFacts {
   int triangles = 0;

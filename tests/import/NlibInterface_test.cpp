@@ -17,6 +17,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/rect_nest.h"
+
 namespace {
 
 // A straight kernel curve made in the set's kernel context (opened when it has none).
@@ -154,9 +156,7 @@ TEST(NlibInterfaceStacks, FreeCurveTreeDepthFirst) {
 
 // ---- Planar regions ---------------------------------------------------------------------------
 
-struct Rect {
-  double x0, y0, x1, y1;
-};
+using testsupport::Rect;
 
 std::vector<Rect> squares(const std::vector<std::pair<double, double>> &ranges) {
   std::vector<Rect> r;
@@ -164,33 +164,7 @@ std::vector<Rect> squares(const std::vector<std::pair<double, double>> &ranges) 
   return r;
 }
 
-// Rectangles at z 0 built into a nesting tree; owns the traces and the tree.
-struct Region {
-  TraceList traces = nullptr;
-  BsList nest = nullptr;
-  explicit Region(const std::vector<Rect> &rects) {
-    for (const Rect &q : rects) {
-      Trace *t = nullptr;
-      EXPECT_EQ(ringCreate(int(sizeof(TracePoint)), &t), ST_OK);
-      const double xy[5][2] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}, {q.x0, q.y0}};
-      for (const auto &p : xy) {
-        TracePoint r{};
-        r.x = p[0];
-        r.y = p[1];
-        EXPECT_EQ(ringAppend(t, &r), ST_OK);
-      }
-      TraceListNode *node = nullptr;
-      EXPECT_EQ(traceListCreateNode(t, &node), ST_OK);
-      EXPECT_EQ(bslistAppend(node, &traces), ST_OK);
-    }
-    EXPECT_EQ(tracenestCreateNodes(&traces, &nest), ST_OK);
-    EXPECT_EQ(tracenestBuild(&nest), ST_OK);
-  }
-  ~Region() {
-    traceFreeNestTree(&nest);
-    traceFreeList(&traces);
-  }
-};
+using Region = testsupport::RectNest;
 
 struct FlatMeshFacts {
   int triangles = 0;
