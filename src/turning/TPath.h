@@ -295,6 +295,12 @@ int TPathTurnRoughing(const Stock *stock, const TurnTool *tool, const TurnCutPar
 // ---------------------------------------------------------------------------------------------
 // Finishing and follow curve
 
+// The passes that divide `total` into steps of `perCut`: 1 pass and step 0 without multiple
+// passes; otherwise ceil((total - |tolerance|) / perCut) + 1 (a rest within the tolerance adds no
+// pass). -2 for null outputs; TURN_ERR_BAD_CUT_DEPTH for a step not above 1e-14 or too many passes.
+int TPathDividePasses(bool multiplePasses, double total, double perCut, double tolerance, int *passCount,
+                      double *step);
+
 // Passes of a multi-pass finish: the step count over the total depth, counted so that a rest
 // within `tolerance` adds no pass, plus the pass on the profile; 1 pass and step 0 without
 // multiple passes. -703 when multiple passes are on with a step not above 1e-14 or a count that

@@ -281,19 +281,25 @@ int finishingWork(const Stock *stock, const TurnTool *tool, TurnCutParams *cut, 
 
 }  // namespace
 
-int TPathFinishPassCount(const TurnCutParams *cut, double tolerance, int *passCount, double *step) {
-  if (!cut || !passCount || !step) return STATUS_ERR(ST_BAD_ARGS);
+int TPathDividePasses(bool multiplePasses, double total, double perCut, double tolerance, int *passCount,
+                      double *step) {
+  if (!passCount || !step) return STATUS_ERR(ST_BAD_ARGS);
   *passCount = 1;
   *step = 0.0;
-  if (!cut->multiplePasses) return ST_OK;
-  const double perCut = cut->finishDepthPerCut;
+  if (!multiplePasses) return ST_OK;
   if (!(perCut > kZeroDepth)) return STATUS_ERR(TURN_ERR_BAD_CUT_DEPTH);
   // A rest within the tolerance is no further step: 0.2 / 0.05 is 4 steps, never 5 by rounding.
-  const double steps = std::ceil((cut->finishTotalDepth - std::fabs(tolerance)) / perCut);
+  const double steps = std::ceil((total - std::fabs(tolerance)) / perCut);
   if (!(steps < double(INT_MAX - 1))) return STATUS_ERR(TURN_ERR_BAD_CUT_DEPTH);
   *passCount = int(std::fmax(steps, 0.0)) + 1;
   *step = perCut;
   return ST_OK;
+}
+
+int TPathFinishPassCount(const TurnCutParams *cut, double tolerance, int *passCount, double *step) {
+  if (!cut) return STATUS_ERR(ST_BAD_ARGS);
+  return TPathDividePasses(cut->multiplePasses, cut->finishTotalDepth, cut->finishDepthPerCut, tolerance, passCount,
+                           step);
 }
 
 int TPathTurnFinishing(const Stock *stock, const TurnTool *tool, TurnCutParams *cut, const TurnEngRetParams *engRet,

@@ -4,7 +4,6 @@
 
 #include "turning/TPath_groove.h"
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -33,7 +32,6 @@
 
 namespace {
 
-constexpr double kZeroDepth = 1e-14;
 
 Trace *firstTrace(TraceList list) { return list ? static_cast<TraceListNode *>(list)->trace : nullptr; }
 
@@ -324,17 +322,9 @@ int runDriver(int driver, Work work, const Stock *stock, const TurnTool *tool, T
 }  // namespace
 
 int TPathGrooveFinishPassCount(const TurnCutParams *cut, double tolerance, int *passCount, double *step) {
-  if (!cut || !passCount || !step) return STATUS_ERR(ST_BAD_ARGS);
-  *passCount = 1;
-  *step = 0.0;
-  if (!cut->multiplePasses) return ST_OK;
-  const double perCut = cut->grooveStepPerCut;
-  if (!(perCut > kZeroDepth)) return STATUS_ERR(TURN_ERR_BAD_CUT_DEPTH);
-  const double steps = std::ceil((cut->grooveTotalWidth - std::fabs(tolerance)) / perCut);
-  if (!(steps < double(INT_MAX - 1))) return STATUS_ERR(TURN_ERR_BAD_CUT_DEPTH);
-  *passCount = int(std::fmax(steps, 0.0)) + 1;
-  *step = perCut;
-  return ST_OK;
+  if (!cut) return STATUS_ERR(ST_BAD_ARGS);
+  return TPathDividePasses(cut->multiplePasses, cut->grooveTotalWidth, cut->grooveStepPerCut, tolerance, passCount,
+                           step);
 }
 
 int TPathTurnGrooveRoughing(const Stock *stock, const TurnTool *tool, TurnCutParams *cut,
