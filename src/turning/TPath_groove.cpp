@@ -32,7 +32,6 @@
 
 namespace {
 
-
 Trace *firstTrace(TraceList list) { return list ? static_cast<TraceListNode *>(list)->trace : nullptr; }
 
 void freeRecord(PassRecord **record) {
