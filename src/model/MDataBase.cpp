@@ -237,9 +237,16 @@ ObjectList &MDataBase::AppendObjects(ObjectList &target, const ObjectList &sourc
 // ---------------------------------------------------------------------------------------------
 // Counts and extents
 
-int MDataBase::GetCurveCount() const { return m_curves.GetCount() - m_curveTrash.GetCount(); }
+int MDataBase::GetCurveCount() const { return m_curves.GetCount() - m_curveTrash.GetCount() - m_inertCurves; }
 
-int MDataBase::GetSurfaceCount() const { return m_surfaces.GetCount() - m_surfaceTrash.GetCount(); }
+int MDataBase::GetSurfaceCount() const {
+  return m_surfaces.GetCount() - m_surfaceTrash.GetCount() - m_inertSurfaces;
+}
+
+void MDataBase::EmptyTrash(CModelObjectList &trash, int *inert) {
+  *inert += trash.GetCount();
+  trash.Clear();
+}
 
 int MDataBase::GetTriangleCount() const {
   int total = 0;
@@ -576,8 +583,10 @@ void MDataBase::DestroyObjects(int mask, CModelObjectList &list, bool force) {
     // The object leaves every list of the database before it is deleted.
     m_selCurves.Remove(object);
     m_selSurfaces.Remove(object);
-    m_curveTrash.Remove(object);
-    m_surfaceTrash.Remove(object);
+    const bool inTrash = m_curveTrash.Remove(object) || m_surfaceTrash.Remove(object);
+    if (trashed(object) && !inTrash && (&list == &m_curves || &list == &m_surfaces)) {
+      --(&list == &m_curves ? m_inertCurves : m_inertSurfaces);
+    }
     delete object;
   }
 }
@@ -603,11 +612,11 @@ void MDataBase::CloneList(const ObjectList &list, ObjectList *out) {
 void MDataBase::Clear(int flags, bool force) {
   if ((flags & MODEL_KIND_CURVES) != 0 && (flags & MODEL_SCOPE_MODEL) != 0) {
     DestroyObjects(flags, m_curves, force);
-    m_curveTrash.Clear();
+    EmptyTrash(m_curveTrash, &m_inertCurves);
   }
   if ((flags & MODEL_KIND_SURFACES) != 0 && (flags & MODEL_SCOPE_MODEL) != 0) {
     DestroyObjects(flags, m_surfaces, force);
-    m_surfaceTrash.Clear();
+    EmptyTrash(m_surfaceTrash, &m_inertSurfaces);
   }
   RecomputeExtents();
 }
@@ -615,8 +624,8 @@ void MDataBase::Clear(int flags, bool force) {
 void MDataBase::ClearAll(bool force) {
   DestroyObjects(MODEL_ALL_OBJECTS, m_curves, force);
   DestroyObjects(MODEL_ALL_OBJECTS, m_surfaces, force);
-  m_curveTrash.Clear();
-  m_surfaceTrash.Clear();
+  EmptyTrash(m_curveTrash, &m_inertCurves);
+  EmptyTrash(m_surfaceTrash, &m_inertSurfaces);
   RecomputeExtents();
 }
 

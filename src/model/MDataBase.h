@@ -261,6 +261,12 @@ private:
   void CopyObjects(int flags, ObjectList *curves, ObjectList *surfaces, void (*apply)(MGraphic *, const void *),
                    const void *arguments);
 
+  // Empties a trash list whose objects stay, inert, in the model list (list state 4).
+  static void EmptyTrash(CModelObjectList &trash, int *inert);
+
+  // Trashed objects left in the model lists after their trash list was emptied.
+  int m_inertCurves = 0;
+  int m_inertSurfaces = 0;
   std::unique_ptr<CModelDisplay> m_pDisplay;
   std::unique_ptr<CMopDependencyChecker> m_pDependency;
 };
