@@ -153,8 +153,14 @@ int CLayerList::CountNameMatches(const char *name) const {
 
 std::string CLayerList::UniqueName(const char *name) const {
   std::string result = trimmed(name);
+  result.resize(cutLength(result.c_str(), result.size(), kNameMax));   // compared as it is stored
   const int n = CountNameMatches(result.c_str());
-  if (n > 0) result += "(" + std::to_string(n) + ")";
+  if (n > 0) {
+    // The tail must survive the cut to the field, or the name would not be unique.
+    const std::string tail = "(" + std::to_string(n) + ")";
+    result.resize(cutLength(result.c_str(), result.size(), kNameMax - tail.size()));
+    result += tail;
+  }
   return result;
 }
 

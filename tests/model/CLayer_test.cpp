@@ -118,6 +118,11 @@ TEST(Layers, LongNamesAreCutOnACharacterBoundary) {
   list.Add(accented.c_str(), false, true, kGrey, 0, true, false);
   EXPECT_EQ(std::string(list.GetAt(1)->GetName()), std::string(128, 'a'));
   EXPECT_EQ(std::string(list.GetAt(2)->GetName()), std::string(127, 'b'));
+  // A second layer of the long name keeps its bracketed tail inside the field.
+  list.Add(ascii.c_str(), false, true, kGrey, 0, true, false);
+  EXPECT_EQ(std::string(list.GetAt(3)->GetName()), std::string(125, 'a') + "(1)");
+  list.Add(accented.c_str(), false, true, kGrey, 0, true, false);
+  EXPECT_EQ(std::string(list.GetAt(4)->GetName()), std::string(125, 'b') + "(1)");
 }
 
 TEST(Layers, RemoveAndInsert) {
