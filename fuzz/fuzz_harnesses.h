@@ -29,3 +29,4 @@ int fuzzDrawingJson(const uint8_t *data, size_t size);
 int fuzzStockSection(const uint8_t *data, size_t size);
 int fuzzOldPartFile(const uint8_t *data, size_t size);
 int fuzzSimkitStock(const uint8_t *data, size_t size);
+int fuzzLayerSection(const uint8_t *data, size_t size);

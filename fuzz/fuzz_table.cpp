@@ -16,5 +16,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"drawing_dxf", fuzzDrawingDxf}, {"drawing_json", fuzzDrawingJson},
     {"stock_section", fuzzStockSection}, {"old_part_file", fuzzOldPartFile},
     {"simkit_stock", fuzzSimkitStock},
+    {"layer_section", fuzzLayerSection},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];
