@@ -195,6 +195,23 @@ int strokeCircle(const NkCircle &c, Trace **out) {
   return traceCreateCircle(&centre, r, &x, &z, out);
 }
 
+// Adds the curve's other distinct interior knots to the sorted breaks: three quarter points can
+// all sit on the chord of a span that holds several polynomial pieces (a symmetric S), never on
+// that of one cubic piece that strays from it.
+int addPieceEnds(const NkCurve *curve, std::vector<double> *breaks) {
+  ScratchKernel kernel;
+  int lastKnot = -1;
+  double *knots = nullptr;
+  if (kernel.get() == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+  if (kernelFailed(U_curknt(curve, kernel.get(), &lastKnot, &knots))) return STATUS_ERR(ST_KERNEL_FAILURE);
+  const double first = breaks->front(), last = breaks->back();
+  for (int i = 0; i <= lastKnot; ++i)
+    if (knots[i] > first && knots[i] < last) breaks->push_back(knots[i]);
+  std::sort(breaks->begin(), breaks->end());
+  breaks->erase(std::unique(breaks->begin(), breaks->end()), breaks->end());
+  return ST_OK;
+}
+
 int strokeCore(int closed, double tolerance, const NkCurve *curve, const NkSurface *surface, Trace **out) {
   if (tolerance == 0.0) tolerance = machiningTolerance();
   if (!std::isfinite(tolerance) || tolerance <= 0.0) return STATUS_ERR(ST_BAD_ARGS);
@@ -212,6 +229,8 @@ int strokeCore(int closed, double tolerance, const NkCurve *curve, const NkSurfa
     const auto *b = static_cast<const double *>(breakArray->data);
     params.assign(b, b + breakArray->count);
     arrayFree(breakArray);
+    status = addPieceEnds(curve, &params);
+    if (status != ST_OK) return status;
     if (closed == 1 && params.size() == 2) params.insert(params.begin() + 1, (params[0] + params[1]) / 2.0);
     const CurveSampler sampler{curve, surface};
     const size_t breaks = params.size();
