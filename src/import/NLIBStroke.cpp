@@ -332,9 +332,26 @@ double forcedInside(const std::vector<double> &values, double a, double b) {
   return std::nan("");
 }
 
-int buildNode(const BuildState &s, QuadtreeNode *node, int flatU, int flatV) {
-  const double ua = node->u - node->left, ub = node->u + node->right;
-  const double va = node->v - node->down, vb = node->v + node->up;
+// The leaf's triangles run along its diagonals: on a surface curved both ways the centre strays
+// from them about twice as far as from the u and v lines that the flatness tests measure. 1 when
+// it strays beyond the tolerance from either diagonal.
+int diagonalsStray(double ua, double ub, double va, double vb, double tolerance, const NkSurface *surface) {
+  NkPoint a{}, b{}, g{}, h{}, centre{};
+  evalSurface(surface, ua, va, &a);
+  evalSurface(surface, ub, va, &b);
+  evalSurface(surface, ua, vb, &g);
+  evalSurface(surface, ub, vb, &h);
+  evalSurface(surface, (ua + ub) / 2.0, (va + vb) / 2.0, &centre);
+  auto off = [&](const NkPoint &p0, const NkPoint &p1) {
+    return dist2(p0, p1) == 0.0 ? std::sqrt(dist2(centre, p0)) : lineDistance(centre, p0, p1);
+  };
+  return off(a, h) > tolerance || off(b, g) > tolerance ? 1 : 0;
+}
+
+// Builds the subtree of the node over [ua, ub] x [va, vb]; the bounds are carried exactly so that
+// a forced value met once never lies inside a child again.
+int buildNode(const BuildState &s, QuadtreeNode *node, double ua, double ub, double va, double vb, int flatU,
+              int flatV) {
   double su = forcedInside(s.splits->u, ua, ub);
   double sv = forcedInside(s.splits->v, va, vb);
   bool splitU = !std::isnan(su), splitV = !std::isnan(sv);
@@ -349,13 +366,29 @@ int buildNode(const BuildState &s, QuadtreeNode *node, int flatU, int flatV) {
     splitV = sv > va && sv < vb;
     ++nextFlatV;
   }
+  if (!splitU && !splitV && flatU < kMaxFlatDepth && flatV < kMaxFlatDepth &&
+      diagonalsStray(ua, ub, va, vb, s.tolerance, s.surface) == 1) {
+    su = (ua + ub) / 2.0;
+    sv = (va + vb) / 2.0;
+    splitU = su > ua && su < ub;
+    splitV = sv > va && sv < vb;
+    ++nextFlatU;
+    ++nextFlatV;
+  }
   if (!splitU && !splitV) return ST_OK;
   const int direction = splitU && splitV ? 2 : splitU ? 0 : 1;
   int status = QTREESplitAt(direction, splitU ? su : node->u, splitV ? sv : node->v, node);
+  if (!splitU) su = ub;
+  if (!splitV) sv = vb;
+  // Cell of each quadrant: u from [ua, su] (left) or [su, ub] (right), v likewise.
+  const double uLo[4] = {ua, su, su, ua}, uHi[4] = {su, ub, ub, su};
+  const double vLo[4] = {va, va, sv, sv}, vHi[4] = {sv, sv, vb, vb};
   for (int q = 0; q < 4 && status == ST_OK; ++q) {
     bool repeated = false;
     for (int p = 0; p < q; ++p) repeated = repeated || node->children[p] == node->children[q];
-    if (!repeated) status = buildNode(s, node->children[q], nextFlatU, nextFlatV);
+    if (repeated) continue;
+    const int uq = splitU ? q : 0, vq = splitV ? q : 0;
+    status = buildNode(s, node->children[q], uLo[uq], uHi[uq], vLo[vq], vHi[vq], nextFlatU, nextFlatV);
   }
   return status;
 }
@@ -382,6 +415,10 @@ int surfaceSplits(const NkSurface *surface, bool trimmed, SplitLists *lists, dou
     if (dv == 1 && lists->v.size() <= 2 && nv < 2 && !bilinear) nv = 3;
     for (int k = 1; k < nu; ++k) lists->u.push_back(range[0] + k * (range[1] - range[0]) / nu);
     for (int k = 1; k < nv; ++k) lists->v.push_back(range[2] + k * (range[3] - range[2]) / nv);
+    // Every polynomial piece apart, as for curves: the flatness samples of a cell that spans
+    // several pieces can all miss where it bends.
+    for (int i = 0; i <= lastU; ++i) lists->u.push_back(uk[i]);
+    for (int i = 0; i <= lastV; ++i) lists->v.push_back(vk[i]);
   } catch (const std::bad_alloc &) {
     return STATUS_ERR(ST_NO_MEMORY);
   }
@@ -404,7 +441,7 @@ int buildQuadtree(double tolerance, const NlibSurface *holder, bool trimmed, Tra
   QuadtreeNode *root = nullptr;
   status = QTREECreateRoot(range[0], range[1], range[2], range[3], &root);
   if (status != ST_OK) return status;
-  status = buildNode(state, root, 0, 0);
+  status = buildNode(state, root, range[0], range[1], range[2], range[3], 0, 0);
   if (status == ST_OK && trimmed) status = QTREERefineForLoops(root, trims);
   if (status != ST_OK) {
     QTREEFree(&root);
@@ -445,9 +482,6 @@ int NLIBStrokeCellNeedsSplit(int direction, double ua, double ub, double va, dou
     for (int l = 0; l < 3; ++l) {
       const NkPoint q = at(ak, across[l]);
       if (off(q, *lines[l][0], *lines[l][1]) > tolerance) return 1;
-      // The leaf's triangles run along its diagonals: on a surface curved both ways the centre
-      // strays from them about twice as far as from the u and v lines.
-      if (k == 2 && l == 1 && (off(q, A, H) > tolerance || off(q, B, G) > tolerance)) return 1;
     }
   }
   return 0;
