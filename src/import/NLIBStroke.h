@@ -72,3 +72,13 @@ int NLIBStrokeCellNeedsSplit(int direction, double ua, double ub, double va, dou
 // The mesh of the balanced tree (the tree is balanced and numbered here), vertices on the surface.
 // -2 for a missing input, -53 for a vertex the kernel cannot evaluate, -7.
 int NLIBStrokeMeshQuadtree(const char *name, const NlibSurface *surface, QuadtreeNode *root, Mesh **out);
+// The mesh of the tree within the trim loops (closed parameter traces; a point is inside when it
+// lies inside an odd number of loops, so separate outer loops, holes and islands in holes all
+// count). Leaves that no loop crosses are meshed whole when their centre is inside, else not at
+// all; leaves that loops cross are cut along them and the pieces inside ear-clipped; the cut points
+// on a side two leaves share are shared, so the mesh has no cracks. A loop that lies wholly inside
+// one leaf without crossing its sides adds its area when it bounds material there and is passed
+// over as a hole. -2 for a missing input, -9 for a missing list, -100 when the loops and a leaf do
+// not meet consistently (loops that cross each other), -53, -7.
+int NLIBStrokeMeshTrimmedQuadtree(const char *name, const NlibSurface *surface, TraceList trims, QuadtreeNode *root,
+                                  Mesh **out);
