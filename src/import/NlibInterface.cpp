@@ -14,6 +14,7 @@
 #include "core/mesh.h"
 #include "core/status.h"
 #include "core/tess.h"
+#include "import/NLIBStroke.h"
 #include "trace/trace_transform.h"
 #include "trace/tracenest.h"
 
@@ -188,13 +189,12 @@ int buildScratchSurface(NlibSurface *holder, F build) {
   return ST_OK;
 }
 
-// Strokes one kernel curve into a new trace. Stroking is not built yet, so no kernel curve can be
-// stroked.
-int strokeKernelCurve(double tolerance, NkCurve *curve, Trace **out) {
-  (void)tolerance;
-  (void)curve;
-  *out = nullptr;
-  return STATUS_ERR(ST_FAILURE);
+// Strokes one kernel curve into a new trace.
+int strokeKernelCurve(double tolerance, int closed, NkCurve *curve, Trace **out) {
+  NLIBStrokeCurveArgs args{closed, tolerance, curve, nullptr};
+  const int status = NLIBStrokeStrokeCurve(&args);
+  *out = args.out;
+  return status;
 }
 
 // Appends *piece to *trace end to end (*trace takes it when empty); *piece is used up either way.
@@ -217,9 +217,9 @@ int appendPiece(Trace **piece, Trace **trace) {
 int strokeNode(double tolerance, const NurbsCurveNode *node, Trace **trace) {
   if (node == nullptr) return ST_OK;
   if (node->curve != nullptr) {
-    if (!std::isfinite(tolerance) || tolerance <= 0.0) return STATUS_ERR(ST_BAD_ARGS);
+    if (!std::isfinite(tolerance) || tolerance < 0.0) return STATUS_ERR(ST_BAD_ARGS);
     Trace *piece = nullptr;
-    const int status = strokeKernelCurve(tolerance, node->curve, &piece);
+    const int status = strokeKernelCurve(tolerance, node->closed, node->curve, &piece);
     if (status != ST_OK) {
       ringFree(&piece);
       return status;
@@ -637,6 +637,12 @@ int NlibInterfaceMakeCoonsSurface(TraceList four, NlibSurface *surface) {
 }
 
 // ---- Stroking and faceting -------------------------------------------------------------------
+
+int NlibInterfaceStrokeCurve(double tolerance, const NurbsCurveNode *node, Trace **out) {
+  if (node == nullptr || node->curve == nullptr) return STATUS_ERR(ST_NULL_REF);
+  if (out == nullptr || !std::isfinite(tolerance) || tolerance < 0.0) return STATUS_ERR(ST_BAD_ARGS);
+  return strokeKernelCurve(tolerance, node->closed, node->curve, out);
+}
 
 int NlibInterfaceStrokeCurves(double tolerance, CurveSet *set) {
   if (set == nullptr) return STATUS_ERR(ST_BAD_ARGS);

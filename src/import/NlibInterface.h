@@ -12,8 +12,8 @@
 // geometry in scratch contexts of their own, kept on one process-wide list and released when the
 // process ends, so what they return stays valid as long as the program runs.
 //
-// Stroking and faceting of kernel geometry are not built yet: stroking refuses a set that holds a
-// kernel curve and faceting a set that holds surfaces.
+// Kernel curves are stroked by NLIBStroke.h. Faceting of kernel surfaces is not built yet: it
+// refuses a set that holds surfaces.
 // Planar trimmed regions need no kernel curve or surface: they are split by the program's own
 // ear clipping (tess.h).
 //
@@ -197,13 +197,16 @@ int NlibInterfaceMakeCoonsSurface(TraceList four, NlibSurface *surface);
 
 // ---- Stroking and faceting -------------------------------------------------------------------
 
+// Strokes the node's kernel curve (closed as the node says) at the chordal tolerance (0: the
+// machining tolerance) into a new trace in *out. -9 for a null node or curve, -2 for a null
+// output or a negative tolerance; the stroke's status (NLIBStroke.h).
+int NlibInterfaceStrokeCurve(double tolerance, const NurbsCurveNode *node, Trace **out);
 // Strokes the kernel-curve nodes of the set's nurbsCurves ring, in order, at the chordal
-// tolerance and adds each result to the set as one trace (cvgeomAddTrace): a node's own kernel
-// curve, else the strokes of its child nodes in order joined end to end; nodes that give no
-// points add nothing. 0 (also for a set without kernel curves); -2 for a null set, or a tolerance
-// that is not a positive number when a kernel curve is met; otherwise the first failing status,
-// after freeing the trace being built (traces added before stay). -1 for a kernel curve (no
-// kernel in this build).
+// tolerance (0: the machining tolerance) and adds each result to the set as one trace
+// (cvgeomAddTrace): a node's own kernel curve, else the strokes of its child nodes in order
+// joined end to end; nodes that give no points add nothing. 0 (also for a set without kernel
+// curves); -2 for a null set, or a negative tolerance when a kernel curve is met; otherwise the
+// first failing status, after freeing the trace being built (traces added before stay).
 int NlibInterfaceStrokeCurves(double tolerance, CurveSet *set);
 // Facets every NURBS surface of the set's surface ring into a mesh of the set. 0 for a null set
 // or a set without surfaces; -1 for a set with surfaces (no kernel in this build).

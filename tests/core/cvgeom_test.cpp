@@ -458,11 +458,13 @@ TEST(CurveSet, StrokeNurbsCurvesWithoutKernelCurves) {
   ASSERT_EQ(ringAppend(set->nurbsCurves, &bare), ST_OK);
   EXPECT_EQ(cvgeomStrokeNurbsCurves(0.01, set), ST_OK);
   EXPECT_EQ(cvgeomCountTraces(set), 2);
-  // A kernel curve cannot be stroked in this build: the failure is reported, nothing is added.
+  // A kernel curve is stroked into one more trace; a negative tolerance is refused unchanged.
   NurbsCurveNode *curve = newCurveNode(kernelCurve(set));
   ASSERT_EQ(ringAppend(set->nurbsCurves, &curve), ST_OK);
-  EXPECT_EQ(cvgeomStrokeNurbsCurves(0.01, set), ST_FAILURE);
+  EXPECT_EQ(cvgeomStrokeNurbsCurves(-0.01, set), ST_BAD_ARGS);
   EXPECT_EQ(cvgeomCountTraces(set), 2);
+  EXPECT_EQ(cvgeomStrokeNurbsCurves(0.01, set), ST_OK);
+  EXPECT_EQ(cvgeomCountTraces(set), 3);
   cvgeomFree(&set);
 }
 

@@ -82,24 +82,27 @@ TEST(NlibInterfaceStroke, SetsWithoutKernelCurves) {
   cvgeomFree(&set);
 }
 
-TEST(NlibInterfaceStroke, KernelCurvesAreRefusedWithoutChange) {
+TEST(NlibInterfaceStroke, KernelCurvesBecomeTracesBadTolerancesChangeNothing) {
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     double tolerance;
     int status;
-  } cases[] = {{0.01, ST_FAILURE}, {0.0, ST_BAD_ARGS}, {-0.1, ST_BAD_ARGS}, {inf, ST_BAD_ARGS},
-               {std::nan(""), ST_BAD_ARGS}};
+    int traces;
+  } cases[] = {{0.01, ST_OK, 2}, {0.0, ST_OK, 2}, {-0.1, ST_BAD_ARGS, 0}, {inf, ST_BAD_ARGS, 0},
+               {std::nan(""), ST_BAD_ARGS, 0}};
   for (const auto &c : cases) {
     CurveSet *set = nullptr;
     ASSERT_EQ(cvgeomCreate(1, 0, &set), ST_OK);
     const int stamp = set->stamp;
-    // A composite whose second piece holds a kernel curve: the first failure ends the run.
+    // A composite whose second piece holds a kernel curve, then a curve of its own.
     addRecord(set, curveNode(nullptr));
     addRecord(set, curveNode(nullptr, {curveNode(nullptr), curveNode(kernelCurve(set))}));
     addRecord(set, curveNode(kernelCurve(set)));
     EXPECT_EQ(NlibInterfaceStrokeCurves(c.tolerance, set), c.status) << c.tolerance;
-    EXPECT_EQ(cvgeomCountTraces(set), 0);
-    EXPECT_EQ(set->stamp, stamp);
+    EXPECT_EQ(cvgeomCountTraces(set), c.traces) << c.tolerance;
+    if (c.status != ST_OK) {
+      EXPECT_EQ(set->stamp, stamp);
+    }
     EXPECT_EQ(ringCount(set->nurbsCurves), 3);  // the records stay the set's
     cvgeomFree(&set);
   }

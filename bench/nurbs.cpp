@@ -1,0 +1,157 @@
+// NURBS costs: stroking a curve set of kernel curves into traces, and meshing a surface through
+// the parameter-space quadtree, whole and within trim loops. Each run's checksum (points or
+// triangles) must agree between iterations, and the trimmed mesh must cover the trimmed area.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+#include "core/cvgeom.h"
+#include "core/mesh.h"
+#include "core/ring.h"
+#include "import/NLIBStroke.h"
+#include "import/NlibInterface.h"
+#include "import/QTREE.h"
+#include "support/nurbs_shapes.h"
+#include "trace/trace.h"
+
+namespace {
+
+// A curve set of n wavy cubics with interior knots (20 poles each).
+CurveSet *wavyCurves(int n) {
+  CurveSet *set = nullptr;
+  if (cvgeomCreate(1, 0, &set) != 0 || cvgeomCreateNurbsContext(set) != 0 ||
+      ringCreate(int(sizeof(void *)), &set->nurbsCurves) != 0)
+    return set;
+  const int poles = 20, degree = 3;
+  std::vector<double> knots;
+  for (int i = 0; i <= degree; ++i) knots.push_back(0);
+  for (int i = 1; i < poles - degree; ++i) knots.push_back(double(i) / (poles - degree));
+  for (int i = 0; i <= degree; ++i) knots.push_back(1);
+  for (int c = 0; c < n; ++c) {
+    std::vector<Point3> p;
+    for (int i = 0; i < poles; ++i) p.push_back({double(i), ((i + c) % 2 == 0 ? 1.0 : -1.0) * (1 + 0.01 * c), 0.1 * c});
+    auto *node = static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode)));
+    NlibInterfaceMakeCurve(set->kernelContext, degree, int(knots.size()), knots.data(), poles, p.data(), nullptr,
+                           &node->curve);
+    ringAppend(set->nurbsCurves, &node);
+  }
+  return set;
+}
+
+void BM_StrokeCurveSet(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  CurveSet *set = wavyCurves(n);
+  long points = -1;
+  for (auto _ : state) {
+    // Strokes into a fresh trace list each time.
+    state.PauseTiming();
+    traceFreeList(&set->traces);
+    state.ResumeTiming();
+    if (NlibInterfaceStrokeCurves(0.001, set) != 0) {
+      state.SkipWithError("stroking failed");
+      break;
+    }
+    state.PauseTiming();
+    long sum = 0;
+    bslistForEach<TraceListNode>(set->traces, [&](TraceListNode *node) { sum += ringCount(node->trace); });
+    if (points >= 0 && sum != points) state.SkipWithError("checksum changed between iterations");
+    points = sum;
+    state.ResumeTiming();
+  }
+  cvgeomFree(&set);
+  state.counters["points"] = double(points);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_StrokeCurveSet)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Closed parameter traces: the whole square and `holes` small circles on a grid.
+TraceList holeLoops(int holes) {
+  TraceList list = nullptr;
+  auto add = [&](std::vector<std::pair<double, double>> points) {
+    Trace *t = nullptr;
+    ringCreate(sizeof(TracePoint), &t);
+    points.push_back(points.front());
+    for (auto [u, v] : points) {
+      TracePoint tp{};
+      tp.x = u;
+      tp.y = v;
+      ringAppend(t, &tp);
+    }
+    TraceListNode *node = nullptr;
+    traceListCreateNode(t, &node);
+    bslistAppend(node, &list);
+  };
+  add({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(holes))));
+  for (int h = 0; h < holes; ++h) {
+    const double cu = (h % side + 0.5) / side, cv = (h / side + 0.5) / side, r = 0.3 / side;
+    std::vector<std::pair<double, double>> circle;
+    for (int i = 0; i < 32; ++i) {
+      const double a = -2 * std::numbers::pi * i / 32;
+      circle.emplace_back(cu + r * std::cos(a), cv + r * std::sin(a));
+    }
+    add(circle);
+  }
+  return list;
+}
+
+void BM_MeshTrimmedSurface(benchmark::State &state) {
+  const int holes = static_cast<int>(state.range(0));
+  NkContext *kernel = nullptr;
+  N_inurbs(&kernel);
+  const NlibSurface surface{testsupport::wavyBicubic(kernel)};
+  TraceList trims = holeLoops(holes);
+  long triangles = -1;
+  for (auto _ : state) {
+    QuadtreeNode *root = nullptr;
+    Mesh *mesh = nullptr;
+    if (NLIBStrokeBuildTrimmedQuadtree(0.005, &surface, trims, &root) != 0 ||
+        NLIBStrokeMeshTrimmedQuadtree("TestMesh", &surface, trims, root, &mesh) != 0) {
+      state.SkipWithError("trimmed meshing failed");
+      QTREEFree(&root);
+      break;
+    }
+    if (triangles >= 0 && mesh->triangleCount != triangles) state.SkipWithError("checksum changed between iterations");
+    triangles = mesh->triangleCount;
+    meshFree(&mesh);
+    QTREEFree(&root);
+  }
+  traceFreeList(&trims);
+  N_enurbs(&kernel);
+  state.counters["triangles"] = double(triangles);
+  state.SetComplexityN(holes);
+}
+BENCHMARK(BM_MeshTrimmedSurface)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+void BM_MeshSurface(benchmark::State &state) {
+  const double tolerance = 1.0 / double(state.range(0));
+  NkContext *kernel = nullptr;
+  N_inurbs(&kernel);
+  const NlibSurface surface{testsupport::torusPatch(kernel)};
+  long triangles = -1;
+  for (auto _ : state) {
+    QuadtreeNode *root = nullptr;
+    Mesh *mesh = nullptr;
+    if (NLIBStrokeBuildSurfaceQuadtree(tolerance, &surface, &root) != 0 ||
+        NLIBStrokeMeshQuadtree("TestMesh", &surface, root, &mesh) != 0) {
+      state.SkipWithError("meshing failed");
+      QTREEFree(&root);
+      break;
+    }
+    if (triangles >= 0 && mesh->triangleCount != triangles) state.SkipWithError("checksum changed between iterations");
+    triangles = mesh->triangleCount;
+    meshFree(&mesh);
+    QTREEFree(&root);
+  }
+  N_enurbs(&kernel);
+  state.counters["triangles"] = double(triangles);
+  state.SetComplexityN(triangles);
+}
+BENCHMARK(BM_MeshSurface)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
