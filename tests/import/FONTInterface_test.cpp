@@ -234,6 +234,44 @@ TEST(FONTInterface, AdvanceBlankAndKerning) {
   }
 }
 
+// A font without a capital M is scaled by its cap height; of its kerning pairs only the listed
+// one moves the pen.
+TEST(FONTInterface, FontWithoutCapitalMScalesByCapHeight) {
+  const std::vector<char> font = fileBytes(SPINDARA_TEST_DATA "/import/fonts/tiny.ttf");
+  ASSERT_FALSE(font.empty());
+  auto draw = [&](const char *text, std::vector<Box> *glyphs) {
+    TextCurveRequest r = request(1, 5);
+    CurveSet *set = nullptr;
+    cvgeomCreate(1, 0, &set);
+    int n = 0;
+    const int status = FONTInterfaceTextToCurvesWithFont(&r, font.data(), font.size(), text, set, &n);
+    for (TraceListNode *node : bslistRecords<TraceListNode>(set->traces)) {
+      Box b;
+      for (const P &p : pointsOf(node->trace)) b.add(p);
+      glyphs->push_back(b);
+    }
+    cvgeomFree(&set);
+    return status;
+  };
+  // The font (1000 units a cell, caps 700 high): I is a bar from 100 to 200, 0 to 700; advances
+  // I 300, o 500, V 600; the pair I V kerns by -100.
+  const double s = 5.0 / 700;
+  std::vector<Box> g;
+  ASSERT_EQ(draw("I", &g), ST_OK);
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_NEAR(g[0].y1 - g[0].y0, 5, 1e-9);
+  EXPECT_NEAR(g[0].x0, 100 * s, 1e-9);
+  g.clear();
+  ASSERT_EQ(draw("IVI o", &g), ST_OK);
+  ASSERT_EQ(g.size(), 5u);   // I, V, I, and the two rings of o
+  EXPECT_NEAR(g[1].x0, (300 - 100) * s, 1e-9);
+  EXPECT_NEAR(g[2].x0, (300 - 100 + 600 + 100) * s, 1e-9);
+  EXPECT_NEAR(g[3].x0, (300 - 100 + 600 + 300 + 192 * 1000.0 / 576 + 50) * s, 1e-6);
+  // The rings of o: quadratic pieces stroked within the tolerance of the circle-like outline.
+  EXPECT_NEAR(g[3].y1 - g[3].y0, 500 * s, chordTolerance() + 1e-9);
+  EXPECT_NEAR(g[4].x1 - g[4].x0, 200 * s, chordTolerance() + 1e-9);
+}
+
 // Paragraph justification: the box of one line lands where the code says, and a rotated
 // paragraph is the unrotated one turned about the origin.
 TEST(FONTInterface, JustificationAndRotation) {
