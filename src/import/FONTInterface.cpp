@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include <fontconfig/fontconfig.h>
@@ -33,6 +34,7 @@ constexpr size_t kMaxFaceName = 31;      // characters of a face name that reach
 constexpr double kMinTolerance = 0.01;   // finest stroking, in cell units (1/57600 of the cell)
 constexpr double kMaxGlyphCells = 64.0;  // a glyph reaching further than this many cells is damaged
 constexpr size_t kMaxGlyphPoints = 200000;   // points of one glyph beyond which its outline is damaged
+constexpr size_t kMaxTextPoints = 10000000;   // points of one text beyond which memory is refused
 constexpr double kNoLimit = 1e300;       // limits at or beyond this count as none
 
 struct Box {
@@ -425,6 +427,14 @@ int textToCurves(const TextCurveRequest &r, FT_Face face, const std::string &tex
   const KerningTable kerning(face, factor);
   GlyphOutline outline(face, factor, cellTolerance);
 
+  // Each glyph of the font is loaded and stroked once, then copied to every place it is used.
+  struct Cached {
+    bool loaded = false;
+    double advance = 0;
+    Glyph glyph;
+  };
+  std::unordered_map<FT_UInt, Cached> cache;
+  size_t points = 0;
   std::vector<Word> words(1);
   double pen = 0;
   FT_UInt previous = 0;
@@ -438,8 +448,16 @@ int textToCurves(const TextCurveRequest &r, FT_Face face, const std::string &tex
       continue;
     }
     const FT_UInt index = FT_Get_Char_Index(face, c);
-    double advance = 0;
-    if (!outline.Load(index, &advance)) {
+    auto [it, added] = cache.try_emplace(index);
+    Cached &cached = it->second;
+    if (added) {
+      cached.loaded = outline.Load(index, &cached.advance);
+      if (cached.loaded) {
+        const int status = outline.ToTraces(0, &cached.glyph);
+        if (status != ST_OK) return status;
+      }
+    }
+    if (!cached.loaded) {
       previous = index;
       first = false;
       continue;
@@ -447,12 +465,15 @@ int textToCurves(const TextCurveRequest &r, FT_Face face, const std::string &tex
     if (!first) pen += kerning.Amount(previous, index);
     first = false;
     previous = index;
-    Glyph g;
-    const int status = outline.ToTraces(pen, &g);
-    if (status != ST_OK) return status;
-    pen += advance;
+    if (!cached.glyph.contours.empty()) {
+      for (const Contour &k : cached.glyph.contours) points += k.size();
+      if (points > kMaxTextPoints) return STATUS_ERR(ST_NO_MEMORY);
+      Glyph g = cached.glyph;
+      g.move(pen, 0);
+      words.back().glyphs.push_back(std::move(g));
+    }
+    pen += cached.advance;
     if (!std::isfinite(pen) || std::fabs(pen) > 1e12) return STATUS_ERR(ST_READ_FAILED);
-    if (!g.contours.empty()) words.back().glyphs.push_back(std::move(g));
   }
   if (words.back().glyphs.empty()) words.pop_back();
   if (words.empty()) return STATUS_ERR(ST_BAD_ARGS);
