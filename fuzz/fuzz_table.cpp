@@ -14,6 +14,7 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"vrml_file", fuzzVrmlFile},     {"brix_file", fuzzBrixFile},
     {"dxf_faces", fuzzDxfFaces},
     {"drawing_dxf", fuzzDrawingDxf}, {"drawing_json", fuzzDrawingJson},
+    {"font_outline", fuzzFontOutline},
     {"stock_section", fuzzStockSection}, {"old_part_file", fuzzOldPartFile},
     {"simkit_stock", fuzzSimkitStock},
     {"layer_section", fuzzLayerSection},

@@ -15,6 +15,9 @@ packages=(
   libpolyclipping-dev
   # Drawings: DXF through dxflib; DWG through a Node.js converter whose JSON is read with nlohmann-json.
   libdxflib-dev nlohmann-json3-dev nodejs
+  # Text as curves: glyph outlines through FreeType, faces found through fontconfig, and the
+  # Liberation faces (metric twins of the common drawing fonts) the tests measure.
+  libfreetype-dev libfontconfig-dev fonts-liberation2
 )
 
 missing=()

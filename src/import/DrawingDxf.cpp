@@ -46,6 +46,10 @@ class Filler : public DL_CreationAdapter {
     drawing_->layers.push_back(layer);
   }
 
+  void addTextStyle(const DL_StyleData &data) override {
+    drawing_->styles.push_back({data.name, data.primaryFontFile, data.flags});
+  }
+
   void addBlock(const DL_BlockData &data) override {
     block_ = findOrAddBlock(data.name);
     drawing_->blocks[block_].base = {data.bpx, data.bpy, data.bpz};
@@ -160,6 +164,9 @@ class Filler : public DL_CreationAdapter {
     e.height = d.height;
     e.width = d.width;
     e.attachment = d.attachmentPoint;
+    e.drawingDirection = d.drawingDirection;
+    e.lineSpacingStyle = d.lineSpacingStyle;
+    e.lineSpacing = d.lineSpacingFactor;
     e.text = d.text;
     e.style = d.style;
     e.rotation = d.angle;

@@ -60,10 +60,13 @@ struct DrawingEntity {
   std::vector<Point3> controlPoints;
   std::vector<double> knots, weights;
   std::vector<Point3> fitPoints;
-  // text
-  std::string text, style, fontFile;
+  // text: p[0] position (MTEXT: insertion point in world coordinates), MTEXT p[1] its direction
+  std::string text, style;
   double height = 0, rotation = 0, width = 0;
   int32_t hAlign = 0, vAlign = 0, attachment = 1;
+  double lineSpacing = 1;           // MTEXT line spacing factor
+  int32_t lineSpacingStyle = 0;     // MTEXT
+  int32_t drawingDirection = 1;     // MTEXT: 1 left to right, 3 top to bottom, 5 by style
   // insert
   std::string block;
   double sx = 1, sy = 1, sz = 1;
@@ -82,8 +85,15 @@ struct DrawingLayer {
   uint8_t red = 255, green = 255, blue = 255;
 };
 
+// A text style: its name, the file of its font (as the drawing names it) and its flags.
+struct DrawingTextStyle {
+  std::string name, fontFile;
+  int32_t flags = 0;
+};
+
 struct Drawing {
   std::vector<DrawingLayer> layers;
+  std::vector<DrawingTextStyle> styles;
   int32_t measurement = 0;   // the MEASUREMENT variable; 1 metric
   std::vector<DrawingBlock> blocks;
 };

@@ -142,6 +142,9 @@ void entity(const json &o, DrawingEntity *e) {
   e->hAlign = integer(o, "hAlign", 0, 0, 5);
   e->vAlign = integer(o, "vAlign", 0, 0, 3);
   e->attachment = integer(o, "attachment", 1, 0, 9);
+  e->lineSpacing = number(o, "lineSpacing", 1);
+  e->lineSpacingStyle = integer(o, "lineSpacingStyle", 0, 0, 2);
+  e->drawingDirection = integer(o, "drawingDirection", 1, 0, 6);
   e->block = text(o, "block", "");
   if (o.contains("scale")) {
     const Point3 s = point(o["scale"]);
@@ -185,6 +188,10 @@ void build(const json &root, Drawing *out) {
     layer.colorIndex = std::abs(integer(l, "colorIndex", 7, -257, 257));
     drawingIndexColour(layer.colorIndex, &layer.red, &layer.green, &layer.blue);
     out->layers.push_back(layer);
+  }
+  for (const json &t : array(root, "styles")) {
+    if (!t.is_object()) throw BadForm{"a text style is not an object"};
+    out->styles.push_back({text(t, "name", ""), text(t, "fontFile", ""), integer(t, "flags", 0, 0, 0xffff)});
   }
   for (const json &b : array(root, "blocks")) {
     if (!b.is_object()) throw BadForm{"a block is not an object"};

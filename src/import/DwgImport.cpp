@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
+#include <cfloat>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,6 +25,7 @@
 #include "host/host.h"
 #include "import/DrawingDxf.h"
 #include "import/DwgConverter.h"
+#include "import/FONTInterface.h"
 #include "import/ImportedAttributes.h"
 #include "trace/trace.h"
 #include "trace/trace_arc.h"
@@ -378,6 +381,43 @@ struct Importer {
     finishTrace(b, e, "Vertex");
   }
 
+  // TEXT, MTEXT and RTEXT: the outlines of the text, one trace and one record per outline, in
+  // the entity's plane and mapped by the inserts.
+  void text(const DrawingEntity &e) {
+    TextCurveRequest request;
+    std::string contents;
+    const char *base = e.kind == DRAWING_TEXT ? "Text" : e.kind == DRAWING_MTEXT ? "MText" : "Rtext";
+    const int built = e.kind == DRAWING_TEXT    ? DwgTextToRequest(drawing, &e, &request, &contents)
+                      : e.kind == DRAWING_MTEXT ? DwgMTextToRequest(drawing, &e, &request, &contents)
+                                                : DwgRTextToRequest(drawing, &e, &request, &contents);
+    if (built != ST_OK || contents.empty()) return;
+    CurveSet *outlines = nullptr;
+    if (cvgeomCreate(0, 0, &outlines) != ST_OK) return;
+    std::unique_ptr<CurveSet *, void (*)(CurveSet **)> owner(&outlines, cvgeomFree);
+    int added = 0;
+    FONTInterfaceTextToCurves(&request, std::move(contents), outlines, &added);
+    const Plane plane(e.normal);
+    for (TraceListNode *node : bslistRecords<TraceListNode>(outlines->traces)) {
+      TraceBuild b;
+      b.trace = node->trace;
+      node->trace = nullptr;
+      if (b.trace == nullptr || b.trace->used == nullptr) continue;
+      if (!plane.flat) {
+        auto *first = static_cast<RingNode *>(b.trace->used);
+        RingNode *at = first;
+        do {
+          auto *tp = static_cast<TracePoint *>(at->data);
+          const Point3 w = plane.world(Point3{tp->x, tp->y, tp->z});
+          tp->x = w.x;
+          tp->y = w.y;
+          tp->z = w.z;
+          at = at->next;
+        } while (at != first);
+      }
+      finishTrace(b, e, nextName(base));
+    }
+  }
+
   void polyface(const DrawingEntity &e) {
     const std::string name = nextName("Mesh");
     std::vector<Point3> points;
@@ -493,8 +533,11 @@ struct Importer {
       case DRAWING_POLYFACE: if (wantMeshes) polyface(e); break;
       case DRAWING_POLYMESH: if (wantMeshes) polymesh(e); break;
       case DRAWING_FACE3D: if (wantMeshes) face(e); break;
+      case DRAWING_TEXT:
+      case DRAWING_MTEXT:
+      case DRAWING_RTEXT: if (wantCurves) text(e); break;
       case DRAWING_INSERT: insert(e); break;
-      default: break;   // texts and everything else: nothing
+      default: break;   // everything else: nothing
     }
   }
 
@@ -540,7 +583,131 @@ bool hasExtension(const char *path, const char *ext) {
   return n >= m && strcasecmp(path + n - m, ext) == 0;
 }
 
+// Style fields common to all texts: the face of the style's font file, its flow and flag bits.
+void styleToRequest(const Drawing *drawing, const DrawingEntity &e, TextCurveRequest *r) {
+  FONTInterfaceInitTextRequest(r);
+  if (drawing == nullptr || e.style.empty()) return;
+  r->styleName = e.style;
+  for (const DrawingTextStyle &s : drawing->styles) {
+    if (strcasecmp(s.name.c_str(), e.style.c_str()) != 0) continue;
+    if (!s.fontFile.empty()) FONTInterfaceFaceNameOfFile(s.fontFile, r);
+    if (s.flags & 0x80) r->flow = 1;
+    if (s.flags & 0x02) r->styleFlag = 1;
+    break;
+  }
+}
+
 }  // namespace
+
+int DwgTextToRequest(const Drawing *drawing, const DrawingEntity *e, TextCurveRequest *request, std::string *text) {
+  if (e == nullptr || request == nullptr || text == nullptr) return STATUS_ERR(ST_NULL_REF);
+  styleToRequest(drawing, *e, request);
+  request->origin = e->p[0];
+  request->height = e->height;
+  request->rotation = e->rotation;
+  request->extra1 = e->width;
+  request->extra2 = 0;
+  request->boxWidth = request->columnLimit = request->lineLimit = DBL_MAX;
+  const int h = e->hAlign, v = e->vAlign;
+  if (h >= 0 && h <= 2)
+    request->justification = v == 3 ? h : v == 2 ? 3 + h : 6 + h;
+  else if (h == 3) {
+    request->justification = 6;
+    request->aligned = 1;
+  } else if (h == 4) {
+    request->justification = 4;
+  } else if (h == 5) {
+    request->justification = 6;
+    request->fit = 1;
+  }
+  request->kind = TEXT_KIND_LINE;
+  *text = e->text;
+  return ST_OK;
+}
+
+void DwgMTextParse(const std::string &contents, TextCurveRequest *request, std::string *text) {
+  std::string body = contents;
+  if (!body.empty() && body[0] == '{') {
+    body.erase(0, 1);
+    const size_t semi = body.find(';');
+    if (semi != std::string::npos) {
+      const std::string format = body.substr(0, semi);
+      body.erase(0, semi + 1);
+      const size_t face = format.find("\\f");
+      if (face != std::string::npos) {
+        const size_t bar = format.find('|', face + 2);
+        request->faceName = format.substr(face + 2, bar == std::string::npos ? std::string::npos : bar - face - 2);
+      }
+      auto code = [&](const char *key, size_t digits) -> const char * {
+        const size_t at = format.find(key);
+        if (at == std::string::npos || at + 2 + digits > format.size()) return nullptr;
+        for (size_t k = 0; k < digits; ++k)
+          if (!std::isdigit(static_cast<unsigned char>(format[at + 2 + k]))) return nullptr;
+        return format.c_str() + at + 2;
+      };
+      if (const char *b = code("|b", 1)) request->bold = *b == '1' ? 1 : 0;
+      if (const char *i = code("|i", 1)) request->italic = *i == '1' ? 1 : 0;
+      if (const char *c = code("|c", 1)) request->charset = *c - '0';
+      if (const char *p = code("|p", 2)) request->pitch = (p[0] - '0') * 10 + (p[1] - '0');
+    }
+    const size_t underline = body.find("\\L");
+    if (underline != std::string::npos) {
+      body.erase(underline, 2);
+      request->underline = 1;
+    }
+    if (!body.empty() && body.back() == '}') body.pop_back();
+  }
+  text->clear();
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\\') {
+      if (++i >= body.size()) break;
+    }
+    text->push_back(body[i]);
+  }
+}
+
+int DwgMTextToRequest(const Drawing *drawing, const DrawingEntity *e, TextCurveRequest *request, std::string *text) {
+  if (e == nullptr || request == nullptr || text == nullptr) return STATUS_ERR(ST_NULL_REF);
+  styleToRequest(drawing, *e, request);
+  DwgMTextParse(e->text, request, text);
+  request->origin = e->p[0];
+  request->direction = e->p[1];
+  request->height = e->height;
+  request->boxWidth = e->width;
+  request->columnLimit = DBL_MAX;
+  request->lineLimit = e->width;
+  request->lineSpacing = e->lineSpacing;
+  request->lineSpacingStyle = e->lineSpacingStyle;
+  if (e->drawingDirection >= 1 && e->drawingDirection <= 4) request->flow = e->drawingDirection - 1;
+  request->justification = e->attachment >= 1 && e->attachment <= 9 ? e->attachment - 1 : 0;
+  // The text lies in the entity's plane: origin and direction in its coordinates.
+  Point3 ax{1, 0, 0}, ay{0, 1, 0}, az{0, 0, 1};
+  const Plane plane(e->normal);
+  if (!plane.flat) {
+    ax = plane.ax;
+    ay = plane.ay;
+    az = plane.az;
+  }
+  auto dot = [](Point3 a, Point3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  request->origin = {dot(e->p[0], ax), dot(e->p[0], ay), dot(e->p[0], az)};
+  const double dx = dot(e->p[1], ax), dy = dot(e->p[1], ay);
+  double angle = dx != 0 || dy != 0 ? std::atan2(dy, dx) : e->rotation;
+  if (angle < 0) angle += kTwoPi;
+  request->rotation = angle;
+  request->kind = TEXT_KIND_PARAGRAPH;
+  return ST_OK;
+}
+
+int DwgRTextToRequest(const Drawing *drawing, const DrawingEntity *e, TextCurveRequest *request, std::string *text) {
+  if (e == nullptr || request == nullptr || text == nullptr) return STATUS_ERR(ST_NULL_REF);
+  styleToRequest(drawing, *e, request);
+  request->height = e->height;
+  request->rotation = e->rotation;
+  request->origin = e->p[0];
+  request->kind = TEXT_KIND_RLINE;
+  *text = e->text;
+  return ST_OK;
+}
 
 int DwgImportDrawing(const Drawing *drawing, const DwgImportOutputs *outputs) {
   if (drawing == nullptr || outputs == nullptr) return STATUS_ERR(ST_BAD_ARGS);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "core/status.h"
 #include "import/DrawingDxf.h"
 #include "import/DwgConverter.h"
+#include "import/FONTInterface.h"
 #include "import/ImportedAttributes.h"
 #include "support/named_file.h"
 #include "support/trace_build.h"
@@ -126,6 +128,8 @@ TEST(DwgImport, FixtureGivesEveryKindWithRecordsInStep) {
 
   const std::vector<std::string> expected = {"Line1", "Arc1", "Circle1", "Ellipse1", "LWPolyLine1", "LWPolyLine2",
                                              "LWPolyLine3", "2dPolyLine1", "3dPolyLine1", "Vertex", "Spline1",
+                                             "Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "MText1",
+                                             "MText2", "MText3", "MText4", "MText5", "MText6", "MText7", "MText8",
                                              "Line2", "Line3", "Line4"};
   EXPECT_EQ(out.curveNames(), expected);
   const std::vector<Trace *> traces = out.traces();
@@ -139,8 +143,8 @@ TEST(DwgImport, FixtureGivesEveryKindWithRecordsInStep) {
   EXPECT_EQ(circle.blue, 255);
   EXPECT_EQ(circle.red, 0);
   EXPECT_STREQ(Outputs::attr(out.curveAttributes, 3).name, "Ellipse1");
-  EXPECT_STREQ(Outputs::attr(out.curveAttributes, 13).layerName, "PROFILE");
-  expectPoints(traces[13], {{0, 10}, {20, 10}});
+  EXPECT_STREQ(Outputs::attr(out.curveAttributes, 27).layerName, "PROFILE");
+  expectPoints(traces[27], {{0, 10}, {20, 10}});
 
   // Arc: three points on the circle, the middle one an arc point at 315 degrees.
   const auto arc = pointsOf(traces[1]);
@@ -187,9 +191,22 @@ TEST(DwgImport, FixtureGivesEveryKindWithRecordsInStep) {
 
   // The nested insert: the inner block's line (base 1,0) scaled by 2, turned 90 degrees, moved to
   // 10,0 and then to 100,100.
-  expectPoints(traces[11], {{110, 100}, {110, 104}}, 1e-9);
+  expectPoints(traces[25], {{110, 100}, {110, 104}}, 1e-9);
   // The block that inserts itself converts its own line once.
-  expectPoints(traces[12], {{300, 0}, {301, 1}}, 1e-9);
+  expectPoints(traces[26], {{300, 0}, {301, 1}}, 1e-9);
+
+  // "SHAFT" (its H is flat-topped) stands on y = -10 with capitals 2.5 high; the MTEXT "BORE"
+  // hangs from its insertion point (attachment top left).
+  double hTop = -1e300, hBottom = 1e300, boreTop = -1e300;
+  for (const P &p : pointsOf(traces[12])) {
+    hTop = std::max(hTop, p.y);
+    hBottom = std::min(hBottom, p.y);
+  }
+  for (int i = 17; i < 25; ++i)
+    for (const P &p : pointsOf(traces[i])) boreTop = std::max(boreTop, p.y);
+  EXPECT_NEAR(hBottom, -10, 1e-9);
+  EXPECT_NEAR(hTop - hBottom, 2.5, 1e-9);
+  EXPECT_NEAR(boreTop, -20, 0.05);
 
   // Meshes: the polyface keeps its one good face, the polygon mesh has 2 cells, the inner block's
   // 3D face is mapped like the line, model space's two 3D faces give three triangles.
@@ -221,8 +238,8 @@ TEST(DwgImport, PartialOutputsGiveOnlyWhatWasAskedFor) {
   Outputs out;
   CDwgImporter region(&out.units, 0.01, nullptr, &out.curves, out.curveAttributes, nullptr, out.layers);
   EXPECT_EQ(region.ReadFile((kDir + "fixture.dxf").c_str()), ST_OK);
-  EXPECT_EQ(cvgeomCountTraces(out.curves), 14);
-  EXPECT_EQ(out.curveAttributes->count, 14);
+  EXPECT_EQ(cvgeomCountTraces(out.curves), 28);
+  EXPECT_EQ(out.curveAttributes->count, 28);
   EXPECT_EQ(geomCountMeshes(out.geometry), 0);
   EXPECT_EQ(out.geometryAttributes->count, 0);
 }
@@ -321,6 +338,207 @@ TEST(DwgImport, JsonFixtureGoesThroughTheWalker) {
   const auto traces = out.traces();
   for (const P &p : pointsOf(traces[1])) EXPECT_NEAR(distance2D(p, 5, 0), 5, 1e-9);
   expectPoints(traces[2], {{5, 5}, {5, 6}}, 1e-12);
+}
+
+namespace {
+
+struct Extent {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  void add(const Trace *t) {
+    for (const P &p : pointsOf(t)) {
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+  }
+};
+
+// The extent of the outlines of a text drawn directly.
+Extent drawn(const char *face, double height, const char *text) {
+  TextCurveRequest r;
+  FONTInterfaceInitTextRequest(&r);
+  r.kind = TEXT_KIND_LINE;
+  r.faceName = face;
+  r.height = height;
+  CurveSet *set = nullptr;
+  cvgeomCreate(1, 0, &set);
+  FONTInterfaceTextToCurves(&r, text, set, nullptr);
+  Extent e;
+  for (TraceListNode *n : bslistRecords<TraceListNode>(set->traces)) e.add(n->trace);
+  cvgeomFree(&set);
+  return e;
+}
+
+}  // namespace
+
+// Texts become closed outlines, one trace and one record per outline, named per converter; the
+// style's font file picks the face; a text that draws nothing leaves no record; inserted texts
+// follow the block transform.
+TEST(DwgImport, TextsBecomeOutlinesWithRecordsInStep) {
+  Outputs out;
+  ASSERT_EQ(out.read(kDir + "texts.dxf"), ST_OK);
+  EXPECT_EQ(out.curveNames(), (std::vector<std::string>{"Text1", "Text2", "Text3", "Text4", "MText1", "MText2",
+                                                        "MText3", "MText4", "MText5", "Line1"}));
+  const auto traces = out.traces();
+  ASSERT_EQ(traces.size(), 10u);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_STREQ(Outputs::attr(out.curveAttributes, i).layerName, "TEXTS");
+    const auto pts = pointsOf(traces[i]);
+    ASSERT_GE(pts.size(), 4u);
+    EXPECT_EQ(pts.front().x, pts.back().x);
+    EXPECT_EQ(pts.front().y, pts.back().y);
+  }
+  // "MM" in the serif face of the style's font file, moved to 10,0.
+  Extent mm;
+  mm.add(traces[0]);
+  mm.add(traces[1]);
+  const Extent serif = drawn("Liberation Serif", 2, "MM"), sans = drawn("Liberation Sans", 2, "MM");
+  EXPECT_NEAR(mm.x0, 10 + serif.x0, 1e-9);
+  EXPECT_NEAR(mm.x1, 10 + serif.x1, 1e-9);
+  EXPECT_GT(std::fabs(serif.x1 - sans.x1), 0.05);
+  EXPECT_NEAR(mm.y1 - mm.y0, 2, 1e-9);
+  // The turned "M" (a style whose font is not installed: the default face) runs up from 0,100.
+  Extent up;
+  up.add(traces[2]);
+  EXPECT_NEAR(up.x1, 0, 1e-9);
+  EXPECT_NEAR(up.x0, -1, 1e-9);
+  EXPECT_GT(up.y0, 100);
+  // The block's "M": 1 high, scaled by 2 and turned a quarter at 100,0.
+  Extent tag;
+  tag.add(traces[3]);
+  EXPECT_NEAR(tag.x1, 100, 1e-9);
+  EXPECT_NEAR(tag.x0, 98, 1e-9);
+  // The middle-centre paragraph "AB" is centred on 50,50 and drawn in the mono face (A is two
+  // outlines, B three).
+  Extent ab;
+  for (int i = 4; i < 9; ++i) ab.add(traces[i]);
+  EXPECT_NEAR((ab.x0 + ab.x1) / 2, 50, 1e-9);
+  EXPECT_NEAR((ab.y0 + ab.y1) / 2, 50, 0.05);
+  const Extent mono = drawn("Liberation Mono", 2, "AB");
+  EXPECT_NEAR(ab.x1 - ab.x0, mono.x1 - mono.x0, 1e-9);
+}
+
+// TEXT justification codes from the horizontal and vertical modes; MTEXT attachment, flow and
+// direction.
+TEST(DwgImport, TextRequestsFromTheEntities) {
+  const struct {
+    int h, v, code, aligned, fit;
+  } cases[] = {{0, 0, 6, 0, 0}, {1, 1, 7, 0, 0}, {2, 2, 5, 0, 0}, {0, 3, 0, 0, 0}, {1, 3, 1, 0, 0},
+               {2, 3, 2, 0, 0}, {1, 2, 4, 0, 0}, {3, 0, 6, 1, 0}, {4, 0, 4, 0, 0}, {5, 0, 6, 0, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "h " << c.h << " v " << c.v);
+    DrawingEntity e;
+    e.kind = DRAWING_TEXT;
+    e.hAlign = c.h;
+    e.vAlign = c.v;
+    e.text = "T";
+    e.height = 3;
+    TextCurveRequest r;
+    std::string text;
+    ASSERT_EQ(DwgTextToRequest(nullptr, &e, &r, &text), ST_OK);
+    EXPECT_EQ(r.kind, TEXT_KIND_LINE);
+    EXPECT_EQ(r.justification, c.code);
+    EXPECT_EQ(r.aligned, c.aligned);
+    EXPECT_EQ(r.fit, c.fit);
+    EXPECT_EQ(r.height, 3);
+    EXPECT_EQ(text, "T");
+  }
+  DrawingEntity m;
+  m.kind = DRAWING_MTEXT;
+  m.text = "X";
+  m.attachment = 9;
+  m.drawingDirection = 3;
+  m.p[1] = {0, -1, 0};
+  m.width = 12;
+  m.style = "S";
+  Drawing d;
+  d.styles.push_back({"s", "LiberationSerif-Bold.ttf", 0x82});
+  TextCurveRequest r;
+  std::string text;
+  ASSERT_EQ(DwgMTextToRequest(&d, &m, &r, &text), ST_OK);
+  EXPECT_EQ(r.kind, TEXT_KIND_PARAGRAPH);
+  EXPECT_EQ(r.justification, 8);
+  EXPECT_EQ(r.flow, 2);
+  EXPECT_EQ(r.styleFlag, 1);
+  EXPECT_EQ(r.faceName, "Liberation Serif");
+  EXPECT_EQ(r.styleName, "S");
+  EXPECT_NEAR(r.rotation, 1.5 * M_PI, 1e-15);
+  EXPECT_EQ(r.boxWidth, 12);
+  m.drawingDirection = 5;
+  m.style.clear();
+  ASSERT_EQ(DwgMTextToRequest(&d, &m, &r, &text), ST_OK);
+  EXPECT_EQ(r.flow, 0);
+  EXPECT_EQ(r.faceName, "Arial");
+  EXPECT_EQ(DwgRTextToRequest(&d, nullptr, &r, &text), ST_NULL_REF);
+}
+
+// MTEXT format codes: the face, bold, italic, charset and pitch of the format group, underline,
+// and every other backslash dropped with the character after it kept.
+TEST(DwgImport, MTextFormatCodes) {
+  const struct {
+    const char *contents;
+    const char *text;
+    const char *face;
+    int bold, italic, charset, pitch, underline;
+  } cases[] = {
+      {"{\\fArial|b1|i0;Word}", "Word", "Arial", 1, 0, 0, 14, 0},
+      {"{\\fTimes New Roman|b0|i1|c2|p34;\\LUnder}", "Under", "Times New Roman", 0, 1, 2, 34, 1},
+      {"{\\fMono;Hello \\LWorld}", "Hello World", "Mono", 0, 0, 0, 14, 1},
+      {"{No format}", "No format", "Arial", 0, 0, 0, 14, 0},
+      {"Line\\Pnext", "LinePnext", "Arial", 0, 0, 0, 14, 0},
+      {"a\\\\b\\", "a\\b", "Arial", 0, 0, 0, 14, 0},
+      {"{\\f|bx|p3;x}", "x", "", 0, 0, 0, 14, 0},
+      {"{;}", "", "Arial", 0, 0, 0, 14, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.contents);
+    TextCurveRequest r;
+    FONTInterfaceInitTextRequest(&r);
+    std::string text;
+    DwgMTextParse(c.contents, &r, &text);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(r.faceName, c.face);
+    EXPECT_EQ(r.bold, c.bold);
+    EXPECT_EQ(r.italic, c.italic);
+    EXPECT_EQ(r.charset, c.charset);
+    EXPECT_EQ(r.pitch, c.pitch);
+    EXPECT_EQ(r.underline, c.underline);
+  }
+}
+
+// The converter's form of the three text kinds: styles by name, records per outline.
+TEST(DwgImport, JsonTextsGoThroughTheWalker) {
+  const std::string json = R"({"format":"spindara-drawing","version":1,"measurement":1,
+    "layers":[{"name":"0","colorIndex":7}],
+    "styles":[{"name":"Mono","fontFile":"LiberationMono-Regular.ttf","flags":0}],
+    "blocks":[{"name":"*Model_Space","entities":[
+      {"kind":"TEXT","layer":"0","style":"Mono","points":[[0,0,0]],"text":"I","height":1},
+      {"kind":"MTEXT","layer":"0","points":[[0,10,0],[1,0,0]],"text":"{\fArial|b1|i0;I}","height":1,
+       "width":5,"attachment":1,"lineSpacing":1,"drawingDirection":1},
+      {"kind":"RTEXT","layer":"0","points":[[0,20,0]],"text":"I","height":1,"rotation":0},
+      {"kind":"TEXT","layer":"0","points":[[0,0,0]],"text":"","height":1},
+      {"kind":"LINE","layer":"0","points":[[0,0,0],[1,0,0]]}]}]})";
+  Drawing d;
+  std::string message;
+  ASSERT_EQ(DwgConverterParseJson(json, &d, &message), ST_OK) << message;
+  ASSERT_EQ(d.styles.size(), 1u);
+  Outputs out;
+  const DwgImportOutputs o = out.all();
+  ASSERT_EQ(DwgImportDrawing(&d, &o), ST_OK);
+  EXPECT_EQ(out.curveNames(), (std::vector<std::string>{"Text1", "MText1", "Rtext1", "Line1"}));
+  const auto traces = out.traces();
+  Extent text, mtext, rtext;
+  text.add(traces[0]);
+  mtext.add(traces[1]);
+  rtext.add(traces[2]);
+  EXPECT_NEAR(mtext.y1, 10, 1e-9);   // top left: hangs from its insertion point
+  EXPECT_NEAR(rtext.y0, 20, 1e-9);
+  EXPECT_NEAR(rtext.y1 - rtext.y0, 1, 1e-9);
+  // The style's mono I has serifs, far wider than the sans I of the RTEXT; the paragraph's format
+  // code asks for the bold face, a wider bar.
+  EXPECT_GT(text.x1 - text.x0, 2 * (rtext.x1 - rtext.x0));
+  EXPECT_GT(mtext.x1 - mtext.x0, rtext.x1 - rtext.x0);
 }
 
 TEST(DwgImport, HostileJson) {

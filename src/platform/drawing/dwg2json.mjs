@@ -85,8 +85,10 @@ function entity(e) {
       return { ...out, kind: 'TEXT', points: [pt(e.startPoint)], text: String(e.text ?? ''), style: String(e.styleName ?? ''),
                height: num(e.textHeight), rotation: num(e.rotation), width: num(e.xScale, 1), hAlign: num(e.halign), vAlign: num(e.valign) };
     case 'MTEXT':
-      return { ...out, kind: 'MTEXT', points: [pt(e.insertionPoint)], text: String(e.text ?? ''), style: String(e.styleName ?? ''),
-               height: num(e.textHeight), rotation: num(e.rotation), width: num(e.rectWidth), attachment: num(e.attachmentPoint, 1) };
+      return { ...out, kind: 'MTEXT', points: [pt(e.insertionPoint), pt(e.direction)], text: String(e.text ?? ''),
+               style: String(e.styleName ?? ''), height: num(e.textHeight), rotation: num(e.rotation), width: num(e.rectWidth),
+               attachment: num(e.attachmentPoint, 1), lineSpacing: num(e.lineSpacing, 1),
+               lineSpacingStyle: num(e.lineSpacingStyle), drawingDirection: num(e.drawingDirection, 1) };
     case 'INSERT':
       return { ...out, kind: 'INSERT', block: String(e.name ?? ''), points: [pt(e.insertionPoint)],
                scale: [num(e.xScale, 1), num(e.yScale, 1), num(e.zScale, 1)], rotation: num(e.rotation) };
@@ -97,9 +99,11 @@ function entity(e) {
 
 if (!(db.tables?.LAYER?.entries?.length > 0)) fail(1, 'the drawing could not be read (damaged or protected)');
 const layers = (db.tables?.LAYER?.entries ?? []).map((l) => ({ name: String(l.name ?? ''), colorIndex: num(l.colorIndex, 7) }));
+const styles = (db.tables?.STYLE?.entries ?? []).map((t) => ({ name: String(t.name ?? ''), fontFile: String(t.font ?? ''),
+                                                               flags: num(t.standardFlag) }));
 const blocks = (db.tables?.BLOCK_RECORD?.entries ?? []).map((b) => ({
   name: String(b.name ?? ''),
   base: pt(b.basePoint),
   entities: (b.entities ?? []).map(entity),
 }));
-process.stdout.write(JSON.stringify({ format: 'spindara-drawing', version: 1, measurement: num(db.header?.MEASUREMENT), layers, blocks }));
+process.stdout.write(JSON.stringify({ format: 'spindara-drawing', version: 1, measurement: num(db.header?.MEASUREMENT), layers, styles, blocks }));
