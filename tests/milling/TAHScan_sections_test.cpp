@@ -15,6 +15,7 @@
 #include "milling/TAHScan.h"
 #include "milling/proj.h"
 #include "milling/taftrace.h"
+#include "support/drop_oracle.h"
 #include "support/proj_part.h"
 #include "support/trace_build.h"
 #include "trace/trace_join.h"
@@ -325,7 +326,85 @@ TEST(TAHScanLevelSections, SectionsOfANoisySphereClose) {
     // The ball's centre is radius + R from the sphere's centre, R above the tip.
     const double expected = std::sqrt(std::pow(radius + R, 2) - std::pow(level->z + R, 2));
     for (const auto &p : pts) EXPECT_NEAR(std::hypot(p.x, p.y), expected, 0.2) << p;
+    // On the envelope of the tool positions: the ball with its tip at the level touches the mesh.
+    double worst = 0.0;
+    for (const auto &p : pts) {
+      const Point3 centre{p.x, p.y, level->z + R};
+      double nearest = INFINITY;
+      for (const Triangle3 &t : triangles)
+        nearest = std::min(nearest, testsupport::pointTriangleDistance(centre, t[0], t[1], t[2]));
+      worst = std::max(worst, std::fabs(nearest - R));
+    }
+    EXPECT_LE(worst, 2 * kTol);
   }
+}
+
+// What the fill hands its call-backs: nodes without contact at Z 0, edges in ring order, and no
+// row edge when the box is narrower than half a step (its one column is still scanned).
+struct FillRecord {
+  std::vector<ProjPoint> nodes;
+  int emitted = 0;
+};
+int recordPredicate(ProjPoint *a, ProjPoint *b, void *data) {
+  auto *r = static_cast<FillRecord *>(data);
+  r->nodes.push_back(*a);
+  r->nodes.push_back(*b);
+  return ((a->flags ^ b->flags) & PROJ_POINT_CONTACT) != 0;
+}
+int recordEmitter(int column, int row, ElemArray *positions, void *data, Ring *ring) {
+  auto *r = static_cast<FillRecord *>(data);
+  ++r->emitted;
+  const auto *p = static_cast<const ProjPoint *>(positions->data);
+  for (int k = 0; k < positions->count; ++k) {
+    TracePoint point{};
+    point.x = p[k].query.x;
+    point.y = p[k].query.y;
+    SBuffSetPointIndices(&point, column, row);
+    if (int st = ringAppend(ring, &point); st != ST_OK) return st;
+  }
+  return ST_OK;
+}
+
+TEST(SBuffFillByProjection, HandsOverNodesAndEdgesInGridOrder) {
+  std::vector<Triangle3> boss;   // a round boss alone: the tool misses everything round it
+  const Polygon poly = regularPolygon(0, 0, 5, 24);
+  addWalls(boss, poly, 0.0, 4.0);
+  addFan(boss, poly, 4.0);
+  Scan scan(boss, 2.0, 1.0, {1.0});
+  const BBox box = boxOf(-8.1, -8.2, 7.9, 7.8);
+  ASSERT_EQ(SBuffReset(0, scan.proj.get(), 0.4, &box, scan.buffer), ST_OK);
+  FillRecord record;
+  ASSERT_EQ(SBuffFillByProjection(scan.proj.get(), scan.buffer, recordPredicate, &record, recordEmitter, &record),
+            ST_OK);
+  EXPECT_GT(record.emitted, 0);
+  for (const ProjPoint &n : record.nodes)
+    if (!(n.flags & PROJ_POINT_CONTACT)) {
+      EXPECT_EQ(n.tip.z, 0.0);
+    }
+  auto ordered = [&](PtrArray *rings, int count, bool rows) {
+    for (int line = 0; line < count; ++line) {
+      const auto records = testsupport::recordsOf(static_cast<Ring *>(rings->data[line]));
+      for (size_t k = 1; k < records.size(); ++k) {
+        int c0, r0, c1, r1;
+        SBuffGetPointIndices(&records[k - 1], &c0, &r0);
+        SBuffGetPointIndices(&records[k], &c1, &r1);
+        EXPECT_LE(rows ? c0 : r0, rows ? c1 : r1);
+        EXPECT_LE(rows ? records[k - 1].x : records[k - 1].y, rows ? records[k].x : records[k].y);
+        EXPECT_EQ(rows ? r1 : c1, line);
+      }
+    }
+  };
+  ordered(scan.buffer->rowRings, scan.buffer->rows, true);
+  ordered(scan.buffer->columnRings, scan.buffer->columns, false);
+
+  const BBox narrow = boxOf(-5.1, -8, -4.95, 8);   // X extent below half a step: one column
+  ASSERT_EQ(SBuffReset(0, scan.proj.get(), 0.4, &narrow, scan.buffer), ST_OK);
+  EXPECT_EQ(scan.buffer->columns, 1);
+  FillRecord none;
+  ASSERT_EQ(SBuffFillByProjection(scan.proj.get(), scan.buffer, recordPredicate, &none, recordEmitter, &none), ST_OK);
+  EXPECT_GT(none.emitted, 0);
+  for (int j = 0; j < scan.buffer->rows; ++j) EXPECT_EQ(ringCount(static_cast<Ring *>(scan.buffer->rowRings->data[j])), 0);
+  EXPECT_GT(ringCount(static_cast<Ring *>(scan.buffer->columnRings->data[0])), 0);
 }
 
 TEST(TAHScanLevelSections, RefusesStepsThatCannotBeScannedAndEndsOnEmptyBoxes) {
