@@ -127,19 +127,21 @@ void BM_SBuffFillTile(benchmark::State &state) {
   taftraceFreePassList(&levels);
 }
 
-// 50 levels over the largest mesh: the sections, and apart from them the chaining of the traced
-// pieces of every level (pieces in, traces out, time).
+// 50 levels over the largest mesh at a step of range(0) / 1000: the sections, and apart from them
+// the chaining of the pieces that tracing gives tile by tile (pieces in, traces out, time).
 void BM_LevelSections50(benchmark::State &state) {
-  Setup setup(1000000);
-  const double step = 0.1;
+  static Setup setup(1000000);
+  const double step = double(state.range(0)) / 1000.0;
   const BBox box{10.0, 10.0, 0.0, 60.0, 60.0, 0.0};
   int64_t loops = 0, loopPoints = 0, piecesIn = 0, piecesOut = 0;
-  double chainSeconds = 0.0;
+  double chainSeconds = 0.0, sectionSeconds = 0.0;
   for (auto _ : state) {
     BsList levels = levelList(50, 1.9, -1.9);
     LevelScanData data{1, levels};
+    const auto s0 = std::chrono::steady_clock::now();
     if (TAHScanLevelSections(step, 1.0, &box, setup.proj, setup.buffer, &data, levels) != 0)
       state.SkipWithError("sections failed");
+    sectionSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
     loops = loopPoints = 0;
     for (PassRecord *r : bslistRecords<PassRecord>(levels))
       for (TraceListNode *n : bslistRecords<TraceListNode>(r->loops)) {
@@ -148,18 +150,27 @@ void BM_LevelSections50(benchmark::State &state) {
       }
     taftraceFreePassList(&levels);
 
-    // The chaining step alone, on the traced pieces of every level of the same grid.
+    // The traced pieces of every tile, gathered per level, then chained once.
     state.PauseTiming();
     levels = levelList(50, 1.9, -1.9);
     data.levels = levels;
-    SBuffReset(SBUFF_CROSSING_RINGS, setup.proj, step, &box, setup.buffer);
-    SBuffFillByProjection(setup.proj, setup.buffer, TAHScanLevelBetween, &data, TAHScanEmitBoundary, &data);
+    const int tiles = int(std::ceil((box.maxX - box.minX) / (1000.0 * step)));
+    const double width = std::ceil((box.maxX - box.minX) / tiles / step) * step;
+    for (int ix = 0; ix < tiles; ++ix)
+      for (int iy = 0; iy < tiles; ++iy) {
+        const BBox tile{box.minX + ix * width, box.minY + iy * width, 0.0, box.minX + (ix + 1) * width,
+                        box.minY + (iy + 1) * width, 0.0};
+        SBuffReset(SBUFF_CROSSING_RINGS, setup.proj, step, &tile, setup.buffer);
+        SBuffFillByProjection(setup.proj, setup.buffer, TAHScanLevelBetween, &data, TAHScanEmitBoundary, &data);
+        for (PassRecord *r : bslistRecords<PassRecord>(levels)) {
+          TAHScanLevelCrossings(r->z, setup.buffer);
+          SBUFFTraceContours(1, setup.buffer, setup.buffer->columnCrossRings, setup.buffer->rowCrossRings, nullptr,
+                             nullptr, nullptr, &r->loops);
+        }
+      }
     piecesIn = piecesOut = 0;
     chainSeconds = 0.0;
     for (PassRecord *r : bslistRecords<PassRecord>(levels)) {
-      TAHScanLevelCrossings(r->z, setup.buffer);
-      SBUFFTraceContours(1, setup.buffer, setup.buffer->columnCrossRings, setup.buffer->rowCrossRings, nullptr,
-                         nullptr, nullptr, &r->loops);
       piecesIn += r->loops ? bslistCount(r->loops) : 0;
       const auto t0 = std::chrono::steady_clock::now();
       SBUFFScanChainTraces(2.0 * step, &r->loops);
@@ -174,9 +185,10 @@ void BM_LevelSections50(benchmark::State &state) {
   state.counters["pieces"] = double(piecesIn);
   state.counters["chained"] = double(piecesOut);
   state.counters["chain_ms"] = chainSeconds * 1e3;
-  std::printf("sections checksum: %lld loops, %lld points; chaining %lld pieces into %lld in %.3f ms\n",
-              static_cast<long long>(loops), static_cast<long long>(loopPoints), static_cast<long long>(piecesIn),
-              static_cast<long long>(piecesOut), chainSeconds * 1e3);
+  state.counters["chain_share"] = sectionSeconds > 0.0 ? chainSeconds / sectionSeconds : 0.0;
+  std::printf("sections checksum step %.3f: %lld loops, %lld points; chaining %lld pieces into %lld in %.3f ms\n",
+              step, static_cast<long long>(loops), static_cast<long long>(loopPoints),
+              static_cast<long long>(piecesIn), static_cast<long long>(piecesOut), chainSeconds * 1e3);
 }
 
 BENCHMARK(BM_SBuffFillTile)
@@ -186,6 +198,6 @@ BENCHMARK(BM_SBuffFillTile)
     ->Args({1000000, 500})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LevelSections50)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelSections50)->Arg(100)->Arg(40)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

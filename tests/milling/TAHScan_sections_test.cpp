@@ -569,3 +569,61 @@ TEST(TAHScanSnapOpenEnds, MovesOpenEndsOntoNearbySectionsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Collector of the line fill: a boundary point where the contact begins or ends along the line.
+struct LineCollector {
+  SegmentProjector *projector;
+};
+int collectContactEnds(void *data, ElemArray *points) {
+  const ElemArray *out = static_cast<LineCollector *>(data)->projector->output;
+  const auto *p = static_cast<const ProjPoint *>(out->data);
+  for (int k = 1; k < out->count; ++k) {
+    const bool before = p[k - 1].flags & PROJ_POINT_CONTACT, now = p[k].flags & PROJ_POINT_CONTACT;
+    if (before == now) continue;
+    const ProjPoint &hit = now ? p[k] : p[k - 1];
+    TracePoint point{};
+    point.x = hit.query.x;
+    point.y = hit.query.y;
+    point.z = hit.tip.z;
+    if (int st = arrayAppendElem(&point, points); st != ST_OK) return st;
+  }
+  return ST_OK;
+}
+
+TEST(SBuffFillByLines, KeepsTheCollectedPointsOnTheirGridLinesWithTheirEdges) {
+  std::vector<Triangle3> boss;
+  const Polygon poly = regularPolygon(0, 0, 5, 48);
+  addWalls(boss, poly, 0.0, 4.0);
+  addFan(boss, poly, 4.0);
+  Scan scan(boss, 2.0, 0.0, {1.0});
+  const BBox box = boxOf(-8.1, -8.2, 7.9, 7.8);
+  const double step = 0.4;
+  ASSERT_EQ(SBuffReset(0, scan.proj.get(), step, &box, scan.buffer), ST_OK);
+  Probe probe(scan.proj.get());
+  ElemArray *points = nullptr;
+  ASSERT_EQ(arrayCreateElem(sizeof(TracePoint), 16, 16, &points), ST_OK);
+  LineCollector collector{probe.p};
+  ASSERT_EQ(SBuffFillByLines(probe.p, points, scan.buffer, collectContactEnds, &collector), ST_OK);
+  int total = 0;
+  auto check = [&](PtrArray *rings, int count, bool rows) {
+    for (int line = 0; line < count; ++line)
+      for (const TracePoint &p : testsupport::recordsOf(static_cast<Ring *>(rings->data[line]))) {
+        ++total;
+        int c = 0, r = 0;
+        SBuffGetPointIndices(&p, &c, &r);
+        EXPECT_EQ(rows ? r : c, line);
+        EXPECT_EQ(rows ? c : r, int(rows ? (p.x - box.minX) / step : (p.y - box.minY) / step));
+        EXPECT_NEAR(rows ? p.y : p.x, (rows ? box.minY : box.minX) + line * step, 1e-9);
+        EXPECT_NEAR(polygonDistance(poly, p.x, p.y, nullptr), 1.0, 2 * kTol) << p.x << ", " << p.y;
+      }
+  };
+  check(scan.buffer->rowRings, scan.buffer->rows, true);
+  check(scan.buffer->columnRings, scan.buffer->columns, false);
+  EXPECT_GT(total, 40);
+  EXPECT_EQ(SBuffFillByLines(probe.p, nullptr, scan.buffer, collectContactEnds, &collector), ST_BAD_ARGS);
+  arrayFree(points);
+}
+
+}  // namespace
