@@ -37,8 +37,18 @@ int appendInto(Trace *a, Trace **b) {
 }  // namespace
 
 int SBUFFScanIsClosedWithin(double tolerance, const Trace *trace) {
-  if (trace == nullptr || ringCount(trace) <= 2) return 0;
+  if (trace == nullptr || trace->used == nullptr) return 0;
+  const auto *first = static_cast<const RingNode *>(trace->used);
+  if (first->next == first || first->next->next == first) return 0;   // two points at most
   if (distXY(firstOf(trace), lastOf(trace)) > tolerance) return 0;
+  // The chords are never longer than the trace: once they pass the tolerance the answer is known
+  // without measuring the rest (chaining asks this of every candidate).
+  double chords = 0.0;
+  for (const RingNode *n = first->next; n != first; n = n->next) {
+    const auto *a = static_cast<const TracePoint *>(n->prev->data), *b = static_cast<const TracePoint *>(n->data);
+    chords += std::sqrt((b->x - a->x) * (b->x - a->x) + (b->y - a->y) * (b->y - a->y) + (b->z - a->z) * (b->z - a->z));
+    if (chords > tolerance) return 1;
+  }
   double length = 0.0;
   traceGetLength(trace, &length);
   return length > tolerance ? 1 : 0;
