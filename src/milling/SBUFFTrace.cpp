@@ -354,6 +354,54 @@ int SBUFFTraceEdgeCrossings(PtrArray *columnRings, PtrArray *rowRings, SBuffNode
   return 1;
 }
 
+int SBUFFTraceFindStart(SBuff *buffer, PtrArray *columnRings, PtrArray *rowRings, int *columnScan, int *rowScan,
+                        int *column, int *row, int *edge, Ring **ring, RingNode **point) {
+  if (buffer == nullptr || columnScan == nullptr || rowScan == nullptr || column == nullptr || row == nullptr ||
+      edge == nullptr || ring == nullptr || point == nullptr)
+    return 0;
+  EdgeLists edges;
+  if (edges.create() != ST_OK) return 0;
+  Choice c;
+  if (!findStart(buffer, columnRings, rowRings, columnScan, rowScan, column, row, edges, &c)) return 0;
+  *edge = c.edge;
+  *ring = c.ring;
+  *point = c.node;
+  return 1;
+}
+
+int SBUFFTraceNextCrossing(SBuff *buffer, Ring * /*trace*/, PtrArray *columnRings, PtrArray *rowRings, int column,
+                           int row, int *edge, Ring **ring, RingNode **point) {
+  if (buffer == nullptr || edge == nullptr || ring == nullptr || point == nullptr || *point == nullptr) return 0;
+  EdgeLists edges;
+  if (edges.create() != ST_OK) return 0;
+  Choice c;
+  if (!nextCrossing(buffer, columnRings, rowRings, column, row, pointOf(*point), edges, &c)) return 0;
+  *edge = c.edge;
+  *ring = c.ring;
+  *point = c.node;
+  return 1;
+}
+
+int SBUFFTraceNextCrossingByDistance(SBuff *buffer, Ring * /*trace*/, PtrArray *columnRings, PtrArray *rowRings,
+                                     void *distanceData, SBuffTraceDistance distance, int column, int row, int *edge,
+                                     Ring **ring, RingNode **point) {
+  if (buffer == nullptr || distance == nullptr || edge == nullptr || ring == nullptr || point == nullptr ||
+      *point == nullptr)
+    return 0;
+  EdgeLists edges;
+  if (edges.create() != ST_OK) return 0;
+  Choice c;
+  bool found = false;
+  if (nextCrossingByDistance(buffer, columnRings, rowRings, column, row, pointOf(*point), distanceData, distance,
+                             edges, &c, &found) != ST_OK ||
+      !found)
+    return 0;
+  *edge = c.edge;
+  *ring = c.ring;
+  *point = c.node;
+  return 1;
+}
+
 int SBUFFTraceTakeCrossing(void * /*data*/, Ring *ring, RingNode *point, Ring **trace) {
   if (ring == nullptr || point == nullptr || trace == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   if (*trace == nullptr) {

@@ -37,6 +37,20 @@ int SBUFFTraceContoursByDistance(SBuff *buffer, PtrArray *columnRings, PtrArray 
 // and the ring is returned; else 0.
 int SBUFFTraceEdgeCrossings(PtrArray *columnRings, PtrArray *rowRings, SBuffNode a, SBuffNode b, Ring **ring,
                             PtrArray *list);
+// The first start left, rows first (rows 0 .. ny - 2, then columns 0 .. nx - 2, each scan
+// position advanced past empty rings): 1 with the cell, the edge, the ring and the point; else 0.
+int SBUFFTraceFindStart(SBuff *buffer, PtrArray *columnRings, PtrArray *rowRings, int *columnScan, int *rowScan,
+                        int *column, int *row, int *edge, Ring **ring, RingNode **point);
+// The exit of cell (column, row) for the walk that entered it through *point (already taken into
+// the trace): one point, the nearer of two, or in a saddle cell the one toward the current
+// point's contact. 1 with edge, ring and point; else 0.
+int SBUFFTraceNextCrossing(SBuff *buffer, Ring *trace, PtrArray *columnRings, PtrArray *rowRings, int column, int row,
+                           int *edge, Ring **ring, RingNode **point);
+// The same by the caller's distance; 0 also when the remaining crossings belong to each other or
+// an even number of four or more remain. A failing distance call-back gives 0.
+int SBUFFTraceNextCrossingByDistance(SBuff *buffer, Ring *trace, PtrArray *columnRings, PtrArray *rowRings,
+                                     void *distanceData, SBuffTraceDistance distance, int column, int row, int *edge,
+                                     Ring **ring, RingNode **point);
 // The default emitter.
 int SBUFFTraceTakeCrossing(void *data, Ring *ring, RingNode *point, Ring **trace);
 // 1 when the cell across the edge lies inside the grid: column, row and edge (the new entry edge)

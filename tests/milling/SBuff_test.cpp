@@ -285,6 +285,42 @@ TEST(SBUFFTraceContours, ClosesContoursThatComeBackAndLeavesOthersOpen) {
   }
 }
 
+TEST(SBUFFTraceNextCrossing, TakesTheNearerOfTwoAndTheFirstInEdgeOrderOnTies) {
+  FakeProj fake;
+  Buffer buf;
+  const BBox box = boxOf(0, 0, 3, 3);
+  ASSERT_EQ(SBuffReset(0, &fake.proj, 1.0, &box, buf.b), ST_OK);
+  int column = 0, row = 0, edge = 0, columnScan = 0, rowScan = 0;
+  Ring *ring = nullptr;
+  RingNode *point = nullptr;
+  EXPECT_EQ(SBUFFTraceFindStart(buf.b, buf.b->columnRings, buf.b->rowRings, &columnScan, &rowScan, &column, &row,
+                                &edge, &ring, &point),
+            0);
+  const TracePoint top = boundary(1.5, 2, 0, 1, 2), right = boundary(2, 1.5, 0, 2, 1);
+  ASSERT_EQ(ringAppend(ringOf(buf.b->rowRings, 2), &top), ST_OK);
+  ASSERT_EQ(ringAppend(ringOf(buf.b->columnRings, 2), &right), ST_OK);
+  const struct {
+    const char *name;
+    double x, y;
+    int edge;
+  } cases[] = {{"right nearer", 1.9, 1.2, 2}, {"top nearer", 1.2, 1.9, 3}, {"equal: right first", 1.5, 1.5, 2}};
+  for (const auto &c : cases) {
+    Trace *current = nullptr;
+    ASSERT_EQ(ringCreate(sizeof(TracePoint), &current), ST_OK);
+    const TracePoint here = boundary(c.x, c.y, 0, 1, 1);
+    ASSERT_EQ(ringAppend(current, &here), ST_OK);
+    point = static_cast<RingNode *>(current->used);
+    ASSERT_EQ(SBUFFTraceNextCrossing(buf.b, current, buf.b->columnRings, buf.b->rowRings, 1, 1, &edge, &ring, &point),
+              1);
+    EXPECT_EQ(edge, c.edge) << c.name;
+    EXPECT_EQ(ring, edge == 2 ? ringOf(buf.b->columnRings, 2) : ringOf(buf.b->rowRings, 2));
+    point = static_cast<RingNode *>(current->used);
+    EXPECT_EQ(SBUFFTraceNextCrossing(buf.b, current, buf.b->columnRings, buf.b->rowRings, 3, 0, &edge, &ring, &point),
+              0) << "cell outside the grid";
+    ringFree(&current);
+  }
+}
+
 // Distance call-back of the tests: plain XY distance.
 int xyDistance(void *, const TracePoint *a, const TracePoint *b, double *d) {
   *d = std::hypot(a->x - b->x, a->y - b->y);
