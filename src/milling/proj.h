@@ -114,6 +114,13 @@ int projProjectSegment(SegmentProjector *projector);
 int projCollectSegmentEntities(SegmentProjector *projector);
 // The drop at the point's x, y on the current segment (state 1, contact flag by the result).
 int projDropAtPoint(SegmentProjector *projector, ProjPoint *point);
+// The adaptive walk from start to end at the tolerance (step: the smaller of the tool's radius and
+// half the XY length; the made points keep start's z), the stack emptied first, every point handed
+// to append with the output. Null drop and refine mean projDropAtPoint and projNeedsRefinement on a
+// SegmentProjector. -2 for null arguments (but drop and refine); else the first failing status.
+int projWalkSegment(double tolerance, const MillTool *tool, ElemArray *stack, void *projector, ProjDropFn drop,
+                    ProjRefineFn refine, const ProjPoint *start, const ProjPoint *end, ElemArray *output,
+                    ProjAppendFn append);
 // The refinement test of the vertical walk (P current, M midpoint, N next).
 int projNeedsRefinement(SegmentProjector *projector, double tolerance, const ProjPoint *P, const ProjPoint *M,
                         const ProjPoint *N, double fraction, int *split, int *keep);

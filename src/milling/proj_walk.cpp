@@ -304,6 +304,17 @@ int projProjectSegment(SegmentProjector *projector) {
   return walkSegment(w, meanTolerance(projector->proj));
 }
 
+int projWalkSegment(double tolerance, const MillTool *tool, ElemArray *stack, void *projector, ProjDropFn drop,
+                    ProjRefineFn refine, const ProjPoint *start, const ProjPoint *end, ElemArray *output,
+                    ProjAppendFn append) {
+  if (tool == nullptr || stack == nullptr || projector == nullptr || start == nullptr || end == nullptr ||
+      output == nullptr || stack->elemSize != static_cast<int>(sizeof(ProjPoint)))
+    return STATUS_ERR(ST_BAD_ARGS);
+  const Walk w{start, end, stack, output, append != nullptr ? append : projAppendPoint, tool->radius, projector,
+               drop != nullptr ? drop : dropVertical, refine != nullptr ? refine : refineVertical};
+  return walkSegment(w, tolerance);
+}
+
 int projDropAtPoint(SegmentProjector *projector, ProjPoint *point) {
   if (projector == nullptr || projector->proj == nullptr || point == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   point->state = PROJ_STATE_DROPPED;
