@@ -29,3 +29,7 @@ int fuzzDrawingJson(const uint8_t *data, size_t size);
 int fuzzStockSection(const uint8_t *data, size_t size);
 int fuzzOldPartFile(const uint8_t *data, size_t size);
 int fuzzSimkitStock(const uint8_t *data, size_t size);
+int fuzzParamFile(const uint8_t *data, size_t size);
+int fuzzPathFile(const uint8_t *data, size_t size);
+int fuzzLevelFile(const uint8_t *data, size_t size);
+int fuzzStatusFile(const uint8_t *data, size_t size);
