@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -126,9 +127,14 @@ TEST(ParamFileReader, NumbersReadInTheCLocale) {
 TEST(ParamTable, BlocksGrowAndSlotsAreReused) {
   ParamTable t(0);
   int values[60];
-  for (int i = 0; i < 51; ++i) ASSERT_TRUE(t.Insert(("k" + std::to_string(i)).c_str(), &values[i]));
+  auto keyOf = [](int i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "k%d", i);
+    return std::string(key);
+  };
+  for (int i = 0; i < 51; ++i) ASSERT_TRUE(t.Insert(keyOf(i).c_str(), &values[i]));
   EXPECT_EQ(t.BlockCount(), 2) << "51 keys need a second block of 50";
-  for (int i = 0; i < 51; ++i) EXPECT_EQ(t.Find(("k" + std::to_string(i)).c_str()), &values[i]);
+  for (int i = 0; i < 51; ++i) EXPECT_EQ(t.Find(keyOf(i).c_str()), &values[i]);
   EXPECT_EQ(t.Remove("k3"), &values[3]);
   EXPECT_EQ(t.Remove("k3"), nullptr);
   EXPECT_EQ(t.Find("k3"), nullptr);
