@@ -31,3 +31,7 @@ int fuzzStockSection(const uint8_t *data, size_t size);
 int fuzzOldPartFile(const uint8_t *data, size_t size);
 int fuzzSimkitStock(const uint8_t *data, size_t size);
 int fuzzLayerSection(const uint8_t *data, size_t size);
+int fuzzParamFile(const uint8_t *data, size_t size);
+int fuzzPathFile(const uint8_t *data, size_t size);
+int fuzzLevelFile(const uint8_t *data, size_t size);
+int fuzzStatusFile(const uint8_t *data, size_t size);

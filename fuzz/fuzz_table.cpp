@@ -18,5 +18,7 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"stock_section", fuzzStockSection}, {"old_part_file", fuzzOldPartFile},
     {"simkit_stock", fuzzSimkitStock},
     {"layer_section", fuzzLayerSection},
+    {"param_file", fuzzParamFile},   {"path_file", fuzzPathFile},
+    {"level_file", fuzzLevelFile},   {"status_file", fuzzStatusFile},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

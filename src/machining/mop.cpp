@@ -425,6 +425,7 @@ int mopCopy(const Mop *source, Mop **out) {
     st = clsCopy(source->cls, &m->cls);
     if (st == ST_OK) m->cls->stamp = source->cls->stamp;   // the copy reports what its source reports
   }
+  if (st == ST_OK && source->userLevels) st = arrayCopyElem(source->userLevels, &m->userLevels);
   if (st == ST_OK) st = stockSnapshotCreate(&m->snapshot);
   if (st != ST_OK) {
     mopFree(&m);
@@ -454,6 +455,7 @@ int mopFree(Mop **mop) {
   std::free(m->turnClearance);
   std::free(m->rotateTable);
   std::free(m->frame);
+  arrayFree(m->userLevels);
   stockSnapshotFree(&m->snapshot);
   std::free(m);
   *mop = nullptr;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/array.h"
 #include "core/bs.h"
 #include "core/ring.h"
 #include "trace/trace.h"
@@ -232,6 +233,8 @@ struct Mop {
   int32_t programmedPoint;
   char outputPath[257];
   char postName[33];
+  ElemArray *userLevels;         // horizontal roughing: Z levels (doubles) of a batch job, owned;
+                                 // null when none; not stored in part files
 };
 
 // The operations of a part in machining order: a Ring of Mop pointers, owning the operations.

@@ -1,0 +1,248 @@
+// millrun JOB OUTDIR: runs a batch job from its parameter file and writes OUTDIR/job.txt, one
+// "key value" line for each thing it built. When a milling driver is registered for the job's
+// operation type, it builds the projection object as an operation manager would, runs the driver
+// with the log in OUTDIR/run.log and writes OUTDIR/toolpath.cls. Prints "status N" last; the
+// exit code is 0 for status 0, else 1 (2 for a wrong command line).
+//
+// An optional section [Harness] of the job sets MopType and overrides block fields by their names
+// (the names job.txt prints, such as "cut.stepoverDistance").
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/array.h"
+#include "core/bs.h"
+#include "core/fileio.h"
+#include "core/geom.h"
+#include "core/mesh.h"
+#include "core/numtext.h"
+#include "core/ring.h"
+#include "core/status.h"
+#include "host/host.h"
+#include "import/BrixBatchJob.h"
+#include "import/ParamFileReader.h"
+#include "machining/ClsHeader.h"
+#include "machining/MTOOL.h"
+#include "machining/Tool.h"
+#include "machining/cls.h"
+#include "machining/clsfile.h"
+#include "machining/mop.h"
+#include "machining/stock.h"
+#include "milling/proj.h"
+
+namespace {
+
+// What a driver gets: the pieces an operation manager hands the milling drivers.
+struct MillRunInputs {
+  Stock *stock;          // may be null
+  GeomSet *part;
+  Proj *proj;            // built for the operation's tool and cut block
+  Mop *mop;              // type, blocks, clearance, feeds, user levels
+  TraceList regions;     // the job's region curves (may be empty)
+  ClsList *cls;          // holds the header records; the driver appends the moves
+};
+
+using MillDriver = int (*)(MillRunInputs *in);
+
+struct DriverEntry {
+  int type;              // MopType
+  MillDriver run;
+};
+
+// The registered drivers, one entry per MopType; a driver is added here when it is built. The
+// last entry ends the table.
+const DriverEntry kDrivers[] = {
+    {-1, nullptr},
+};
+
+MillDriver findDriver(int type) {
+  for (const DriverEntry &e : kDrivers)
+    if (e.run && e.type == type) return e.run;
+  return nullptr;
+}
+
+std::string num(double v) {
+  if (v == 0) v = 0;   // no negative zero
+  char text[64];
+  numtextFormat(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+std::string boxText(const BBox &b) {
+  return num(b.minX) + " " + num(b.minY) + " " + num(b.minZ) + " " + num(b.maxX) + " " + num(b.maxY) + " " +
+         num(b.maxZ);
+}
+
+struct Lines {
+  std::string text;
+  void add(const std::string &key, const std::string &value) { text += key + " " + value + "\n"; }
+  void add(const std::string &key, double value) { add(key, num(value)); }
+};
+
+void describePart(const GeomSet *part, Lines *out) {
+  BBox box{};
+  geomGetBox(part, &box);
+  int meshes = 0, triangles = 0;
+  for (int i = 0; i < geomCountMeshes(part); ++i) {
+    ++meshes;
+    triangles += (*static_cast<Mesh *const *>(ringGetAt(part->meshes, i)))->triangleCount;
+  }
+  out->add("part.box", boxText(box));
+  out->add("part.meshes", meshes);
+  out->add("part.triangles", triangles);
+}
+
+void describe(const GeomSet *part, TraceList regions, const Stock *stock, const ToolRef *tool, const Mop *mop,
+              Lines *out) {
+  describePart(part, out);
+  const auto *t = static_cast<const MillTool *>(tool->tool);
+  out->add("tool.name", t->name);
+  out->add("tool.kind", t->kind);
+  out->add("tool.diameter", 2 * t->radius);
+  out->add("tool.cornerRadius", t->cornerRadius);
+  out->add("tool.taperAngle", t->taperAngle);
+  out->add("tool.fluteLength", t->fluteLength);
+  out->add("tool.length", t->length);
+  if (stock) {
+    BBox box{};
+    stockGetBox(stock, &box);
+    out->add("stock.kind", stock->kind);
+    out->add("stock.box", boxText(box));
+  } else {
+    out->add("stock.kind", "none");
+  }
+  const ClearancePlane &c = *mop->clearance;
+  out->add("clearance.mode", c.mode);
+  out->add("clearance.absolute", c.absolute);
+  out->add("clearance.partDistance", c.partDistance);
+  out->add("clearance.stockDistance", c.stockDistance);
+  const MopFeeds &f = *mop->feeds;
+  out->add("feeds.engage", f.engageFeed);
+  out->add("feeds.cut", f.cutFeed);
+  out->add("feeds.retract", f.retractFeed);
+  out->add("feeds.rapidTransfer", f.rapidTransfer);
+  int index = 0;
+  for (auto *n = static_cast<const TraceListNode *>(regions); n;
+       n = n->next == regions ? nullptr : static_cast<const TraceListNode *>(n->next)) {
+    ++index;
+    const std::string key = "region." + std::to_string(index);
+    const int count = ringCount(n->trace);
+    out->add(key + ".points", count);
+    const auto *first = static_cast<const TracePoint *>(ringGetAt(n->trace, 0));
+    const auto *last = static_cast<const TracePoint *>(ringGetAt(n->trace, count - 1));
+    out->add(key + ".first", num(first->x) + " " + num(first->y) + " " + num(first->z));
+    out->add(key + ".last", num(last->x) + " " + num(last->y) + " " + num(last->z));
+  }
+  out->add("regions", index);
+  out->add("operation.type", mop->type);
+  out->add("operation.name", mop->name);
+  const int levels = arrayCountElem(mop->userLevels);
+  out->add("operation.levels", levels);
+  for (int i = 0; i < levels; ++i)
+    out->add("operation.level." + std::to_string(i + 1), static_cast<const double *>(mop->userLevels->data)[i]);
+  size_t count = 0;
+  const BrixBlockField *fields = BrixBatchJobFields(&count);
+  for (size_t i = 0; i < count; ++i) {
+    double v = 0;
+    if (BrixBatchJobGetField(mop, &fields[i], &v) == ST_OK && v != 0) out->add(fields[i].name, v);
+  }
+}
+
+// MopType and block fields from the job's [Harness] section.
+int applyHarnessSection(const char *jobPath, Mop *mop) {
+  ParamFileReader params;
+  if (!params.Load(jobPath)) return STATUS_ERR(ST_FILE_NOT_FOUND);
+  int type = 0;
+  if (params.GetInt("Harness", "MopType", &type)) mop->type = type;
+  size_t count = 0;
+  const BrixBlockField *fields = BrixBatchJobFields(&count);
+  for (size_t i = 0; i < count; ++i) {
+    double v = 0;
+    if (params.GetDouble("Harness", fields[i].name, &v)) {
+      const int status = BrixBatchJobSetField(mop, &fields[i], v);
+      if (status != ST_OK) return status;
+    }
+  }
+  return ST_OK;
+}
+
+int writeText(const std::string &path, const std::string &text) {
+  SafeWriter writer;
+  const int status = safeWriterOpen(path.c_str(), &writer);
+  if (status != ST_OK) return status;
+  safeWriterCheck(&writer, std::fwrite(text.data(), 1, text.size(), writer.file) == text.size());
+  return safeWriterCommit(&writer);
+}
+
+int writeToolpath(const std::string &path, const Mop *mop) {
+  SafeWriter writer;
+  int status = safeWriterOpen(path.c_str(), &writer);
+  if (status != ST_OK) return status;
+  status = clsWriteApt(1, 1, nullptr, 0, nullptr, 0, mop, writer.file);
+  if (status != ST_OK) {
+    safeWriterAbandon(&writer);
+    return status;
+  }
+  return safeWriterCommit(&writer);
+}
+
+// Runs the driver of the operation's type. `*ran` is false when none is registered.
+int runDriver(const std::string &outDir, GeomSet *part, TraceList regions, Stock *stock, ToolRef *tool, Mop *mop,
+              bool *ran) {
+  *ran = false;
+  const MillDriver driver = findDriver(mop->type);
+  if (!driver) return ST_OK;
+  *ran = true;
+  double intol = 0, outtol = 0, allowance = 0;
+  for (const auto &[name, value] : {std::pair{"cut.intol", &intol}, {"cut.outtol", &outtol}, {"cut.stock", &allowance}})
+    BrixBatchJobGetField(mop, BrixBatchJobFindField(name), value);
+  Proj *proj = nullptr;
+  int status = projBuild(PROJ_MODE_VERTICAL, intol, outtol, allowance, static_cast<MillTool *>(tool->tool), part, &proj);
+  if (status == ST_OK)
+    status = clsCreateForOperation(1, mop->name, static_cast<const MillTool *>(tool->tool)->name, tool, nullptr,
+                                   nullptr, &mop->cls);
+  if (status == ST_OK) {
+    MillRunInputs in{stock, part, proj, mop, regions, mop->cls};
+    status = driver(&in);
+  }
+  projFree(&proj);
+  const int written = writeToolpath(outDir + "/toolpath.cls", mop);
+  return status != ST_OK ? status : written;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: millrun JOB OUTDIR\n");
+    return 2;
+  }
+  const char *job = argv[1];
+  const std::string outDir = argv[2];
+  hostSetLogPath((outDir + "/run.log").c_str());
+  GeomSet *part = nullptr;
+  TraceList regions = nullptr;
+  Stock *stock = nullptr;
+  ToolRef *tool = nullptr;
+  Mop *mop = nullptr;
+  int status = BrixBatchJobInterfaceRun(job, &part, &regions, &stock, &tool, &mop);
+  if (status == ST_OK) status = applyHarnessSection(job, mop);
+  bool ran = false;
+  if (status == ST_OK) {
+    Lines lines;
+    describe(part, regions, stock, tool, mop, &lines);
+    lines.add("driver", findDriver(mop->type) ? "registered" : "none");
+    status = writeText(outDir + "/job.txt", lines.text);
+  }
+  if (status == ST_OK) status = runDriver(outDir, part, regions, stock, tool, mop, &ran);
+  if (status == ST_OK && !ran) std::printf("no driver for MopType %d\n", mop->type);
+  mopFree(&mop);
+  traceFreeList(&regions);
+  stockFree(&stock);
+  ToolFree(&tool);
+  geomFree(&part);
+  std::printf("status %d\n", status);
+  return status == ST_OK ? 0 : 1;
+}
