@@ -245,6 +245,8 @@ int prepare(const Stock *stock, Proj *proj, const MillCutParams *cut, const Clea
 
 int finish(const Stock *stock, Proj *proj, const MillEngRetParams *engRet, double clearanceZ,
            const PathCutFields &fields, ClsList *list) {
+  // A list without header records that got no move has nothing to lead into either.
+  if (!list->records) return STATUS_ERR(PATH_ST_NO_MOVES);
   int status = pathoutputFinishLinks(stock, proj, engRet, clearanceZ, list);
   if (status == ST_OK && fields.arcFitPlanes != 0) status = ClsArcFitList(fields.arcFitPlanes, fields.arcFitTolerance, list);
   if (status == ST_OK) status = clsRemoveDuplicateModes(list);

@@ -46,7 +46,7 @@ public:
       }
       return worst;
     }
-    const double tip = highestTip(p, p.z + allowance);
+    const double tip = highestTip(p, p.z + allowance, p.z + allowance + 1e-12);
     return tip == kNoTip ? 0.0 : std::max(0.0, tip - p.z);
   }
 
@@ -64,7 +64,7 @@ public:
       }
       return best;
     }
-    const double tip = highestTip(p, p.z - limit);
+    const double tip = highestTip(p, p.z - limit, p.z - limit);
     return tip == kNoTip ? std::numeric_limits<double>::infinity() : p.z - tip;
   }
 
@@ -72,7 +72,8 @@ public:
   // triangle is at most its top less the tool's height at the triangle's nearest XY distance
   // from the axis, exactly that for a horizontal triangle; the others go to the oracle, highest
   // bound first, until no bound beats the best tip found.
-  double highestTip(const Point3 &p, double floor) const {
+  // Stops early once a tip reaches `enough`.
+  double highestTip(const Point3 &p, double floor, double enough = std::numeric_limits<double>::infinity()) const {
     std::vector<std::pair<double, size_t>> bounds;
     for (size_t i = 0; i < triangles_.size(); ++i) {
       if (!near(i, p) || topZ_[i] < floor) continue;
@@ -84,7 +85,7 @@ public:
     std::sort(bounds.begin(), bounds.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     double best = kNoTip;
     for (const auto &[bound, i] : bounds) {
-      if (bound <= best) break;
+      if (bound <= best || best >= enough) break;
       const Triangle3 &tr = triangles_[i];
       if (tr[0].z == tr[1].z && tr[1].z == tr[2].z) {
         best = std::max(best, bound);
