@@ -300,3 +300,41 @@ TEST(PathoutputWriteSelection, CutRangesAreRelinkedByVerticalLeads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathoutputTraceGouges, TracesThroughTheRidgeGougeAndNearEndsMayTouch) {
+  MillJob job(ridgePart(4), 4, 2, 0.01, 1);
+  ElemArray *work = nullptr;
+  ASSERT_EQ(arrayCreateElem(int(sizeof(ProjPoint)), 100, 100, &work), ST_OK);
+  SegmentProjector *query = nullptr;
+  ASSERT_EQ(projCreateSegmentProjector(job.proj, work, projAppendPoint, nullptr, &query), ST_OK);
+  struct Case {
+    const char *name;
+    std::vector<testsupport::P> points;
+    int which;   // -1 the whole trace, 0 away from its end, 1 away from its start
+    int gouges;
+  };
+  const Case cases[] = {
+      {"through the ridge", {{10, 0, 1}, {30, 0, 1}}, -1, 1},
+      {"over the ridge", {{10, 0, 4.1}, {30, 0, 4.1}}, -1, 0},
+      {"bent over the ridge", {{10, 0, 0.5}, {14, 0, 5}, {26, 0, 5}, {30, 0, 0.5}}, -1, 0},
+      // Ending a hair deeper than the margin in the plate: spared within the margin of that end.
+      {"ending in the plate", {{30, 0, 3}, {40, 0, -0.045}}, -1, 1},
+      {"ending in the plate, end spared", {{30, 0, 3}, {40, 0, -0.045}}, 0, 0},
+      {"starting in the plate, start spared", {{40, 0, -0.045}, {30, 0, 3}}, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::OwnedTrace trace(c.points);
+    int gouges = -1;
+    const int status = c.which < 0 ? pathoutputTraceGouges(trace.t, query, &gouges)
+                                   : pathoutputTraceGougesAway(c.which, trace.t, query, &gouges);
+    ASSERT_EQ(status, ST_OK);
+    EXPECT_EQ(gouges, c.gouges);
+  }
+  projFreeSegmentProjector(&query);
+  arrayFree(work);
+}
+
+}  // namespace
