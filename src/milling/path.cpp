@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "core/bs.h"
@@ -14,6 +15,7 @@
 #include "machining/mop.h"
 #include "machining/stock.h"
 #include "milling/TPOS.h"
+#include "milling/pathoutput.h"
 #include "milling/proj.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
@@ -35,11 +37,11 @@ int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distan
   switch (clearance->mode) {
     case 0:
       if (stockSet) bsUnionBoxes(&box, &stockBox, &box);
-      if (!bsIsBoxSet(&box)) return STATUS_ERR(ST_BAD_ARGS);
+      if (!bsIsBoxSet(&box)) return STATUS_ERR(PATH_ST_BAD_CLEARANCE);
       *out = box.maxZ + distance;
       return ST_OK;
     case 1:
-      if (!bsIsBoxSet(&box)) return STATUS_ERR(ST_BAD_ARGS);
+      if (!bsIsBoxSet(&box)) return STATUS_ERR(PATH_ST_BAD_CLEARANCE);
       *out = box.maxZ + clearance->partDistance;
       return ST_OK;
     case 2:
@@ -47,7 +49,7 @@ int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distan
         *out = stockBox.maxZ + clearance->stockDistance;
         return ST_OK;
       }
-      if (!bsIsBoxSet(&box)) return STATUS_ERR(ST_BAD_ARGS);
+      if (!bsIsBoxSet(&box)) return STATUS_ERR(PATH_ST_BAD_CLEARANCE);
       *out = box.maxZ + clearance->stockDistance;
       return ST_OK;
     case 3:
@@ -204,7 +206,7 @@ int pathTracePointsToTrace(const Ring *points, Trace **out) {
   return ST_OK;
 }
 
-int pathGetStepover(const MillCutParams *params, const MillTool *tool, const double *box, int /*flag*/,
+int pathGetStepover(const MillCutParams *params, const MillTool *tool, const double *box, int ballFlag,
                     double *out) {
   if (!params || !tool || !out) return STATUS_ERR(ST_BAD_ARGS);
   constexpr double kZero = 1e-14;
@@ -218,31 +220,95 @@ int pathGetStepover(const MillCutParams *params, const MillTool *tool, const dou
     std::memcpy(&v, reinterpret_cast<const unsigned char *>(params) + offset, sizeof v);
     return v;
   };
-  const double diameter = 2 * tool->radius;
+  // The real tool's diameter: the projection's tool is enlarged by the allowance.
+  const double diameter = 2 * (tool->radius - tool->offsetAllowance);
   switch (i32At(64)) {
     case 0: {
-      if (!box) return STATUS_ERR(ST_BAD_ARGS);
-      const int32_t passes = std::max<int32_t>(1, i32At(96));
+      const int32_t passes = i32At(96);
+      if (!box || passes < 1) return STATUS_ERR(PATH_ST_BAD_STEPOVER);
       const double width = (box[4] - box[1]) + diameter;
       *out = passes == 1 ? width / 2 : width / (passes - 1);
       return ST_OK;
     }
     case 1:
-      if (!(f64At(72) > kZero)) return PATH_ST_BAD_STEPOVER;
+      if (!(f64At(72) > kZero)) return STATUS_ERR(PATH_ST_BAD_STEPOVER);
       *out = f64At(72);
       return ST_OK;
     case 2:
-      if (!(f64At(80) > kZero)) return PATH_ST_BAD_STEPOVER;
-      *out = f64At(80) * diameter / 100.0;
+      if (!(f64At(80) > kZero)) return STATUS_ERR(PATH_ST_BAD_STEPOVER);
+      *out = f64At(80) * diameter * 0.01;
       return ST_OK;
     case 3: {
       const double h = f64At(88);
-      const double r = tool->cornerRadius > kZero ? tool->cornerRadius : tool->radius;
-      if (!(h > kZero) || !(r > kZero)) return PATH_ST_BAD_STEPOVER;
-      *out = h >= r ? 2 * r : 2 * std::sqrt(h * (2 * r - h));
+      if (!(h > kZero)) return STATUS_ERR(PATH_ST_BAD_STEPOVER);
+      double width = 0;
+      const int status = ballFlag ? MTOOLGetCutWidthTol(h, tool, &width) : MTOOLGetCutWidth(h, tool, &width);
+      if (status != ST_OK || !(width > kZero)) return STATUS_ERR(PATH_ST_BAD_STEPOVER);
+      *out = width;
       return ST_OK;
     }
     default:
-      return PATH_ST_BAD_STEPOVER;
+      return STATUS_ERR(PATH_ST_BAD_STEPOVER);
   }
+}
+
+namespace {
+
+ElemArray *g_passPoints = nullptr;
+ElemArray *g_linkPoints = nullptr;
+Ring *g_pointRing = nullptr;
+ElemArray *g_zLevels = nullptr;
+
+template <typename T>
+T cutField(const MillCutParams *params, size_t offset) {
+  T v{};
+  std::memcpy(&v, reinterpret_cast<const unsigned char *>(params) + offset, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+int pathGetWorkArray(int which, ElemArray **out) {
+  ElemArray **slot = which == 0 ? &g_passPoints : which == 1 ? &g_linkPoints : &g_zLevels;
+  const int capacity = which == 0 ? 500 : which == 1 ? 100 : 25;
+  const int size = which == 2 ? int(sizeof(double)) : int(sizeof(ProjPoint));
+  int status = *slot ? arrayClearElem(*slot) : arrayCreateElem(size, capacity, capacity, slot);
+  *out = *slot;
+  return status;
+}
+
+int pathGetPointRing(Ring **out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  if (!g_pointRing) {
+    const int status = ringCreatePrealloc(int(sizeof(ProjPoint)), 500, &g_pointRing);
+    if (status != ST_OK) return status;
+  }
+  *out = g_pointRing;
+  return ST_OK;
+}
+
+void pathFreePointRing() { ringFree(&g_pointRing); }
+
+void pathFreeGlobals() {
+  for (ElemArray **array : {&g_passPoints, &g_linkPoints, &g_zLevels}) {
+    arrayFree(*array);
+    *array = nullptr;
+  }
+  ringFree(&g_pointRing);
+  pathoutputFreeWorkArrays();
+}
+
+void pathReadCutFields(const MillCutParams *params, PathCutFields *out) {
+  *out = PathCutFields{};
+  if (!params) return;
+  out->intol = cutField<double>(params, 8);
+  out->outol = cutField<double>(params, 16);
+  out->allowance = cutField<double>(params, 24);
+  out->cutMethod = cutField<int32_t>(params, 32);
+  out->patternSide = cutField<int32_t>(params, 60);
+  out->angle = cutField<double>(params, 104);
+  out->bottomLimit = cutField<int32_t>(params, 344);
+  out->bottomZ = cutField<double>(params, 352);
+  out->arcFitPlanes = cutField<int32_t>(params, 416);
+  out->arcFitTolerance = cutField<double>(params, 424);
 }

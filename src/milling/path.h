@@ -1,6 +1,6 @@
 #pragma once
-// Services that the milling drivers share. So far: the clearance height of an operation and the
-// projection of flat traces onto the part.
+// Services that the milling drivers share (clearance height, stepover, the module's work arrays),
+// the projection of flat passes onto the part, and the parallel finishing driver.
 
 #include "core/ring.h"
 #include "trace/trace.h"
@@ -14,6 +14,13 @@ struct TraceProjector;
 
 enum : int { PATH_ST_BAD_CLEARANCE = -60 };   // "Invalid clearance control parameters!"
 enum : int { PATH_ST_BAD_STEPOVER = -61 };    // the stepover mode has no usable value
+enum : int { PATH_ST_NO_MOVES = -19 };        // "Could not find valid data.  Internal algorithm failure."
+
+struct ClsList;
+struct ElemArray;
+struct MillEngRetParams;
+struct Proj;
+struct SegmentProjector;
 
 struct MillCutParams;
 struct MillTool;
@@ -22,18 +29,19 @@ struct MillTool;
 // (each when given): 0 the largest z (the stock's box taken in when a stock is given) plus
 // `distance`; 1 the largest z plus the part distance; 2 the stock's top when a stock with a set
 // box is given, else the largest z, plus the stock distance; 3 the absolute height. -60 for
-// another mode; -2 for a null record or output, or when modes 0 to 2 find no box at all.
+// another mode, and when modes 0 to 2 find no box at all (nothing to measure from); -2 for a
+// null record or output.
 int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distance, const CurveSet *curves,
                           const ClearancePlane *clearance, double *out);
 
-// The stepover of a milling operation by the mode at offset 64 of the cut block: 0 a number of
-// passes n (offset 96, at least 1) over the box's y extent (box: minX, minY, minZ, maxX, maxY,
-// maxZ; may be null for the other modes) plus the tool's diameter, n - 1 steps (halved for one
-// pass); 1 the distance at 72; 2 the percentage at 80 of the tool's diameter; 3 the step that
-// leaves the scallop height at 88 between passes of the tool's corner radius (its radius when it
-// has none). -61 when the mode's value is not above 1e-14 or the mode is unknown; -2 for a null
-// block, tool or output (or box in mode 0). `flag` is not read.
-int pathGetStepover(const MillCutParams *params, const MillTool *tool, const double *box, int flag, double *out);
+// The stepover of a milling operation by the mode at offset 64 of the cut block, with r the
+// tool's radius less the allowance it was enlarged by: 0 a number of passes n (offset 96) over
+// the box's y extent (box: minX, minY, minZ, maxX, maxY, maxZ) plus 2r, n - 1 steps (halved for
+// one pass); 1 the distance at 72; 2 the percentage at 80 of 2r; 3 the tool's cutting width at
+// the scallop height at 88 (MTOOLGetCutWidthTol when `ballFlag` is set, else MTOOLGetCutWidth).
+// -61 when the mode's value is not above 1e-14 (n below 1), the width call fails, mode 0 has no
+// box, or the mode is unknown; -2 for a null block, tool or output.
+int pathGetStepover(const MillCutParams *params, const MillTool *tool, const double *box, int ballFlag, double *out);
 
 // A new trace through the tool tips of the trace projected by the projector (its source and
 // consumer are set to the trace's points and the ring), gaps bridged (pathFillProjectionGaps).
@@ -47,3 +55,71 @@ int pathProjectTraces(const Trace *trace, TraceProjector *projector, Ring *point
 int pathFillProjectionGaps(Ring *points);
 // A new trace whose points are the tool tips of the ring's points in order.
 int pathTracePointsToTrace(const Ring *points, Trace **out);
+
+// ---------------------------------------------------------------------------------------------
+// The module's work arrays (pass points, link points, point ring, Z levels) live from first use
+// to pathFreeGlobals, which frees them, pass output's work arrays too, and leaves them unset.
+void pathFreeGlobals();
+// The point ring of projected runs: created (500 records) when missing. -7 without memory.
+int pathGetPointRing(Ring **out);
+void pathFreePointRing();
+// The pass-points (0, ProjPoint), link-points (1, ProjPoint) or Z-levels (2, double) array,
+// created on first use and emptied. -7 without memory.
+int pathGetWorkArray(int which, ElemArray **out);
+
+// Fields of the milling cut block that the drivers read.
+struct PathCutFields {
+  double intol, outol, allowance;
+  int cutMethod;        // 0 climb, 1 conventional (one-way), 2 zigzag
+  int patternSide;      // 0 or 1
+  double angle;         // degrees
+  int bottomLimit;      // 1: no point below bottomZ
+  double bottomZ;
+  int arcFitPlanes;
+  double arcFitTolerance;
+};
+void pathReadCutFields(const MillCutParams *params, PathCutFields *out);
+
+// ---------------------------------------------------------------------------------------------
+// Projection of flat passes onto the part.
+
+// Every pass of the groups of every node of the nest tree (each node's groups before its
+// children) dropped onto the part; the valid runs, simplified within a tenth of the mean
+// tolerance and kept above bottomZ when bottomLimit is 1, are written as passes linked at the
+// clearance height. *lastPoint and *gapState are kept for the caller. -2 for a missing
+// projection or list, -20 on abort, -7.
+int pathProjectNestPasses(int bottomLimit, double bottomZ, Proj *proj, double clearanceZ,
+                          const ClearancePlane *clearance, BsList nest, ProjPoint *lastPoint, int *gapState,
+                          ClsList *list);
+// One trace projected with its gaps bridged, thinned within a tenth of the mean tolerance and
+// written linked from *lastPoint. `ring` is the work ring. -2, -20.
+int pathProjectPassTrace(const Trace *trace, TraceProjector *projector, double clearanceZ, ProjPoint *lastPoint,
+                         int *gapState, Point3 *direction, Ring *ring, ClsList *list);
+// pathProjectPassTrace for every trace of the list, in order.
+int pathProjectTraceList(Proj *proj, double clearanceZ, const ClearancePlane *clearance, TraceList traces,
+                         ProjPoint *lastPoint, int *gapState, ClsList *list);
+// Drops the points of a ring of projected points that thinning leaves out: for rings of three
+// points or more, with K the current kept point and P, F the next two, P goes when it lies within
+// the tolerance of K, F within it of P, or every point between K and F within it of K-F.
+int pathThinProjectedRing(double tolerance, Ring *points);
+
+// ---------------------------------------------------------------------------------------------
+// Parallel finishing (MopType 10).
+
+// Start case (0 to 3) and one-way flag of a pattern side and cut method; -2 for a side other
+// than 0 or 1.
+int pathPassDirection(int patternSide, int cutMethod, int *startCase, int *oneWay);
+// Parallel passes over the whole part, or over the regions when the list is not empty; written
+// with leads and links into the list. Statuses as the frame: -2, -33, -60, -61, -20, -19
+// (no pass touched the part); on failure the list is emptied.
+int pathParallelFinishing(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
+                          const ClearancePlane *clearance, TraceList regions, ClsList *list);
+int pathParallelPasses(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
+                       const ClearancePlane *clearance, ClsList *list);
+// Pass ends of an array of projected points (ProjPoint): silhouette trimming and refinement
+// within `tolerance` on the projector's current segment.
+int pathTrimPassEnds(double tolerance, SegmentProjector *projector, ElemArray *points);
+// Inserts the crossings of bottomZ and raises every point below it.
+int pathClampPassZ(double bottomZ, ElemArray *points);
+// Drops the points within `tolerance` of the chord over them (ProjPoint arrays).
+int pathThinPoints(double tolerance, ElemArray *points);

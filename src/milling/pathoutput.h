@@ -51,3 +51,49 @@ int pathoutputWriteProjectedPass(double clearanceZ, ProjPoint *lastPoint, int *g
                                  const ElemArray *points, ClsList *list);
 int pathoutputWriteProjectedRing(double clearanceZ, ProjPoint *lastPoint, int *gapState, Point3 *direction,
                                  const Ring *points, ClsList *list);
+
+// ---------------------------------------------------------------------------------------------
+// Engage, retract and links over the part. A query is a SegmentProjector over the projection
+// object whose output is an array of ProjPoint records; without one no gouge test is made and
+// links stay at the clearance height.
+
+struct ClsSelection;
+struct MillEngRetParams;
+struct Proj;
+struct SegmentProjector;
+struct Stock;
+
+// The last output step of the 3-axis drivers: every plain link replaced, lead-in and lead-out
+// added. -2 for a missing or empty list or a missing projection object; -19 when the list holds
+// no move.
+int pathoutputFinishLinks(const Stock *stock, Proj *proj, const MillEngRetParams *engRet, double clearanceZ,
+                          ClsList *list);
+// Replaces every retract-transfer-engage link between two passes by the retract, transfer and
+// engage of the parameters; low links run at the highest part height under the link plus the
+// link tolerance. `leadTolerance` is the gouge margin and the chord error of arc leads.
+int pathoutputProcessLinks(double leadTolerance, SegmentProjector *query, const MillEngRetParams *engRet,
+                           double clearanceZ, ClsList *list);
+// The engage before the first move (after the MOTION/START word) and the retract after the last.
+// `sideFlag` (may be null): 0 left, 1 right for side leads when there is no query. -2 for a
+// missing list or one without records; -19 when it holds no move.
+int pathoutputAddLeadIn(double leadTolerance, SegmentProjector *query, const int *sideFlag,
+                        const MillEngRetParams *engRet, double clearanceZ, ClsList *list);
+int pathoutputAddLeadOut(double leadTolerance, SegmentProjector *query, const int *sideFlag,
+                         const MillEngRetParams *engRet, double clearanceZ, ClsList *list);
+// *gouges 1 when the part under the lead (an array of Point3) reaches above it by more than the
+// lead tolerance of the query's projection object; with skipStart the points within that
+// tolerance (XY) of the lead's first point are not tested. `work` takes the projected points.
+int pathoutputLeadGouges(int skipStart, const ElemArray *lead, SegmentProjector *query, ElemArray *work,
+                         int *gouges);
+// The highest valid tool height along the segment, -DBL_MAX when nothing is hit.
+int pathoutputLinkMaxHeight(const Point3 *a, const Point3 *b, SegmentProjector *query, double *height);
+// Gouge tests of traces (arcs linearized within the lead tolerance); `whichEnd` 0 ignores the
+// points near the trace's end, 1 those near its start.
+int pathoutputTraceGouges(const Trace *trace, SegmentProjector *query, int *gouges);
+int pathoutputTraceGougesAway(int whichEnd, const Trace *trace, SegmentProjector *query, int *gouges);
+// The toolpath editor's cut: the records between each pair of the selection are removed and the
+// tool leaves the cut's start by a vertical retract of the retract height and comes back at its
+// end by a vertical engage of the engage height (none at the list's first or last move).
+// *changed (may be null) is 1 when anything was removed. -2 for a missing or empty list.
+int pathoutputWriteSelection(Proj *proj, const MillEngRetParams *engRet, double clearanceZ, Ring *selection,
+                             ClsList *list, int *changed);

@@ -99,10 +99,12 @@ TEST(PathGetClearancePlane, StockBoxAndFailures) {
   EXPECT_EQ(pathGetClearancePlane(nullptr, s.part, 0, nullptr, &plane, &z), PATH_ST_BAD_CLEARANCE);
   plane.mode = -1;
   EXPECT_EQ(pathGetClearancePlane(nullptr, s.part, 0, nullptr, &plane, &z), PATH_ST_BAD_CLEARANCE);
-  // Nothing to measure from.
+  // Nothing to measure from: no height to start from, an invalid clearance rather than -DBL_MAX.
   for (int mode : {0, 1, 2}) {
     plane.mode = mode;
-    EXPECT_EQ(pathGetClearancePlane(nullptr, nullptr, 0, nullptr, &plane, &z), ST_BAD_ARGS) << mode;
+    z = 7;
+    EXPECT_EQ(pathGetClearancePlane(nullptr, nullptr, 0, nullptr, &plane, &z), PATH_ST_BAD_CLEARANCE) << mode;
+    EXPECT_EQ(z, 7) << mode;
   }
   EXPECT_EQ(pathGetClearancePlane(nullptr, s.part, 0, nullptr, nullptr, &z), ST_BAD_ARGS);
   EXPECT_EQ(pathGetClearancePlane(nullptr, s.part, 0, nullptr, &plane, nullptr), ST_BAD_ARGS);
@@ -194,6 +196,7 @@ TEST(PathFillProjectionGaps, HeightsByPathLengthAcrossTheGap) {
 
 TEST(PathStepover, ByTheModeOfTheCutBlock) {
   MillTool tool{};
+  tool.kind = MTOOL_BALL;
   tool.radius = 5;
   tool.cornerRadius = 5;
   const double box[6] = {0, 0, 0, 40, 30, 10};
@@ -219,6 +222,9 @@ TEST(PathStepover, ByTheModeOfTheCutBlock) {
       {"distance", block(1, 0, 2.5, 0, 0), ST_OK, 2.5},
       {"percentage of the diameter", block(2, 0, 0, 40, 0), ST_OK, 4.0},
       {"scallop of a ball", block(3, 0, 0, 0, 0.1), ST_OK, 2 * std::sqrt(0.1 * 9.9)},
+      {"no passes", block(0, 0, 0, 0, 0), PATH_ST_BAD_STEPOVER, 0},
+      {"negative passes", block(0, -3, 0, 0, 0), PATH_ST_BAD_STEPOVER, 0},
+      {"no scallop height", block(3, 0, 0, 0, 0), PATH_ST_BAD_STEPOVER, 0},
       {"no distance", block(1, 0, 0, 0, 0), PATH_ST_BAD_STEPOVER, 0},
       {"no percentage", block(2, 0, 0, 0, 0), PATH_ST_BAD_STEPOVER, 0},
       {"unknown mode", block(7, 0, 1, 1, 1), PATH_ST_BAD_STEPOVER, 0},
@@ -228,9 +234,55 @@ TEST(PathStepover, ByTheModeOfTheCutBlock) {
     double step = 0;
     EXPECT_EQ(pathGetStepover(&c.params, &tool, box, 0, &step), c.status);
     if (c.status == ST_OK) {
-      EXPECT_DOUBLE_EQ(step, c.step);
+      EXPECT_NEAR(step, c.step, 1e-12);
     }
   }
+  // Mode 0 needs the box the pattern spans; drivers without one get an invalid stepover.
+  double step = 0;
+  const MillCutParams passes = block(0, 5, 0, 0, 0);
+  EXPECT_EQ(pathGetStepover(&passes, &tool, nullptr, 0, &step), PATH_ST_BAD_STEPOVER);
+}
+
+// The projection's tool is enlarged by the allowance; the stepover is the real tool's.
+TEST(PathStepover, AllowanceLeftOutInEveryMode) {
+  MillTool *ball = nullptr;
+  ASSERT_EQ(MTOOLCreate("b", 0, 10.0, 5.0, 20.0, 50.0, 0.0, 0.0, 0, 0.0, MTOOL_KIND_FROM_GEOMETRY, 10.0, 0.0, nullptr,
+                        &ball),
+            ST_OK);
+  MillTool *enlarged = nullptr;
+  ASSERT_EQ(MTOOLCreateOffset(ball, 0.5, &enlarged), ST_OK);
+  const double box[6] = {0, 0, 0, 40, 30, 10};
+  auto block = [](int32_t mode, int32_t passes, double distance, double percent, double scallop) {
+    MillCutParams p{};
+    auto *image = reinterpret_cast<unsigned char *>(&p);
+    std::memcpy(image + 64, &mode, 4);
+    std::memcpy(image + 96, &passes, 4);
+    std::memcpy(image + 72, &distance, 8);
+    std::memcpy(image + 80, &percent, 8);
+    std::memcpy(image + 88, &scallop, 8);
+    return p;
+  };
+  struct Case {
+    MillCutParams params;
+    double step;
+  } const cases[] = {
+      {block(0, 4, 0, 0, 0), (30 + 10) / 3.0},
+      {block(1, 0, 2.5, 0, 0), 2.5},
+      {block(2, 0, 0, 50, 0), 5.0},
+  };
+  for (const Case &c : cases) {
+    double step = 0;
+    ASSERT_EQ(pathGetStepover(&c.params, enlarged, box, 0, &step), ST_OK);
+    EXPECT_NEAR(step, c.step, 1e-12);
+  }
+  // The scallop width is the enlarged tool's at the height (the cutting shape).
+  double step = 0, width = 0;
+  const MillCutParams scallop = block(3, 0, 0, 0, 0.01);
+  ASSERT_EQ(pathGetStepover(&scallop, enlarged, box, 0, &step), ST_OK);
+  ASSERT_EQ(MTOOLGetCutWidth(0.01, enlarged, &width), ST_OK);
+  EXPECT_DOUBLE_EQ(step, width);
+  MTOOLFree(&enlarged);
+  MTOOLFree(&ball);
 }
 
 }  // namespace

@@ -185,6 +185,16 @@ TEST(PathoutputWriteGroups, ReturnPassFromTheCompensatedPassEndNeedsNoLink) {
                                 "G 2 0 0", "G 0 0 0", "W CUTCOM/OFF"}));
 }
 
+TEST(PathoutputWriteGroups, SeveralCompensatedPassesReturnAlongTheLastOnly) {
+  Cls cls;
+  // Both passes ask for a return; the copy of the first is released, the last one's is written.
+  Groups g({{{{{0, 0}, {2, 0}}, 101, 203}, {{{2, 0}, {2, 1}}, 101, 204}}});
+  ASSERT_EQ(pathoutputWriteGroups(-1, 10, g.groups, nullptr, cls.list), ST_OK);
+  EXPECT_EQ(cls.words(), (Words{"M101", "M101", "W CUTCOM/LEFT", "G 0 0 0", "G 2 0 0",  //
+                                "W CUTCOM/RIGHT", "G 2 0 0", "G 2 1 0",                //
+                                "G 2 1 0", "G 2 0 0", "W CUTCOM/OFF"}));
+}
+
 TEST(PathoutputWriteGroups, ArcPointsBecomeArcsAndCircles) {
   Cls cls;
   Groups g({{{{{0, 0}, {1, 1, 0, TRACE_POINT_ARC}, {2, 0}, {3, 1, 0, TRACE_POINT_ARC},
