@@ -16,7 +16,9 @@
 // used.
 //
 // Clashes: before a move is cut, the swept holder (and the swept tool, when asked) is a clash when
-// it overlaps the stock by more than tolerance² plus the grid's rounding along its outline.
+// it overlaps the stock by more than tolerance² plus the grid's rounding along its outline. On a
+// solid such an overlap with its envelope is confirmed by the revolved swept outline's overlap
+// with the solid itself (more than tolerance³ of volume; the gathered moves are cut first).
 //
 // Solids: a stock that is not turned (a sampled stock from a height grid), or a turned stock once a
 // drill leaves the spindle axis, is an Open CASCADE solid. Drill moves on a solid cut the drill's
