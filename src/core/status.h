@@ -26,7 +26,6 @@ enum : int {
   ST_NOTHING_TO_CUT = -48,
   ST_KERNEL_FAILURE = -53, // the NURBS kernel could not build or validate a curve or surface
   ST_NOT_PART_FILE = -57,
-  ST_KIT_FAILURE = -300,   // the simulation kit's solid modelling gave up; the stock is unchanged
 };
 
 // Calls the error-trace hook and hands the status back: `return STATUS_ERR(ST_BAD_ARGS);`

@@ -40,6 +40,10 @@
 struct GeomSet;
 struct Mesh;
 
+// The kit's own failure: its solid modelling gave up (an exception, or an algorithm that ended not
+// done); the stock is unchanged.
+enum : int { ST_KIT_FAILURE = -300 };
+
 // The stock, a tool or holder outline, and the spatial index of a part mesh. Opaque.
 struct SimkitStock;
 struct SimkitTool;
