@@ -2,7 +2,9 @@
 // 200: the first n moves cut, reported as moves per second with the final vertex count; the time
 // per move stays flat as n grows (the cost of a move does not follow the moves cut before). The
 // same moves on bars carrying many vertices away from the cut: the time per move does not follow
-// them. Then the revolved mesh and the binary STL file of the roughed bar.
+// them. Then the revolved mesh and the binary STL file of the roughed bar. Solids: 100 radial
+// holes off the axis of the bar (time per hole), and 2,000 roughing moves on the bar once it is a
+// solid, printing the booleans beside the moves (they follow the batches, not the moves).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "core/bs.h"
 #include "core/mesh.h"
 #include "core/ring.h"
+#include "machining/DTool.h"
 #include "machining/ttool.h"
 #include "platform/simkit/simkit.h"
 #include "support/simkit_moves.h"
@@ -213,5 +216,94 @@ void BM_SimkitWriteStl(benchmark::State &state) {
   simkitStockFree(&bar);
 }
 BENCHMARK(BM_SimkitWriteStl)->Arg(10)->Arg(1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+SimkitTool *drill() {
+  DrillTool *d = nullptr;
+  if (DToolCreate("Drill", 0, 6, 30, 40, 118, 0, 0, 0, 0, 0, &d) != 0) return nullptr;
+  SimkitTool *tool = nullptr;
+  simkitToolCreateDrill(kTol, d->profile, &tool);
+  DToolFree(&d);
+  return tool;
+}
+
+// A radial hole 10 deep into the bar at hole k of 100: ten rows along z, ten angles round.
+int drillHole(SimkitStock *bar, const SimkitTool *tool, int k) {
+  const double angle = 2.0 * 3.14159265358979 * (k % 10) / 10.0, z = -190.0 + 20.0 * (k / 10);
+  const Point3 axis{std::cos(angle), std::sin(angle), 0};
+  const Point3 from{55 * axis.x, 55 * axis.y, z}, to{40 * axis.x, 40 * axis.y, z};
+  return simkitCutDrillMove(bar, tool, nullptr, &from, &to, &axis, 0, nullptr);
+}
+
+void BM_SimkitOffAxisHoles(benchmark::State &state) {
+  bsInitTolerances(1);
+  SimkitTool *tool = drill();
+  int64_t booleans = 0, faces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SimkitStock *bar = barWithTeeth(0);
+    state.ResumeTiming();
+    for (int k = 0; k < 100; ++k)
+      if (tool == nullptr || bar == nullptr || drillHole(bar, tool, k) != 0) {
+        state.SkipWithError("hole failed");
+        break;
+      }
+    state.PauseTiming();
+    simkitStockBooleanCount(bar, &booleans);
+    simkitStockFaceCount(bar, &faces);
+    simkitStockFree(&bar);
+    state.ResumeTiming();
+  }
+  state.counters["s_per_hole"] = benchmark::Counter(100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["booleans"] = benchmark::Counter(double(booleans));
+  state.counters["faces"] = benchmark::Counter(double(faces));
+  simkitToolFree(&tool);
+}
+BENCHMARK(BM_SimkitOffAxisHoles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first 2,000 roughing moves on the bar made a solid by one off-axis hole, the stock looked at
+// (as drawing does) every `range` moves, 0 only when the operation ends.
+void BM_SimkitSolidTurning(benchmark::State &state) {
+  bsInitTolerances(1);
+  SimkitTool *tool = diamond(), *hole = drill();
+  const std::vector<testsupport::KitMove> &moves = roughingList();
+  const size_t n = 2000, every = size_t(state.range(0));
+  int64_t booleans = 0;
+  double volume = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SimkitStock *bar = barWithTeeth(0);
+    int64_t before = 0;
+    if (bar == nullptr || tool == nullptr || hole == nullptr || drillHole(bar, hole, 0) != 0) {
+      state.SkipWithError("set-up failed");
+      simkitStockFree(&bar);
+      break;
+    }
+    simkitStockBooleanCount(bar, &before);
+    state.ResumeTiming();
+    for (size_t i = 0; i < n; ++i) {
+      const testsupport::KitMove &m = moves[i];
+      const Point3 a{m.x0, 0, m.z0}, b{m.x1, 0, m.z1};
+      int status = simkitCutMove(bar, tool, nullptr, &a, &b, m.transfer, nullptr);
+      if (status == 0 && every != 0 && (i + 1) % every == 0) status = simkitStockFlush(bar);
+      if (status != 0) {
+        state.SkipWithError("cut failed");
+        break;
+      }
+    }
+    simkitStockFlush(bar);
+    state.PauseTiming();
+    simkitStockBooleanCount(bar, &booleans);
+    booleans -= before;
+    simkitStockVolume(bar, &volume);
+    simkitStockFree(&bar);
+    state.ResumeTiming();
+  }
+  state.counters["moves"] = benchmark::Counter(double(n));
+  state.counters["booleans"] = benchmark::Counter(double(booleans));
+  state.counters["volume"] = benchmark::Counter(volume);
+  simkitToolFree(&tool);
+  simkitToolFree(&hole);
+}
+BENCHMARK(BM_SimkitSolidTurning)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

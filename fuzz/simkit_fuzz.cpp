@@ -1,9 +1,13 @@
 // The simulation kit's own stock file: read, saved, read again and saved again; the two saves
-// must be byte for byte the same, and a stock that was read must still cut, mesh and slice.
+// must be byte for byte the same, and a stock that was read must still cut, mesh, slice and
+// measure, a solid one too (its shape stream is only handed to Open CASCADE when its checksum
+// matches, so the corpus's solids are what reaches it).
 
+#include <array>
 #include <cstdint>
 
 #include "core/mesh.h"
+#include "core/ring.h"
 #include "core/status.h"
 #include "fuzz_harnesses.h"
 #include "fuzz_support_io.h"
@@ -33,6 +37,30 @@ void useStock(SimkitStock *stock) {
   if (simkitStockMesh(stock, 8, &mesh) == ST_OK) meshFree(&mesh);
   BBox box;
   simkitStockBounds(stock, &box);
+  double volume = 0.0;
+  simkitStockVolume(stock, &volume);
+  int64_t faces = 0;
+  simkitStockFaceCount(stock, &faces);
+  if (!simkitStockIsSolid(stock)) return;
+  // A solid still cuts: a drill off the axis on a copy.
+  SimkitStock *copy = nullptr;
+  Trace *outline = nullptr;
+  SimkitTool *drill = nullptr;
+  if (simkitStockCopy(stock, &copy) == ST_OK && ringCreate(int(sizeof(TracePoint)), &outline) == ST_OK) {
+    for (const std::array<double, 2> &xz : {std::array{-1.0, 0.0}, std::array{1.0, 0.0}, std::array{1.0, 5.0}, std::array{-1.0, 5.0}}) {
+      TracePoint p{};
+      p.x = xz[0];
+      p.z = xz[1];
+      ringAppend(outline, &p);
+    }
+    if (simkitToolCreate(0.01, outline, &drill) == ST_OK) {
+      const Point3 from{3, 0, box.maxZ + 1}, to{3, 0, box.maxZ - 2}, axis{0, 0, 1};
+      simkitCutDrillMove(copy, drill, nullptr, &from, &to, &axis, 0, nullptr);
+    }
+  }
+  simkitToolFree(&drill);
+  ringFree(&outline);
+  simkitStockFree(&copy);
 }
 
 }  // namespace

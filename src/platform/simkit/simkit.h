@@ -16,10 +16,20 @@
 // used.
 //
 // Clashes: before a move is cut, the swept holder (and the swept tool, when asked) is a clash when
-// it overlaps the stock by more than tolerance² plus the grid's rounding along its outline.
+// it overlaps the stock by more than tolerance² plus the grid's rounding along its outline. On a
+// solid such an overlap with its envelope is confirmed by the revolved swept outline's overlap
+// with the solid itself (more than tolerance³ of volume; the gathered moves are cut first).
+//
+// Solids: a stock that is not turned (a sampled stock from a height grid), or a turned stock once a
+// drill leaves the spindle axis, is an Open CASCADE solid. Drill moves on a solid cut the drill's
+// swept volume at once; turning moves on a solid cut their swept areas from the profile envelope
+// at once (which judges turning clashes quickly) and gather them for the solid, revolved and cut
+// in one boolean when the stock is next measured, meshed, sliced, written or flushed. A boolean
+// that fails gives ST_KIT_FAILURE and leaves the solid as it was (a batch that fails is dropped).
 //
 // Everything returns a status (ST_OK, ST_BAD_ARGS for null or invalid arguments, ST_NO_MEMORY,
-// ST_BAD_TOLERANCE, file statuses) unless said otherwise. Nothing half-built is handed out.
+// ST_BAD_TOLERANCE, ST_KIT_FAILURE, file statuses) unless said otherwise. Nothing half-built is
+// handed out.
 
 #include <cstdint>
 
@@ -29,6 +39,10 @@
 
 struct GeomSet;
 struct Mesh;
+
+// The kit's own failure: its solid modelling gave up (an exception, or an algorithm that ended not
+// done); the stock is unchanged.
+enum : int { ST_KIT_FAILURE = -300 };
 
 // The stock, a tool or holder outline, and the spatial index of a part mesh. Opaque.
 struct SimkitStock;
@@ -56,8 +70,23 @@ enum : int32_t {
 };
 
 // The kit's file: "SPSIMKIT", int32 version, then records of int32 tag, int32 payload length and
-// payload, little-endian, up to the end record.
-enum : int32_t { SIMKIT_FILE_VERSION = 1 };
+// payload, little-endian, up to the end record. Version 2 files may hold a solid.
+enum : int32_t { SIMKIT_FILE_VERSION = 2 };
+
+// Most cells a sampled stock takes.
+enum : int64_t { SIMKIT_MAX_SAMPLES = 16 * 1024 * 1024 };
+
+// A height grid for a sampled stock: cell (i, j) covers [minX + i stepX, minX + (i + 1) stepX] x
+// [minY + j stepY, minY + (j + 1) stepY] and holds material from baseZ up to its height. Heights
+// are in the kit's order: for each y index all x indices (heights[j * countX + i]). Cells at or
+// below baseZ (within a tenth of the tolerance) hold nothing.
+struct SimkitSampledGrid {
+  double minX, minY;
+  double stepX, stepY;
+  int32_t countX, countY;
+  double baseZ;
+  const double *heights;
+};
 
 // ---- Stock -----------------------------------------------------------------------------------
 
@@ -79,13 +108,33 @@ double simkitStockUnit(const SimkitStock *stock);
 int simkitStockVertexCount(const SimkitStock *stock, int64_t *count);
 
 // The half-profile: one closed trace per loop in XZ (y 0), outer loops counter-clockwise in (x, z),
-// holes clockwise; the list is emptied first and stays empty for a stock cut away. ST_BAD_ARGS.
+// holes clockwise; the list is emptied first and stays empty for a stock cut away. For a solid,
+// its turned envelope. ST_BAD_ARGS.
 int simkitStockProfile(const SimkitStock *stock, TraceList *out);
-// Area of the half-profile (the profile's area, not the solid's volume). ST_BAD_ARGS for null.
+// Area of the half-profile (the profile's area, not the solid's volume; a solid's envelope).
+// ST_BAD_ARGS for null.
 int simkitStockArea(const SimkitStock *stock, double *area);
-// Box of the revolved stock: x and y within ±(largest radius), z over the profile; the empty box
-// (bsInitBox) for a stock cut away. ST_BAD_ARGS for null.
+// Box of the revolved stock: x and y within ±(largest radius), z over the profile; a solid's own
+// box; the empty box (bsInitBox) for a stock cut away. ST_BAD_ARGS for null, ST_KIT_FAILURE.
 int simkitStockBounds(const SimkitStock *stock, BBox *out);
+
+// A sampled stock: a solid of the grid's columns, cells of equal height (within a tenth of the
+// tolerance) merged into blocks so that a flat grid gives a box. It turns about the z axis like any
+// stock (its envelope is the cylinder round its columns). ST_BAD_ARGS for null arguments, counts
+// below 1 or above SIMKIT_MAX_SAMPLES, steps that are not positive, values that are not finite or
+// a grid without material; ST_KIT_FAILURE.
+int simkitStockCreateSampled(double tolerance, const SimkitSampledGrid *grid, SimkitStock **out);
+// 1 when the stock is a solid, else 0 (also for null).
+int simkitStockIsSolid(const SimkitStock *stock);
+// Cuts the turning moves a solid gathered (the bridge calls it when an operation ends; the calls
+// that look at the stock do it themselves). ST_OK for a profile stock. ST_BAD_ARGS for null.
+int simkitStockFlush(SimkitStock *stock);
+// Volume of the stock: the revolved profile's (Pappus) or the solid's. ST_BAD_ARGS for null.
+int simkitStockVolume(const SimkitStock *stock, double *volume);
+// Faces of the solid; 0 for a profile stock. ST_BAD_ARGS for null.
+int simkitStockFaceCount(const SimkitStock *stock, int64_t *faces);
+// Booleans run on the solid since it was made (or read); 0 for a profile stock.
+int simkitStockBooleanCount(const SimkitStock *stock, int64_t *count);
 
 // ---- Tools and cuts --------------------------------------------------------------------------
 
@@ -111,22 +160,35 @@ int simkitCutMove(SimkitStock *stock, const SimkitTool *tool, const SimkitTool *
 int simkitCutThreadMove(SimkitStock *stock, const SimkitTool *tool, const SimkitTool *holder, const Point3 *from,
                         const Point3 *to, double spindleAngle, int checkTool, int32_t *clashes);
 
+// A drilling move of the tool's reference point from `from` to `to` (x, y and z) with the tool's
+// axis (from the tip towards the shank; any length but zero). The drill and the holder are taken
+// as solids of revolution about that axis: the convex hull of their outlines (x the radius, z
+// along the axis). A move along the axis sweeps the outline lengthened; any other move sweeps the
+// convex solid (faceted within the stock's tolerance, inside the true one). On a profile stock a
+// move on the spindle axis with the axis along ±z cuts the profile as simkitCutMove does; any other
+// makes the stock a solid first. Clashes as simkitCutMove, judged on volume: more than
+// tolerance³ of overlap. ST_BAD_ARGS for null or non-finite arguments or a null axis.
+int simkitCutDrillMove(SimkitStock *stock, const SimkitTool *tool, const SimkitTool *holder, const Point3 *from,
+                       const Point3 *to, const Point3 *axis, int checkTool, int32_t *clashes);
+
 // ---- Section, mesh, STL ----------------------------------------------------------------------
 
 // The section with the plane through `point` normal to `normal`, appended to the list as closed
 // traces. A plane through the axis gives the profile and its mirror (one loop for a stock closed
 // to the axis, two for a through bore), x of the profile along normal x axis; any other plane
-// slices the mesh revolved at the stock's tolerance. ST_BAD_ARGS for null arguments or a null
-// normal.
+// slices the mesh revolved at the stock's tolerance. A solid's section is its own: one closed trace
+// per loop, curves as points within the tolerance, each vertex once and the first repeated at the
+// end. ST_BAD_ARGS for null arguments or a null normal; ST_KIT_FAILURE.
 int simkitStockSection(const SimkitStock *stock, const Point3 *point, const Point3 *normal, TraceList *out);
 // Facets round that keep every chord of the largest radius within the facet tolerance (at least
 // 8). ST_BAD_ARGS for null arguments or a tolerance that is not finite and positive.
 int simkitStockFacetsFor(const SimkitStock *stock, double facetTolerance, int *facets);
 // The revolved stock as a closed mesh named "Simulation Stock" with outward normals, `facets`
-// sectors round (SIMKIT_DISPLAY_FACETS for display). ST_BAD_ARGS for facets outside 3 .. 1e6 or
+// sectors round (SIMKIT_DISPLAY_FACETS for display); a solid meshed so that a circle of its
+// largest radius would get that many sectors (never finer than a tenth of its tolerance). ST_BAD_ARGS for facets outside 3 .. 1e6 or
 // null arguments; ST_FAILURE for a stock cut away; ST_NO_MEMORY when it would not fit a mesh.
 int simkitStockMesh(const SimkitStock *stock, int facets, Mesh **out);
-// A binary STL file of the mesh revolved at the facet tolerance, its 80-byte header holding the
+// A binary STL file of the mesh revolved (or the solid meshed) at the facet tolerance, its 80-byte header holding the
 // solid's name (cut to 80 bytes, padded with zeros); a temporary file renamed over the path. The
 // errors of simkitStockFacetsFor and simkitStockMesh, ST_WRITE_FAILED / ST_DISK_FULL.
 int simkitStockWriteStl(const SimkitStock *stock, double facetTolerance, const char *solidName, const char *path);

@@ -4,17 +4,22 @@
 //          int64 tile size, int32 tiles along x, int32 tiles along z; first and once;
 //   tag 2, a tile: int32 tile index, int32 loops, per loop int32 points and the points as int64
 //          x, int64 z, every point inside the tile's square; once per tile that holds material;
+//   tag 3, a solid (version 2): uint64 FNV-1a checksum of the stream, then Open CASCADE's binary
+//          shape stream; at most once, after the grid; the tiles then hold its turned envelope;
 //   tag 0, the end: no payload.
-// Records of other tags are skipped. The reader checks every count and length against the bytes
+// Records of other tags are skipped. A stream is only handed to Open CASCADE when its checksum
+// matches, and what it gives must be valid solids within the grid's reach. The reader checks every count and length against the bytes
 // that remain in its record before anything is reserved.
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "core/status.h"
+#include "platform/simkit/simkit_solid.h"
 #include "platform/simkit/simkit_stock.h"
 
 using namespace simkit;
@@ -22,7 +27,7 @@ using namespace simkit;
 namespace {
 
 constexpr char kMagic[8] = {'S', 'P', 'S', 'I', 'M', 'K', 'I', 'T'};
-enum : int32_t { kTagEnd = 0, kTagGrid = 1, kTagTile = 2 };
+enum : int32_t { kTagEnd = 0, kTagGrid = 1, kTagTile = 2, kTagSolid = 3 };
 constexpr int32_t kGridBytes = 48;
 constexpr int64_t kPointBytes = 16;
 
@@ -49,6 +54,25 @@ int64_t tileBytes(const Tile &tile) {
 }
 
 int damaged() { return STATUS_ERR(ST_READ_FAILED); }
+
+uint64_t checksumOf(const std::string &bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (const char c : bytes) {
+    h ^= uint64_t(static_cast<unsigned char>(c));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+int readSolid(BinReader *r, SimkitStock *s) {
+  int64_t checksum = 0;
+  int status = readInt64(r, &checksum);
+  if (status != ST_OK) return status;
+  std::string bytes(size_t(r->remaining), '\0');
+  if (!bytes.empty() && (status = binReadBytes(r, bytes.data(), bytes.size())) != ST_OK) return status;
+  if (checksumOf(bytes) != uint64_t(checksum)) return damaged();
+  return solidFromBytes(bytes, s);
+}
 
 // The grid record's values, checked as the stock maker would have made them.
 int readGrid(BinReader *r, SimkitStock *s) {
@@ -115,7 +139,7 @@ int readStock(BinReader *r, SimkitStock *s) {
   if (status == ST_OK) status = binReadInt32(r, &version);
   if (status != ST_OK) return status;
   if (std::memcmp(magic, kMagic, sizeof magic) != 0 || version < 1 || version > SIMKIT_FILE_VERSION) return damaged();
-  bool haveGrid = false;
+  bool haveGrid = false, haveSolid = false;
   std::vector<char> seen;
   for (;;) {
     int32_t tag = 0, length = 0;
@@ -135,6 +159,10 @@ int readStock(BinReader *r, SimkitStock *s) {
     } else if (tag == kTagTile) {
       if (!haveGrid) return damaged();
       status = readTile(&record, s, &seen);
+    } else if (tag == kTagSolid && version >= 2) {
+      if (!haveGrid || haveSolid || length < 8) return damaged();
+      haveSolid = true;
+      status = readSolid(&record, s);
     } else {
       status = binSkip(&record, record.remaining);
     }
@@ -149,8 +177,20 @@ int simkitStockWrite(const SimkitStock *stock, SafeWriter *writer) {
   if (stock == nullptr || writer == nullptr || writer->file == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   for (const Tile &tile : stock->tiles)
     if (tileBytes(tile) > INT32_MAX) return STATUS_ERR(ST_BAD_ARGS);
+  std::string solid;
+  if (stock->solid) {
+    int status = ST_OK;
+    try {
+      status = solidToBytes(*stock, &solid);
+    } catch (const std::bad_alloc &) {
+      status = STATUS_ERR(ST_NO_MEMORY);
+    }
+    if (status != ST_OK) return status;
+    if (solid.size() > size_t(INT32_MAX) - 8) return STATUS_ERR(ST_BAD_ARGS);
+  }
+  // A profile stock's file stays one the first version reads.
   binWriteBytes(writer, kMagic, sizeof kMagic);
-  binWriteInt32(writer, SIMKIT_FILE_VERSION);
+  binWriteInt32(writer, stock->solid ? SIMKIT_FILE_VERSION : 1);
   binWriteInt32(writer, kTagGrid);
   binWriteInt32(writer, kGridBytes);
   binWriteDouble(writer, stock->tolerance);
@@ -174,6 +214,12 @@ int simkitStockWrite(const SimkitStock *stock, SafeWriter *writer) {
         writeInt64(writer, p.Y);
       }
     }
+  }
+  if (stock->solid) {
+    binWriteInt32(writer, kTagSolid);
+    binWriteInt32(writer, int32_t(8 + solid.size()));
+    writeInt64(writer, int64_t(checksumOf(solid)));
+    if (!solid.empty()) binWriteBytes(writer, solid.data(), solid.size());
   }
   binWriteInt32(writer, kTagEnd);
   binWriteInt32(writer, 0);

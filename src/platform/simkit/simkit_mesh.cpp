@@ -13,6 +13,7 @@
 #include "core/mesh.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "platform/simkit/simkit_solid.h"
 #include "platform/simkit/simkit_stock.h"
 
 using namespace simkit;
@@ -165,6 +166,7 @@ int simkitStockFacetsFor(const SimkitStock *stock, double facetTolerance, int *f
 
 int simkitStockMesh(const SimkitStock *stock, int facets, Mesh **out) {
   if (stock == nullptr || out == nullptr || facets < 3 || facets > kMaxFacets) return STATUS_ERR(ST_BAD_ARGS);
+  if (stock->solid) return solidMesh(*stock, solidDeflectionFor(*stock, facets), out);
   try {
     return revolve(*stock, mergedProfile(*stock), facets, out);
   } catch (const std::bad_alloc &) {
@@ -178,7 +180,7 @@ int simkitStockWriteStl(const SimkitStock *stock, double facetTolerance, const c
   int status = simkitStockFacetsFor(stock, facetTolerance, &facets);
   if (status != ST_OK) return status;
   Mesh *mesh = nullptr;
-  status = simkitStockMesh(stock, facets, &mesh);
+  status = stock->solid ? solidMesh(*stock, facetTolerance, &mesh) : simkitStockMesh(stock, facets, &mesh);
   if (status != ST_OK) return status;
   int32_t live = 0;
   for (int t = 0; t < mesh->triangleCount; ++t)
@@ -222,6 +224,7 @@ int simkitStockSection(const SimkitStock *stock, const Point3 *point, const Poin
       !std::isfinite(point->z))
     return STATUS_ERR(ST_BAD_ARGS);
   const Point3 n{normal->x / length, normal->y / length, normal->z / length};
+  if (stock->solid) return solidSection(*stock, *point, n, out);
   try {
     // A plane through the axis holds the profile on one side and its mirror on the other.
     const bool axial = std::fabs(n.z) <= 1e-9 && std::fabs(point->x * n.x + point->y * n.y) <= stock->unit;

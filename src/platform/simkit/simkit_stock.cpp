@@ -3,6 +3,8 @@
 
 #include "platform/simkit/simkit_stock.h"
 
+#include "platform/simkit/simkit_solid.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -265,13 +267,25 @@ int cutMove(SimkitStock *s, const SimkitTool &tool, const SimkitTool *holder, co
     const double limit = tolSteps * tolSteps + swept.perimeter;
     return overlapArea(*s, swept, limit) > limit;
   };
+  // A solid confirms an envelope clash with its own overlap, revolved.
+  auto confirmed = [&](const SimkitTool &outline, int *status) {
+    if (!s->solid) return true;
+    Swept swept;
+    if (!sweptOf(*s, outline, from, to, &swept, status)) return false;
+    double volume = 0.0;
+    *status = turningOverlap(s, swept.clip, &volume);
+    return *status == ST_OK && volume > std::pow(s->tolerance, 3);
+  };
   int status = ST_OK;
-  if (holder != nullptr && clashes(*holder, &status)) *bits |= SIMKIT_CLASH_HOLDER;
+  if (holder != nullptr && clashes(*holder, &status) && confirmed(*holder, &status)) *bits |= SIMKIT_CLASH_HOLDER;
   if (status != ST_OK) return status;
-  if (checkTool && clashes(tool, &status)) *bits |= SIMKIT_CLASH_TOOL;
+  if (checkTool && clashes(tool, &status) && confirmed(tool, &status)) *bits |= SIMKIT_CLASH_TOOL;
   if (status != ST_OK) return status;
   Swept swept;
-  if (sweptOf(*s, tool, from, to, &swept, &status)) cutSwept(s, swept);
+  if (sweptOf(*s, tool, from, to, &swept, &status)) {
+    cutSwept(s, swept);
+    if (s->solid) gatherTurning(s, swept.clip);
+  }
   return status;
 }
 
@@ -442,11 +456,27 @@ int simkitStockCreate(double tolerance, const Trace *profile, SimkitStock **out)
 
 int simkitStockCopy(const SimkitStock *stock, SimkitStock **out) {
   if (stock == nullptr || out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  SimkitStock *copy = nullptr;
   try {
-    *out = new SimkitStock(*stock);
+    copy = new SimkitStock;
+    copy->tolerance = stock->tolerance;
+    copy->unit = stock->unit;
+    copy->originX = stock->originX;
+    copy->originY = stock->originY;
+    copy->tileSize = stock->tileSize;
+    copy->tilesX = stock->tilesX;
+    copy->tilesY = stock->tilesY;
+    copy->tiles = stock->tiles;
   } catch (const std::bad_alloc &) {
+    delete copy;
     return STATUS_ERR(ST_NO_MEMORY);
   }
+  const int status = copySolid(*stock, copy);
+  if (status != ST_OK) {
+    delete copy;
+    return status;
+  }
+  *out = copy;
   return ST_OK;
 }
 
@@ -509,6 +539,7 @@ int simkitStockArea(const SimkitStock *stock, double *area) {
 
 int simkitStockBounds(const SimkitStock *stock, BBox *out) {
   if (stock == nullptr || out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  if (stock->solid) return solidBounds(*stock, out);
   Box all;
   for (const Tile &tile : stock->tiles) {
     if (tile.box.empty) continue;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/simkit/simkit.h"
@@ -43,6 +44,12 @@ struct Tile {
   Box box;   // of the vertices of `paths`
 };
 
+// The Open CASCADE solid of a stock that is no longer a plain turned one (simkit_solid.h).
+struct Solid;
+struct SolidDeleter {
+  void operator()(Solid *solid) const;
+};
+
 }  // namespace simkit
 
 struct SimkitStock {
@@ -54,6 +61,9 @@ struct SimkitStock {
   int32_t tilesX = 0;
   int32_t tilesY = 0;
   std::vector<simkit::Tile> tiles;   // tile (i, j) at j * tilesX + i
+  // Set once the stock is a solid; the tiles then hold its turned envelope (what turning moves
+  // left of the material revolved about the axis), which only judges turning clashes quickly.
+  std::unique_ptr<simkit::Solid, simkit::SolidDeleter> solid;
 };
 
 struct SimkitTool {
