@@ -98,6 +98,18 @@ int pathProjectPassTrace(const Trace *trace, TraceProjector *projector, double c
 // pathProjectPassTrace for every trace of the list, in order.
 int pathProjectTraceList(Proj *proj, double clearanceZ, const ClearancePlane *clearance, TraceList traces,
                          ProjPoint *lastPoint, int *gapState, ClsList *list);
+// Every pass of the groups of a nest tree, node by node (a node's groups before its children),
+// through pathProjectPassTrace with gaps bridged; arcs are stroked at the machining tolerance.
+// The point ring is the module's work ring (made when missing). -2, -20.
+int pathProjectPassTree(BsList nest, TraceProjector *projector, double clearanceZ, ProjPoint *lastPoint,
+                        int *gapState, Point3 *direction, ClsList *list);
+// Every trace of every group of a list of offset groups (TraceGroup records), in order. -2, -20.
+int pathProjectOffsetList(Proj *proj, double clearanceZ, BsList groups, ClsList *list);
+// The moves of a whole CL list, stepped as one path, projected and written into `target`: gaps
+// bridged, thinned at 0.1 of the mean tolerance. -2 for a missing list or projection object, -7,
+// -20.
+int pathProjectClsList(ClsList *source, Proj *proj, double clearanceZ, const ClearancePlane *clearance,
+                       ProjPoint *lastPoint, int *gapState, ClsList *target);
 // Drops the points of a ring of projected points that thinning leaves out: for rings of three
 // points or more, with K the current kept point and P, F the next two, P goes when it lies within
 // the tolerance of K, F within it of P, or every point between K and F within it of K-F.

@@ -9,6 +9,7 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "host/host.h"
+#include "machining/CLSStepper.h"
 #include "machining/cls.h"
 #include "milling/TPOS.h"
 #include "milling/path.h"
@@ -280,6 +281,110 @@ int pathProjectTraceList(Proj *proj, double clearanceZ, const ClearancePlane * /
     } while (status == ST_OK && node != head);
   }
   projFreeTraceProjector(&projector);
+  pathFreePointRing();
+  return status;
+}
+
+namespace {
+
+// Every pass of a nest node's groups, then of its children.
+int projectPassTree(BsList nest, TraceProjector *projector, double clearanceZ, ProjPoint *lastPoint, int *gapState,
+                    Point3 *direction, Ring *ring, ClsList *list) {
+  auto *head = static_cast<TraceNest *>(nest);
+  if (!head) return ST_OK;
+  TraceNest *node = head;
+  do {
+    if (auto *firstGroup = static_cast<TraceGroup *>(node->groups)) {
+      TraceGroup *group = firstGroup;
+      do {
+        if (auto *firstPass = static_cast<TraceListNode *>(group->traces)) {
+          TraceListNode *pass = firstPass;
+          do {
+            if (pass->trace) {
+              int status =
+                  pathProjectPassTrace(pass->trace, projector, clearanceZ, lastPoint, gapState, direction, ring, list);
+              if (status == ST_OK && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);
+              if (status != ST_OK) return status;
+            }
+            pass = pass->next;
+          } while (pass != firstPass);
+        }
+        group = group->next;
+      } while (group != firstGroup);
+    }
+    const int status = projectPassTree(node->children, projector, clearanceZ, lastPoint, gapState, direction, ring, list);
+    if (status != ST_OK) return status;
+    node = node->next;
+  } while (node != head);
+  return ST_OK;
+}
+
+int nextStep(void *data, Point3 *point, int *flag) {
+  return CLSStepperNext(static_cast<ClsStepper *>(data), point, flag);
+}
+
+}  // namespace
+
+int pathProjectPassTree(BsList nest, TraceProjector *projector, double clearanceZ, ProjPoint *lastPoint,
+                        int *gapState, Point3 *direction, ClsList *list) {
+  if (!projector || !lastPoint || !gapState || !list) return STATUS_ERR(ST_BAD_ARGS);
+  Ring *ring = nullptr;
+  const int status = pathGetPointRing(&ring);
+  if (status != ST_OK) return status;
+  return projectPassTree(nest, projector, clearanceZ, lastPoint, gapState, direction, ring, list);
+}
+
+int pathProjectOffsetList(Proj *proj, double clearanceZ, BsList groups, ClsList *list) {
+  if (!proj || !list) return STATUS_ERR(ST_BAD_ARGS);
+  Ring *ring = nullptr;
+  int status = pathGetPointRing(&ring);
+  if (status != ST_OK) return status;
+  TraceProjector *projector = nullptr;
+  status = projCreateTraceProjector(proj, nullptr, nullptr, ring, appendToRing, &projector);
+  ProjPoint last{};
+  int gapState = 1;
+  if (auto *firstGroup = static_cast<TraceGroup *>(groups); status == ST_OK && firstGroup) {
+    const TraceGroup *group = firstGroup;
+    do {
+      if (auto *head = static_cast<TraceListNode *>(group->traces)) {
+        const TraceListNode *node = head;
+        do {
+          if (node->trace)
+            status = pathProjectPassTrace(node->trace, projector, clearanceZ, &last, &gapState, nullptr, ring, list);
+          if (status == ST_OK && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);
+          node = node->next;
+        } while (status == ST_OK && node != head);
+      }
+      group = group->next;
+    } while (status == ST_OK && group != firstGroup);
+  }
+  projFreeTraceProjector(&projector);
+  pathFreePointRing();
+  return status;
+}
+
+int pathProjectClsList(ClsList *source, Proj *proj, double clearanceZ, const ClearancePlane * /*clearance*/,
+                       ProjPoint *lastPoint, int *gapState, ClsList *target) {
+  if (!source || !proj || !lastPoint || !gapState || !target) return STATUS_ERR(ST_BAD_ARGS);
+  Ring *ring = nullptr;
+  int status = pathGetPointRing(&ring);
+  if (status != ST_OK) return status;
+  ringReleaseAll(ring);
+  ClsStepper *stepper = nullptr;
+  TraceProjector *projector = nullptr;
+  status = CLSStepperCreate(source, &stepper);
+  if (status == ST_OK) status = projCreateTraceProjector(proj, nullptr, nullptr, ring, appendToRing, &projector);
+  if (status == ST_OK) status = projSetTraceSource(stepper, nextStep, projector);
+  if (status == ST_OK) status = projProjectTrace(projector);
+  if (status == ST_OK && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);
+  if (status == ST_OK) status = pathFillProjectionGaps(ring);
+  if (status == ST_OK) status = pathThinProjectedRing(0.1 * (proj->intol + proj->outol) / 2, ring);
+  if (status == ST_OK) {
+    *gapState = 1;
+    status = pathoutputWriteProjectedRing(clearanceZ, lastPoint, gapState, nullptr, ring, target);
+  }
+  projFreeTraceProjector(&projector);
+  CLSStepperFree(&stepper);
   pathFreePointRing();
   return status;
 }

@@ -30,6 +30,7 @@
 #include "machining/clsfile.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
+#include "milling/path.h"
 #include "milling/proj.h"
 
 namespace {
@@ -53,7 +54,13 @@ struct DriverEntry {
 
 // The registered drivers, one entry per MopType; a driver is added here when it is built. The
 // last entry ends the table.
+int runParallelFinishing(MillRunInputs *in) {
+  return pathParallelFinishing(in->stock, in->proj, &in->mop->millParams->cut, &in->mop->millParams->engRet,
+                               in->mop->clearance, in->regions, in->cls);
+}
+
 const DriverEntry kDrivers[] = {
+    {10, runParallelFinishing},
     {-1, nullptr},
 };
 

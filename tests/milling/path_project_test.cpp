@@ -150,3 +150,76 @@ TEST(PathThinProjectedRing, StraightRunsKeepTheirEndsAndCornersStay) {
 }
 
 }  // namespace
+
+// The other ways into the bridged projection give the same cut as the trace list: the passes of
+// a nest tree through a caller's projector, a list of offset groups, and a CL list stepped as one
+// path.
+TEST(PathProjectPasses, TreeOffsetGroupsAndClListCutAsTheTraceList) {
+  const double tol = 0.01;
+  const std::vector<std::vector<testsupport::P>> pass{{{-3, 0, 0}, {27, 0, 0}}};
+  auto cutsOf = [](const ClsList *list) {
+    std::vector<Point3> cuts;
+    for (const PathMove &m : testsupport::pathMoves(list))
+      if (m.motion == MOTION_CUT) cuts.push_back(m.p);
+    return cuts;
+  };
+  MillJob reference(slotPart(1, 3), 1.0, 0.0, tol, 1);
+  {
+    ProjPoint last{};
+    int gap = 1;
+    testsupport::OwnedList traces(pass);
+    ASSERT_EQ(pathProjectTraceList(reference.proj, 20, &reference.clearance, traces.list, &last, &gap, reference.list),
+              ST_OK);
+  }
+  const std::vector<Point3> expected = cutsOf(reference.list);
+  ASSERT_GT(expected.size(), 2u);
+
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    MillJob job(slotPart(1, 3), 1.0, 0.0, tol, 1);
+    ProjPoint last{};
+    int gap = 1;
+    PassTree tree(pass);
+    if (way == 0) {
+      TraceProjector *projector = nullptr;
+      ASSERT_EQ(projCreateTraceProjector(job.proj, nullptr, nullptr, nullptr, nullptr, &projector), ST_OK);
+      EXPECT_EQ(pathProjectPassTree(tree.nest, projector, 20, &last, &gap, nullptr, job.list), ST_OK);
+      projFreeTraceProjector(&projector);
+      pathFreeGlobals();
+    } else if (way == 1) {
+      EXPECT_EQ(pathProjectOffsetList(job.proj, 20, static_cast<TraceNest *>(tree.nest)->groups, job.list), ST_OK);
+    } else {
+      ClsList *source = nullptr;
+      ASSERT_EQ(clsCreate(&source), ST_OK);
+      source->matrix[0] = source->matrix[4] = source->matrix[8] = 1.0;
+      const Point3 a{-3, 0, 40}, b{27, 0, 40};
+      ASSERT_EQ(clsAddMove(FEED_CUT, &a, source), ST_OK);
+      ASSERT_EQ(clsAddMove(FEED_CUT, &b, source), ST_OK);
+      EXPECT_EQ(pathProjectClsList(source, job.proj, 20, &job.clearance, &last, &gap, job.list), ST_OK);
+      clsFree(&source);
+    }
+    const std::vector<Point3> cuts = cutsOf(job.list);
+    ASSERT_FALSE(cuts.empty());
+    // Same ends and the same heights along the pass (the CL list is stepped, so its points may
+    // fall elsewhere along the line).
+    EXPECT_NEAR(cuts.front().x, expected.front().x, 2 * tol);
+    EXPECT_NEAR(cuts.back().x, expected.back().x, 2 * tol);
+    for (const Point3 &c : cuts) {
+      EXPECT_NEAR(c.y, 0, 1e-9);
+      if (c.x <= 10.5 - tol) {
+        EXPECT_NEAR(c.z, 1, 1e-9) << c.x;
+      }
+      if (c.x >= 13.5 + tol) {
+        EXPECT_NEAR(c.z, 3, 1e-9) << c.x;
+      }
+      EXPECT_GE(c.z, 1 - 1e-9);
+      EXPECT_LE(c.z, 3 + 1e-9);
+    }
+  }
+  ClsList *empty = nullptr;
+  ProjPoint last{};
+  int gap = 1;
+  EXPECT_EQ(pathProjectClsList(nullptr, reference.proj, 20, nullptr, &last, &gap, reference.list), ST_BAD_ARGS);
+  EXPECT_EQ(pathProjectClsList(empty, nullptr, 20, nullptr, &last, &gap, reference.list), ST_BAD_ARGS);
+  EXPECT_EQ(pathProjectOffsetList(nullptr, 20, nullptr, reference.list), ST_BAD_ARGS);
+}

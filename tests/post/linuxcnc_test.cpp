@@ -38,8 +38,12 @@
 #include "machining/mop.h"
 #include "machining/mop_output.h"
 #include "machining/ttool.h"
+#include "milling/path.h"
 #include "milling/pathoutput.h"
+#include "milling/proj.h"
 #include "post/ppg.h"
+#include "support/mill_job.h"
+#include "support/proj_part.h"
 #include "support/region_shape.h"
 #include "support/tmpdir.h"
 #include "support/trace_build.h"
@@ -590,4 +594,51 @@ TEST(LinuxCncPosts, DrillingAndPocketRunInLinuxCnc) {
   EXPECT_NE(nc.find("G81"), std::string::npos) << nc;
   EXPECT_NE(nc.find("T4 M6\nG43 H4\n"), std::string::npos) << nc;  // the length offset of the tool loaded
   EXPECT_NE(nc.find("T2 M6\nG43 H2\n"), std::string::npos) << nc;
+}
+
+// A 3-axis finishing job: parallel passes of a 6 mm ball over a dome, zigzag at 30 degrees,
+// written as a CL file, posted for the mill and run by the interpreter move for move.
+TEST(LinuxCncPosts, ParallelFinishingRunsInLinuxCnc) {
+  bsInitTolerances(1);
+  const auto dome = testsupport::heightField(-9, -9, 9, 9, 24, 24, [](double x, double y) {
+    return std::sqrt(std::max(0.0, 36.0 - x * x - y * y));
+  });
+  testsupport::MillJob job(dome, 6.0, 3.0, 0.02, 1.5);
+  job.method(0, 0, 30.0);
+  MillTool *copy = nullptr;
+  ASSERT_EQ(MTOOLCreateOffset(job.tool.get(), 0.0, &copy), ST_OK);
+  copy->toolNumber = 3;
+  ToolRef *ref = nullptr;
+  ASSERT_EQ(ToolCreate(TOOL_KIND_MILL, copy, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
+  MopFeeds feeds{};
+  feeds.spindleSpeed = 6000;
+  feeds.maxSpindleSpeed = 8000;
+  feeds.plungeFeed = 300, feeds.approachFeed = 800, feeds.engageFeed = 400, feeds.cutFeed = 1200;
+  feeds.retractFeed = 2000, feeds.departFeed = 2000, feeds.transferFeed = 3000;
+  feeds.rapidTransfer = 1;
+  Mop finish{};
+  std::snprintf(finish.name, sizeof finish.name, "Parallel Finish");
+  finish.type = 10;
+  finish.tool = ref;
+  finish.feeds = &feeds;
+  ASSERT_EQ(clsCreateForOperation(1, "Parallel Finish", "Ball 6", ref, nullptr, nullptr, &finish.cls), ST_OK);
+  ASSERT_EQ(pathParallelFinishing(nullptr, job.proj, &job.cut, &job.engRet, &job.clearance, nullptr, finish.cls),
+            ST_OK);
+  MopList *ops = nullptr;
+  ASSERT_EQ(mopListCreate(&ops), ST_OK);
+  Mop *at = &finish;
+  ASSERT_EQ(ringAppend(ops, &at), ST_OK);
+  MachineDef machine{};
+  machine.toolChangePoint = {0, 0, 200};
+  const BBox stockBox{-9, -9, 0, 9, 9, 6};
+  TempDir dir;
+  const std::string cls = dir.at("finish.cls");
+  EXPECT_EQ(mopSaveClsFile(cls.c_str(), &stockBox, 1, 0, 0, &machine, 0, ops), ST_OK);
+  ringFree(&ops);
+  clsFree(&finish.cls);
+  ToolFree(&ref);
+  postAndJudge(dir, cls, kMill, toolTable(false), nullptr);
+  const std::string nc = slurp(dir.at("finish_LinuxCNC_Mill_3Axis.ngc"));
+  EXPECT_NE(nc.find("T3 M6\nG43 H3\n"), std::string::npos) << nc;
+  EXPECT_NE(nc.find("G1 "), std::string::npos) << nc;
 }
