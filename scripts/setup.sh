@@ -15,6 +15,11 @@ packages=(
   libpolyclipping-dev
   # Drawings: DXF through dxflib; DWG through a Node.js converter whose JSON is read with nlohmann-json.
   libdxflib-dev nlohmann-json3-dev nodejs
+  # The window layer: wxWidgets 3.2 on GTK 3 (with its OpenGL canvas and wxrc), OpenGL 1.1 + GLU,
+  # FreeType and fontconfig for text in the view; Xvfb and xauth run the window tests headless.
+  libwxgtk3.2-dev wx3.2-headers wx-common libwxgtk-gl3.2-1
+  libgl-dev libglu1-mesa-dev libfreetype-dev libfontconfig-dev
+  xvfb xauth
 )
 
 missing=()
