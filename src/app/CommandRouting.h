@@ -21,8 +21,8 @@ enum : int {
   ID_GETTING_STARTED = 33347,
 };
 
-// wx takes window ids below 0x7FFF only: command ids of 32768..40959 and 57344..65535 are moved
-// into 16384..24575 and 24576..32767, other ids stay as they are (they must lie below 16384).
+// wx takes window ids below 0x7FFF only: command ids of 32768..40959 and 57344..65534 are moved
+// into 16384..24575 and 24576..32766, other ids stay as they are (they must lie below 16384).
 int WxCommandId(int commandId);
 int CommandIdOfWx(int wxId);
 

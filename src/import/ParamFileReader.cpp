@@ -8,9 +8,6 @@
 
 namespace {
 
-// Lines longer than this are read as several lines.
-constexpr std::size_t kLineChars = 254;
-
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string trimmed(const std::string &s) {
@@ -52,7 +49,8 @@ void ParamFileReader::ReadText(const char *text, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     const char c = text[i];
     line.push_back(c);
-    if (c == '\n' || line.size() >= kLineChars) {
+    // Lines are read whole, however long: a path is never split into two lines.
+    if (c == '\n') {
       ReadLine(std::move(line));
       line.clear();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Sectioned parameter files of the batch jobs: "[Section]" lines and "key := value" lines,
-// every value kept as text and looked up by section and key (exact, case-sensitive).
+// every value kept as text and looked up by section and key (exact, case-sensitive). Lines are
+// read whole whatever their length.
 
 #include <string>
 #include <utility>
