@@ -29,3 +29,6 @@ int fuzzDrawingJson(const uint8_t *data, size_t size);
 int fuzzStockSection(const uint8_t *data, size_t size);
 int fuzzOldPartFile(const uint8_t *data, size_t size);
 int fuzzSimkitStock(const uint8_t *data, size_t size);
+int fuzzParamFile(const uint8_t *data, size_t size);
+int fuzzAutomationText(const uint8_t *data, size_t size);
+int fuzzSettingsProfile(const uint8_t *data, size_t size);

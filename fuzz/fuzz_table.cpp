@@ -16,5 +16,7 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"drawing_dxf", fuzzDrawingDxf}, {"drawing_json", fuzzDrawingJson},
     {"stock_section", fuzzStockSection}, {"old_part_file", fuzzOldPartFile},
     {"simkit_stock", fuzzSimkitStock},
+    {"param_file", fuzzParamFile},   {"automation_text", fuzzAutomationText},
+    {"settings_profile", fuzzSettingsProfile},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -137,6 +137,13 @@ int ParamFileReader::GetDouble(const char *section, const char *key, double *val
 int ParamFileWrite(const ParamFileReader &reader, const char *path) {
   std::string text;
   for (const ParamFileReader::Section &s : reader.Sections()) {
+    // What the form cannot carry: a section name with ']', a key that would read as a section
+    // or comment line.
+    if (s.name.find(']') != std::string::npos) return -2;
+    for (const auto &kv : s.values) {
+      const char first = kv.first.empty() ? '\0' : kv.first[0];
+      if (first == '[' || first == '#' || first == ';') return -2;
+    }
     text += "[" + s.name + "]\n";
     for (const auto &kv : s.values) text += kv.first + " := " + kv.second + "\n";
   }

@@ -39,5 +39,7 @@ private:
   int current_ = -1;
 };
 
-// Writes the sections in the reader's form; 0 on success, -17 when the file cannot be written.
+// Writes the sections in the reader's form; 0 on success, -2 when a name cannot be written in
+// it (a section name with ']', a key starting with '[', '#' or ';'), -16/-17 when the file cannot
+// be written.
 int ParamFileWrite(const ParamFileReader &reader, const char *path);
