@@ -3,7 +3,8 @@
 #include "core/bs.h"
 #include "host/StringTable.h"
 
-#include <chrono>
+#include <cstdint>
+#include <time.h>
 #include <cmath>
 #include <climits>
 #include <cstdio>
@@ -21,9 +22,15 @@ bool g_progressShown = false;
 std::string g_logPath;
 std::time_t (*g_clock)() = nullptr;
 
-using PumpClock = std::chrono::steady_clock;
-PumpClock::duration g_pumpInterval = std::chrono::milliseconds(20);
-PumpClock::time_point g_lastPump;
+// The pump's clock: the coarse monotonic clock (a few milliseconds of resolution, read without a
+// system call), so a poll between two passes costs little more than the flag.
+int64_t pumpClockNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+int64_t g_pumpIntervalNs = 20 * 1000000LL;
+int64_t g_lastPumpNs = 0;
 bool g_pumpedInSection = false;
 
 constexpr double kMinLineWidth = 0.5, kMaxLineWidth = 10.0;
@@ -59,15 +66,15 @@ void EndBusy() {
 
 void PumpPendingMessages() {
   if (!g_busy) return;
-  const PumpClock::time_point now = PumpClock::now();
-  if (g_pumpedInSection && now - g_lastPump < g_pumpInterval) return;
+  const int64_t now = g_pumpIntervalNs > 0 ? pumpClockNs() : 0;
+  if (g_pumpedInSection && now - g_lastPumpNs < g_pumpIntervalNs) return;
   g_pumpedInSection = true;
-  g_lastPump = now;
+  g_lastPumpNs = now;
   g_host->pumpEvents();
 }
 
 void hostSetPumpInterval(int milliseconds) {
-  g_pumpInterval = std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0);
+  g_pumpIntervalNs = int64_t(milliseconds > 0 ? milliseconds : 0) * 1000000;
 }
 
 int PollUserAbort() {
