@@ -48,7 +48,8 @@ public:
     for (char **e = environ; *e; ++e) {
       const std::string var = *e;
       if (var.rfind("XDG_CONFIG_HOME=", 0) == 0 || var.rfind("TMPDIR=", 0) == 0 ||
-          var.rfind("XDG_RUNTIME_DIR=", 0) == 0 || var.rfind("SPINDARA_MESSAGE_LOG=", 0) == 0) {
+          var.rfind("XDG_RUNTIME_DIR=", 0) == 0 || var.rfind("SPINDARA_MESSAGE_LOG=", 0) == 0 ||
+          var.rfind("LSAN_OPTIONS=", 0) == 0) {
         continue;
       }
       env.push_back(var);
@@ -57,6 +58,8 @@ public:
     env.push_back("TMPDIR=" + dir.at("tmp"));
     env.push_back("XDG_RUNTIME_DIR=" + dir.at("run"));
     env.push_back("SPINDARA_MESSAGE_LOG=" + dir.at("messages.log"));
+    // Leaks inside the system's GUI libraries, by library name.
+    env.push_back(std::string("LSAN_OPTIONS=suppressions=") + SPINDARA_LSAN_SUPPRESSIONS);
     std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> cargv, cenv;
