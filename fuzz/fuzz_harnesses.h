@@ -35,3 +35,5 @@ int fuzzParamFile(const uint8_t *data, size_t size);
 int fuzzPathFile(const uint8_t *data, size_t size);
 int fuzzLevelFile(const uint8_t *data, size_t size);
 int fuzzStatusFile(const uint8_t *data, size_t size);
+int fuzzAutomationText(const uint8_t *data, size_t size);
+int fuzzSettingsProfile(const uint8_t *data, size_t size);

@@ -20,5 +20,7 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"layer_section", fuzzLayerSection},
     {"param_file", fuzzParamFile},   {"path_file", fuzzPathFile},
     {"level_file", fuzzLevelFile},   {"status_file", fuzzStatusFile},
+    {"automation_text", fuzzAutomationText},
+    {"settings_profile", fuzzSettingsProfile},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -18,6 +18,11 @@ packages=(
   # Text as curves: glyph outlines through FreeType, faces found through fontconfig, and the
   # Liberation faces (metric twins of the common drawing fonts) the tests measure.
   libfreetype-dev libfontconfig-dev fonts-liberation2
+  # The window layer: wxWidgets 3.2 on GTK 3 (with its OpenGL canvas and wxrc), OpenGL 1.1 + GLU,
+  # FreeType and fontconfig for text in the view; Xvfb and xauth run the window tests headless.
+  libwxgtk3.2-dev wx3.2-headers wx-common libwxgtk-gl3.2-1
+  libgl-dev libglu1-mesa-dev
+  xvfb xauth
 )
 
 missing=()

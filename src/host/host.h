@@ -3,20 +3,47 @@
 // The core reaches the user interface only through these calls. A headless implementation
 // is installed by default (console programs, tests); the main program installs its own.
 
+#include <cstddef>
+#include <ctime>
+
 struct Point3;
 
-// Busy and abort protocol.
+// Busy and abort protocol. Busy sections do not nest: a second BeginBusy only clears the abort
+// flag, and the first EndBusy ends the busy state.
 void BeginBusy();          // sets busy, clears abort
 void EndBusy();            // clears busy and abort
-int PollUserAbort();       // lets the host handle pending events, then returns the abort flag
+int PollUserAbort();       // PumpPendingMessages, then the abort flag
+int GetUserAbort();        // the abort flag, without pumping
 void SetUserAbort();       // Stop, Pause and Esc
 int IsBusy();
+// Lets the host handle pending events, only while busy. Passes are throttled by time: a pass
+// runs when the interval has gone by since the last one (the first poll of a busy section pumps
+// at once), so a poll in an inner loop costs little more than reading the flag.
+void PumpPendingMessages();
+void hostSetPumpInterval(int milliseconds);   // 20 by default; 0 pumps at every poll
 
 // Log. Every line is "%s: %s\n" with the local time as month/day/year-hour:minute:second.
 // Nothing is written while no log path is set.
 void WriteLogLine(const char *text);
 void hostSetLogPath(const char *path);   // null or "" turns the log off
 const char *hostGetLogPath();            // "" when off
+// Sets the log path and deletes the file of that name, so a run starts with an empty log.
+void SetLogFile(const char *path);
+// The local time as "%d/%d/%d-%d:%d:%d" (month, day, year, hour, minute, second), cut to fit
+// the buffer and always terminated.
+void FormatLogTime(char *buffer, std::size_t size);
+// The clock of the log (null puts the system clock back); for tests.
+void hostSetClock(std::time_t (*clock)());
+
+// Status codes. The string id of a code's message: the table's, 61489 "Unknown internal
+// error!" for every other code (zero and positive codes included).
+void ErrorCodeToMessageId(int code, int *messageId);
+// Shows the code's message in an error box with the id as help context.
+void ShowErrorCode(int code);
+
+// The two 8x8 point-marker bitmaps (4 bytes a row, first byte the pixels, high bit left):
+// index 0 or 1 stores the bitmap and returns 1; any other index stores null and returns 0.
+int GetMarkerBitmap(int index, const unsigned char **bitmap);
 
 // Error-trace hook: called with the status, source file and line before every error return.
 void TraceError(int status, const char *sourceFile, int line);
@@ -64,6 +91,8 @@ public:
   virtual void pumpEvents() {}      // dispatch pending window messages, run idle processing
   virtual void traceError(int /*status*/, const char * /*file*/, int /*line*/) {}
   virtual void showMessage(int /*kind*/, const char * /*text*/) {}
+  // An error box for a status code's message; the headless host shows nothing.
+  virtual void showErrorCode(int /*messageId*/, const char * /*text*/) {}
   virtual void progressCreate(const char * /*text*/, int /*widthPercent*/, int /*upperBound*/, int /*smooth*/,
                               int /*pane*/) {}
   virtual void progressDestroy() {}

@@ -1,10 +1,14 @@
 #include "host/host.h"
 
 #include "core/bs.h"
+#include "host/StringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <ctime>
+#include <utility>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -41,8 +45,12 @@ public:
 class HostTest : public ::testing::Test {
 protected:
   RecordingHost host;
-  void SetUp() override { hostInstall(&host); }
+  void SetUp() override {
+    hostInstall(&host);
+    hostSetPumpInterval(0);   // every poll pumps: the counts below are exact
+  }
   void TearDown() override {
+    hostSetPumpInterval(20);
     EndBusy();
     ProgressBarDestroy();
     hostInstall(nullptr);
@@ -64,9 +72,9 @@ TEST_F(HostTest, BusyAndAbortProtocol) {
   EXPECT_NE(PollUserAbort(), 0);
   EndBusy();
   EXPECT_EQ(IsBusy(), 0);
-  EXPECT_EQ(PollUserAbort(), 1);  // the pump still sets it
+  EXPECT_EQ(PollUserAbort(), 0);  // outside a busy section nothing is pumped
   EndBusy();                       // harmless without BeginBusy
-  EXPECT_EQ(host.pumps, 5);
+  EXPECT_EQ(host.pumps, 4);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"busy", "busy", "idle"}));
 }
 
@@ -85,6 +93,158 @@ TEST_F(HostTest, TraceErrorAndFeedbackReachTheHost) {
   displayFeedbackLine(nullptr, nullptr);
   displayFeedbackLineColored(3, nullptr, nullptr);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"error -2", "line 7", "line 3"}));
+}
+
+TEST_F(HostTest, BusySectionsDoNotNestAndTheFlagIsReadWithoutPumping) {
+  BeginBusy();
+  SetUserAbort();
+  BeginBusy();   // a nested begin only clears the abort flag
+  EXPECT_EQ(GetUserAbort(), 0);
+  SetUserAbort();
+  EXPECT_EQ(GetUserAbort(), 1);
+  EndBusy();     // the first end ends it for everyone
+  EXPECT_EQ(IsBusy(), 0);
+  EXPECT_EQ(GetUserAbort(), 0);
+  EXPECT_EQ(host.pumps, 0);
+  PumpPendingMessages();   // not busy: nothing
+  EXPECT_EQ(host.pumps, 0);
+}
+
+TEST_F(HostTest, ThePumpIsThrottledByTimeButStopsARunWithinTheInterval) {
+  hostSetPumpInterval(20);
+  BeginBusy();
+  const auto start = std::chrono::steady_clock::now();
+  host.abortOnPump = false;
+  EXPECT_EQ(PollUserAbort(), 0);   // the first poll of a section pumps at once
+  EXPECT_EQ(host.pumps, 1);
+  for (int polls = 0; polls < 1000; ++polls) PollUserAbort();
+  const auto quick = std::chrono::steady_clock::now() - start;
+  if (quick < std::chrono::milliseconds(20)) {
+    EXPECT_EQ(host.pumps, 1);
+  }
+  // Esc pressed: the next pass sees it no later than one interval after.
+  host.abortOnPump = true;
+  const auto pressed = std::chrono::steady_clock::now();
+  while (!PollUserAbort()) {
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(200));
+  BeginBusy();   // a new section pumps at its first poll again
+  const int before = host.pumps;
+  host.abortOnPump = false;
+  PollUserAbort();
+  EXPECT_EQ(host.pumps, before + 1);
+}
+
+// Shows what ShowErrorCode hands the host.
+class ErrorBoxHost : public HostServices {
+public:
+  std::vector<std::pair<int, std::string>> boxes;
+  void showErrorCode(int messageId, const char *text) override { boxes.emplace_back(messageId, text); }
+};
+
+TEST(HostStatus, CodesNameTheirMessages) {
+  struct Case {
+    int code, id;
+    const char *text;
+  };
+  const Case cases[] = {
+      {-1, 61496, "Algorithmic failure - cannot proceed!"},
+      {-3, 61495, "Degenrate geometry encountered!"},
+      {-10, 61482, "Invalid geometric condition encountered!"},
+      {-11, 61483, "Invalid geometric condition encountered!"},
+      {-15, 61487, "Unsupported condition encountered!  Please check input parameters."},
+      {-27, 61487, "Unsupported condition encountered!  Please check input parameters."},
+      {-18, 62008, "Failed to read from external file"},
+      {-20, 62022, "Processing aborted!"},
+      {-50, 62012, "Internal Parasolid Error Encountered! "},
+      {-300, 62276, "Simulation Libary Error!"},
+      {-704, 1187, "Please select distinct start and end points."},
+      {-810, 62693, "Invalid thread length!  Please check parameters and try again."},
+      // Codes outside the table, zero and positive ones included.
+      {0, 61489, "Unknown internal error!"},
+      {5, 61489, "Unknown internal error!"},
+      {-37, 61489, "Unknown internal error!"},
+      {-40, 61489, "Unknown internal error!"},
+      {-52, 61489, "Unknown internal error!"},
+      {-9999, 61489, "Unknown internal error!"},
+  };
+  ErrorBoxHost host;
+  HostServices *previous = hostInstall(&host);
+  for (const Case &c : cases) {
+    int id = -1;
+    ErrorCodeToMessageId(c.code, &id);
+    EXPECT_EQ(id, c.id) << c.code;
+    ShowErrorCode(c.code);
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes.back(), std::make_pair(c.id, std::string(c.text))) << c.code;
+  }
+  hostInstall(previous);
+}
+
+TEST(HostStatus, EveryCodeOfTheTableHasItsText) {
+  for (int code = -1000; code <= 0; ++code) {
+    int id = 0;
+    ErrorCodeToMessageId(code, &id);
+    EXPECT_STRNE(StringTableGet(id), "") << code;
+  }
+}
+
+TEST(HostMarkers, TwoFilledSquaresAndNothingElse) {
+  for (int index : {0, 1}) {
+    const unsigned char *bits = nullptr;
+    ASSERT_EQ(GetMarkerBitmap(index, &bits), 1);
+    ASSERT_NE(bits, nullptr);
+    for (int row = 0; row < 8; ++row) {
+      EXPECT_EQ(bits[row * 4], 0xFF);
+      EXPECT_EQ(bits[row * 4 + 1] | bits[row * 4 + 2] | bits[row * 4 + 3], 0);
+    }
+  }
+  for (int index : {-1, 2, 100}) {
+    const unsigned char *bits = reinterpret_cast<const unsigned char *>("x");
+    EXPECT_EQ(GetMarkerBitmap(index, &bits), 0);
+    EXPECT_EQ(bits, nullptr);
+  }
+}
+
+std::time_t fixedClock() {
+  std::tm t{};
+  t.tm_year = 2005 - 1900;
+  t.tm_mon = 2;   // March
+  t.tm_mday = 7;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 12;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+TEST(HostLog, TheLineHasTheFixedFormatAndSetLogFileStartsAnEmptyLog) {
+  char dir[] = "/tmp/spindara_logXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/SDLog.txt";
+  {
+    std::ofstream old(path);
+    old << "last run\n";
+  }
+  hostSetClock(fixedClock);
+  char small[6];
+  FormatLogTime(small, sizeof small);
+  EXPECT_STREQ(small, "3/7/2");   // cut to fit, always ended
+  SetLogFile(path.c_str());       // the previous run's log is gone
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  WriteLogLine("Starting Turn Rough Machining    ***********************************");
+  std::ifstream in(path);
+  std::string line, extra;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_FALSE(std::getline(in, extra));
+  EXPECT_EQ(line, "3/7/2005-9:5:12: Starting Turn Rough Machining    ***********************************");
+  // An empty path deletes nothing and switches logging off.
+  SetLogFile("");
+  WriteLogLine("lost");
+  EXPECT_EQ(access(path.c_str(), F_OK), 0);
+  hostSetClock(nullptr);
+  std::remove(path.c_str());
+  rmdir(dir);
 }
 
 TEST(HostHeadless, EverythingIsHarmlessWithoutAHost) {

@@ -1,0 +1,218 @@
+#include "app/MainFrame.h"
+
+#include "app/AppServices.h"
+#include "app/Automation.h"
+#include "app/GuiHost.h"
+#include "app/keltDoc1.h"
+#include "host/host.h"
+
+#include <wx/accel.h>
+#include <wx/config.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/sound.h>
+#include <wx/statusbr.h>
+
+wxDEFINE_EVENT(EVT_SHEET_GENERATE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_SHEET_SAVE, wxCommandEvent);
+
+namespace {
+
+constexpr int kAutomationPollMs = 50;
+// The answer to an automation message that held no job, and to one of the wrong size.
+constexpr int kAutomationNoJob = 1;
+constexpr int kAutomationNotUnderstood = -2;
+
+enum StatusPane : int { PANE_MESSAGE = 0, PANE_GOTO = 1, PANE_UNITS = 2, PANE_COUNT = 3 };
+
+void playPickingSound() {
+  const wxString ding = wxString::FromUTF8(AppProgramFolder() + "/ding.wav");
+  if (wxFileName::FileExists(ding)) {
+    wxSound sound(ding);
+    if (sound.IsOk() && sound.Play(wxSOUND_SYNC)) return;
+  }
+  wxBell();
+}
+
+}  // namespace
+
+void PostSheetRequest(wxEventType type, MopRequest *request) {
+  wxWindow *top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (!top) return;
+  auto *event = new wxCommandEvent(type);
+  event->SetClientData(request);
+  wxQueueEvent(top, event);
+}
+
+CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
+    : wxDocParentFrame(manager, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(1024, 768)),
+      automationTimer_(this) {
+  filter_.bell = [] { wxBell(); };
+  filter_.ding = playPickingSound;
+
+  auto *file = new wxMenu;
+  file->Append(wxID_OPEN, "&Open...\tCtrl+O");
+  file->AppendSeparator();
+  file->Append(wxID_EXIT, "E&xit");
+  auto *view = new wxMenu;
+  view->Append(WxCommandId(ID_ZOOM_IN), "Zoom &In");
+  view->Append(WxCommandId(ID_FIT_VIEW), "&Fit View");
+  auto *tools = new wxMenu;
+  tools->Append(WxCommandId(ID_STOP), "&Stop");
+  auto *help = new wxMenu;
+  help->Append(WxCommandId(ID_HELP_TOPICS), "&Help Topics");
+  help->Append(WxCommandId(ID_GETTING_STARTED), "&Getting Started");
+  help->AppendSeparator();
+  help->Append(WxCommandId(ID_APP_ABOUT), "&About...");
+  auto *bar = new wxMenuBar;
+  bar->Append(file, "&File");
+  bar->Append(view, "&View");
+  bar->Append(tools, "&Tools");
+  bar->Append(help, "&Help");
+  SetMenuBar(bar);
+
+  wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, WxCommandId(ID_ESC))};
+  SetAcceleratorTable(wxAcceleratorTable(1, keys));
+
+  CreateStatusBar(PANE_COUNT);
+
+  Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_MENU, &CMainFrame::OnEsc, this, WxCommandId(ID_ESC));
+  Bind(EVT_SHEET_GENERATE, &CMainFrame::OnSheetGenerate, this);
+  Bind(EVT_SHEET_SAVE, &CMainFrame::OnSheetSave, this);
+  Bind(wxEVT_TIMER, &CMainFrame::OnAutomationTimer, this, automationTimer_.GetId());
+}
+
+CMainFrame::~CMainFrame() {
+  automationTimer_.Stop();
+  automation_.Close();
+}
+
+CKeltDoc *CMainFrame::Document() const {
+  wxDocManager *manager = GetDocumentManager();
+  return manager ? dynamic_cast<CKeltDoc *>(manager->GetCurrentDocument()) : nullptr;
+}
+
+bool CMainFrame::TryBefore(wxEvent &event) {
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_MENU || type == wxEVT_UPDATE_UI) {
+    const bool update = type == wxEVT_UPDATE_UI;
+    const int command = CommandIdOfWx(event.GetId());
+    if (!update && filter_.PickingSwallows(picking_, command)) return true;
+    if (filter_.BusySwallows(command, update)) return true;
+  }
+  // Then the framework's order: the active view, its document (and the frame's own handlers).
+  return wxDocParentFrame::TryBefore(event);
+}
+
+bool CMainFrame::TryAfter(wxEvent &event) {
+  if (wxDocParentFrame::TryAfter(event)) return true;   // the application
+  const wxEventType type = event.GetEventType();
+  if (type != wxEVT_MENU && type != wxEVT_UPDATE_UI) return false;
+  // The document's other views, then the registered targets in registration order.
+  if (CKeltDoc *doc = Document()) {
+    wxView *active = GetDocumentManager()->GetCurrentView();
+    for (wxView *other : doc->GetViewsVector()) {
+      if (other != active && other->ProcessEventLocally(event)) return true;
+    }
+  }
+  return targets_.Dispatch(event) != 0;
+}
+
+void CMainFrame::OnEsc(wxCommandEvent &) {
+  // Esc ends what the view is doing; the busy filter has already asked for the abort.
+}
+
+void CMainFrame::OnSheetGenerate(wxCommandEvent &event) {
+  auto *request = static_cast<MopRequest *>(event.GetClientData());
+  deferred_.RunOrDefer([this, request] {
+    if (CKeltDoc *doc = Document()) doc->OnSheetGenerate(request);
+  });
+}
+
+void CMainFrame::OnSheetSave(wxCommandEvent &event) {
+  auto *request = static_cast<MopRequest *>(event.GetClientData());
+  deferred_.RunOrDefer([this, request] {
+    if (CKeltDoc *doc = Document()) doc->OnSheetSave(request);
+  });
+}
+
+int CMainFrame::StartAutomation(const std::string &socketPath) {
+  if (!automation_.Open(socketPath)) return 0;
+  automationTimer_.Start(kAutomationPollMs);
+  return 1;
+}
+
+void CMainFrame::OnAutomationTimer(wxTimerEvent &) {
+  automation_.Poll([this](const std::vector<char> &data, std::size_t size, AutomationChannel::Reply reply) {
+    std::string file;
+    const AutomationResult result = AutomationDecode(data.data(), size, &file);
+    // A job that arrives during a computation waits for it; the sender is answered then.
+    deferred_.RunOrDefer([this, result, file, reply] {
+      if (result == AUTOMATION_WRONG_SIZE) {
+        AppMessageBox("Unkown Message:  Quorvane is unable to process this message!", wxOK);
+        reply(kAutomationNotUnderstood);
+      } else if (result == AUTOMATION_IGNORED) {
+        reply(kAutomationNoJob);
+      } else {
+        CKeltDoc *doc = Document();
+        reply(doc ? doc->RunBatchJob(file) : kAutomationNoJob);
+      }
+    });
+  });
+}
+
+void CMainFrame::OnClose(wxCloseEvent &event) {
+  // A close during a computation waits for it to end.
+  if (IsBusy() && event.CanVeto()) {
+    event.Veto();
+    deferred_.RunOrDefer([this] { Close(); });
+    return;
+  }
+  SaveLayout();
+  automationTimer_.Stop();
+  automation_.Close();
+  event.Skip();   // the framework closes the document and destroys the frame
+}
+
+void CMainFrame::SaveLayout() {
+  wxConfigBase *config = wxConfigBase::Get(false);
+  if (!config) return;
+  // No docking bars yet: the layout key holds the (empty) bar layout.
+  config->Write("/Settings/QuorvaneBars", wxString());
+  const bool maximized = IsMaximized();
+  const wxRect r = maximized ? GetRect() : GetScreenRect();
+  config->Write("/Placement/Maximized", maximized ? 1L : 0L);
+  config->Write("/Placement/X", long(r.x));
+  config->Write("/Placement/Y", long(r.y));
+  config->Write("/Placement/Width", long(r.width));
+  config->Write("/Placement/Height", long(r.height));
+}
+
+void CMainFrame::RestoreLayout() {
+  if (wxConfigBase *config = wxConfigBase::Get(false)) {
+    long x = 0, y = 0, w = 0, h = 0, maximized = 0;
+    if (config->Read("/Placement/X", &x) && config->Read("/Placement/Y", &y) &&
+        config->Read("/Placement/Width", &w) && config->Read("/Placement/Height", &h) && w >= 200 && h >= 150 &&
+        w <= 16384 && h <= 16384) {
+      SetSize(int(x), int(y), int(w), int(h));
+    }
+    config->Read("/Placement/Maximized", &maximized);
+    if (maximized == 1) Maximize();
+  }
+  ClearGotoText();
+  if (CKeltDoc *doc = Document()) SetUnitsText(doc->Settings().modelUnits);
+  Show(true);
+}
+
+void CMainFrame::SetMessageText(const char *text) {
+  if (GetStatusBar()) SetStatusText(wxString::FromUTF8(text ? text : ""), PANE_MESSAGE);
+}
+
+void CMainFrame::SetUnitsText(int unitMode) {
+  if (GetStatusBar()) SetStatusText(unitMode == 1 ? "MM" : "INCH", PANE_UNITS);
+}
+
+void CMainFrame::ClearGotoText() {
+  if (GetStatusBar()) SetStatusText(wxString(), PANE_GOTO);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The main window: routes commands (busy and picking filters, then the active view, the
+// document, the frame, the application, the other views and the registered targets), takes the
+// sheets' private requests and the automation jobs, and keeps its layout in the profile.
+
+#include "app/AutomationChannel.h"
+#include "app/CommandRouting.h"
+#include "app/DeferredRequests.h"
+
+#include <wx/docview.h>
+#include <wx/timer.h>
+
+class CKeltDoc;
+struct MopRequest;
+
+// The modeless sheets' private requests (generate, save), queued to the frame.
+wxDECLARE_EVENT(EVT_SHEET_GENERATE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_SHEET_SAVE, wxCommandEvent);
+void PostSheetRequest(wxEventType type, MopRequest *request);
+
+class CMainFrame : public wxDocParentFrame {
+public:
+  CMainFrame(wxDocManager *manager, const wxString &title);
+  ~CMainFrame() override;
+
+  int AddCommandTarget(wxEvtHandler *target) { return targets_.Add(target); }
+  const CommandTargets &Targets() const { return targets_; }
+  CommandFilter &Filter() { return filter_; }
+  DeferredRequests &Deferred() { return deferred_; }
+
+  // Loads the bar layout and the window placement, shows the status panes, shows the window.
+  void RestoreLayout();
+  // Opens the automation channel; 1 when it listens.
+  int StartAutomation(const std::string &socketPath);
+
+  void SetPicking(int picking) { picking_ = picking; }
+  int GetPicking() const { return picking_; }
+
+  // Status relays; nothing without a status bar.
+  void SetMessageText(const char *text);
+  void SetUnitsText(int unitMode);
+  void ClearGotoText();
+
+  CKeltDoc *Document() const;
+
+protected:
+  bool TryBefore(wxEvent &event) override;
+  bool TryAfter(wxEvent &event) override;
+
+private:
+  void OnClose(wxCloseEvent &event);
+  void OnEsc(wxCommandEvent &event);
+  void OnSheetGenerate(wxCommandEvent &event);
+  void OnSheetSave(wxCommandEvent &event);
+  void OnAutomationTimer(wxTimerEvent &event);
+  void SaveLayout();
+
+  CommandFilter filter_;
+  CommandTargets targets_;
+  DeferredRequests deferred_;
+  AutomationChannel automation_;
+  wxTimer automationTimer_;
+  int picking_ = 0;
+};

@@ -1,0 +1,135 @@
+#include "app/CommandRouting.h"
+
+#include "host/host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/event.h>
+
+namespace {
+
+struct Sounds {
+  int bells = 0, dings = 0;
+  CommandFilter filter() {
+    CommandFilter f;
+    f.bell = [this] { ++bells; };
+    f.ding = [this] { ++dings; };
+    return f;
+  }
+};
+
+TEST(CommandRouting, TheBusyListHasItsTwentyFiveIds) {
+  const int busyList[] = {32774, 32775, 32790, 32777, 32778, 32779, 32776, 32844, 32842, 32849, 32786, 32787, 32846,
+                          32789, 32878, 33010, 32814, 32874, 32872, 33001, 32815, 32926, 61464, 33151, 33164};
+  int passing = 0;
+  for (int id = 0; id < 65536; ++id) passing += IsBusyListCommand(id);
+  EXPECT_EQ(passing, 25);
+  for (int id : busyList) {
+    EXPECT_EQ(IsBusyListCommand(id), 1) << id;
+    EXPECT_EQ(IsBusyListCommand(id | 0x10000), 1) << "low 16 bits count: " << id;
+  }
+  EXPECT_EQ(IsBusyListCommand(ID_ESC), 0);
+}
+
+TEST(CommandRouting, BusyFilter) {
+  Sounds sounds;
+  const CommandFilter filter = sounds.filter();
+  struct Case {
+    int id;
+    bool update;
+    int swallowed;
+  };
+  // Not busy, everything passes.
+  for (int id : {int(ID_ZOOM_IN), 32800, int(ID_ESC), int(ID_FILE_OPEN)}) EXPECT_EQ(filter.BusySwallows(id, false), 0) << id;
+  BeginBusy();
+  const Case cases[] = {
+      {ID_ZOOM_IN, false, 0}, {ID_ZOOM_IN, true, 0}, {ID_STOP, false, 0},    {61464, true, 0},
+      {32800, false, 1},      {32800, true, 1},      {ID_FILE_OPEN, false, 1}, {ID_ESC, true, 1},
+      {ID_ESC | 0x10000, true, 1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(filter.BusySwallows(c.id, c.update), c.swallowed) << c.id << " " << c.update;
+  EXPECT_EQ(GetUserAbort(), 0);
+  EXPECT_EQ(sounds.bells, 0);
+  // Esc twice: one abort, one beep, and both go on to Esc's own handler.
+  EXPECT_EQ(filter.BusySwallows(ID_ESC, false), 0);
+  EXPECT_EQ(filter.BusySwallows(ID_ESC, false), 0);
+  EXPECT_EQ(GetUserAbort(), 1);
+  EXPECT_EQ(PollUserAbort(), 1);
+  EXPECT_EQ(sounds.bells, 1);
+  // The next computation beeps again.
+  BeginBusy();
+  EXPECT_EQ(filter.BusySwallows(ID_ESC, false), 0);
+  EXPECT_EQ(sounds.bells, 2);
+  EndBusy();
+}
+
+TEST(CommandRouting, PickingFilter) {
+  Sounds sounds;
+  const CommandFilter filter = sounds.filter();
+  EXPECT_EQ(filter.PickingSwallows(0, ID_FILE_OPEN), 0);
+  EXPECT_EQ(sounds.dings, 0);
+  EXPECT_EQ(filter.PickingSwallows(1, ID_FILE_OPEN), 1);   // Open sounds and opens nothing
+  EXPECT_EQ(sounds.dings, 1);
+  EXPECT_EQ(filter.PickingSwallows(1, ID_FIT_VIEW), 0);    // view commands go on
+  EXPECT_EQ(filter.PickingSwallows(1, ID_ESC), 0);
+  EXPECT_EQ(sounds.dings, 1);
+}
+
+TEST(CommandRouting, WindowIdsRoundTrip) {
+  for (int id : {1187, int(ID_ZOOM_IN), int(ID_ESC), int(ID_STOP), int(ID_GETTING_STARTED), int(ID_FILE_OPEN),
+                 int(ID_APP_ABOUT), 61464, 65534}) {
+    const int wx = WxCommandId(id);
+    EXPECT_GE(wx, 0) << id;
+    EXPECT_LT(wx, 0x7FFF) << id;
+    EXPECT_EQ(CommandIdOfWx(wx), id) << id;
+  }
+}
+
+// A target that records the commands it was offered and handles one id.
+class RecordingTarget : public wxEvtHandler {
+public:
+  RecordingTarget(std::vector<std::string> *log, int name, int handles, int *destroyed)
+      : log_(log), name_(name), destroyed_(destroyed) {
+    Bind(wxEVT_MENU, [this](wxCommandEvent &) { log_->push_back("handled by " + std::to_string(name_)); }, handles);
+    Bind(wxEVT_MENU, [this](wxCommandEvent &e) {
+      log_->push_back(std::to_string(name_));
+      e.Skip();
+    });
+  }
+  ~RecordingTarget() override { ++*destroyed_; }
+
+private:
+  std::vector<std::string> *log_;
+  int name_;
+  int *destroyed_;
+};
+
+TEST(CommandRouting, TargetsPastTheFirstCapacityKeepTheirOrderAndAreOwned) {
+  std::vector<std::string> log;
+  int destroyed = 0;
+  {
+    CommandTargets targets;
+    EXPECT_EQ(targets.Capacity(), 10);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(targets.Add(new RecordingTarget(&log, i, 100 + i, &destroyed)), 1);
+    EXPECT_EQ(targets.Count(), 12);
+    EXPECT_EQ(targets.Capacity(), 20);   // the eleventh doubled it
+
+    wxCommandEvent last(wxEVT_MENU, 111);   // only the twelfth handles it
+    EXPECT_EQ(targets.Dispatch(last), 1);
+    ASSERT_EQ(log.size(), 12u + 1u);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(log[std::size_t(i)], std::to_string(i));
+    EXPECT_EQ(log.back(), "handled by 11");
+
+    log.clear();
+    wxCommandEvent nobody(wxEVT_MENU, 999);
+    EXPECT_EQ(targets.Dispatch(nobody), 0);
+    EXPECT_EQ(log.size(), 12u);
+    EXPECT_EQ(destroyed, 0);
+  }
+  EXPECT_EQ(destroyed, 12);
+}
+
+}  // namespace
