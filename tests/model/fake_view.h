@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "model/CModelDisplay.h"
 #include "model/ModelView.h"
 
 namespace modeltest {
