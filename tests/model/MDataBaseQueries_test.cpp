@@ -186,6 +186,40 @@ TEST(ModelQueries, SnapPickPrefersEarlierObjectsOnTies) {
   EXPECT_EQ(result.distance, 5);
 }
 
+TEST(ModelQueries, SnapPickAgreesWithAskingEveryCurve) {
+  // Independent check: the strict-improvement scan over every curve without any culling.
+  ViewDocument doc;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> coordinate(-30, 30);
+  for (int i = 0; i < 80; ++i) {
+    const double x = coordinate(random);
+    const double y = coordinate(random);
+    doc.addCurve(i % 4 == 0 ? circleTrace(x, y, 1 + i % 3)
+                            : testsupport::traceOf({{x, y}, {x + 2, y + 1}, {x + 3, y - 1}}));
+  }
+  std::uniform_int_distribution<int> pixel(50, 750);
+  for (int mode : {1, 2, 3, 0x20, 0x23, 5}) {
+    for (int k = 0; k < 40; ++k) {
+      const PickPoint pick{pixel(random), pixel(random) % 600};
+      PickResult expected{};
+      expected.distance = DBL_MAX;
+      for (MObject *curve : doc.db.m_curves.Items()) {
+        PickResult candidate{};
+        if (static_cast<MCurve *>(curve)->PickNearest(mode, pick, &candidate) &&
+            candidate.distance < expected.distance) {
+          expected = candidate;
+        }
+      }
+      PickResult result{};
+      ASSERT_EQ(doc.db.PickNearest(mode, pick, &result), expected.distance != DBL_MAX);
+      EXPECT_EQ(result.distance, expected.distance);
+      EXPECT_EQ(result.kind, expected.kind);
+      EXPECT_EQ(result.point.x, expected.point.x);
+      EXPECT_EQ(result.point.y, expected.point.y);
+    }
+  }
+}
+
 TEST(ModelQueries, EngineSetsReuseNodesAndFollowTheStamp) {
   Document doc;
   MCurve *a = doc.addLine(0, 0, 1, 0);
