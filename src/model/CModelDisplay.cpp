@@ -78,10 +78,25 @@ std::string CModelDisplay::GetTypeName(int type) {
 }
 
 void CModelDisplay::GetDrawingAttributes(DrawingAttributes *out) const {
-  out->startPoints = 0;
-  out->directions = 0;
+  out->startPoints = m_settings.startPoints;
+  out->directions = m_settings.directions;
   out->tolerance = m_pView != nullptr ? m_pView->GetPickTolerance() : g_toleranceTable.values[7];
   if (!(out->tolerance > 0.0)) out->tolerance = g_toleranceTable.values[7];
+}
+
+void CModelDisplay::GetSelectionColor(uint8_t out[3]) const {
+  for (int i = 0; i < 3; ++i) out[i] = m_settings.selection[i];
+}
+
+void CModelDisplay::GetBackgroundColor(uint8_t out[3]) const {
+  for (int i = 0; i < 3; ++i) out[i] = m_settings.background[i];
+}
+
+void CModelDisplay::ChooseColor(int flags, const uint8_t own[3], uint8_t out[3]) const {
+  const uint8_t *from = (flags & MODEL_DRAW_BACKGROUND) != 0 ? m_settings.background
+                        : (flags & MODEL_DRAW_SELECTED) != 0 ? m_settings.selection
+                                                             : own;
+  for (int i = 0; i < 3; ++i) out[i] = from[i];
 }
 
 int CModelDisplay::PixelDistance(const Point3 &p, const PickPoint &pick) const {

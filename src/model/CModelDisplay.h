@@ -54,6 +54,19 @@ struct DrawingAttributes {
   double tolerance;  // tessellation tolerance
 };
 
+// The document's display settings.
+enum : int { MODEL_SHADE_FLAT = 32798, MODEL_SHADE_SMOOTH = 32799 };
+struct DisplaySettings {
+  int startPoints = 0;             // mark curve start points
+  int directions = 0;              // mark curve directions
+  uint8_t selection[3] = {255, 255, 0};
+  uint8_t background[3] = {0, 0, 0};
+  int shaded = 1;                  // meshes shaded
+  int shadingMode = MODEL_SHADE_FLAT;
+  int allEdges = 0;                // every edge of an unshaded mesh, not only the feature edges
+  int edgesOverShading = 0;        // feature edges over shaded meshes
+};
+
 // Hit threshold of curves, in pixels (strictly below).
 constexpr int MODEL_HIT_PIXELS = 5;
 
@@ -70,9 +83,20 @@ public:
   void SetView(ModelView *view) { m_pView = view; }
   ModelView *GetView() const { return m_pView; }
 
-  void DrawTrace(const ElemArray * /*points*/, const Point3 * /*start*/, const Point3 * /*seam*/,
-                 const Point3 * /*seamTangent*/, const uint8_t /*rgb*/[3], int /*attribute*/, int /*flags*/) {}
-  void DrawMesh(const Mesh * /*mesh*/, const uint8_t /*rgb*/[3], int /*flags*/) {}
+  DisplaySettings m_settings;
+  void GetSelectionColor(uint8_t out[3]) const;
+  void GetBackgroundColor(uint8_t out[3]) const;
+  // The colour of a draw: background over selection over the object's own.
+  void ChooseColor(int flags, const uint8_t own[3], uint8_t out[3]) const;
+
+  // Drawing goes into the view's current buffer during its repaint (flag 0x4); a draw outside
+  // the repaint asks the view for a redraw instead.
+  void DrawTrace(const ElemArray *points, const Point3 *start, const Point3 *seam, const Point3 *seamTangent,
+                 const uint8_t rgb[3], int attribute, int flags);
+  // A trace that need not belong to an object; nothing without a start frame.
+  void DrawTraceNow(const Trace *trace, const uint8_t rgb[3], int attribute, int flags);
+  void DrawMesh(const Mesh *mesh, const uint8_t rgb[3], int flags);
+  void DrawMeshGL(bool current, const Mesh *mesh, const uint8_t rgb[3]);
 
   // Hit when the pick lies below 5 pixels from the single point or from a projected segment;
   // *distance is the first hit segment's distance, else the last one tried.

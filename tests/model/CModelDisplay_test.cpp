@@ -216,3 +216,42 @@ TEST(CModelDisplay, RegionTestsInTheViewFrame) {
 }
 
 }  // namespace
+
+namespace {
+using namespace modeltest;
+
+TEST(CModelDisplayDrawing, ColourOrderAndRedrawOutsideTheRepaint) {
+  CModelDisplay display;
+  display.m_settings.selection[0] = 200;
+  display.m_settings.background[0] = 10;
+  const uint8_t own[3] = {1, 2, 3};
+  const struct {
+    int flags;
+    int red;
+  } cases[] = {{0, 1}, {0x10, 200}, {0x80, 10}, {0x90, 10}, {0x4, 1}, {0x14, 200}};
+  for (const auto &c : cases) {
+    uint8_t out[3];
+    display.ChooseColor(c.flags, own, out);
+    EXPECT_EQ(out[0], c.red) << "flags " << c.flags;
+  }
+
+  Document doc;
+  FakeView view;
+  doc.db.GetDisplay()->SetView(&view);
+  MCurve *line = doc.addLine(0, 0, 1, 0);
+  MSurface *surface = doc.addTriangle(0, 0, 0);
+  line->Draw(0);
+  line->DrawSelected(0);
+  surface->Erase(0);
+  EXPECT_EQ(view.redraws, 3) << "drawing outside the repaint asks for one";
+  Trace *empty = nullptr;
+  ASSERT_EQ(ringCreate(int(sizeof(TracePoint)), &empty), 0);
+  doc.db.GetDisplay()->DrawTraceNow(empty, own, 1, 0);
+  EXPECT_EQ(view.redraws, 3) << "a trace without a start frame draws nothing";
+  doc.db.GetDisplay()->DrawTraceNow(line->GetTrace(), own, 1, 0);
+  EXPECT_EQ(view.redraws, 4);
+  ringFree(&empty);
+  doc.db.GetDisplay()->SetView(nullptr);
+}
+
+}  // namespace
