@@ -13,6 +13,7 @@ packages=(
   libocct-ocaf-dev libocct-visualization-dev   # referenced by the data-exchange package's CMake targets
   libtbb-dev   # Open CASCADE's CMake targets link libtbb.so
   libpolyclipping-dev
+  libgl-dev libglu1-mesa-dev   # the model display draws with OpenGL 1.1
   # Drawings: DXF through dxflib; DWG through a Node.js converter whose JSON is read with nlohmann-json.
   libdxflib-dev nlohmann-json3-dev nodejs
   # Text as curves: glyph outlines through FreeType, faces found through fontconfig, and the

@@ -1,7 +1,17 @@
 #include "model/CModelDisplay.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "core/TRI.h"
 #include "host/StringTable.h"
 #include "model/MObject.h"
+#include "model/ModelView.h"
+#include "trace/trace_arc.h"
+#include "trace/trace_join.h"
+#include "trace/trace_measure.h"
 
 namespace {
 struct TypeName {
@@ -14,7 +24,49 @@ constexpr TypeName kTypeNames[] = {
     {MODEL_TYPE_LINE, 62563},     {MODEL_TYPE_POLYLINE, 62567}, {MODEL_TYPE_CURVE, 62566},
     {MODEL_TYPE_PLANE, 62568},    {MODEL_TYPE_SURFACE, 62181},
 };
+
+Point3 positionOf(const TracePoint *p) { return {p->x, p->y, p->z}; }
+
+// Even-odd test of a point against a closed polygon in XY.
+bool insidePolygon(const std::vector<Point3> &polygon, double x, double y) {
+  bool inside = false;
+  const size_t n = polygon.size();
+  for (size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point3 &a = polygon[i];
+    const Point3 &b = polygon[j];
+    if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+  }
+  return inside;
+}
+
+// The region's stroked outline in view coordinates; empty when it cannot be stroked.
+std::vector<Point3> regionInView(const ModelView &view, const Trace *region, double tolerance) {
+  std::vector<Point3> polygon;
+  ElemArray *points = nullptr;
+  if (arrayCreateElem(int(sizeof(Point3)), 64, 64, &points) != 0) return polygon;
+  if (modelStrokeTrace(tolerance, region, points) == 0) {
+    const auto *p = static_cast<const Point3 *>(points->data);
+    for (int i = 0; i < points->count; ++i) {
+      Point3 v{};
+      view.WorldToView(p[i], &v);
+      polygon.push_back(v);
+    }
+  }
+  arrayFree(points);
+  return polygon;
+}
 }  // namespace
+
+double modelScreenDistanceToSegment(double ax, double ay, double bx, double by, double px, double py,
+                                    double *param) {
+  const double dx = bx - ax;
+  const double dy = by - ay;
+  const double len2 = dx * dx + dy * dy;
+  double t = 0.0;
+  if (len2 > 0.0) t = std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0);
+  if (param != nullptr) *param = t;
+  return std::hypot(ax + t * dx - px, ay + t * dy - py);
+}
 
 std::string CModelDisplay::GetTypeName(int type) {
   for (const TypeName &entry : kTypeNames) {
@@ -26,7 +78,218 @@ std::string CModelDisplay::GetTypeName(int type) {
 }
 
 void CModelDisplay::GetDrawingAttributes(DrawingAttributes *out) const {
-  out->startPoints = 0;
-  out->directions = 0;
-  out->tolerance = g_toleranceTable.values[7];
+  out->startPoints = m_settings.startPoints;
+  out->directions = m_settings.directions;
+  out->tolerance = m_pView != nullptr ? m_pView->GetPickTolerance() : g_toleranceTable.values[7];
+  if (!(out->tolerance > 0.0)) out->tolerance = g_toleranceTable.values[7];
+}
+
+void CModelDisplay::GetSelectionColor(uint8_t out[3]) const {
+  for (int i = 0; i < 3; ++i) out[i] = m_settings.selection[i];
+}
+
+void CModelDisplay::GetBackgroundColor(uint8_t out[3]) const {
+  for (int i = 0; i < 3; ++i) out[i] = m_settings.background[i];
+}
+
+void CModelDisplay::ChooseColor(int flags, const uint8_t own[3], uint8_t out[3]) const {
+  const uint8_t *from = (flags & MODEL_DRAW_BACKGROUND) != 0 ? m_settings.background
+                        : (flags & MODEL_DRAW_SELECTED) != 0 ? m_settings.selection
+                                                             : own;
+  for (int i = 0; i < 3; ++i) out[i] = from[i];
+}
+
+int CModelDisplay::PixelDistance(const Point3 &p, const PickPoint &pick) const {
+  double x = 0.0;
+  double y = 0.0;
+  m_pView->WorldToScreen(p, &x, &y);
+  return int(std::hypot(x - pick.x, y - pick.y));
+}
+
+bool CModelDisplay::HitTestTrace(const ElemArray *points, const PickPoint &pick, double *distance) const {
+  *distance = -1.0;
+  if (m_pView == nullptr || points == nullptr || points->count < 1) return false;
+  const auto *p = static_cast<const Point3 *>(points->data);
+  if (points->count == 1) {
+    const int d = PixelDistance(p[0], pick);
+    *distance = d;
+    return d < MODEL_HIT_PIXELS;
+  }
+  double ax = 0.0;
+  double ay = 0.0;
+  m_pView->WorldToScreen(p[0], &ax, &ay);
+  for (int i = 1; i < points->count; ++i) {
+    double bx = 0.0;
+    double by = 0.0;
+    m_pView->WorldToScreen(p[i], &bx, &by);
+    double t = 0.0;
+    const int d = int(modelScreenDistanceToSegment(ax, ay, bx, by, pick.x, pick.y, &t));
+    *distance = d;
+    if (d < MODEL_HIT_PIXELS) return true;
+    ax = bx;
+    ay = by;
+  }
+  return false;
+}
+
+bool CModelDisplay::HitTestMesh(const Mesh *mesh, const PickPoint &pick, double *distance) const {
+  *distance = DBL_MAX;
+  if (m_pView == nullptr || mesh == nullptr) return false;
+  double vx = 0.0;
+  double vy = 0.0;
+  m_pView->ScreenToView(pick.x, pick.y, &vx, &vy);
+  Point3 onPlane{};
+  m_pView->ViewToWorld(vx, vy, &onPlane);
+  Point3 d{};
+  m_pView->GetViewDirection(&d);
+  // The pick moved towards the viewer by the scene radius, so depths grow into the scene.
+  const double radius = m_pView->GetSceneRadius();
+  const Point3 from{onPlane.x - d.x * radius, onPlane.y - d.y * radius, onPlane.z - d.z * radius};
+  const Point3 pickView{vx, vy, 0.0};
+  bool hit = false;
+  for (int i = 0; i < mesh->triangleCount; ++i) {
+    const MeshTriangle &tri = mesh->triangles[i];
+    if ((tri.flags & MESH_TRIANGLE_DELETED) != 0) continue;
+    MeshVertex *corners[3] = {};
+    if (meshGetTriangleCorners(&tri, corners) != 0) continue;
+    const Point3 &n = tri.normal;
+    const double dn = d.x * n.x + d.y * n.y + d.z * n.z;
+    if (std::fabs(dn) < 1e-14) continue;   // seen edge-on: no depth
+    Point3 projected[3];
+    for (int k = 0; k < 3; ++k) m_pView->WorldToView(corners[k]->position, &projected[k]);
+    for (Point3 &q : projected) q.z = 0.0;
+    int inside = 0;
+    TRIPointInTriangleXY(&pickView, projected, &inside);
+    if (inside == 0) continue;
+    const Point3 &q = corners[0]->position;
+    const double depth = std::fabs(((from.x - q.x) * n.x + (from.y - q.y) * n.y + (from.z - q.z) * n.z) / dn);
+    if (depth < *distance) *distance = depth;
+    hit = true;
+  }
+  return hit;
+}
+
+bool CModelDisplay::IsTraceInRegion(const Trace *trace, const Trace *region) const {
+  if (m_pView == nullptr || trace == nullptr || region == nullptr) return false;
+  DrawingAttributes attributes{};
+  GetDrawingAttributes(&attributes);
+  const std::vector<Point3> polygon = regionInView(*m_pView, region, attributes.tolerance);
+  if (polygon.size() < 3) return false;
+  ElemArray *points = nullptr;
+  if (arrayCreateElem(int(sizeof(Point3)), 64, 64, &points) != 0) return false;
+  bool inside = modelStrokeTrace(attributes.tolerance, trace, points) == 0 && points->count > 0;
+  const auto *p = static_cast<const Point3 *>(points->data);
+  for (int i = 0; inside && i < points->count; ++i) {
+    Point3 v{};
+    m_pView->WorldToView(p[i], &v);
+    inside = insidePolygon(polygon, v.x, v.y);
+  }
+  arrayFree(points);
+  return inside;
+}
+
+bool CModelDisplay::IsMeshInRegion(const Mesh *mesh, const Trace *region) const {
+  if (m_pView == nullptr || mesh == nullptr || region == nullptr) return false;
+  DrawingAttributes attributes{};
+  GetDrawingAttributes(&attributes);
+  const std::vector<Point3> polygon = regionInView(*m_pView, region, attributes.tolerance);
+  for (int i = 0; i < mesh->vertexCount; ++i) {
+    const MeshVertex &vertex = mesh->vertices[i];
+    if ((vertex.flags & MESH_VERTEX_DELETED) != 0) continue;
+    Point3 v{};
+    m_pView->WorldToView(vertex.position, &v);
+    if (polygon.size() < 3 || !insidePolygon(polygon, v.x, v.y)) return false;
+  }
+  return true;
+}
+
+bool CModelDisplay::PickNearestOnTrace(int mode, const PickPoint &pick, const Trace *trace, PickResult *out) const {
+  if (m_pView == nullptr || trace == nullptr || trace->used == nullptr) return false;
+  int best = 100000;
+  bool found = false;
+  Point3 bestPoint{};
+  int bestKind = 0;
+  const auto offer = [&](const Point3 &p, int kind) {
+    const int d = PixelDistance(p, pick);
+    if (d < best) {
+      best = d;
+      bestPoint = p;
+      bestKind = kind;
+      found = true;
+    }
+  };
+  if ((mode & MODEL_SNAP_END) != 0) {
+    Point3 end{};
+    Point3 tangent{};
+    traceGetEndFrame(1, trace, &end, &tangent);
+    offer(end, MODEL_SNAP_END);
+  }
+  if ((mode & MODEL_SNAP_CENTRE) != 0 && ringCount(trace) > 2 && traceIsClosed(trace) == 1) {
+    Point3 centroid{};
+    if (traceGetCentroid(trace, &centroid) == 0) offer(centroid, MODEL_SNAP_CENTRE);
+  }
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  while (traceNextSegment(trace, &cursor, &seg) == 1) {
+    if ((mode & MODEL_SNAP_END) != 0) offer(positionOf(seg.p0), MODEL_SNAP_END);
+    if ((mode & MODEL_SNAP_MID) != 0 && seg.kind != TRACE_SEG_POINT) {
+      Point3 mid{};
+      if (traceSegmentGetMidPoint(&seg, &mid) == 0) offer(mid, MODEL_SNAP_MID);
+    }
+    const bool round = seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE;
+    if (round && (mode & MODEL_SNAP_QUADRANT) != 0) {
+      Point3 quadrants[4];
+      int count = 0;
+      if (traceArcGetQuadrantPoints(seg.p0, seg.p1, seg.p2, quadrants, &count) == 0) {
+        for (int k = 0; k < count; ++k) offer(quadrants[k], MODEL_SNAP_QUADRANT);
+      }
+    }
+    if (round && (mode & MODEL_SNAP_CENTRE) != 0) {
+      Point3 centre{};
+      if (traceGetArcCenter(seg.p0, seg.p1, seg.p2, &centre) == 0) offer(centre, MODEL_SNAP_CENTRE);
+    }
+  }
+  if (!found) return false;
+  out->distance = best;
+  out->point = bestPoint;
+  out->kind = bestKind;
+  return true;
+}
+
+bool CModelDisplay::PickNearestOnMesh(const PickPoint &pick, const Mesh *mesh, PickResult *out) const {
+  if (m_pView == nullptr || mesh == nullptr) return false;
+  double best = 1000000.0;
+  int bestIndex = -1;
+  for (int i = 0; i < mesh->vertexCount; ++i) {
+    const MeshVertex &vertex = mesh->vertices[i];
+    if ((vertex.flags & MESH_VERTEX_DELETED) != 0 || meshIsFeatureVertex(&vertex) != 1) continue;
+    double x = 0.0;
+    double y = 0.0;
+    m_pView->WorldToScreen(vertex.position, &x, &y);
+    const double d = std::max(std::fabs(x - pick.x), std::fabs(y - pick.y));
+    if (d < best) {
+      best = d;
+      bestIndex = i;
+    }
+  }
+  if (bestIndex < 0) return false;
+  out->window = pick;
+  out->distance = best;
+  out->point = mesh->vertices[bestIndex].position;
+  out->kind = MODEL_SNAP_END;
+  out->pEngine = mesh;
+  out->objectType = MODEL_TYPE_SURFACE;
+  return true;
+}
+
+bool CModelDisplay::PickIntersection(int /*mode*/, const PickPoint &pick, const IntersectionPair *pair,
+                                     PickResult *out) const {
+  if (m_pView == nullptr || pair == nullptr || pair->a == nullptr || pair->b == nullptr) return false;
+  for (const MCurve *curve : {pair->a, pair->b}) {
+    if (curve->m_listState == MODEL_LIST_TRASH || curve->IsLayerHidden()) return false;
+  }
+  out->distance = PixelDistance(pair->point, pick);
+  out->point = pair->point;
+  out->kind = MODEL_SNAP_INTERSECTION;
+  return true;
 }

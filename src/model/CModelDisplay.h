@@ -1,7 +1,7 @@
 #pragma once
-// The database's display and pick object. This build gives the type names of model objects and
-// the drawing attributes; drawing and picking answer as a display without a view does (nothing
-// drawn, nothing hit) until the view's drawing code lands.
+// The database's display and pick object: the type names of model objects, the drawing
+// attributes, the pick questions (hit, snap, region) asked in window pixels of the view, and the
+// drawing of curves and meshes. Without a view nothing is drawn and nothing is hit.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,10 @@
 #include "core/mesh.h"
 #include "trace/trace.h"
 
-// A pick in window coordinates.
+class ModelView;
+class MCurve;
+
+// A pick in window pixels, y counted from the bottom (the view flips its mouse y).
 struct PickPoint {
   int x;
   int y;
@@ -28,10 +31,21 @@ enum : int {
 
 // The snap-pick record.
 struct PickResult {
-  PickPoint window;
-  int pixelDistance;
+  PickPoint window;           // the pick (set by the mesh vertex pick)
+  double distance;            // pixels from the pick to the snap point
+  Point3 point;               // the snap point
+  int kind;                   // MODEL_SNAP_*
+  const Mesh *pEngine;        // the mesh of a vertex pick
+  int objectType;             // 16 for a vertex pick
+};
+
+// An intersection point of two curves; `a` and `b` are the curves' links (a's first).
+struct IntersectionPair {
+  IntersectionPair *next;
+  IntersectionPair *prev;
+  MCurve *a;
+  MCurve *b;
   Point3 point;
-  int snapKind;
 };
 
 struct DrawingAttributes {
@@ -39,6 +53,22 @@ struct DrawingAttributes {
   int directions;    // non-zero: mark curve directions
   double tolerance;  // tessellation tolerance
 };
+
+// The document's display settings.
+enum : int { MODEL_SHADE_FLAT = 32798, MODEL_SHADE_SMOOTH = 32799 };
+struct DisplaySettings {
+  int startPoints = 0;             // mark curve start points
+  int directions = 0;              // mark curve directions
+  uint8_t selection[3] = {255, 255, 0};
+  uint8_t background[3] = {0, 0, 0};
+  int shaded = 1;                  // meshes shaded
+  int shadingMode = MODEL_SHADE_FLAT;
+  int allEdges = 0;                // every edge of an unshaded mesh, not only the feature edges
+  int edgesOverShading = 0;        // feature edges over shaded meshes
+};
+
+// Hit threshold of curves, in pixels (strictly below).
+constexpr int MODEL_HIT_PIXELS = 5;
 
 class CModelDisplay {
 public:
@@ -49,21 +79,44 @@ public:
   // machining tolerance of the tolerance table.
   void GetDrawingAttributes(DrawingAttributes *out) const;
 
-  void DrawTrace(const ElemArray * /*points*/, const Point3 * /*start*/, const Point3 * /*seam*/,
-                 const Point3 * /*seamTangent*/, const uint8_t /*rgb*/[3], int /*attribute*/, int /*flags*/) {}
-  void DrawMesh(const Mesh * /*mesh*/, const uint8_t /*rgb*/[3], int /*flags*/) {}
-  bool HitTestTrace(const ElemArray * /*points*/, const PickPoint & /*pick*/, double *distance) {
-    *distance = -1.0;
-    return false;
-  }
-  bool HitTestMesh(const Mesh * /*mesh*/, const PickPoint & /*pick*/, double *distance) {
-    *distance = -1.0;
-    return false;
-  }
-  bool IsTraceInRegion(const Trace * /*trace*/, const Trace * /*region*/) { return false; }
-  bool IsMeshInRegion(const Mesh * /*mesh*/, const Trace * /*region*/) { return false; }
-  bool PickNearestOnTrace(int /*mode*/, const PickPoint & /*pick*/, const Trace * /*trace*/, PickResult * /*out*/) {
-    return false;
-  }
-  bool PickNearestOnMesh(const PickPoint & /*pick*/, const Mesh * /*mesh*/, PickResult * /*out*/) { return false; }
+  // The view picks and draws go to (not owned); null: none.
+  void SetView(ModelView *view) { m_pView = view; }
+  ModelView *GetView() const { return m_pView; }
+
+  DisplaySettings m_settings;
+  void GetSelectionColor(uint8_t out[3]) const;
+  void GetBackgroundColor(uint8_t out[3]) const;
+  // The colour of a draw: background over selection over the object's own.
+  void ChooseColor(int flags, const uint8_t own[3], uint8_t out[3]) const;
+
+  // Drawing goes into the view's current buffer during its repaint (flag 0x4); a draw outside
+  // the repaint asks the view for a redraw instead.
+  void DrawTrace(const ElemArray *points, const Point3 *start, const Point3 *seam, const Point3 *seamTangent,
+                 const uint8_t rgb[3], int attribute, int flags);
+  // A trace that need not belong to an object; nothing without a start frame.
+  void DrawTraceNow(const Trace *trace, const uint8_t rgb[3], int attribute, int flags);
+  void DrawMesh(const Mesh *mesh, const uint8_t rgb[3], int flags);
+  void DrawMeshGL(bool current, const Mesh *mesh, const uint8_t rgb[3]);
+
+  // Hit when the pick lies below 5 pixels from the single point or from a projected segment;
+  // *distance is the first hit segment's distance, else the last one tried.
+  bool HitTestTrace(const ElemArray *points, const PickPoint &pick, double *distance) const;
+  // Hit when the pick lies inside a projected live triangle; *distance the smallest depth from
+  // the viewer's side of the scene. Triangles seen edge-on are skipped.
+  bool HitTestMesh(const Mesh *mesh, const PickPoint &pick, double *distance) const;
+  // Every point of the trace inside the closed region, in the view's frame.
+  bool IsTraceInRegion(const Trace *trace, const Trace *region) const;
+  // Every live vertex of the mesh inside the region; a mesh without vertices counts as inside.
+  bool IsMeshInRegion(const Mesh *mesh, const Trace *region) const;
+  // The nearest snap point of the mode bits; false (out untouched) without a candidate.
+  bool PickNearestOnTrace(int mode, const PickPoint &pick, const Trace *trace, PickResult *out) const;
+  bool PickNearestOnMesh(const PickPoint &pick, const Mesh *mesh, PickResult *out) const;
+  // The pair's point when both curves exist, are not trashed and are not on hidden layers.
+  bool PickIntersection(int mode, const PickPoint &pick, const IntersectionPair *pair, PickResult *out) const;
+
+  // Integer pixel distance from the pick to a model point.
+  int PixelDistance(const Point3 &p, const PickPoint &pick) const;
+
+private:
+  ModelView *m_pView = nullptr;
 };

@@ -98,7 +98,7 @@ MDataBase::MDataBase()
   bsInitBox(&m_extents);
 }
 
-MDataBase::~MDataBase() = default;
+MDataBase::~MDataBase() { FreeEngineSets(); }
 
 bool MDataBase::Passes(MObject *object, bool force) const { return force || !m_pDependency->IsObjectUsed(object); }
 

@@ -23,6 +23,8 @@
 #include "model/MObject.h"
 #include "trace/trace.h"
 
+struct CurveSet;
+struct GeomSet;
 class CLayer;
 class CLayerList;
 class CMopDependencyChecker;
@@ -230,6 +232,64 @@ public:
   void DrawSelected(int flags);
   void DrawSelectedWithAttributes(const uint8_t rgb[3], int attribute, int flags);
 
+  // Queries (each new list is the caller's). The state filter: the object's list state shares a
+  // bit with the mask of the list searched.
+  MCurve *FindCurveOfTrace(const Trace *trace) const;
+  int IndexOfCurve(const Trace *trace) const;
+  ObjectList CurvesMatchingFilter(int typeMask) const;
+  void CollectMatchingCurves(int typeMask, int colourCount, const int *colourMarks, ObjectList *out) const;
+  void CollectMatchingSurfaces(int typeMask, int colourCount, const int *colourMarks, ObjectList *out) const;
+  static void CollectMatching(const ObjectList &list, int typeMask, int colourCount, const int *colourMarks,
+                              ObjectList *out);
+  static ObjectList FindCurvesByRadius(double min, double max, const ObjectList &list);
+  static ObjectList FindCurvesParallelToPlane(const PlaneFrame *frame, const ObjectList &list);
+  ObjectList HitCurves(const PickPoint &pick, int typeMask) const { return HitTestList(pick, m_curves, typeMask); }
+  ObjectList HitSurfaces(const PickPoint &pick, int typeMask) const { return HitTestList(pick, m_surfaces, typeMask); }
+  ObjectList HitSelectedCurves(const PickPoint &pick, int typeMask) const {
+    return HitTestList(pick, m_selCurves, typeMask);
+  }
+  ObjectList HitSelectedSurfaces(const PickPoint &pick, int typeMask) const {
+    return HitTestList(pick, m_selSurfaces, typeMask);
+  }
+  ObjectList CurvesInRegion(const Trace *region, int typeMask) const {
+    return ObjectsInRegion(region, m_curves, typeMask);
+  }
+  ObjectList SurfacesInRegion(const Trace *region, int typeMask) const {
+    return ObjectsInRegion(region, m_surfaces, typeMask);
+  }
+  ObjectList SelectedCurvesInRegion(const Trace *region, int typeMask) const {
+    return ObjectsInRegion(region, m_selCurves, typeMask);
+  }
+  ObjectList SelectedSurfacesInRegion(const Trace *region, int typeMask) const {
+    return ObjectsInRegion(region, m_selSurfaces, typeMask);
+  }
+  // The hit objects, the nearest at the head.
+  static ObjectList HitTestList(const PickPoint &pick, const CModelObjectList &list, int typeMask);
+  static ObjectList ObjectsInRegion(const Trace *region, const CModelObjectList &list, int typeMask);
+  // The nearest snap point of curves, then surfaces, then (mode 0x10) intersections; earlier
+  // candidates win ties. False (out untouched) when nothing qualifies.
+  bool PickNearest(int mode, const PickPoint &pick, PickResult *out) const;
+
+  // Intersection points between curves, kept in m_intersections (oldest first).
+  void FindIntersections(MCurve *a, MCurve *b, std::vector<IntersectionPair *> *out);
+  void ComputeIntersections();
+  void UpdateIntersections(MCurve *a);
+  void RemoveIntersections(MCurve *a);
+  // Drops the pairs of the curve without recomputing (its geometry goes).
+  void DropIntersections(const MCurve *a);
+  // The pairs in order.
+  std::vector<const IntersectionPair *> Intersections() const;
+  int GetIntersectionCount() const { return m_intersectionCount; }
+
+  // Engine sets: built from objects not in the trash, reusing nodes and records.
+  TraceList CollectTraces(const ObjectList &objects, CurveSet *set);
+  CurveSet *GetAllCurveSet();
+  TraceList GetSelectedCurveSet();
+  TraceList GetShownCurveSet();
+  Ring *CollectMeshes(const ObjectList &objects);
+  Ring *GetSelectedMeshes() { return CollectMeshes(m_selSurfaces.Objects()); }
+  GeomSet *GetPartGeomSet();
+
   std::string GetTypeName(int type) const { return CModelDisplay::GetTypeName(type); }
   void GetDrawingAttributes(DrawingAttributes *out) const { m_pDisplay->GetDrawingAttributes(out); }
   CModelDisplay *GetDisplay() const { return m_pDisplay.get(); }
@@ -248,8 +308,21 @@ public:
   HighlightSet m_surfaceHighlight;
   HighlightSet m_curveHighlight;
   int m_stamp = 0;
+  // Intersection pairs (intrusive list, owned) and the pairs of each curve (its links).
+  IntersectionPair *m_intersections = nullptr;
+  IntersectionPair *m_lastIntersection = nullptr;
+  int m_intersectionCount = 0;
+  std::unordered_map<const MObject *, std::vector<IntersectionPair *>> m_links;
+  // Engine sets (owned) and the spare trace-list nodes.
+  GeomSet *m_pPartGeom = nullptr;
+  CurveSet *m_pAllCurves = nullptr;
+  CurveSet *m_pSelectedCurves = nullptr;
+  CurveSet *m_pShownCurves = nullptr;
+  TraceList m_spareNodes = nullptr;
 
 private:
+  void AppendIntersection(IntersectionPair *pair);
+  void FreeEngineSets();
   bool Passes(MObject *object, bool force) const;
   // The trash move of TrashSelected and TrashObjectsOnLayer.
   void MoveMatchingObjects(CModelObjectList &source, CModelObjectList *target, bool force, ObjectList *out);

@@ -233,6 +233,7 @@ void MCurve::TessellateTo(double tolerance, PointChainNode *node) {
 }
 
 void MCurve::ReleaseGeometry() {
+  if (m_hasIntersections && m_pDataBase != nullptr) m_pDataBase->DropIntersections(this);
   delete m_pGeometry;
   m_pGeometry = nullptr;
 }

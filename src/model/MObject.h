@@ -208,6 +208,8 @@ public:
 
   CCurveGeometry *m_pGeometry = nullptr;
   double m_radius = -1.0;
+  // Set while the database holds intersection pairs of the curve.
+  bool m_hasIntersections = false;
 };
 
 class MSurface : public MFace {

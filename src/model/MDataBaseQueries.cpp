@@ -1,0 +1,390 @@
+// The read side of the model: filter and geometric queries, hit and region tests over the lists,
+// the snap pick, the intersection points between curves and the engine sets.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "core/cvgeom.h"
+#include "core/geom.h"
+#include "core/status.h"
+#include "model/CLayer.h"
+#include "model/MDataBase.h"
+#include "trace/trace_intersect.h"
+#include "trace/trace_measure.h"
+
+namespace {
+bool passesState(const MObject *object, const CModelObjectList &list) { return (object->m_listState & list.m_mask) != 0; }
+bool notTrashed(const MObject *object) { return object->m_listState != MODEL_LIST_TRASH; }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+MCurve *MDataBase::FindCurveOfTrace(const Trace *trace) const {
+  if (trace == nullptr) return nullptr;
+  for (MObject *object : m_curves.Items()) {
+    auto *curve = static_cast<MCurve *>(object);
+    if (notTrashed(curve) && curve->GetTrace() == trace) return curve;
+  }
+  return nullptr;
+}
+
+int MDataBase::IndexOfCurve(const Trace *trace) const {
+  int index = 0;
+  for (MObject *object : m_curves.Items()) {
+    if (!notTrashed(object)) continue;
+    if (trace != nullptr && static_cast<MCurve *>(object)->GetTrace() == trace) return index;
+    ++index;
+  }
+  return -1;
+}
+
+ObjectList MDataBase::CurvesMatchingFilter(int typeMask) const {
+  ObjectList out;
+  CollectMatchingCurves(typeMask, 0, nullptr, &out);
+  return out;
+}
+
+void MDataBase::CollectMatchingCurves(int typeMask, int colourCount, const int *colourMarks, ObjectList *out) const {
+  for (MObject *object : m_curves.Items()) {
+    if (!passesState(object, m_curves) || (object->GetType() & typeMask) == 0) continue;
+    if (static_cast<MGraphic *>(object)->MatchesColorFilter({typeMask, colourCount, colourMarks})) {
+      out->push_back(object);
+    }
+  }
+}
+
+void MDataBase::CollectMatchingSurfaces(int typeMask, int colourCount, const int *colourMarks,
+                                        ObjectList *out) const {
+  for (MObject *object : m_surfaces.Items()) {
+    if (!passesState(object, m_surfaces) || (object->GetType() & typeMask) == 0) continue;
+    if (static_cast<MGraphic *>(object)->MatchesColorFilter({typeMask, colourCount, colourMarks})) {
+      out->push_back(object);
+    }
+  }
+}
+
+void MDataBase::CollectMatching(const ObjectList &list, int typeMask, int colourCount, const int *colourMarks,
+                                ObjectList *out) {
+  for (MObject *object : list) {
+    if ((object->GetType() & typeMask) == 0) continue;
+    if (static_cast<MGraphic *>(object)->MatchesColorFilter({typeMask, colourCount, colourMarks})) {
+      out->push_back(object);
+    }
+  }
+}
+
+ObjectList MDataBase::FindCurvesByRadius(double min, double max, const ObjectList &list) {
+  ObjectList out;
+  for (MObject *object : list) {
+    if ((object->GetType() & MODEL_TYPE_CURVE) == 0) continue;
+    Point3 centre{};
+    const double r = static_cast<MCurve *>(object)->GetCenterAndRadius(&centre);
+    if (min - 1e-6 < r && r < max + 1e-6) out.push_back(object);
+  }
+  return out;
+}
+
+ObjectList MDataBase::FindCurvesParallelToPlane(const PlaneFrame *frame, const ObjectList &list) {
+  ObjectList out;
+  if (frame == nullptr) return out;
+  const Point3 &z = frame->zAxis;
+  for (MObject *object : list) {
+    if ((object->GetType() & MODEL_TYPE_CURVE) == 0) continue;
+    const Trace *trace = static_cast<MCurve *>(object)->GetTrace();
+    int planar = 0;
+    Point3 n{};
+    if (trace == nullptr || traceGetPlaneNormal(1e-6, trace, &planar, &n) != 0 || planar != 1) continue;
+    if (std::fabs(std::fabs(n.x * z.x + n.y * z.y + n.z * z.z) - 1.0) <= 1e-6) out.push_back(object);
+  }
+  return out;
+}
+
+ObjectList MDataBase::HitTestList(const PickPoint &pick, const CModelObjectList &list, int typeMask) {
+  ObjectList out;
+  double nearest = DBL_MAX;
+  for (MObject *object : list.Items()) {
+    if (!passesState(object, list) || (object->GetType() & typeMask) == 0) continue;
+    double distance = 0.0;
+    if (!static_cast<MGraphic *>(object)->HitTest(pick, &distance)) continue;
+    if (distance < nearest) {
+      nearest = distance;
+      out.insert(out.begin(), object);
+    } else {
+      out.push_back(object);
+    }
+  }
+  return out;
+}
+
+ObjectList MDataBase::ObjectsInRegion(const Trace *region, const CModelObjectList &list, int typeMask) {
+  ObjectList out;
+  for (MObject *object : list.Items()) {
+    if (!passesState(object, list) || (object->GetType() & typeMask) == 0) continue;
+    if (static_cast<MGraphic *>(object)->IsInRegion(region)) out.push_back(object);
+  }
+  return out;
+}
+
+bool MDataBase::PickNearest(int mode, const PickPoint &pick, PickResult *out) const {
+  PickResult best{};
+  best.distance = DBL_MAX;
+  const auto ask = [&](MObject *object, int type) {
+    if ((object->GetType() & type) == 0 || !notTrashed(object)) return;
+    PickResult candidate = best;
+    if (static_cast<MGraphic *>(object)->PickNearest(mode, pick, &candidate) && candidate.distance < best.distance) {
+      best = candidate;
+    }
+  };
+  for (MObject *object : m_curves.Items()) ask(object, MODEL_TYPE_CURVE);
+  for (MObject *object : m_surfaces.Items()) ask(object, MODEL_TYPE_SURFACE);
+  if ((mode & MODEL_SNAP_INTERSECTION) != 0) {
+    for (const IntersectionPair *pair = m_intersections; pair != nullptr; pair = pair->next) {
+      PickResult candidate = best;
+      if (m_pDisplay->PickIntersection(mode, pick, pair, &candidate) && candidate.distance < best.distance) {
+        best = candidate;
+      }
+    }
+  }
+  if (best.distance == DBL_MAX) return false;
+  *out = best;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Intersections
+
+void MDataBase::AppendIntersection(IntersectionPair *pair) {
+  pair->next = nullptr;
+  pair->prev = m_lastIntersection;
+  if (m_lastIntersection != nullptr) {
+    m_lastIntersection->next = pair;
+  } else {
+    m_intersections = pair;
+  }
+  m_lastIntersection = pair;
+  ++m_intersectionCount;
+}
+
+std::vector<const IntersectionPair *> MDataBase::Intersections() const {
+  std::vector<const IntersectionPair *> out;
+  for (const IntersectionPair *pair = m_intersections; pair != nullptr; pair = pair->next) out.push_back(pair);
+  return out;
+}
+
+void MDataBase::FindIntersections(MCurve *a, MCurve *b, std::vector<IntersectionPair *> *out) {
+  if (a == nullptr || b == nullptr || a == b) return;
+  Trace *ta = a->GetTrace();
+  Trace *tb = b->GetTrace();
+  if (ta == nullptr || tb == nullptr || ta == tb) return;
+  for (const Trace *trace : {ta, tb}) {
+    int planar = 0;
+    Point3 normal{};
+    const int st = traceGetPlaneNormal(1e-6, trace, &planar, &normal);
+    if (st != 0 && st != -12) return;
+  }
+  int flag = 0;
+  if (traceIntersects(1e-14, ta, tb, &flag) != 0 || flag == 0) return;
+  ElemArray *records = nullptr;
+  if (arrayCreateElem(int(sizeof(TraceIntersection)), 5, 10, &records) != 0) throw std::bad_alloc();
+  traceIntersect(ta, tb, records);
+  const auto *found = static_cast<const TraceIntersection *>(records->data);
+  for (int i = 0; i < records->count; ++i) {
+    auto *pair = new IntersectionPair{nullptr, nullptr, a, b, found[i].first.point};
+    m_links[a].push_back(pair);
+    m_links[b].push_back(pair);
+    a->m_hasIntersections = true;
+    b->m_hasIntersections = true;
+    out->push_back(pair);
+  }
+  arrayFree(records);
+}
+
+void MDataBase::ComputeIntersections() {
+  // Sort and sweep over the boxes in X; the pairs keep the order of the model list.
+  struct Entry {
+    MCurve *curve;
+    int index;
+    BBox box;
+  };
+  std::vector<Entry> entries;
+  int index = 0;
+  for (MObject *object : m_curves.Items()) {
+    ++index;
+    if ((object->GetType() & MODEL_TYPE_CURVE) == 0 || !notTrashed(object)) continue;
+    auto *curve = static_cast<MCurve *>(object);
+    BBox box;
+    bsInitBox(&box);
+    curve->GetBox(&box);
+    entries.push_back({curve, index, box});
+  }
+  std::vector<size_t> byX(entries.size());
+  for (size_t i = 0; i < byX.size(); ++i) byX[i] = i;
+  std::sort(byX.begin(), byX.end(), [&](size_t l, size_t r) {
+    return entries[l].box.minX < entries[r].box.minX || (entries[l].box.minX == entries[r].box.minX && l < r);
+  });
+  std::vector<std::pair<size_t, size_t>> candidates;
+  for (size_t i = 0; i < byX.size(); ++i) {
+    const Entry &p = entries[byX[i]];
+    for (size_t j = i + 1; j < byX.size(); ++j) {
+      const Entry &r = entries[byX[j]];
+      if (r.box.minX > p.box.maxX) break;
+      int overlap = 0;
+      bsBoxesOverlap(&p.box, &r.box, &overlap);
+      if (overlap != 0) candidates.emplace_back(std::min(byX[i], byX[j]), std::max(byX[i], byX[j]));
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  std::vector<IntersectionPair *> pairs;
+  for (const auto &[first, second] : candidates) {
+    pairs.clear();
+    FindIntersections(entries[first].curve, entries[second].curve, &pairs);
+    for (IntersectionPair *pair : pairs) AppendIntersection(pair);
+  }
+}
+
+void MDataBase::UpdateIntersections(MCurve *a) {
+  if (a == nullptr || !notTrashed(a)) return;
+  BBox box;
+  bsInitBox(&box);
+  a->GetBox(&box);
+  std::vector<IntersectionPair *> pairs;
+  for (MObject *object : m_curves.Items()) {
+    if (object == a || (object->GetType() & MODEL_TYPE_CURVE) == 0 || !notTrashed(object)) continue;
+    auto *other = static_cast<MCurve *>(object);
+    BBox otherBox;
+    bsInitBox(&otherBox);
+    other->GetBox(&otherBox);
+    int overlap = 0;
+    bsBoxesOverlap(&box, &otherBox, &overlap);
+    if (overlap == 0) continue;
+    pairs.clear();
+    FindIntersections(a, other, &pairs);
+    for (IntersectionPair *pair : pairs) AppendIntersection(pair);
+  }
+}
+
+void MDataBase::DropIntersections(const MCurve *a) {
+  const auto found = m_links.find(a);
+  if (found == m_links.end()) return;
+  std::vector<IntersectionPair *> pairs = std::move(found->second);
+  m_links.erase(found);
+  const_cast<MCurve *>(a)->m_hasIntersections = false;
+  for (IntersectionPair *pair : pairs) {
+    const MCurve *other = pair->a == a ? pair->b : pair->a;
+    const auto links = m_links.find(other);
+    if (links != m_links.end()) {
+      auto &list = links->second;
+      list.erase(std::remove(list.begin(), list.end(), pair), list.end());
+      if (list.empty()) {
+        static_cast<MCurve *>(const_cast<MObject *>(links->first))->m_hasIntersections = false;
+        m_links.erase(links);
+      }
+    }
+    (pair->prev != nullptr ? pair->prev->next : m_intersections) = pair->next;
+    (pair->next != nullptr ? pair->next->prev : m_lastIntersection) = pair->prev;
+    --m_intersectionCount;
+    delete pair;
+  }
+}
+
+void MDataBase::RemoveIntersections(MCurve *a) {
+  DropIntersections(a);
+  UpdateIntersections(a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Engine sets
+
+TraceList MDataBase::CollectTraces(const ObjectList &objects, CurveSet *set) {
+  while (set->traces != nullptr) {
+    void *node = nullptr;
+    bslistPopHead(&set->traces, &node);
+    static_cast<TraceListNode *>(node)->trace = nullptr;
+    bslistAppend(node, &m_spareNodes);
+  }
+  for (MObject *object : objects) {
+    if ((object->GetType() & MODEL_TYPE_CURVE) == 0 || !notTrashed(object)) continue;
+    void *node = nullptr;
+    if (m_spareNodes != nullptr) {
+      bslistPopHead(&m_spareNodes, &node);
+    } else {
+      node = std::calloc(1, sizeof(TraceListNode));
+      if (node == nullptr) return nullptr;
+    }
+    auto *traceNode = static_cast<TraceListNode *>(node);
+    *traceNode = TraceListNode{};
+    traceNode->trace = static_cast<MCurve *>(object)->GetTrace();
+    if (bslistAppend(traceNode, &set->traces) != 0) return nullptr;
+  }
+  return set->traces;
+}
+
+CurveSet *MDataBase::GetAllCurveSet() {
+  if (m_pAllCurves == nullptr && cvgeomCreate(0, 0, &m_pAllCurves) != 0) return nullptr;
+  CollectTraces(m_curves.Objects(), m_pAllCurves);
+  GetObjectsExtents(MODEL_SCOPE_MODEL | MODEL_SCOPE_SELECTION | MODEL_KIND_CURVES, nullptr, &m_pAllCurves->box);
+  m_pAllCurves->stamp = m_stamp;
+  return m_pAllCurves;
+}
+
+TraceList MDataBase::GetSelectedCurveSet() {
+  if (m_pSelectedCurves == nullptr && cvgeomCreate(0, 0, &m_pSelectedCurves) != 0) return nullptr;
+  return CollectTraces(m_selCurves.Objects(), m_pSelectedCurves);
+}
+
+TraceList MDataBase::GetShownCurveSet() {
+  if (m_pShownCurves == nullptr && cvgeomCreate(0, 0, &m_pShownCurves) != 0) return nullptr;
+  ObjectList shown;
+  for (MObject *object : m_curves.Items()) {
+    if (!static_cast<MGraphic *>(object)->IsLayerHidden()) shown.push_back(object);
+  }
+  return CollectTraces(shown, m_pShownCurves);
+}
+
+Ring *MDataBase::CollectMeshes(const ObjectList &objects) {
+  if (m_pPartGeom == nullptr && geomCreate(0, 0, &m_pPartGeom) != 0) return nullptr;
+  Ring *meshes = m_pPartGeom->meshes;
+  ringReleaseAll(meshes);
+  for (MObject *object : objects) {
+    if ((object->GetType() & MODEL_TYPE_SURFACE) == 0 || !notTrashed(object)) continue;
+    Mesh *mesh = static_cast<MSurface *>(object)->GetMesh();
+    if (mesh != nullptr && ringAppend(meshes, &mesh) != 0) return nullptr;
+  }
+  return meshes;
+}
+
+GeomSet *MDataBase::GetPartGeomSet() {
+  if (CollectMeshes(m_surfaces.Objects()) == nullptr) return nullptr;
+  GetObjectsExtents(MODEL_SCOPE_MODEL | MODEL_SCOPE_SELECTION | MODEL_KIND_SURFACES, nullptr, &m_pPartGeom->box);
+  if (m_pPartGeom->stamp != m_stamp) m_pPartGeom->flags &= ~0x3;
+  m_pPartGeom->stamp = m_stamp;
+  return m_pPartGeom;
+}
+
+void MDataBase::FreeEngineSets() {
+  // The sets' traces and meshes belong to the objects: take them out before freeing the sets.
+  for (CurveSet **set : {&m_pAllCurves, &m_pSelectedCurves, &m_pShownCurves}) {
+    if (*set == nullptr) continue;
+    CollectTraces({}, *set);
+    cvgeomFree(set);
+  }
+  if (m_pPartGeom != nullptr) {
+    ringReleaseAll(m_pPartGeom->meshes);
+    geomFree(&m_pPartGeom);
+  }
+  bslistFreeAll(&m_spareNodes);
+  while (m_intersections != nullptr) {
+    IntersectionPair *pair = m_intersections;
+    m_intersections = pair->next;
+    delete pair;
+  }
+  m_lastIntersection = nullptr;
+  m_intersectionCount = 0;
+  for (auto &[curve, pairs] : m_links) static_cast<MCurve *>(const_cast<MObject *>(curve))->m_hasIntersections = false;
+  m_links.clear();
+}
