@@ -13,7 +13,7 @@ namespace {
 HostServices g_headless;
 HostServices *g_host = &g_headless;
 
-int g_busy = 0;
+int g_busy = 0;        // depth of nested busy states
 int g_userAbort = 0;
 bool g_progressShown = false;
 std::string g_logPath;
@@ -36,12 +36,16 @@ HostServices *hostInstall(HostServices *services) {
 }
 
 void BeginBusy() {
-  g_busy = 1;
+  if (g_busy++ > 0) return;   // nested: the outer state and its abort flag stay
   g_userAbort = 0;
   g_host->busyChanged(true);
 }
 
 void EndBusy() {
+  if (g_busy > 1) {
+    --g_busy;
+    return;
+  }
   const bool wasBusy = g_busy != 0;
   g_busy = 0;
   g_userAbort = 0;
@@ -55,7 +59,7 @@ int PollUserAbort() {
 
 void SetUserAbort() { g_userAbort = 1; }
 
-int IsBusy() { return g_busy; }
+int IsBusy() { return g_busy != 0 ? 1 : 0; }
 
 void hostSetLogPath(const char *path) { g_logPath = path ? path : ""; }
 
@@ -83,6 +87,8 @@ void ProgressBarCreate(const char *text, int widthPercent, int upperBound, int s
   g_progressShown = true;
   g_host->progressCreate(text, widthPercent, upperBound, smooth, pane);
 }
+
+int ProgressBarIsShown() { return g_progressShown ? 1 : 0; }
 
 void ProgressBarDestroy() {
   if (!g_progressShown) return;

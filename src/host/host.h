@@ -6,8 +6,10 @@
 struct Point3;
 
 // Busy and abort protocol.
-void BeginBusy();          // sets busy, clears abort
-void EndBusy();            // clears busy and abort
+// Busy states nest: only the outermost BeginBusy clears the abort flag and only the matching
+// outermost EndBusy clears busy and abort; an EndBusy outside any busy state clears the abort flag.
+void BeginBusy();          // sets busy, clears abort (outermost only)
+void EndBusy();            // clears busy and abort (outermost only)
 int PollUserAbort();       // lets the host handle pending events, then returns the abort flag
 void SetUserAbort();       // Stop, Pause and Esc
 int IsBusy();
@@ -28,6 +30,7 @@ void ShowUserMessage(int kind, const char *text);
 // The one status-bar progress bar; every call but ProgressBarCreate does nothing without a bar.
 void ProgressBarCreate(const char *text, int widthPercent, int upperBound, int smooth, int pane);
 void ProgressBarDestroy();
+int ProgressBarIsShown();   // 1 while a bar is shown
 void ProgressBarSetRange(int lower, int upper, int step);
 int ProgressBarSetText(const char *text);   // 1 when the bar was laid out again
 void ProgressBarSetPos(int position);
