@@ -13,7 +13,7 @@ namespace {
 HostServices g_headless;
 HostServices *g_host = &g_headless;
 
-int g_busy = 0;        // depth of nested busy states
+int g_busy = 0;
 int g_userAbort = 0;
 bool g_progressShown = false;
 std::string g_logPath;
@@ -36,16 +36,12 @@ HostServices *hostInstall(HostServices *services) {
 }
 
 void BeginBusy() {
-  if (g_busy++ > 0) return;   // nested: the outer state and its abort flag stay
+  g_busy = 1;
   g_userAbort = 0;
   g_host->busyChanged(true);
 }
 
 void EndBusy() {
-  if (g_busy > 1) {
-    --g_busy;
-    return;
-  }
   const bool wasBusy = g_busy != 0;
   g_busy = 0;
   g_userAbort = 0;
@@ -59,7 +55,7 @@ int PollUserAbort() {
 
 void SetUserAbort() { g_userAbort = 1; }
 
-int IsBusy() { return g_busy != 0 ? 1 : 0; }
+int IsBusy() { return g_busy; }
 
 void hostSetLogPath(const char *path) { g_logPath = path ? path : ""; }
 

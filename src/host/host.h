@@ -6,10 +6,8 @@
 struct Point3;
 
 // Busy and abort protocol.
-// Busy states nest: only the outermost BeginBusy clears the abort flag and only the matching
-// outermost EndBusy clears busy and abort; an EndBusy outside any busy state clears the abort flag.
-void BeginBusy();          // sets busy, clears abort (outermost only)
-void EndBusy();            // clears busy and abort (outermost only)
+void BeginBusy();          // sets busy, clears abort
+void EndBusy();            // clears busy and abort
 int PollUserAbort();       // lets the host handle pending events, then returns the abort flag
 void SetUserAbort();       // Stop, Pause and Esc
 int IsBusy();

@@ -217,8 +217,8 @@ int NlibInterfaceMeshSurface(double tolerance, NurbsSurface *surface, Mesh **out
 // traces (loops of area at most the squared parameter tolerance dropped; none left: whole), the
 // trimmed quadtree is built (its failure ends the faceting) and meshed; when that fails the
 // kernel's tessellation is tried, and when that fails too the surface is meshed whole and its
-// trimsResolved set to 1. Runs in a (nested) busy state with the progress bar "Faceting Faces"
-// stepped once per surface when no bar is shown yet (a caller's bar is left alone); the bar is
+// trimsResolved set to 1. Runs in a busy state (a caller's busy state is used as it is and left
+// on) with the progress bar "Faceting Faces" stepped once per surface when no bar is shown yet (a caller's bar is left alone); the bar is
 // removed only when made here. 0 for a null set or a set without surfaces (nothing touched); -20
 // when the user aborts; otherwise the first failure. Meshes added before a failure stay.
 int NlibInterfaceMeshSurfaces(double tolerance, GeomSet *set);

@@ -481,7 +481,9 @@ int NlibInterfaceMeshSurface(double tolerance, NurbsSurface *surface, Mesh **out
 int NlibInterfaceMeshSurfaces(double tolerance, GeomSet *set) {
   if (set == nullptr || set->surfaces == nullptr || set->surfaces->used == nullptr) return ST_OK;
   const int count = ringCount(set->surfaces);
-  BeginBusy();
+  // Inside a caller's busy state neither the state nor its abort flag is touched here.
+  const bool ownBusy = IsBusy() == 0;
+  if (ownBusy) BeginBusy();
   const bool ownBar = ProgressBarIsShown() == 0;
   if (ownBar) {
     ProgressBarCreate("", kBarWidth, kBarUpperBound, 0, 0);
@@ -504,7 +506,7 @@ int NlibInterfaceMeshSurfaces(double tolerance, GeomSet *set) {
     link(surface, mesh);
     return ST_OK;
   });
-  EndBusy();
+  if (ownBusy) EndBusy();
   if (ownBar) ProgressBarDestroy();
   return status;
 }
