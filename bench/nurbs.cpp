@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/cvgeom.h"
+#include "core/geom.h"
 #include "core/mesh.h"
 #include "core/ring.h"
 #include "import/NLIBStroke.h"
@@ -153,5 +154,73 @@ void BM_MeshSurface(benchmark::State &state) {
   state.SetComplexityN(triangles);
 }
 BENCHMARK(BM_MeshSurface)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+
+// A set of n plates (the plane patch), each trimmed by its rim and a 2 x 2 grid of square holes,
+// every loop a polyline kernel curve in the parameter plane.
+GeomSet *trimmedPlates(int n) {
+  GeomSet *set = nullptr;
+  if (geomCreate(1, 0, &set) != 0 || geomCreateNurbsContext(set) != 0 ||
+      ringCreate(int(sizeof(void *)), &set->surfaces) != 0)
+    return set;
+  auto *kernel = static_cast<NkContext *>(set->kernelContext->kernel);
+  auto loopOf = [&](double u0, double v0, double u1, double v1) {
+    const NkPoint p[5] = {{u0, v0, 0}, {u1, v0, 0}, {u1, v1, 0}, {u0, v1, 0}, {u0, v0, 0}};
+    NkCurve *c = S_getcus(kernel);
+    U_inicur(c);
+    N_igs106(4, p, c);
+    auto *node = static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode)));
+    auto *segment = static_cast<TrimSegment *>(std::calloc(1, sizeof(TrimSegment)));
+    auto *loop = static_cast<TrimLoop *>(std::calloc(1, sizeof(TrimLoop)));
+    node->curve = c;
+    segment->parameterSpace = 1;
+    segment->curve = node;
+    loop->next = loop->prev = loop;
+    ringCreate(int(sizeof(void *)), &loop->segments);
+    ringAppend(loop->segments, &segment);
+    return loop;
+  };
+  for (int i = 0; i < n; ++i) {
+    NurbsSurface *s = nullptr;
+    NlibInterfaceCreateSurface(&s);
+    s->surface = static_cast<NlibSurface *>(std::calloc(1, sizeof(NlibSurface)));
+    s->surface->surface = testsupport::planePatch(kernel);
+    ringCreate(int(sizeof(void *)), &s->trimLoops);
+    TrimLoop *rim = loopOf(0, 0, 1, 1);
+    ringAppend(s->trimLoops, &rim);
+    for (int a = 0; a < 2; ++a)
+      for (int b = 0; b < 2; ++b) {
+        TrimLoop *hole = loopOf(0.15 + 0.4 * a, 0.15 + 0.4 * b, 0.43 + 0.4 * a, 0.41 + 0.4 * b);
+        ringAppend(s->trimLoops, &hole);
+      }
+    ringAppend(set->surfaces, &s);
+  }
+  return set;
+}
+
+// Faceting n trimmed plates at 0.01 mm; counter: triangles.
+void BM_FacetTrimmedFaces(benchmark::State &state) {
+  const int n = int(state.range(0));
+  int64_t triangles = -1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    GeomSet *set = trimmedPlates(n);
+    state.ResumeTiming();
+    if (NlibInterfaceMeshSurfaces(0.01, set) != 0) state.SkipWithError("faceting failed");
+    state.PauseTiming();
+    int64_t count = 0;
+    for (int m = 0; m < ringCount(set->meshes); ++m) {
+      const Mesh *mesh = *static_cast<Mesh *const *>(ringGetAt(set->meshes, m));
+      for (int t = 0; t < mesh->triangleCount; ++t) count += (mesh->triangles[t].flags & MESH_TRIANGLE_DELETED) == 0;
+    }
+    if (triangles >= 0 && count != triangles) state.SkipWithError("triangle count changed between iterations");
+    triangles = count;
+    geomFree(&set);
+    state.ResumeTiming();
+  }
+  state.counters["triangles"] = double(triangles);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_FacetTrimmedFaces)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

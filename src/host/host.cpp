@@ -186,6 +186,8 @@ void ProgressBarCreate(const char *text, int widthPercent, int upperBound, int s
   g_host->progressCreate(text, widthPercent, upperBound, smooth, pane);
 }
 
+int ProgressBarIsShown() { return g_progressShown ? 1 : 0; }
+
 void ProgressBarDestroy() {
   if (!g_progressShown) return;
   g_progressShown = false;

@@ -55,6 +55,7 @@ void ShowUserMessage(int kind, const char *text);
 // The one status-bar progress bar; every call but ProgressBarCreate does nothing without a bar.
 void ProgressBarCreate(const char *text, int widthPercent, int upperBound, int smooth, int pane);
 void ProgressBarDestroy();
+int ProgressBarIsShown();   // 1 while a bar is shown
 void ProgressBarSetRange(int lower, int upper, int step);
 int ProgressBarSetText(const char *text);   // 1 when the bar was laid out again
 void ProgressBarSetPos(int position);

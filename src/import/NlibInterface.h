@@ -12,10 +12,9 @@
 // geometry in scratch contexts of their own, kept on one process-wide list and released when the
 // process ends, so what they return stays valid as long as the program runs.
 //
-// Kernel curves are stroked by NLIBStroke.h. Faceting of kernel surfaces is not built yet: it
-// refuses a set that holds surfaces.
-// Planar trimmed regions need no kernel curve or surface: they are split by the program's own
-// ear clipping (tess.h).
+// Kernel curves are stroked and kernel surfaces meshed by NLIBStroke.h; faceting (below) chooses
+// between the trimmed quadtree, the kernel's tessellator and the whole surface. Every mesh made
+// by faceting is named "TestMesh".
 //
 // Statuses: 0, -2 bad argument or missing context, -7 out of memory, -9 missing trace, surface or
 // list, -53 the kernel failed to build or validate, or a callee's status.
@@ -208,15 +207,59 @@ int NlibInterfaceStrokeCurve(double tolerance, const NurbsCurveNode *node, Trace
 // curves); -2 for a null set, or a negative tolerance when a kernel curve is met; otherwise the
 // first failing status, after freeing the trace being built (traces added before stay).
 int NlibInterfaceStrokeCurves(double tolerance, CurveSet *set);
-// Facets every NURBS surface of the set's surface ring into a mesh of the set. 0 for a null set
-// or a set without surfaces; -1 for a set with surfaces (no kernel in this build).
+// The mesh of the whole surface (trim loops ignored) at the chordal tolerance, in *out; added to
+// the set when one is given; surface and mesh point at each other. Neither the busy state nor the
+// progress bar is touched. 0 for a null surface (nothing made); -9 for a surface without kernel
+// surface, -2 for a null output; the quadtree's status.
+int NlibInterfaceMeshSurface(double tolerance, NurbsSurface *surface, Mesh **out, GeomSet *set);
+// Facets every NURBS surface of the set's surface ring, in order, into a mesh of the set linked to
+// its surface: a surface with trimsResolved 1 whole; otherwise its trim loops become parameter
+// traces (loops of area at most the squared parameter tolerance dropped; none left: whole), the
+// trimmed quadtree is built (its failure ends the faceting) and meshed; when that fails the
+// kernel's tessellation is tried, and when that fails too the surface is meshed whole and its
+// trimsResolved set to 1. Runs in a busy state (a caller's busy state is used as it is and left
+// on) with the progress bar "Faceting Faces" stepped once per surface when no bar is shown yet (a caller's bar is left alone); the bar is
+// removed only when made here. 0 for a null set or a set without surfaces (nothing touched); -20
+// when the user aborts; otherwise the first failure. Meshes added before a failure stay.
 int NlibInterfaceMeshSurfaces(double tolerance, GeomSet *set);
+// The kernel's tessellation of the surface within its trim loops (the first loop bounds it, the
+// others are holes; a segment gives its node's kernel curve or its children's), with t as chordal
+// and angular tolerance and a kernel tolerance of 1e-9 raised tenfold for each of four tries. A try
+// that changed the surface puts back a copy saved before it and counts as failed (-53; -1 when the
+// copy cannot be put back). 0 with a new mesh in *out; -9 for a missing surface, -2 for a null
+// output or a tolerance that is not a positive number; -7; the last try's failure.
+int NlibInterfaceTessellateTrimmedSurface(double tolerance, NurbsSurface *surface, Mesh **out);
+// The mesh "TestMesh" of tessellation arrays: points, edges as index pairs, triangles as index
+// triples. Each vertex's edges lie in one slice of the slot pool; a vertex without edges, a
+// triangle whose side is no edge, a third triangle on an edge and a triangle without normal are
+// flagged deleted, and so is an edge that no live triangle uses. -2 for a bad count, a null array
+// or an index out of range; -7; meshUpdateBoxAndNormals' status.
+int NlibInterfaceMeshFromTessellation(int pointCount, const Point3 *points, int edgeCount, const int *edgeEnds,
+                                      int triangleCount, const int *corners, Mesh **out);
+// The parameter traces of the surface's trim loops, one per loop: each segment's node (or its
+// children, depth first) through NlibInterfaceTrimCurveToTrace, the pieces appended in order, then
+// zero-length segments removed; a closed loop whose area is at most the squared parameter
+// tolerance is dropped. A new TraceList in *out (null when no loop is left). -9 for a missing
+// surface, -2 for a null output; a stroke's status (nothing stored).
+int NlibInterfaceTrimLoopsToTraces(double tolerance, const NurbsSurface *surface, TraceList *out);
+// Appends the node's parameter trace to *loop (taking it over when *loop is null): a copy of the
+// trace it holds, else its kernel curve stroked in parameter space (closed when the curve's ends
+// meet) and clamped to the surface. -9 for a missing surface, node or curve, -2 for a null loop.
+int NlibInterfaceTrimCurveToTrace(double tolerance, const NkSurface *surface, const NurbsCurveNode *node,
+                                  Trace **loop);
+// Clamps every point of the parameter trace into the surface's range, narrowed to the curve's box
+// where they overlap (per direction). -9 for a null surface or trace, -53.
+int NlibInterfaceClampTraceToSurface(const NkSurface *surface, const NkCurve *curve, Trace *trace);
+// For tests: faceting stages (NLIB_FACET_STAGE_* bits) that fail as if their meshers had failed.
+enum : int { NLIB_FACET_STAGE_QUADTREE = 1, NLIB_FACET_STAGE_KERNEL = 2 };
+void NlibInterfaceSetFailedFacetStages(int stages);
 // Facets the planar region bounded by the loops of a nesting tree (a BsList of TraceNest nodes)
 // into one mesh named "TestMesh" in the horizontal plane at the box's top height, triangles facing
 // (0, 0, 1): each top-level loop an outer boundary, its children's loops holes in it, and deeper
-// levels alternating the same way (an island inside a hole is material again). Arcs are stroked
-// at the chordal tolerance; degenerate loops (fewer than three distinct points or no area) add
-// nothing. 0 with the mesh in *out; -2 for a null box or address, an empty tree or a tolerance
-// that is not a positive number; -7 without memory; -1 when a hole cannot be joined to its
-// boundary (loops that touch or cross) or no triangle results; nothing stored on failure.
+// levels alternating the same way (an island inside a hole is material again). The loops (arcs
+// stroked at the tolerance) become trim loops of a flat patch over the box's XY, which is faceted
+// as a trimmed surface (NlibInterfaceMeshSurfaces' fallbacks). Loops without area add nothing.
+// 0 with the mesh in *out; -2 for a null box or address, an empty tree, a box without width or
+// height or a tolerance that is not a positive number; -7 without memory; -53; -1 when no loop
+// has area or no triangle results; nothing stored on failure.
 int NlibInterfaceMeshPlanarRegion(double tolerance, BsList regions, const BBox *box, Mesh **out);

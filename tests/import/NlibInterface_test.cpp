@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -173,10 +175,13 @@ struct FlatMeshFacts {
   int triangles = 0;
   double area = 0.0;
   bool allUpAtZ = true;
+  double borderLength = 0.0;   // edges of one triangle: the loops' length when nothing cracks
+  int overusedEdges = 0;       // edges of more than two triangles
 };
 
 FlatMeshFacts factsOf(const Mesh *mesh, double z) {
   FlatMeshFacts f;
+  std::map<std::pair<const MeshVertex *, const MeshVertex *>, int> uses;
   for (int i = 0; i < mesh->triangleCount; ++i) {
     const MeshTriangle *tri = &mesh->triangles[i];
     if (tri->flags & MESH_TRIANGLE_DELETED) continue;
@@ -187,6 +192,15 @@ FlatMeshFacts factsOf(const Mesh *mesh, double z) {
     ++f.triangles;
     f.area += s;
     if (s <= 0.0 || a.z != z || b.z != z || d.z != z || std::fabs(tri->normal.z - 1.0) > 1e-12) f.allUpAtZ = false;
+    for (int k = 0; k < 3; ++k) {
+      const MeshVertex *p = c[k], *q = c[(k + 1) % 3];
+      ++uses[{std::min(p, q), std::max(p, q)}];
+    }
+  }
+  for (const auto &[edge, n] : uses) {
+    if (n == 1) f.borderLength += std::hypot(edge.first->position.x - edge.second->position.x,
+                                             edge.first->position.y - edge.second->position.y);
+    if (n > 2) ++f.overusedEdges;
   }
   return f;
 }
@@ -196,14 +210,13 @@ TEST(NlibInterfaceMeshPlanarRegion, RegionsWithHolesAndIslands) {
   struct Case {
     const char *name;
     std::vector<std::pair<double, double>> squares;
-    int triangles;
     double area;
   };
   const std::vector<Case> cases{
-      {"square", {{0, 10}}, 2, 100.0},
-      {"square with a hole", {{0, 10}, {4, 6}}, 8, 96.0},
-      {"island inside the hole", {{0, 10}, {2, 8}, {4, 6}}, 10, 68.0},
-      {"two holes", {{0, 10}, {1, 3}, {6, 9}}, 14, 100.0 - 4.0 - 9.0},
+      {"square", {{0, 10}}, 100.0},
+      {"square with a hole", {{0, 10}, {4, 6}}, 96.0},
+      {"island inside the hole", {{0, 10}, {2, 8}, {4, 6}}, 68.0},
+      {"two holes", {{0, 10}, {1, 3}, {6, 9}}, 100.0 - 4.0 - 9.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,8 +226,12 @@ TEST(NlibInterfaceMeshPlanarRegion, RegionsWithHolesAndIslands) {
     ASSERT_NE(mesh, nullptr);
     EXPECT_STREQ(mesh->name, "TestMesh");
     const FlatMeshFacts f = factsOf(mesh, 3.0);
-    EXPECT_EQ(f.triangles, c.triangles);
-    EXPECT_NEAR(f.area, c.area, 1e-9);
+    double perimeter = 0.0;
+    for (const auto &[lo, hi] : c.squares) perimeter += 4 * (hi - lo);
+    // Loops pass the quadtree in single precision.
+    EXPECT_NEAR(f.area, c.area, 1e-5);
+    EXPECT_NEAR(f.borderLength, perimeter, 1e-5);
+    EXPECT_EQ(f.overusedEdges, 0);
     EXPECT_TRUE(f.allUpAtZ);
     meshFree(&mesh);
   }
@@ -231,9 +248,12 @@ TEST(NlibInterfaceMeshPlanarRegion, ManyHolesAndTwoOuterRegions) {
   Mesh *mesh = nullptr;
   ASSERT_EQ(NlibInterfaceMeshPlanarRegion(0.001, region.nest, &box, &mesh), ST_OK);
   const FlatMeshFacts f = factsOf(mesh, 1.0);
-  // A cut per hole: corners + 2 x holes - 2 triangles in each outer region.
-  EXPECT_EQ(f.triangles, (4 + 81 * 4 + 2 * 81 - 2) + 8);
-  EXPECT_NEAR(f.area, 10000.0 - holes + 1200.0 - 25.0, 1e-6);
+  double perimeter = 0.0;
+  for (const Rect &r : rects) perimeter += 2 * (r.x1 - r.x0 + r.y1 - r.y0);
+  // Loops pass the quadtree in single precision: corners move by up to about 1e-5 here.
+  EXPECT_NEAR(f.area, 10000.0 - holes + 1200.0 - 25.0, 2e-3);
+  EXPECT_NEAR(f.borderLength, perimeter, 1e-3);
+  EXPECT_EQ(f.overusedEdges, 0);
   EXPECT_TRUE(f.allUpAtZ);
   meshFree(&mesh);
 }
@@ -265,6 +285,8 @@ TEST(NlibInterfaceMeshPlanarRegion, ArcsAreStrokedAtTheTolerance) {
   const FlatMeshFacts f = factsOf(mesh, 0.0);
   EXPECT_GT(f.triangles, 40);
   EXPECT_NEAR(f.area, 100.0 - 4.0 * M_PI, 0.05);
+  EXPECT_NEAR(f.borderLength, 40.0 + 4.0 * M_PI, 0.01);
+  EXPECT_LT(f.borderLength, 40.0 + 4.0 * M_PI);   // chords are shorter than the arcs
   EXPECT_GT(f.area, 100.0 - 4.0 * M_PI);   // chords cut inside the circle
   EXPECT_TRUE(f.allUpAtZ);
   meshFree(&mesh);
@@ -281,6 +303,10 @@ TEST(NlibInterfaceMeshPlanarRegion, BadArguments) {
   EXPECT_EQ(NlibInterfaceMeshPlanarRegion(std::numeric_limits<double>::quiet_NaN(), region.nest, &box, &mesh),
             ST_BAD_ARGS);
   EXPECT_EQ(mesh, nullptr);
+  // A box without width or height spans no patch.
+  for (const BBox &flatBox : {BBox{0, 0, 0, 0, 10, 0}, BBox{0, 0, 0, 10, 0, 0}, BBox{5, 0, 0, 0, 10, 0}}) {
+    EXPECT_EQ(NlibInterfaceMeshPlanarRegion(0.001, region.nest, &flatBox, &mesh), ST_BAD_ARGS);
+  }
   // A loop without area gives no triangle.
   Region flat(squares({{5, 5}}));
   EXPECT_EQ(NlibInterfaceMeshPlanarRegion(0.001, flat.nest, &box, &mesh), ST_FAILURE);
