@@ -30,3 +30,4 @@ int fuzzStockSection(const uint8_t *data, size_t size);
 int fuzzOldPartFile(const uint8_t *data, size_t size);
 int fuzzSimkitStock(const uint8_t *data, size_t size);
 int fuzzLayerSection(const uint8_t *data, size_t size);
+int fuzzPartFile(const uint8_t *data, size_t size);

@@ -17,5 +17,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"stock_section", fuzzStockSection}, {"old_part_file", fuzzOldPartFile},
     {"simkit_stock", fuzzSimkitStock},
     {"layer_section", fuzzLayerSection},
+    {"part_file", fuzzPartFile},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];
