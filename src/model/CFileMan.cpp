@@ -14,6 +14,7 @@
 #include "machining/StockArchive.h"
 #include "machining/archive_sections.h"
 #include "machining/stock.h"
+#include "trace/trace_measure.h"
 #include "model/CCsys.h"
 #include "model/ModelHost.h"
 
@@ -63,6 +64,7 @@ struct ReadResults {
   LayerVector layers;
   bool hasCsys = false;
   CsysVector csys;
+  std::unique_ptr<CPlaneGrid> plane;
   bool hasSurfaces = false, hasCurves = false;
   ObjectList surfaces, curves;
   Stock *stock = nullptr;
@@ -83,6 +85,7 @@ struct ReadResults {
     if (out.units && hasUnits) *out.units = units;
     if (out.layers && hasLayers) *out.layers = std::move(layers);
     if (out.csys && hasCsys) *out.csys = std::move(csys);
+    if (out.plane && plane) *out.plane = std::move(plane);
     if (out.surfaces && hasSurfaces) {
       *out.surfaces = std::move(surfaces);
       surfaces.clear();
@@ -119,6 +122,12 @@ int readBody(int tag, double version, BinReader *r, const PartFileOutputs &out, 
       if (int st = CCsysList::Read(r, &list); st != ST_OK) return st;
       res->hasCsys = !list.empty();
       res->csys = std::move(list);
+      return ST_OK;
+    }
+    case PART_TAG_PLANE: {
+      std::unique_ptr<CPlaneGrid> plane;
+      if (int st = CPlaneMan::ReadPlane(r, &plane); st != ST_OK) return st;
+      res->plane = std::move(plane);
       return ST_OK;
     }
     case PART_TAG_SURFACES:
@@ -169,6 +178,7 @@ bool wanted(int tag, const PartFileOutputs &out) {
     case PART_TAG_UNITS: return out.units != nullptr;
     case PART_TAG_LAYERS: return out.layers != nullptr;
     case PART_TAG_CSYS: return out.csys != nullptr;
+    case PART_TAG_PLANE: return out.plane != nullptr;
     case PART_TAG_SURFACES: return out.surfaces != nullptr && out.layers != nullptr && out.database != nullptr;
     case PART_TAG_CURVES: return out.curves != nullptr && out.layers != nullptr && out.database != nullptr;
     case PART_TAG_STOCK: return out.stock != nullptr;
@@ -216,6 +226,9 @@ int CFileMan::WritePartFile(int mask, const char *path) const {
     ok = section(PART_TAG_LAYERS, [&](SafeWriter *s) { return doc.layers->Write(s); });
   }
   if (ok && (mask & 0x400) && doc.csys) ok = section(PART_TAG_CSYS, [&](SafeWriter *s) { return doc.csys->Write(s); });
+  if (ok && (mask & 0x800) && doc.plane) {
+    ok = section(PART_TAG_PLANE, [&](SafeWriter *s) { return doc.plane->WritePlane(s); });
+  }
   if (ok && (mask & 0x2) && doc.model) {
     ok = section(PART_TAG_SURFACES, [&](SafeWriter *s) { return doc.model->WriteSurfaces(s); });
   }
@@ -304,6 +317,18 @@ int CFileMan::OpenPartFile(const char *path, const PartFileOutputs &out) const {
     return st;
   }
   if (out.units) *out.units = units;
+  BBox box;
+  bsInitBox(&box);
+  if (geometry != nullptr && geometry->meshes != nullptr && ringCount(geometry->meshes) > 0) box = geometry->box;
+  if (curves != nullptr) {
+    BBox curveBox;
+    if (traceListGetBBox(curves, &curveBox) == ST_OK) bsUnionBoxes(&box, &curveBox, &box);
+  }
+  if (out.surfaces && out.curves && out.plane) {
+    auto plane = std::make_unique<CPlaneGrid>();
+    plane->FitToBox(box);
+    *out.plane = std::move(plane);
+  }
   if (geometry != nullptr && geometry->meshes != nullptr && ringCount(geometry->meshes) > 0) {
     *out.surfaces = out.database->MakeSurfaces(geometry->meshes);
     ringFree(&geometry->meshes);   // the meshes belong to the surfaces now

@@ -17,6 +17,7 @@
 #include "machining/mop.h"
 #include "model/CCsys.h"
 #include "model/CLayer.h"
+#include "model/CPlaneMan.h"
 #include "model/MDataBase.h"
 #include "trace/trace.h"
 
@@ -63,6 +64,7 @@ struct PartFileSource {
   int units = 0;   // 0 inch, 1 millimetre
   const CLayerList *layers = nullptr;
   const CCsysList *csys = nullptr;
+  const CPlaneMan *plane = nullptr;
   const MDataBase *model = nullptr;
   const MachineDef *machine = nullptr;
   const Stock *stock = nullptr;
@@ -76,6 +78,8 @@ struct PartFileOutputs {
   int *units = nullptr;
   LayerVector *layers = nullptr;
   CsysVector *csys = nullptr;
+  // Older files: a plane fitted to their geometry when surfaces and curves are wanted too.
+  std::unique_ptr<CPlaneGrid> *plane = nullptr;
   ObjectList *surfaces = nullptr;
   ObjectList *curves = nullptr;
   MDataBase *database = nullptr;

@@ -48,6 +48,11 @@ public:
   virtual bool isRegionUsedByOperations(const Trace * /*trace*/) { return false; }
   virtual bool replaceRegionInOperations(const Trace * /*oldTrace*/, Trace * /*newTrace*/) { return false; }
   virtual bool removeRegionFromOperations(const Trace * /*trace*/) { return false; }
+  // The frame: whether a long job runs (commands are disabled then); starting the interactive
+  // command of a command id (the commands live with the frame); the CSYS Manager, modal.
+  virtual bool isBusy() { return false; }
+  virtual void startCommand(int /*id*/) {}
+  virtual void showCsysManager() {}
 };
 
 // The installed host (never null: the headless one when none is installed).

@@ -83,6 +83,7 @@ std::vector<int> tagsOf(const std::vector<Frame> &frames) {
 struct PartDocument {
   Document doc;
   CCsysList csys{kWorldColor};
+  CPlaneMan plane;
   MachineDef *machine = nullptr;
   PartFileSource source;
   const double frame[12] = {1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1};
@@ -112,7 +113,10 @@ struct PartDocument {
     machine->maxRpm = 4321;
     source.units = 1;
     source.layers = &doc.layers;
+    plane.m_current.m_spacing = 2.5;
+    plane.m_current.m_divisions = 9;
     source.csys = &csys;
+    source.plane = &plane;
     source.model = &doc.db;
     source.machine = machine;
   }
@@ -125,6 +129,7 @@ struct ReadBack {
   int units = -1;
   LayerVector layers;
   CsysVector csys;
+  std::unique_ptr<CPlaneGrid> plane;
   ObjectList surfaces, curves;
   Stock *stock = nullptr;
   MachineDef *machine = nullptr;
@@ -134,6 +139,7 @@ struct ReadBack {
     out.units = &units;
     out.layers = &layers;
     out.csys = &csys;
+    out.plane = &plane;
     out.surfaces = &surfaces;
     out.curves = &curves;
     out.database = &into.db;
@@ -163,8 +169,8 @@ TEST(PartFile, RoundTripOfEverySection) {
   CFileMan writer(&part.source);
   ASSERT_EQ(writer.WritePartFile(PART_MASK_PART_FILE, path.c_str()), 0);
   EXPECT_EQ(tagsOf(framesOf(fileBytes(path))),
-            (std::vector<int>{PART_TAG_UNITS, PART_TAG_LAYERS, PART_TAG_CSYS, PART_TAG_SURFACES, PART_TAG_CURVES,
-                              PART_TAG_MACHINE}));
+            (std::vector<int>{PART_TAG_UNITS, PART_TAG_LAYERS, PART_TAG_CSYS, PART_TAG_PLANE, PART_TAG_SURFACES,
+                              PART_TAG_CURVES, PART_TAG_MACHINE}));
   EXPECT_EQ(dir.files(), std::vector<std::string>{"part.sdp"}) << "no temporary file is left behind";
 
   ReadBack back;
@@ -179,6 +185,10 @@ TEST(PartFile, RoundTripOfEverySection) {
   EXPECT_EQ(back.csys[1]->GetName(), "MCS");
   EXPECT_EQ(back.csys[2]->GetName(), "WCS");
   for (int i = 0; i < 12; ++i) EXPECT_EQ(back.csys[0]->GetFrame()[i], part.frame[i]);
+
+  ASSERT_NE(back.plane, nullptr);
+  EXPECT_TRUE(*back.plane == part.plane.m_current);
+  EXPECT_EQ(back.plane->m_zAxis.y, 1.0);
 
   ASSERT_EQ(back.surfaces.size(), 1u) << "the trashed surface is not written";
   const auto *face = static_cast<const MSurface *>(back.surfaces[0]);
@@ -235,7 +245,9 @@ TEST(PartFile, GoldenSmallPart) {
   PartFileSource source;
   source.units = 0;
   source.layers = &doc.layers;
+  CPlaneMan plane;
   source.csys = &csys;
+  source.plane = &plane;
   source.model = &doc.db;
   const std::string path = dir.at("small.sdp");
   ASSERT_EQ(CFileMan(&source).WritePartFile(PART_MASK_PART_FILE, path.c_str()), 0);
@@ -246,6 +258,8 @@ TEST(PartFile, GoldenSmallPart) {
   ASSERT_EQ(back.curves.size(), 1u);
   testsupport::expectPoints(static_cast<const MCurve *>(back.curves[0])->GetTrace(), {{0, 0}, {1, 2}});
   EXPECT_EQ(back.csys.size(), 2u);
+  ASSERT_NE(back.plane, nullptr);
+  EXPECT_TRUE(*back.plane == plane.m_current);
 }
 
 std::string header(const char *text, double version) {
@@ -306,6 +320,7 @@ TEST(PartFile, CutAtEveryByteFailsOrOpensWithTheSectionsBeforeTheCut) {
       EXPECT_EQ(back.units, -1);
       EXPECT_TRUE(back.layers.empty() && back.csys.empty() && back.surfaces.empty() && back.curves.empty());
       EXPECT_EQ(back.machine, nullptr);
+      EXPECT_EQ(back.plane, nullptr);
       continue;
     }
     ASSERT_EQ(st, 0) << "cut at " << cut;
@@ -313,8 +328,9 @@ TEST(PartFile, CutAtEveryByteFailsOrOpensWithTheSectionsBeforeTheCut) {
     EXPECT_EQ(back.units != -1, n >= 1);
     EXPECT_EQ(!back.layers.empty(), n >= 2);
     EXPECT_EQ(!back.csys.empty(), n >= 3);
-    EXPECT_EQ(!back.surfaces.empty(), n >= 4);
-    EXPECT_EQ(!back.curves.empty(), n >= 5);
+    EXPECT_EQ(back.plane != nullptr, n >= 4);
+    EXPECT_EQ(!back.surfaces.empty(), n >= 5);
+    EXPECT_EQ(!back.curves.empty(), n >= 6);
     EXPECT_TRUE(back.skipped.empty());
   }
 }
@@ -351,6 +367,8 @@ TEST(PartFile, DamagedAndForeignSections) {
        {PART_TAG_CURVES}},
       {"short body skipped, next read", partOf({{PART_TAG_CSYS, i32Body(1) + "short"}, {1, i32Body(0)}}), 0, 0,
        {PART_TAG_CSYS}},
+      {"short plane record skipped", partOf({{PART_TAG_PLANE, std::string(100, '\0')}, {1, i32Body(1)}}), 0, 1,
+       {PART_TAG_PLANE}},
       {"curves without a layer section", partOf({{PART_TAG_CURVES, i32Body(1) + std::string(200, '\0')}}), 0, -1,
        {PART_TAG_CURVES}},
       {"longer than the file", partOf({{1, i32Body(1)}}) + Bytes().i32(1).i32(0x7fffffff).b, -18, -1, {}},
@@ -366,6 +384,7 @@ TEST(PartFile, DamagedAndForeignSections) {
     EXPECT_EQ(back.units, c.units);
     EXPECT_EQ(back.skipped, c.skipped);
     EXPECT_TRUE(back.curves.empty());
+    EXPECT_EQ(back.plane, nullptr);
   }
 }
 
@@ -463,6 +482,11 @@ TEST(PartFile, OlderVersionsGoThroughTheLegacyReaderIntoModelObjects) {
     ASSERT_EQ(back.curves.size(), 2u);
     EXPECT_EQ(back.curves[1]->GetType() & MODEL_TYPE_CIRCLE, MODEL_TYPE_CIRCLE);
     EXPECT_NE(back.machine, nullptr);
+    // The plane fits the union of the triangle (0..1) and the circle (-2..2).
+    ASSERT_NE(back.plane, nullptr);
+    EXPECT_NEAR(back.plane->m_origin.x, 0.0, 1e-3);
+    EXPECT_NEAR(back.plane->m_spacing, 0.16, 1e-3);
+    EXPECT_EQ(back.plane->m_zAxis.z, 1.0);
   }
   // A failing legacy reader ends the open with its status and hands out nothing.
   const std::string path = dir.at("bad.sdp");
