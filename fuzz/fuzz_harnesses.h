@@ -31,3 +31,4 @@ int fuzzOldPartFile(const uint8_t *data, size_t size);
 int fuzzSimkitStock(const uint8_t *data, size_t size);
 int fuzzLayerSection(const uint8_t *data, size_t size);
 int fuzzPartFile(const uint8_t *data, size_t size);
+int fuzzToolLibrary(const uint8_t *data, size_t size);

@@ -18,5 +18,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"simkit_stock", fuzzSimkitStock},
     {"layer_section", fuzzLayerSection},
     {"part_file", fuzzPartFile},
+    {"tool_library", fuzzToolLibrary},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -20,10 +20,15 @@ const uint8_t kBlue[3] = {0, 0, 255};
 struct FuzzDocument {
   CLayerList layers;
   CCsysList csys{kBlue};
+  CPlaneMan plane;
+  CToolMan tools;
   MDataBase db;
   int units = 0;
   LayerVector readLayers;
   CsysVector readCsys;
+  std::unique_ptr<CPlaneGrid> readPlane;
+  HolderVector readHolders;
+  ToolVector readTools;
   ObjectList surfaces, curves;
   Stock *stock = nullptr;
   MachineDef *machine = nullptr;
@@ -43,6 +48,9 @@ struct FuzzDocument {
     out.units = &units;
     out.layers = &readLayers;
     out.csys = &readCsys;
+    out.plane = &readPlane;
+    out.holders = &readHolders;
+    out.tools = &readTools;
     out.surfaces = &surfaces;
     out.curves = &curves;
     out.database = &db;
@@ -53,6 +61,9 @@ struct FuzzDocument {
     if (st != ST_OK) return st;
     layers.Merge(true, &readLayers);
     csys.Merge(true, &readCsys);
+    plane.SetPlane(readPlane.get());
+    tools.SetToolData(&readHolders);
+    tools.SetTools(&readTools);
     db.AddSurfaces(surfaces);
     db.AddCurves(curves);
     surfaces.clear();
@@ -65,6 +76,8 @@ struct FuzzDocument {
     source.units = units;
     source.layers = &layers;
     source.csys = &csys;
+    source.plane = &plane;
+    source.tools = &tools;
     source.model = &db;
     source.machine = machine;
     source.stock = stock;
@@ -88,6 +101,27 @@ int fuzzPartFile(const uint8_t *data, size_t size) {
   st = second.save(fuzzPath("out2"));
   fuzzCheck(st == ST_OK, kPart, "a part read again cannot be saved", st);
   fuzzCheck(fuzzReadFile(fuzzPath("out")) == fuzzReadFile(fuzzPath("out2")), kPart,
+            "the second save differs from the first");
+  return 0;
+}
+
+int fuzzToolLibrary(const uint8_t *data, size_t size) {
+  if (size > kFuzzMaxInput) return 0;
+  constexpr const char *kLibrary = "tool library";
+  const std::string in = fuzzWriteFile("in", data, size);
+  CToolMan first;
+  int duplicates = 0, loaded = 0;
+  first.LoadToolLibrary(in.c_str(), &duplicates, &loaded);
+  fuzzCheck(loaded == int(first.m_tools.size()), kLibrary, "the loaded count differs from the tools");
+  if (first.m_tools.empty()) return 0;
+  int st = first.SaveToolLibrary(fuzzPath("out").c_str());
+  fuzzCheck(st == ST_OK, kLibrary, "a loaded library cannot be saved", st);
+  CToolMan second;
+  st = second.LoadToolLibrary(fuzzPath("out").c_str(), &duplicates, &loaded);
+  fuzzCheck(st == ST_OK && loaded == int(first.m_tools.size()), kLibrary, "a saved library does not load again", st);
+  st = second.SaveToolLibrary(fuzzPath("out2").c_str());
+  fuzzCheck(st == ST_OK, kLibrary, "a library loaded again cannot be saved", st);
+  fuzzCheck(fuzzReadFile(fuzzPath("out")) == fuzzReadFile(fuzzPath("out2")), kLibrary,
             "the second save differs from the first");
   return 0;
 }

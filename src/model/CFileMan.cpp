@@ -69,6 +69,9 @@ struct ReadResults {
   ObjectList surfaces, curves;
   Stock *stock = nullptr;
   MachineDef *machine = nullptr;
+  HolderVector holders;
+  ToolVector tools;
+  bool hasHolders = false, hasTools = false;
   std::vector<int> skipped;
 
   ReadResults() = default;
@@ -96,6 +99,8 @@ struct ReadResults {
     }
     if (out.stock && stock) std::swap(*out.stock, stock);
     if (out.machine && machine) std::swap(*out.machine, machine);
+    if (out.holders && hasHolders) *out.holders = std::move(holders);
+    if (out.tools && hasTools) *out.tools = std::move(tools);
     if (out.skipped) *out.skipped = skipped;
   }
 };
@@ -167,6 +172,33 @@ int readBody(int tag, double version, BinReader *r, const PartFileOutputs &out, 
       res->machine = machine;
       return ST_OK;
     }
+    case PART_TAG_HOLDERS:
+    case PART_TAG_TOOLS: {
+      // The record readers take a stream: it holds the body and nothing else.
+      std::string body(size_t(r->remaining), '\0');
+      if (binReadBytes(r, body.data(), body.size()) != ST_OK) return STATUS_ERR(ST_READ_FAILED);
+      FILE *stream = toolSectionStream(body);
+      if (stream == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+      int st = ST_OK;
+      if (tag == PART_TAG_HOLDERS) {
+        HolderVector read;
+        st = CToolMan::ReadToolData(stream, &read);
+        if (st == ST_OK) {
+          res->hasHolders = !read.empty();
+          for (auto &tool : res->tools) tool->holder = nullptr;
+          res->holders = std::move(read);
+        }
+      } else {
+        ToolVector read;
+        st = CToolMan::ReadTools(stream, out.toolFilter, out.toolFilterCount, res->holders, &read);
+        if (st == ST_OK) {
+          res->hasTools = !read.empty();
+          res->tools = std::move(read);
+        }
+      }
+      std::fclose(stream);
+      return st;
+    }
     default:
       return ST_OK;
   }
@@ -183,6 +215,8 @@ bool wanted(int tag, const PartFileOutputs &out) {
     case PART_TAG_CURVES: return out.curves != nullptr && out.layers != nullptr && out.database != nullptr;
     case PART_TAG_STOCK: return out.stock != nullptr;
     case PART_TAG_MACHINE: return out.machine != nullptr;
+    case PART_TAG_HOLDERS: return out.tools != nullptr && out.holders != nullptr;
+    case PART_TAG_TOOLS: return out.tools != nullptr;
     default: return false;
   }
 }
@@ -234,6 +268,14 @@ int CFileMan::WritePartFile(int mask, const char *path) const {
   }
   if (ok && (mask & 0x10) && doc.model) {
     ok = section(PART_TAG_CURVES, [&](SafeWriter *s) { return doc.model->WriteCurves(s); });
+  }
+  if (ok && (mask & 0x2000) && doc.tools) {
+    ok = section(PART_TAG_HOLDERS, [&](SafeWriter *s) { return CToolMan::WriteToolData(s->file, doc.tools->m_holders); });
+  }
+  if (ok && (mask & 0x8) && doc.tools) {
+    ok = section(PART_TAG_TOOLS, [&](SafeWriter *s) {
+      return CToolMan::WriteTools(s->file, doc.tools->m_holders, doc.tools->m_tools);
+    });
   }
   if (ok && (mask & 0x40) && doc.machine) {
     ok = section(PART_TAG_MACHINE, [&](SafeWriter *s) { return MachineWrite(s, doc.machine); });
@@ -305,13 +347,15 @@ int CFileMan::OpenPartFile(const char *path, const PartFileOutputs &out) const {
   Stock *stock = nullptr;
   MachineDef *machine = nullptr;
   TraceList curves = nullptr;
+  ToolList tools = nullptr;
   int st = reader(version, file.get(), out.units ? &units : nullptr, out.surfaces ? &geometry : nullptr,
-                  out.stock ? &stock : nullptr, nullptr, 0, nullptr, out.curves ? &curves : nullptr, 0, nullptr, 0,
-                  nullptr, out.machine ? &machine : nullptr);
+                  out.stock ? &stock : nullptr, out.toolFilter, out.toolFilterCount, out.tools ? &tools : nullptr,
+                  out.curves ? &curves : nullptr, 0, nullptr, 0, nullptr, out.machine ? &machine : nullptr);
   file.reset();
   if (st != ST_OK) {
     geomFree(&geometry);
     traceFreeList(&curves);
+    ToolFreeList(&tools);
     stockFree(&stock);
     MachineFree(&machine);
     return st;
@@ -337,6 +381,17 @@ int CFileMan::OpenPartFile(const char *path, const PartFileOutputs &out) const {
   if (curves != nullptr) {
     *out.curves = out.database->MakeCurves(curves);
     bslistFreeAll(&curves);   // the traces belong to the curves now
+  }
+  if (tools != nullptr) {
+    // Holders of older files hang on their tools; here they belong to a holder list.
+    HolderVector holders;
+    ToolVector taken = CToolMan::TakeToolsFromList(tools, &holders);
+    ToolFreeList(&tools);
+    if (out.holders == nullptr) {
+      for (auto &tool : taken) tool->holder = nullptr;
+    }
+    if (!taken.empty()) *out.tools = std::move(taken);
+    if (out.holders != nullptr && !holders.empty()) *out.holders = std::move(holders);
   }
   if (stock != nullptr) std::swap(*out.stock, stock);
   stockFree(&stock);

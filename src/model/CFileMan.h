@@ -18,6 +18,7 @@
 #include "model/CCsys.h"
 #include "model/CLayer.h"
 #include "model/CPlaneMan.h"
+#include "model/CToolMan.h"
 #include "model/MDataBase.h"
 #include "trace/trace.h"
 
@@ -25,7 +26,6 @@ struct GeomSet;
 struct MachineDef;
 
 struct Stock;
-typedef BsList ToolList;
 
 // Section tags.
 enum : int32_t {
@@ -66,6 +66,7 @@ struct PartFileSource {
   const CCsysList *csys = nullptr;
   const CPlaneMan *plane = nullptr;
   const MDataBase *model = nullptr;
+  const CToolMan *tools = nullptr;   // its tools and holders
   const MachineDef *machine = nullptr;
   const Stock *stock = nullptr;
 };
@@ -84,6 +85,12 @@ struct PartFileOutputs {
   ObjectList *curves = nullptr;
   MDataBase *database = nullptr;
   Stock **stock = nullptr;
+  // Tools with their holders (holders are read only when tools are wanted); an empty filter
+  // keeps every tool type.
+  HolderVector *holders = nullptr;
+  ToolVector *tools = nullptr;
+  const int *toolFilter = nullptr;
+  int toolFilterCount = 0;
   MachineDef **machine = nullptr;
   // Tags of the sections whose body could not be read and was skipped, in file order.
   std::vector<int> *skipped = nullptr;

@@ -23,6 +23,7 @@
 #include "support/golden_bytes.h"
 #include "support/part_bytes.h"
 #include "support/tmpdir.h"
+#include "tool_build.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ struct PartDocument {
   Document doc;
   CCsysList csys{kWorldColor};
   CPlaneMan plane;
+  CToolMan tools;
   MachineDef *machine = nullptr;
   PartFileSource source;
   const double frame[12] = {1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1};
@@ -118,6 +120,8 @@ struct PartDocument {
     source.csys = &csys;
     source.plane = &plane;
     source.model = &doc.db;
+    modeltest::fillTools(&tools);
+    source.tools = &tools;
     source.machine = machine;
   }
   ~PartDocument() { MachineFree(&machine); }
@@ -132,6 +136,8 @@ struct ReadBack {
   std::unique_ptr<CPlaneGrid> plane;
   ObjectList surfaces, curves;
   Stock *stock = nullptr;
+  HolderVector holders;
+  ToolVector tools;
   MachineDef *machine = nullptr;
   std::vector<int> skipped;
   PartFileOutputs out;
@@ -144,6 +150,8 @@ struct ReadBack {
     out.curves = &curves;
     out.database = &into.db;
     out.stock = &stock;
+    out.holders = &holders;
+    out.tools = &tools;
     out.machine = &machine;
     out.skipped = &skipped;
   }
@@ -170,7 +178,7 @@ TEST(PartFile, RoundTripOfEverySection) {
   ASSERT_EQ(writer.WritePartFile(PART_MASK_PART_FILE, path.c_str()), 0);
   EXPECT_EQ(tagsOf(framesOf(fileBytes(path))),
             (std::vector<int>{PART_TAG_UNITS, PART_TAG_LAYERS, PART_TAG_CSYS, PART_TAG_PLANE, PART_TAG_SURFACES,
-                              PART_TAG_CURVES, PART_TAG_MACHINE}));
+                              PART_TAG_CURVES, PART_TAG_HOLDERS, PART_TAG_TOOLS, PART_TAG_MACHINE}));
   EXPECT_EQ(dir.files(), std::vector<std::string>{"part.sdp"}) << "no temporary file is left behind";
 
   ReadBack back;
@@ -216,6 +224,11 @@ TEST(PartFile, RoundTripOfEverySection) {
   EXPECT_NEAR(centre.x, 1.0, 1e-12);
   EXPECT_NEAR(centre.y, 2.0, 1e-12);
 
+  EXPECT_EQ(modeltest::toolNames(back.tools), modeltest::toolNames(part.tools.m_tools));
+  EXPECT_EQ(modeltest::holderNames(back.tools), (std::vector<std::string>{"H1", "", "H0", "H1"}));
+  ASSERT_EQ(back.holders.size(), 2u);
+  EXPECT_EQ(back.tools[0]->holder, back.holders[1].get()) << "tools keep the holders of the same file";
+
   ASSERT_NE(back.machine, nullptr);
   EXPECT_EQ(back.machine->maxRpm, 4321);
   EXPECT_EQ(back.stock, nullptr) << "a document without stock writes no stock section";
@@ -226,13 +239,24 @@ TEST(PartFile, KnowledgeBaseHoldsOnlyItsSections) {
   PartDocument part;
   const std::string path = dir.at("kb.qkb");
   ASSERT_EQ(CFileMan(&part.source).WritePartFile(PART_MASK_KNOWLEDGE_BASE, path.c_str()), 0);
-  EXPECT_EQ(tagsOf(framesOf(fileBytes(path))), (std::vector<int>{PART_TAG_UNITS, PART_TAG_MACHINE}));
+  EXPECT_EQ(tagsOf(framesOf(fileBytes(path))),
+            (std::vector<int>{PART_TAG_UNITS, PART_TAG_HOLDERS, PART_TAG_TOOLS, PART_TAG_MACHINE}));
   ReadBack back;
   ASSERT_EQ(CFileMan(nullptr).OpenPartFile(path.c_str(), back.out), 0);
   EXPECT_EQ(back.units, 1);
   EXPECT_TRUE(back.layers.empty());
   EXPECT_TRUE(back.curves.empty());
+  EXPECT_EQ(back.tools.size(), 4u);
   EXPECT_NE(back.machine, nullptr);
+
+  // A filter on the turning insert keeps the turning tool alone.
+  ReadBack turning;
+  const int filter[] = {TURN_INSERT_DIAMOND};
+  turning.out.toolFilter = filter;
+  turning.out.toolFilterCount = 1;
+  ASSERT_EQ(CFileMan(nullptr).OpenPartFile(path.c_str(), turning.out), 0);
+  EXPECT_EQ(modeltest::toolNames(turning.tools), std::vector<std::string>{"CNMG"});
+  EXPECT_EQ(modeltest::holderNames(turning.tools), std::vector<std::string>{"H0"});
 }
 
 TEST(PartFile, GoldenSmallPart) {
@@ -321,6 +345,7 @@ TEST(PartFile, CutAtEveryByteFailsOrOpensWithTheSectionsBeforeTheCut) {
       EXPECT_TRUE(back.layers.empty() && back.csys.empty() && back.surfaces.empty() && back.curves.empty());
       EXPECT_EQ(back.machine, nullptr);
       EXPECT_EQ(back.plane, nullptr);
+      EXPECT_TRUE(back.tools.empty() && back.holders.empty());
       continue;
     }
     ASSERT_EQ(st, 0) << "cut at " << cut;
@@ -331,6 +356,8 @@ TEST(PartFile, CutAtEveryByteFailsOrOpensWithTheSectionsBeforeTheCut) {
     EXPECT_EQ(back.plane != nullptr, n >= 4);
     EXPECT_EQ(!back.surfaces.empty(), n >= 5);
     EXPECT_EQ(!back.curves.empty(), n >= 6);
+    EXPECT_EQ(!back.holders.empty(), n >= 7);
+    EXPECT_EQ(!back.tools.empty(), n >= 8);
     EXPECT_TRUE(back.skipped.empty());
   }
 }
