@@ -116,6 +116,8 @@ int readBody(int tag, double version, BinReader *r, const PartFileOutputs &out, 
       return ST_OK;
     }
     case PART_TAG_LAYERS: {
+      // Objects read so far point at the first layer list: a second one is passed over.
+      if (res->hasLayers) return ST_OK;
       LayerVector layers;
       if (int st = CLayerList::Read(r, &layers); st != ST_OK) return st;
       res->layers = std::move(layers);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 
+#include "core/bslist.h"
 #include "core/geom.h"
 #include "core/mesh.h"
 #include "core/status.h"
@@ -378,6 +379,11 @@ TEST(PartFile, DamagedAndForeignSections) {
     CLayerList layers;
     layers.Write(w);
   });
+  const std::string curveBody = testsupport::writtenBy([](SafeWriter *w) {
+    Document doc;
+    doc.addLine(0, 0, 1, 1);
+    doc.db.WriteCurves(w);
+  });
   const struct {
     const char *name;
     std::string bytes;
@@ -394,6 +400,12 @@ TEST(PartFile, DamagedAndForeignSections) {
        {PART_TAG_CURVES}},
       {"short body skipped, next read", partOf({{PART_TAG_CSYS, i32Body(1) + "short"}, {1, i32Body(0)}}), 0, 0,
        {PART_TAG_CSYS}},
+      {"second layer section passed over",
+       partOf({{PART_TAG_LAYERS, layerBody}, {PART_TAG_CURVES, curveBody}, {PART_TAG_LAYERS, layerBody},
+               {1, i32Body(1)}}),
+       0,
+       1,
+       {}},
       {"short plane record skipped", partOf({{PART_TAG_PLANE, std::string(100, '\0')}, {1, i32Body(1)}}), 0, 1,
        {PART_TAG_PLANE}},
       {"curves without a layer section", partOf({{PART_TAG_CURVES, i32Body(1) + std::string(200, '\0')}}), 0, -1,
@@ -410,7 +422,9 @@ TEST(PartFile, DamagedAndForeignSections) {
     EXPECT_EQ(CFileMan(nullptr).OpenPartFile(path.c_str(), back.out), c.status);
     EXPECT_EQ(back.units, c.units);
     EXPECT_EQ(back.skipped, c.skipped);
-    EXPECT_TRUE(back.curves.empty());
+    for (const MObject *curve : back.curves) {
+      EXPECT_GE(layerIndex(back.layers, static_cast<const MCurve *>(curve)->m_pLayer), 0);
+    }
     EXPECT_EQ(back.plane, nullptr);
   }
 }
@@ -458,7 +472,7 @@ TEST(PartFile, FailedSaveKeepsTheOldFile) {
 struct FakeLegacy {
   static inline double version = -1;
   static inline int status = 0;
-  static int read(double v, FILE *, int *units, GeomSet **geometry, Stock **, const int *, int, ToolList *,
+  static int read(double v, FILE *, int *units, GeomSet **geometry, Stock **, const int *, int, ToolList *tools,
                   TraceList *curves, int, const int *, int, MopList **, MachineDef **machine) {
     version = v;
     if (status != 0) return status;
@@ -477,6 +491,16 @@ struct FakeLegacy {
       traceListAppendTrace(modeltest::circleTrace(0, 0, 2), curves);
     }
     if (machine) MachineCreate(1, machine);
+    if (tools) {
+      // Older files: a drilling tool owning its holder, then a turning tool without one.
+      ToolPtr drill = modeltest::drillTool("Old drill");
+      drill->holder = modeltest::holder("Old holder").release();
+      for (ToolRef *tool : {drill.release(), modeltest::turnTool("Old insert").release()}) {
+        auto *node = static_cast<ToolListNode *>(std::calloc(1, sizeof(ToolListNode)));
+        node->data = tool;
+        bslistAppend(node, tools);
+      }
+    }
     return 0;
   }
 };
@@ -514,6 +538,10 @@ TEST(PartFile, OlderVersionsGoThroughTheLegacyReaderIntoModelObjects) {
     EXPECT_NEAR(back.plane->m_origin.x, 0.0, 1e-3);
     EXPECT_NEAR(back.plane->m_spacing, 0.16, 1e-3);
     EXPECT_EQ(back.plane->m_zAxis.z, 1.0);
+    // Tools come over with their holders moved into the holder list.
+    EXPECT_EQ(modeltest::toolNames(back.tools), (std::vector<std::string>{"Old drill", "Old insert"}));
+    ASSERT_EQ(back.holders.size(), 1u);
+    EXPECT_EQ(back.tools[0]->holder, back.holders[0].get());
   }
   // A failing legacy reader ends the open with its status and hands out nothing.
   const std::string path = dir.at("bad.sdp");
