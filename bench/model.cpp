@@ -106,12 +106,14 @@ Mesh *gridMesh(int nx, int ny) {
   return mesh;
 }
 
-// Order-sensitive checksum of the vertex positions and the triangle count.
+// Order-sensitive checksum of the vertex positions and the triangle count. The part file keeps
+// positions as floats, so they are taken at float precision.
 double meshChecksum(const Mesh *mesh) {
   double sum = mesh->triangleCount;
+  const auto f = [](double v) { return double(float(v)); };
   for (int32_t i = 0; i < mesh->vertexCount; ++i) {
     const Point3 &p = mesh->vertices[i].position;
-    sum += (p.x + 3 * p.y + 7 * p.z) * double(i % 97 + 1);
+    sum += (f(p.x) + 3 * f(p.y) + 7 * f(p.z)) * double(i % 97 + 1);
   }
   return sum;
 }

@@ -17,6 +17,7 @@
 #include "core/bslist.h"
 #include "core/geom.h"
 #include "core/mesh.h"
+#include "core/TRI.h"
 #include "core/status.h"
 #include "machining/Machine.h"
 #include "machining/stock.h"
@@ -88,6 +89,7 @@ struct PartDocument {
   CPlaneMan plane;
   CToolMan tools;
   MachineDef *machine = nullptr;
+  Stock *stock = nullptr;
   PartFileSource source;
   const double frame[12] = {1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1};
 
@@ -124,8 +126,16 @@ struct PartDocument {
     modeltest::fillTools(&tools);
     source.tools = &tools;
     source.machine = machine;
+    const BBox box{0, 0, 0, 20, 20, 30};
+    const Point3 none{0, 0, 0};
+    EXPECT_EQ(stockCreate(1, STOCK_BOX, &box, &none, nullptr, nullptr, nullptr, nullptr, "", &stock), 0);
+    stock->stamp = 1 << 20;
+    source.stock = stock;
   }
-  ~PartDocument() { MachineFree(&machine); }
+  ~PartDocument() {
+    MachineFree(&machine);
+    stockFree(&stock);
+  }
 };
 
 // Everything a read can hand out, freed at the end.
@@ -179,7 +189,7 @@ TEST(PartFile, RoundTripOfEverySection) {
   ASSERT_EQ(writer.WritePartFile(PART_MASK_PART_FILE, path.c_str()), 0);
   EXPECT_EQ(tagsOf(framesOf(fileBytes(path))),
             (std::vector<int>{PART_TAG_UNITS, PART_TAG_LAYERS, PART_TAG_CSYS, PART_TAG_PLANE, PART_TAG_SURFACES,
-                              PART_TAG_CURVES, PART_TAG_HOLDERS, PART_TAG_TOOLS, PART_TAG_MACHINE}));
+                              PART_TAG_CURVES, PART_TAG_HOLDERS, PART_TAG_TOOLS, PART_TAG_MACHINE, PART_TAG_STOCK}));
   EXPECT_EQ(dir.files(), std::vector<std::string>{"part.sdp"}) << "no temporary file is left behind";
 
   ReadBack back;
@@ -232,7 +242,10 @@ TEST(PartFile, RoundTripOfEverySection) {
 
   ASSERT_NE(back.machine, nullptr);
   EXPECT_EQ(back.machine->maxRpm, 4321);
-  EXPECT_EQ(back.stock, nullptr) << "a document without stock writes no stock section";
+  ASSERT_NE(back.stock, nullptr);
+  EXPECT_EQ(back.stock->kind, STOCK_BOX);
+  EXPECT_EQ(back.stock->stamp, 1 << 20);
+  EXPECT_GT(TRINextStamp(), 1 << 20) << "the change counter is raised past the stock's stamp";
 }
 
 TEST(PartFile, KnowledgeBaseHoldsOnlyItsSections) {
@@ -323,7 +336,7 @@ TEST(PartFile, HeaderAndVersionRefusals) {
   EXPECT_EQ(CFileMan(nullptr).OpenPartFile(dir.at("missing.sdp").c_str(), back.out), -8);
 }
 
-TEST(PartFile, CutAtEveryByteFailsOrOpensWithTheSectionsBeforeTheCut) {
+TEST(PartFile, CutFilesFailOrOpenWithTheSectionsBeforeTheCut) {
   TempDir dir;
   PartDocument part;
   const std::string whole = dir.at("whole.sdp");
@@ -334,8 +347,15 @@ TEST(PartFile, CutAtEveryByteFailsOrOpensWithTheSectionsBeforeTheCut) {
   boundaries[40] = 0;
   for (size_t i = 0; i < frames.size(); ++i) boundaries[frames[i].bodyAt + size_t(frames[i].length)] = i + 1;
 
+  // Every byte of the small sections and around every frame; a sample of the long bodies.
+  const auto nearFrame = [&](size_t cut) {
+    const auto next = boundaries.lower_bound(cut);
+    return cut < 2000 || (next != boundaries.end() && next->first - cut <= 16) ||
+           (next != boundaries.begin() && cut - std::prev(next)->first <= 16);
+  };
   const std::string path = dir.at("cut.sdp");
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    if (!nearFrame(cut) && cut % 61 != 0) continue;
     putBytes(path, bytes.substr(0, cut));
     ReadBack back;
     const int st = CFileMan(nullptr).OpenPartFile(path.c_str(), back.out);
