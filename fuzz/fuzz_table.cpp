@@ -22,5 +22,7 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"level_file", fuzzLevelFile},   {"status_file", fuzzStatusFile},
     {"automation_text", fuzzAutomationText},
     {"settings_profile", fuzzSettingsProfile},
+    {"part_file", fuzzPartFile},
+    {"tool_library", fuzzToolLibrary},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

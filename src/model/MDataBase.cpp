@@ -5,12 +5,15 @@
 #include <unordered_set>
 
 #include "core/TRI.h"
+#include "core/mesharchive.h"
 #include "core/status.h"
 #include "host/StringTable.h"
 #include "import/ImportedAttributes.h"
 #include "model/CLayer.h"
 #include "model/CMopDependencyChecker.h"
 #include "model/ModelHost.h"
+#include "model/ModelText.h"
+#include "trace/trace_record.h"
 
 namespace {
 
@@ -838,4 +841,154 @@ void MDataBase::DrawSelected(int flags) {
 void MDataBase::DrawSelectedWithAttributes(const uint8_t rgb[3], int attribute, int flags) {
   DrawListWithAttributes(m_selSurfaces, rgb, attribute, flags);
   DrawListWithAttributes(m_selCurves, rgb, attribute, flags);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Part-file sections
+
+namespace {
+
+constexpr size_t kObjectNameField = 32;
+constexpr uint64_t kAttributeBytes = 51;
+
+template <class Object>
+void freeObjects(ObjectList *objects) {
+  for (MObject *o : *objects) delete static_cast<Object *>(o);
+  objects->clear();
+}
+
+// Objects of a model list that are not in the trash.
+ObjectList liveObjects(const CModelObjectList &list) {
+  ObjectList out;
+  for (MObject *o : list.Items()) {
+    if (o->m_listState != MODEL_LIST_TRASH) out.push_back(o);
+  }
+  return out;
+}
+
+}  // namespace
+
+int MDataBase::WriteAttributes(SafeWriter *file, const MGraphic *object) const {
+  char name[kObjectNameField];
+  modelCopyNameField(name, sizeof name, object->m_name.c_str());
+  int layerIndex = m_pLayers != nullptr ? m_pLayers->IndexOf(object->m_pLayer) : -1;
+  if (layerIndex < 0) layerIndex = 0;
+  int st = binWriteBytes(file, name, sizeof name);
+  if (st == ST_OK) st = binWriteInt32(file, layerIndex);
+  if (st == ST_OK) st = binWriteInt32(file, object->m_colorByLayer ? 1 : 0);
+  if (st == ST_OK) st = binWriteInt32(file, object->m_attribute);
+  if (st == ST_OK) st = binWriteBytes(file, object->m_color, 3);
+  if (st == ST_OK) st = binWriteInt32(file, object->GetStamp());
+  return st == ST_OK ? ST_OK : STATUS_ERR(ST_WRITE_FAILED);
+}
+
+int MDataBase::ReadAttributes(BinReader *file, const LayerVector *layers, MGraphic *object) {
+  if (layers == nullptr || layers->empty()) return STATUS_ERR(ST_READ_FAILED);
+  char name[kObjectNameField];
+  int32_t layerIndex = 0, byLayer = 0, attribute = 0, stamp = 0;
+  uint8_t rgb[3];
+  if (binReadBytes(file, name, sizeof name) != ST_OK || binReadInt32(file, &layerIndex) != ST_OK ||
+      binReadInt32(file, &byLayer) != ST_OK || binReadInt32(file, &attribute) != ST_OK ||
+      binReadBytes(file, rgb, 3) != ST_OK || binReadInt32(file, &stamp) != ST_OK) {
+    return STATUS_ERR(ST_READ_FAILED);
+  }
+  object->SetName(modelNameFromField(name, sizeof name).c_str());
+  const bool known = layerIndex >= 0 && size_t(layerIndex) < layers->size();
+  object->m_pLayer = (*layers)[known ? size_t(layerIndex) : 0].get();
+  object->m_colorByLayer = byLayer != 0;
+  object->m_attribute = attribute;
+  object->SetColor(rgb);
+  object->SetStamp(stamp);
+  return ST_OK;
+}
+
+int MDataBase::WriteSurfaces(SafeWriter *file) const {
+  const ObjectList surfaces = liveObjects(m_surfaces);
+  if (binWriteInt32(file, int32_t(surfaces.size())) != ST_OK) return STATUS_ERR(ST_WRITE_FAILED);
+  for (MObject *o : surfaces) {
+    const auto *surface = static_cast<const MSurface *>(o);
+    if (int st = mesharchiveWrite(file, surface->GetMesh()); st != ST_OK) return STATUS_ERR(st);
+    if (int st = WriteAttributes(file, surface); st != ST_OK) return st;
+  }
+  return ST_OK;
+}
+
+int MDataBase::WriteCurves(SafeWriter *file) const {
+  const ObjectList curves = liveObjects(m_curves);
+  if (binWriteInt32(file, int32_t(curves.size())) != ST_OK) return STATUS_ERR(ST_WRITE_FAILED);
+  for (MObject *o : curves) {
+    const auto *curve = static_cast<const MCurve *>(o);
+    if (int st = traceWrite(4.0, file, curve->GetTrace()); st != ST_OK) return STATUS_ERR(st);
+    if (int st = WriteAttributes(file, curve); st != ST_OK) return st;
+  }
+  return ST_OK;
+}
+
+int MDataBase::ReadSurfaces(BinReader *file, const LayerVector *layers, ObjectList *out) {
+  int32_t count = 0;
+  if (binReadInt32(file, &count) != ST_OK) return STATUS_ERR(ST_READ_FAILED);
+  if (count == 0) return ST_OK;
+  if (layers == nullptr || layers->empty()) return STATUS_ERR(ST_READ_FAILED);
+  ObjectList read;
+  if (count > 0) {
+    if (binCheckCount(file, count, kAttributeBytes) != ST_OK) return STATUS_ERR(ST_READ_FAILED);
+    for (int32_t i = 0; i < count; ++i) {
+      Mesh *mesh = nullptr;
+      int st = mesharchiveRead(file, &mesh);
+      if (st == ST_OK && mesh == nullptr) st = STATUS_ERR(ST_READ_FAILED);
+      if (st != ST_OK) {
+        freeObjects<MSurface>(&read);
+        return STATUS_ERR(st);
+      }
+      auto *surface = new MSurface(mesh, this);
+      if (st = ReadAttributes(file, layers, surface); st != ST_OK) {
+        delete surface;
+        freeObjects<MSurface>(&read);
+        return st;
+      }
+      if (mesh->triangleCount > 0) {
+        read.push_back(surface);
+      } else {
+        delete surface;
+      }
+    }
+  }
+  *out = std::move(read);
+  return ST_OK;
+}
+
+int MDataBase::ReadCurves(BinReader *file, const LayerVector *layers, ObjectList *out) {
+  int32_t count = 0;
+  if (binReadInt32(file, &count) != ST_OK) return STATUS_ERR(ST_READ_FAILED);
+  if (count == 0) return ST_OK;
+  if (layers == nullptr || layers->empty()) return STATUS_ERR(ST_READ_FAILED);
+  ObjectList read;
+  if (count > 0) {
+    if (binCheckCount(file, count, kAttributeBytes) != ST_OK) return STATUS_ERR(ST_READ_FAILED);
+    for (int32_t i = 0; i < count; ++i) {
+      Trace *trace = nullptr;
+      int st = traceRead(4.0, file, &trace);
+      if (st != ST_OK) {
+        freeObjects<MCurve>(&read);
+        return STATUS_ERR(st);
+      }
+      if (trace == nullptr) {   // a curve without points: its attributes are passed over
+        MGraphic skipped;
+        if (st = ReadAttributes(file, layers, &skipped); st != ST_OK) {
+          freeObjects<MCurve>(&read);
+          return st;
+        }
+        continue;
+      }
+      auto *curve = new MCurve(trace, this);
+      if (st = ReadAttributes(file, layers, curve); st != ST_OK) {
+        delete curve;
+        freeObjects<MCurve>(&read);
+        return st;
+      }
+      read.push_back(curve);
+    }
+  }
+  *out = std::move(read);
+  return ST_OK;
 }

@@ -17,8 +17,10 @@
 
 #include "core/array.h"
 #include "core/bs.h"
+#include "core/fileio.h"
 #include "core/mesh.h"
 #include "core/ring.h"
+#include "model/CLayer.h"
 #include "model/CModelDisplay.h"
 #include "model/MObject.h"
 #include "trace/trace.h"
@@ -289,6 +291,19 @@ public:
   Ring *CollectMeshes(const ObjectList &objects);
   Ring *GetSelectedMeshes() { return CollectMeshes(m_selSurfaces.Objects()); }
   GeomSet *GetPartGeomSet();
+  // Part-file sections of the model: an int32 count, then per object not in the trash its engine
+  // record (mesh archive form; trace at archive version 4) and a 51-byte attribute record (name[32],
+  // layer index, colour by layer, attribute word, R, G, B, stamp). Write: 0, -17 on a short write,
+  // or the engine writer's status. Read: new objects of this database in file order, not added to
+  // it, their layers taken from `layers` by index (the first layer for an index it lacks); a count
+  // of 0 gives no list, a negative one an empty list; surfaces without triangles are dropped. -18
+  // for a short or damaged section or a missing or empty layer list, with no list handed out.
+  int WriteSurfaces(SafeWriter *file) const;
+  int WriteCurves(SafeWriter *file) const;
+  int ReadSurfaces(BinReader *file, const LayerVector *layers, ObjectList *out);
+  int ReadCurves(BinReader *file, const LayerVector *layers, ObjectList *out);
+  int WriteAttributes(SafeWriter *file, const MGraphic *object) const;
+  static int ReadAttributes(BinReader *file, const LayerVector *layers, MGraphic *object);
 
   std::string GetTypeName(int type) const { return CModelDisplay::GetTypeName(type); }
   void GetDrawingAttributes(DrawingAttributes *out) const { m_pDisplay->GetDrawingAttributes(out); }

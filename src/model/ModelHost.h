@@ -3,9 +3,12 @@
 // layer installs its own; the headless default has no document: no layer list, no model, no
 // operation manager, message boxes answered with their default button, hints dropped.
 
+#include <string>
+
 #include "trace/trace.h"
 
 class CLayerList;
+struct ToolRef;
 class MDataBase;
 
 // Message box buttons, icons and answers.
@@ -23,6 +26,8 @@ enum : int {
 
 // Update hints the model sends to the views.
 enum : int {
+  MODEL_HINT_TOOLS_CHANGED = 26,
+  MODEL_HINT_TOOL_EDITED = 50,
   MODEL_HINT_REGIONS_CHANGED = 59,
   MODEL_HINT_SURFACE_SELECTION = 2001,
   MODEL_HINT_CURVE_SELECTION = 2002,
@@ -48,6 +53,22 @@ public:
   virtual bool isRegionUsedByOperations(const Trace * /*trace*/) { return false; }
   virtual bool replaceRegionInOperations(const Trace * /*oldTrace*/, Trace * /*newTrace*/) { return false; }
   virtual bool removeRegionFromOperations(const Trace * /*trace*/) { return false; }
+  // The frame: whether a long job runs (commands are disabled then); starting the interactive
+  // command of a command id (the commands live with the frame); the CSYS Manager, modal.
+  virtual bool isBusy() { return false; }
+  virtual void startCommand(int /*id*/) {}
+  virtual void showCsysManager() {}
+  // A file dialog for tool libraries ("*.sdl"); false when cancelled (headless: always).
+  virtual bool askToolLibraryPath(bool /*save*/, std::string * /*path*/) { return false; }
+  // The tool dialog of a create/select command on the document's tools; returns the chosen tool
+  // and sets *changed when the dialog changed a tool (headless: the active tool, no change).
+  virtual ToolRef *editTool(int /*commandId*/, ToolRef *active, bool *changed) {
+    *changed = false;
+    return active;
+  }
+  virtual void setToolStatus(const ToolRef * /*tool*/) {}
+  // The document's error box for a status code.
+  virtual void showError(int /*status*/) {}
 };
 
 // The installed host (never null: the headless one when none is installed).
