@@ -8,7 +8,7 @@
 class VarEditBuffer {
  public:
   virtual ~VarEditBuffer() = default;
-  const std::string &text() const { return text_; }
+  virtual std::string text() const { return text_; }
   // Program-set text: no undo step.
   virtual void SetText(const std::string &text);
   void SetSelection(size_t from, size_t to);
