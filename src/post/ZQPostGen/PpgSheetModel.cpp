@@ -80,6 +80,31 @@ std::string nameOf(const std::string &path) {
 
 }  // namespace
 
+bool PpgListPlacement::Place(int presentLeft, int presentTop, int presentRight, int presentBottom, int x, int y) {
+  if (state == 2) return false;
+  if (state == 0) {
+    left = presentLeft;
+    top = presentTop;
+    right = presentRight;
+    bottom = presentBottom;
+    state = 1;
+  }
+  if (presentLeft == left && presentTop == top && presentRight == right && presentBottom == bottom) {
+    const int width = right - left, height = bottom - top;
+    left = x;
+    top = y;
+    right = x + width;
+    bottom = y + height;
+  } else {
+    left = presentLeft;
+    top = presentTop;
+    right = presentRight;
+    bottom = presentBottom;
+    state = 2;
+  }
+  return true;
+}
+
 std::string PpgSheetCaption(const std::string &path) { return std::string(kPpgCaption) + nameOf(path); }
 
 std::string PpgVersionQuestion(int readResult, const PostInformation &info) {

@@ -84,6 +84,16 @@ class PpgSheetModel {
   bool ok_ = false;
 };
 
+// Where the floating variables list goes when a block edit is right-clicked: it follows the clicks
+// until the user moves it, then stays where the user put it.
+struct PpgListPlacement {
+  int state = 0;  // 0 never placed, 1 following the clicks, 2 left where the user put it
+  int left = 0, top = 0, right = 0, bottom = 0;
+  // present: the window's rectangle now (screen); (x, y) the click. Sets out to where the window goes;
+  // false when it stays where it is.
+  bool Place(int presentLeft, int presentTop, int presentRight, int presentBottom, int x, int y);
+};
+
 // "Post-Processor Generator   " and the file name of path.
 std::string PpgSheetCaption(const std::string &path);
 // The version question of a file of another version (result -3, -4 or -5 of ppgReadFile).

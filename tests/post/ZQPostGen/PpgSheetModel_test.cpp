@@ -298,6 +298,22 @@ TEST_F(SaveFixture, CloseAsksOnlyWhileModified) {
   EXPECT_TRUE(ui.questions.empty());
 }
 
+TEST(PpgListPlacement, FollowsTheClicksUntilTheUserMovesIt) {
+  PpgListPlacement place;
+  // First click: the window goes to the click with its size.
+  ASSERT_TRUE(place.Place(0, 0, 300, 200, 50, 60));
+  EXPECT_EQ(place.state, 1);
+  EXPECT_EQ((std::vector<int>{place.left, place.top, place.right, place.bottom}), (std::vector<int>{50, 60, 350, 260}));
+  // Still where it was placed: it follows the next click.
+  ASSERT_TRUE(place.Place(50, 60, 350, 260, 400, 10));
+  EXPECT_EQ((std::vector<int>{place.left, place.top, place.right, place.bottom}), (std::vector<int>{400, 10, 700, 210}));
+  // The user moved it: it stays there, now and later.
+  ASSERT_TRUE(place.Place(90, 90, 390, 290, 5, 5));
+  EXPECT_EQ(place.state, 2);
+  EXPECT_EQ((std::vector<int>{place.left, place.top, place.right, place.bottom}), (std::vector<int>{90, 90, 390, 290}));
+  EXPECT_FALSE(place.Place(90, 90, 390, 290, 7, 7));
+}
+
 TEST(PpgSheetTables, ExplanationsFollowTheCatalogue) {
   Sheet sheet;
   ASSERT_EQ(sheet.Init(), ST_OK);
