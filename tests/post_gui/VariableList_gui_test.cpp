@@ -123,6 +123,8 @@ TEST_F(ListWindow, RightClickShowsTheListAndActivationInsertsAtTheCaret) {
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no display.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   wxApp::SetInstance(new TestApp());
   if (!wxEntryStart(argc, argv)) return 2;
   wxTheApp->CallOnInit();
