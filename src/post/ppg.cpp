@@ -761,6 +761,40 @@ int ppgFreePost(PostDefinition **post) {
   return ST_OK;
 }
 
+PtrArray **ppgTextSlot(PostDefinition *post, int index) {
+  if (!post || index < 0 || index >= kPpgTextCount) return nullptr;
+  return textArrays(post)[static_cast<size_t>(index)];
+}
+
+namespace {
+template <class G, size_t N>
+void cutFields(const Field<G> (&fields)[N], G *group) {
+  for (const Field<G> &f : fields) {
+    switch (f.kind) {
+      case FK_CODE: group->*f.s = cut(std::move(group->*f.s), kCodeChars); break;
+      case FK_EXTENSION: group->*f.s = cut(std::move(group->*f.s), kExtensionChars); break;
+      case FK_CHAR: group->*f.s = cut(std::move(group->*f.s), kCharChars); break;
+      case FK_BLOCK: group->*f.s = cut(std::move(group->*f.s), kBlockChars); break;
+      default: break;
+    }
+  }
+}
+}  // namespace
+
+void ppgCutToFields(PostDefinition *post) {
+  if (!post) return;
+  cutFields(kGeneralFields, &post->GENERAL);
+  cutFields(kMotionFields, &post->MOTION);
+  cutFields(kCircleFields, &post->CIRCLE);
+  cutFields(kHelixSpiralFields, &post->HELIXSPIRAL);
+  cutFields(kFourthAxisFields, &post->GENERALMOTION);
+  cutFields(kSpindleFields, &post->SPINDLE);
+  cutFields(kFeedrateFields, &post->FEEDRATE);
+  cutFields(kMiscellaneousFields, &post->MISCELLANEOUS);
+  cutFields(kToolChangeFields, &post->TOOLCHANGE);
+  cutFields(kCyclesFields, &post->CYCLES);
+}
+
 int ppgClearPost(PostDefinition *post) {
   if (!post) return ST_OK;
   for (PtrArray **text : textArrays(post)) freeLines(*text);

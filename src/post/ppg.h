@@ -295,6 +295,10 @@ void ppgSetDefaults(PostDefinition *post);
 int ppgFreePost(PostDefinition **post);
 // Frees the lines of every text and empties the texts; nothing else changes. 0.
 int ppgClearPost(PostDefinition *post);
+// The text at an index 0 .. kPpgTextCount - 1 (a fixed order of all texts); null outside.
+PtrArray **ppgTextSlot(PostDefinition *post, int index);
+// Cuts every code, extension, single character and one-line block to the length the file keeps.
+void ppgCutToFields(PostDefinition *post);
 // Reads a file over the record (set the defaults first so that keys the file lacks keep them).
 // cutTextComments 1 cuts "//" comments from the lines of texts too. Results: 0 the file cannot be
 // opened (record untouched); 1 current versions; -3 old Version; -4 old MacroVersion; -5 both

@@ -1,0 +1,76 @@
+#pragma once
+// Dialog and control ids of the post definition editor's pages; the dialog numbers are also the
+// help topics.
+
+namespace ppgid {
+
+// Dialogs (and help topics).
+inline constexpr int kGeneralPage = 107;
+inline constexpr int kMotionPage = 108;
+inline constexpr int kVariablesPage = 136;
+inline constexpr int kVariablesList = 158;
+
+// General page.
+inline constexpr int kExtension = 1002;
+inline constexpr int kStartReadingChar = 1035;
+inline constexpr int kStopReadingChar = 1037;
+inline constexpr int kUseSequenceNo = 1004;
+inline constexpr int kPrefixLetter = 1005;
+inline constexpr int kIncrement = 1008;
+inline constexpr int kIncrementSpin = 1009;
+inline constexpr int kStartValue = 1017;
+inline constexpr int kStartValueSpin = 1020;
+inline constexpr int kShowLeadingZeros = 1010;
+inline constexpr int kNumOfDigits = 1012;
+inline constexpr int kNumOfDigitsSpin = 1013;
+inline constexpr int kCommentOutput = 1014;
+inline constexpr int kCommentStartChar = 1025;
+inline constexpr int kCommentEndChar = 1038;
+inline constexpr int kCommentSequence = 1024;
+inline constexpr int kAbsolute = 1015;
+inline constexpr int kIncremental = 1016;
+inline constexpr int kAbsCode = 1141;
+inline constexpr int kIncCode = 1142;
+inline constexpr int kInch = 1018;
+inline constexpr int kMetric = 1019;
+inline constexpr int kInchCode = 1137;
+inline constexpr int kMetricCode = 1138;
+inline constexpr int kDelimiterNone = 1028;
+inline constexpr int kDelimiterSpace = 1026;
+inline constexpr int kDelimiterTabs = 1027;
+inline constexpr int kDelimiterUser = 1029;
+inline constexpr int kUserDelimiter = 1030;
+inline constexpr int kEndBlockChar = 1033;
+inline constexpr int kPlusSign = 1021;
+inline constexpr int kModalGCode = 1133;
+inline constexpr int kModalXYZ = 1134;
+inline constexpr int kModalFeedrate = 1135;
+inline constexpr int kModalSpindle = 1136;
+
+// Motion page.
+inline constexpr int kLinearCode = 1036;
+inline constexpr int kLinearBlock = 1140;
+inline constexpr int kLinearDefault = 1141;
+inline constexpr int kLinearSample = 1103;
+inline constexpr int kRapidCode = 1038;
+inline constexpr int kRapidBlock = 1142;
+inline constexpr int kRapidDefault = 1143;
+inline constexpr int kRapidSample = 1104;
+inline constexpr int kScaleX = 1200;
+inline constexpr int kScaleXSpin = 1201;
+inline constexpr int kScaleY = 1060;
+inline constexpr int kScaleYSpin = 1061;
+inline constexpr int kScaleZ = 1063;
+inline constexpr int kScaleZSpin = 1064;
+inline constexpr int kDecimalPlaces = 1051;
+inline constexpr int kDecimalPlacesSpin = 1052;
+inline constexpr int kTrailingZeros = 1167;
+
+// Variables page and list.
+inline constexpr int kVariableList = 1001;
+inline constexpr int kListAdd = 1121;
+inline constexpr int kListUndo = 1124;
+inline constexpr int kListUndoAll = 1123;
+inline constexpr int kListHelp = 9;
+
+}  // namespace ppgid
