@@ -43,7 +43,7 @@ void pollRun(benchmark::State &state, int intervalMs) {
       benchmark::Counter(double(state.iterations()) * kPolls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["pumps_per_run"] = double(host.pumps) / double(state.iterations());
   state.counters["checksum"] = double(checksum / int64_t(state.iterations()));
-  hostSetPumpInterval(20);
+  hostSetPumpInterval(0);
   hostInstall(previous);
 }
 

@@ -84,6 +84,7 @@ bool CKeltApp::OnInit() {
   translations->AddCatalog("SDResource");
 
   hostInstall(&host_);
+  hostSetPumpInterval(20);   // event passes at most every 20 ms: a poll costs little more than the flag
   const std::string appName = AppString(62262).empty() ? std::string("Spindara 1.0") : AppString(62262);
   SetAppName(wxString::FromUTF8(appName));
   SetVendorName("Tarnwick Corporation");

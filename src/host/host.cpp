@@ -29,7 +29,7 @@ int64_t pumpClockNs() {
   clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
-int64_t g_pumpIntervalNs = 20 * 1000000LL;
+int64_t g_pumpIntervalNs = 0;   // headless: every poll pumps; the main program sets its throttle
 int64_t g_lastPumpNs = 0;
 bool g_pumpedInSection = false;
 

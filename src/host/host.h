@@ -20,7 +20,7 @@ int IsBusy();
 // runs when the interval has gone by since the last one (the first poll of a busy section pumps
 // at once), so a poll in an inner loop costs little more than reading the flag.
 void PumpPendingMessages();
-void hostSetPumpInterval(int milliseconds);   // 20 by default; 0 pumps at every poll
+void hostSetPumpInterval(int milliseconds);   // 0 (every poll pumps) until a host sets one
 
 // Log. Every line is "%s: %s\n" with the local time as month/day/year-hour:minute:second.
 // Nothing is written while no log path is set.

@@ -50,7 +50,7 @@ protected:
     hostSetPumpInterval(0);   // every poll pumps: the counts below are exact
   }
   void TearDown() override {
-    hostSetPumpInterval(20);
+    hostSetPumpInterval(0);
     EndBusy();
     ProgressBarDestroy();
     hostInstall(nullptr);
