@@ -14,6 +14,7 @@
 #include "core/GRID.h"
 #include "core/MOFF.h"
 #include "core/array.h"
+#include "bench_parts.h"
 #include "core/geom.h"
 #include "core/mesh.h"
 #include "machining/MTOOL.h"
@@ -26,25 +27,7 @@ double surface(double x, double y) {
 }
 
 // A square height field of about `triangles` triangles with cells of 1.
-GeomSet *tiledPart(int triangles) {
-  const int n = static_cast<int>(std::sqrt(triangles / 2.0));
-  int capacity = 2 * n * n;
-  Mesh *mesh = nullptr;
-  if (meshCreate("tiles", &capacity, &mesh) != 0) return nullptr;
-  auto p = [](int i, int j) { return Point3{double(i), double(j), surface(i, j)}; };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const Point3 a[3] = {p(i, j), p(i + 1, j), p(i + 1, j + 1)};
-      const Point3 b[3] = {p(i, j), p(i + 1, j + 1), p(i, j + 1)};
-      meshAddTriangle(a, nullptr, mesh);
-      meshAddTriangle(b, nullptr, mesh);
-    }
-  meshBuildTopology(mesh);
-  GeomSet *set = nullptr;
-  geomCreate(1, GEOM_KIND_OTHER, &set);
-  geomAddMesh(mesh, set);
-  return set;
-}
+GeomSet *tiledPart(int triangles) { return benchparts::heightFieldPart("tiles", triangles, 0.0, surface); }
 
 Mesh *firstMesh(GeomSet *set) {
   Mesh *mesh = nullptr;

@@ -9,6 +9,7 @@
 
 #include "core/GRID.h"
 #include "core/MOFF.h"
+#include "bench_parts.h"
 #include "core/geom.h"
 #include "core/mesh.h"
 #include "core/ring.h"
@@ -22,24 +23,7 @@ double surface(double x, double y) { return 3.0 * std::sin(x * 0.05) * std::cos(
 
 // A height field of about `triangles` triangles over [0, size]^2.
 GeomSet *tiledPart(int triangles, double size) {
-  const int n = static_cast<int>(std::sqrt(triangles / 2.0));
-  const double cell = size / n;
-  int capacity = 2 * n * n;
-  Mesh *mesh = nullptr;
-  if (meshCreate("tiles", &capacity, &mesh) != 0) return nullptr;
-  auto p = [cell](int i, int j) { return Point3{i * cell, j * cell, surface(i * cell, j * cell)}; };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const Point3 a[3] = {p(i, j), p(i + 1, j), p(i + 1, j + 1)};
-      const Point3 b[3] = {p(i, j), p(i + 1, j + 1), p(i, j + 1)};
-      meshAddTriangle(a, nullptr, mesh);
-      meshAddTriangle(b, nullptr, mesh);
-    }
-  meshBuildTopology(mesh);
-  GeomSet *set = nullptr;
-  geomCreate(1, GEOM_KIND_OTHER, &set);
-  geomAddMesh(mesh, set);
-  return set;
+  return benchparts::heightFieldPart("tiles", triangles, size, surface);
 }
 
 Mesh *firstMesh(GeomSet *set) {

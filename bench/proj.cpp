@@ -11,6 +11,7 @@
 
 #include "core/GRID.h"
 #include "core/array.h"
+#include "bench_parts.h"
 #include "core/geom.h"
 #include "core/mesh.h"
 #include "core/status.h"
@@ -19,30 +20,7 @@
 
 namespace {
 
-// A wavy height field of about `triangles` triangles over 200 x 200 mm.
-GeomSet *wavyPart(int triangles) {
-  const int n = static_cast<int>(std::sqrt(triangles / 2.0));
-  int capacity = 2 * n * n;
-  Mesh *mesh = nullptr;
-  if (meshCreate("wavy", &capacity, &mesh) != ST_OK) return nullptr;
-  const double cell = 200.0 / n;
-  auto p = [&](int i, int j) {
-    const double x = i * cell, y = j * cell;
-    return Point3{x, y, 4.0 * std::sin(0.05 * x) * std::cos(0.07 * y) + 0.5 * std::sin(0.3 * x + 0.2 * y)};
-  };
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      const Point3 a[3] = {p(i, j), p(i + 1, j), p(i + 1, j + 1)};
-      const Point3 b[3] = {p(i, j), p(i + 1, j + 1), p(i, j + 1)};
-      meshAddTriangle(a, nullptr, mesh);
-      meshAddTriangle(b, nullptr, mesh);
-    }
-  meshBuildTopology(mesh);
-  GeomSet *set = nullptr;
-  geomCreate(1, GEOM_KIND_OTHER, &set);
-  geomAddMesh(mesh, set);
-  return set;
-}
+using benchparts::wavyPart;
 
 MillTool *toolOf(double diameter, double corner) {
   MillTool *t = nullptr;

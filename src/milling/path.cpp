@@ -1,4 +1,5 @@
 #include "milling/path.h"
+#include "milling/path_source.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,23 +80,6 @@ int pointsToDrop(const Trace *trace, const Trace **points, Trace **owned) {
 
 namespace {
 
-// Point source over the points of a trace, in order.
-struct TracePoints {
-  const RingNode *first;
-  const RingNode *node;
-};
-
-int nextTracePoint(void *data, Point3 *point, int *flag) {
-  auto *walk = static_cast<TracePoints *>(data);
-  if (walk->node == nullptr) return 0;
-  const auto *p = static_cast<const TracePoint *>(walk->node->data);
-  *point = Point3{p->x, p->y, p->z};
-  *flag = 0;
-  walk->node = walk->node->next == walk->first ? nullptr : walk->node->next;
-  return 1;
-}
-
-int appendToRing(void *ring, const ProjPoint *point) { return ringAppend(static_cast<Ring *>(ring), point); }
 
 }  // namespace
 
@@ -107,9 +91,9 @@ int pathProjectTraces(const Trace *trace, TraceProjector *projector, Ring *point
   Trace *chords = nullptr;
   int status = pointsToDrop(trace, &source, &chords);
   if (status != ST_OK) return status;
-  TracePoints walk{static_cast<const RingNode *>(source->used), static_cast<const RingNode *>(source->used)};
-  status = projSetTraceSource(&walk, nextTracePoint, projector);
-  projector->consumer = appendToRing;
+  PathTraceWalk walk = pathTraceWalkOf(source);
+  status = projSetTraceSource(&walk, pathNextTracePoint, projector);
+  projector->consumer = pathAppendProjPoint;
   projector->consumerData = points;
   if (status == ST_OK) status = projProjectTrace(projector);
   ringFree(&chords);

@@ -13,6 +13,7 @@
 #include "machining/cls.h"
 #include "milling/TPOS.h"
 #include "milling/path.h"
+#include "milling/path_source.h"
 #include "milling/pathoutput.h"
 #include "milling/proj.h"
 #include "trace/trace.h"
@@ -23,23 +24,6 @@
 
 namespace {
 
-// Point source over the points of a trace, in order.
-struct TraceWalk {
-  const RingNode *first;
-  const RingNode *node;
-};
-
-int nextPoint(void *data, Point3 *point, int *flag) {
-  auto *walk = static_cast<TraceWalk *>(data);
-  if (walk->node == nullptr) return 0;
-  const auto *p = static_cast<const TracePoint *>(walk->node->data);
-  *point = Point3{p->x, p->y, p->z};
-  *flag = 0;
-  walk->node = walk->node->next == walk->first ? nullptr : walk->node->next;
-  return 1;
-}
-
-int appendToRing(void *ring, const ProjPoint *point) { return ringAppend(static_cast<Ring *>(ring), point); }
 
 // Runs of valid points: a new run at every valid point after an invalid one.
 struct Runs {
@@ -91,8 +75,8 @@ int projectTrace(const Trace *trace, TraceProjector *projector) {
   Trace *chords = nullptr;
   int status = sourceOf(trace, &source, &chords);
   if (status != ST_OK) return status;
-  TraceWalk walk{static_cast<const RingNode *>(source->used), static_cast<const RingNode *>(source->used)};
-  status = projSetTraceSource(&walk, nextPoint, projector);
+  PathTraceWalk walk = pathTraceWalkOf(source);
+  status = projSetTraceSource(&walk, pathNextTracePoint, projector);
   if (status == ST_OK) status = projProjectTrace(projector);
   ringFree(&chords);
   return status;
@@ -142,31 +126,9 @@ int projectPass(NestWalk &w, const Trace *trace) {
 }
 
 int projectNest(NestWalk &w, BsList nest) {
-  auto *head = static_cast<TraceNest *>(nest);
-  if (!head) return ST_OK;
-  TraceNest *node = head;
-  do {
-    if (auto *firstGroup = static_cast<TraceGroup *>(node->groups)) {
-      TraceGroup *group = firstGroup;
-      do {
-        if (auto *firstPass = static_cast<TraceListNode *>(group->traces)) {
-          TraceListNode *pass = firstPass;
-          do {
-            if (pass->trace && pass->trace->used) {
-              const int status = projectPass(w, pass->trace);
-              if (status != ST_OK) return status;
-            }
-            pass = pass->next;
-          } while (pass != firstPass);
-        }
-        group = group->next;
-      } while (group != firstGroup);
-    }
-    const int status = projectNest(w, node->children);
-    if (status != ST_OK) return status;
-    node = node->next;
-  } while (node != head);
-  return ST_OK;
+  return pathForEachNestPass(nest, [&w](const Trace *trace) -> int {
+    return trace && trace->used ? projectPass(w, trace) : ST_OK;
+  });
 }
 
 }  // namespace
@@ -248,7 +210,7 @@ int pathProjectPassTrace(const Trace *trace, TraceProjector *projector, double c
   if (!trace || !projector || !lastPoint || !gapState || !ring || !list) return STATUS_ERR(ST_BAD_ARGS);
   ringReleaseAll(ring);
   if (!trace->used) return ST_OK;
-  projector->consumer = appendToRing;
+  projector->consumer = pathAppendProjPoint;
   projector->consumerData = ring;
   int status = projectTrace(trace, projector);
   if (status != ST_OK) return status;
@@ -270,7 +232,7 @@ int pathProjectTraceList(Proj *proj, double clearanceZ, const ClearancePlane * /
   int status = pathGetPointRing(&ring);
   if (status != ST_OK) return status;
   TraceProjector *projector = nullptr;
-  status = projCreateTraceProjector(proj, nullptr, nullptr, ring, appendToRing, &projector);
+  status = projCreateTraceProjector(proj, nullptr, nullptr, ring, pathAppendProjPoint, &projector);
   if (auto *head = static_cast<TraceListNode *>(traces); status == ST_OK && head) {
     const TraceListNode *node = head;
     do {
@@ -287,37 +249,6 @@ int pathProjectTraceList(Proj *proj, double clearanceZ, const ClearancePlane * /
 
 namespace {
 
-// Every pass of a nest node's groups, then of its children.
-int projectPassTree(BsList nest, TraceProjector *projector, double clearanceZ, ProjPoint *lastPoint, int *gapState,
-                    Point3 *direction, Ring *ring, ClsList *list) {
-  auto *head = static_cast<TraceNest *>(nest);
-  if (!head) return ST_OK;
-  TraceNest *node = head;
-  do {
-    if (auto *firstGroup = static_cast<TraceGroup *>(node->groups)) {
-      TraceGroup *group = firstGroup;
-      do {
-        if (auto *firstPass = static_cast<TraceListNode *>(group->traces)) {
-          TraceListNode *pass = firstPass;
-          do {
-            if (pass->trace) {
-              int status =
-                  pathProjectPassTrace(pass->trace, projector, clearanceZ, lastPoint, gapState, direction, ring, list);
-              if (status == ST_OK && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);
-              if (status != ST_OK) return status;
-            }
-            pass = pass->next;
-          } while (pass != firstPass);
-        }
-        group = group->next;
-      } while (group != firstGroup);
-    }
-    const int status = projectPassTree(node->children, projector, clearanceZ, lastPoint, gapState, direction, ring, list);
-    if (status != ST_OK) return status;
-    node = node->next;
-  } while (node != head);
-  return ST_OK;
-}
 
 int nextStep(void *data, Point3 *point, int *flag) {
   return CLSStepperNext(static_cast<ClsStepper *>(data), point, flag);
@@ -331,7 +262,13 @@ int pathProjectPassTree(BsList nest, TraceProjector *projector, double clearance
   Ring *ring = nullptr;
   const int status = pathGetPointRing(&ring);
   if (status != ST_OK) return status;
-  return projectPassTree(nest, projector, clearanceZ, lastPoint, gapState, direction, ring, list);
+  return pathForEachNestPass(nest, [&](const Trace *trace) -> int {
+    if (!trace) return ST_OK;
+    const int projected =
+        pathProjectPassTrace(trace, projector, clearanceZ, lastPoint, gapState, direction, ring, list);
+    if (projected == ST_OK && PollUserAbort()) return STATUS_ERR(ST_ABORTED);
+    return projected;
+  });
 }
 
 int pathProjectOffsetList(Proj *proj, double clearanceZ, BsList groups, ClsList *list) {
@@ -340,7 +277,7 @@ int pathProjectOffsetList(Proj *proj, double clearanceZ, BsList groups, ClsList 
   int status = pathGetPointRing(&ring);
   if (status != ST_OK) return status;
   TraceProjector *projector = nullptr;
-  status = projCreateTraceProjector(proj, nullptr, nullptr, ring, appendToRing, &projector);
+  status = projCreateTraceProjector(proj, nullptr, nullptr, ring, pathAppendProjPoint, &projector);
   ProjPoint last{};
   int gapState = 1;
   if (auto *firstGroup = static_cast<TraceGroup *>(groups); status == ST_OK && firstGroup) {
@@ -373,7 +310,7 @@ int pathProjectClsList(ClsList *source, Proj *proj, double clearanceZ, const Cle
   ClsStepper *stepper = nullptr;
   TraceProjector *projector = nullptr;
   status = CLSStepperCreate(source, &stepper);
-  if (status == ST_OK) status = projCreateTraceProjector(proj, nullptr, nullptr, ring, appendToRing, &projector);
+  if (status == ST_OK) status = projCreateTraceProjector(proj, nullptr, nullptr, ring, pathAppendProjPoint, &projector);
   if (status == ST_OK) status = projSetTraceSource(stepper, nextStep, projector);
   if (status == ST_OK) status = projProjectTrace(projector);
   if (status == ST_OK && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);

@@ -1,0 +1,63 @@
+#pragma once
+// Internal to the milling path modules: the point source over a trace, the ring collector of
+// projected points, and the walk over the passes of a nest tree.
+
+#include "core/ring.h"
+#include "core/status.h"
+#include "milling/proj.h"
+#include "trace/trace.h"
+#include "trace/tracenest.h"
+
+// Point source over the points of a trace, in order.
+struct PathTraceWalk {
+  const RingNode *first;
+  const RingNode *node;
+};
+
+inline PathTraceWalk pathTraceWalkOf(const Trace *trace) {
+  const auto *first = static_cast<const RingNode *>(trace->used);
+  return PathTraceWalk{first, first};
+}
+
+inline int pathNextTracePoint(void *data, Point3 *point, int *flag) {
+  auto *walk = static_cast<PathTraceWalk *>(data);
+  if (walk->node == nullptr) return 0;
+  const auto *p = static_cast<const TracePoint *>(walk->node->data);
+  *point = Point3{p->x, p->y, p->z};
+  *flag = 0;
+  walk->node = walk->node->next == walk->first ? nullptr : walk->node->next;
+  return 1;
+}
+
+inline int pathAppendProjPoint(void *ring, const ProjPoint *point) {
+  return ringAppend(static_cast<Ring *>(ring), point);
+}
+
+// Calls pass(trace) for every trace of the groups of a nest tree, node by node, a node's groups
+// before its children; stops at the first status other than ST_OK and returns it.
+template <typename Pass>
+int pathForEachNestPass(BsList nest, Pass &&pass) {
+  auto *head = static_cast<TraceNest *>(nest);
+  if (!head) return ST_OK;
+  TraceNest *node = head;
+  do {
+    if (auto *firstGroup = static_cast<TraceGroup *>(node->groups)) {
+      TraceGroup *group = firstGroup;
+      do {
+        if (auto *firstPass = static_cast<TraceListNode *>(group->traces)) {
+          TraceListNode *item = firstPass;
+          do {
+            const int status = pass(item->trace);
+            if (status != ST_OK) return status;
+            item = item->next;
+          } while (item != firstPass);
+        }
+        group = group->next;
+      } while (group != firstGroup);
+    }
+    const int status = pathForEachNestPass(node->children, pass);
+    if (status != ST_OK) return status;
+    node = node->next;
+  } while (node != head);
+  return ST_OK;
+}
