@@ -63,23 +63,6 @@ int pathGetClearancePlane(const Stock *stock, const GeomSet *part, double distan
 
 namespace {
 
-// The pass's points to drop: the trace itself, or its chords at the machining tolerance when it
-// has arcs. *owned is set when a chord copy was made.
-int pointsToDrop(const Trace *trace, const Trace **points, Trace **owned) {
-  *owned = nullptr;
-  *points = trace;
-  if (!traceHasArcs(trace)) return ST_OK;
-  double tolerance = 0.0;
-  int status = bsGetTolerance(7, &tolerance);
-  if (status == ST_OK) status = traceLinearize(tolerance, trace, owned);
-  if (status == ST_OK) *points = *owned;
-  return status;
-}
-
-}  // namespace
-
-namespace {
-
 
 }  // namespace
 
@@ -89,7 +72,7 @@ int pathProjectTraces(const Trace *trace, TraceProjector *projector, Ring *point
   ringReleaseAll(points);
   const Trace *source = nullptr;
   Trace *chords = nullptr;
-  int status = pointsToDrop(trace, &source, &chords);
+  int status = pathPassPoints(trace, &source, &chords);
   if (status != ST_OK) return status;
   PathTraceWalk walk = pathTraceWalkOf(source);
   status = projSetTraceSource(&walk, pathNextTracePoint, projector);

@@ -58,22 +58,10 @@ int collectRuns(void *data, const ProjPoint *point) {
   return ringAppend(runs->current, &p);
 }
 
-// The trace's points, or its chords at the machining tolerance when it has arcs.
-int sourceOf(const Trace *trace, const Trace **points, Trace **owned) {
-  *owned = nullptr;
-  *points = trace;
-  if (!traceHasArcs(trace)) return ST_OK;
-  double tolerance = 0.0;
-  int status = bsGetTolerance(7, &tolerance);
-  if (status == ST_OK) status = traceLinearize(tolerance, trace, owned);
-  if (status == ST_OK) *points = *owned;
-  return status;
-}
-
 int projectTrace(const Trace *trace, TraceProjector *projector) {
   const Trace *source = nullptr;
   Trace *chords = nullptr;
-  int status = sourceOf(trace, &source, &chords);
+  int status = pathPassPoints(trace, &source, &chords);
   if (status != ST_OK) return status;
   PathTraceWalk walk = pathTraceWalkOf(source);
   status = projSetTraceSource(&walk, pathNextTracePoint, projector);

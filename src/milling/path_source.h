@@ -2,11 +2,27 @@
 // Internal to the milling path modules: the point source over a trace, the ring collector of
 // projected points, and the walk over the passes of a nest tree.
 
+#include "core/bs.h"
 #include "core/ring.h"
 #include "core/status.h"
 #include "milling/proj.h"
 #include "trace/trace.h"
+#include "trace/trace_transform.h"
+#include "trace/trace_measure.h"
 #include "trace/tracenest.h"
+
+// The points a pass is projected through: the trace itself, or its chords at the machining
+// tolerance when it has arcs (*owned is then set to the chord copy, the caller's to free).
+inline int pathPassPoints(const Trace *trace, const Trace **points, Trace **owned) {
+  *owned = nullptr;
+  *points = trace;
+  if (!traceHasArcs(trace)) return ST_OK;
+  double tolerance = 0.0;
+  int status = bsGetTolerance(7, &tolerance);
+  if (status == ST_OK) status = traceLinearize(tolerance, trace, owned);
+  if (status == ST_OK) *points = *owned;
+  return status;
+}
 
 // Point source over the points of a trace, in order.
 struct PathTraceWalk {
