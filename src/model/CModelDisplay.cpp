@@ -203,21 +203,10 @@ bool CModelDisplay::IsMeshInRegion(const Mesh *mesh, const Trace *region) const 
   return true;
 }
 
-bool CModelDisplay::PickNearestOnTrace(int mode, const PickPoint &pick, const Trace *trace, PickResult *out) const {
-  if (m_pView == nullptr || trace == nullptr || trace->used == nullptr) return false;
-  int best = 100000;
-  bool found = false;
-  Point3 bestPoint{};
-  int bestKind = 0;
-  const auto offer = [&](const Point3 &p, int kind) {
-    const int d = PixelDistance(p, pick);
-    if (d < best) {
-      best = d;
-      bestPoint = p;
-      bestKind = kind;
-      found = true;
-    }
-  };
+namespace {
+
+// Every snap candidate of the mode bits in the order the pick offers them.
+template <class Offer> void forEachSnapCandidate(int mode, const Trace *trace, Offer &&offer) {
   if ((mode & MODEL_SNAP_END) != 0) {
     Point3 end{};
     Point3 tangent{};
@@ -249,11 +238,68 @@ bool CModelDisplay::PickNearestOnTrace(int mode, const PickPoint &pick, const Tr
       if (traceGetArcCenter(seg.p0, seg.p1, seg.p2, &centre) == 0) offer(centre, MODEL_SNAP_CENTRE);
     }
   }
+}
+
+}  // namespace
+
+bool CModelDisplay::PickNearestOnTrace(int mode, const PickPoint &pick, const Trace *trace, PickResult *out) const {
+  if (m_pView == nullptr || trace == nullptr || trace->used == nullptr) return false;
+  int best = 100000;
+  bool found = false;
+  Point3 bestPoint{};
+  int bestKind = 0;
+  forEachSnapCandidate(mode, trace, [&](const Point3 &p, int kind) {
+    const int d = PixelDistance(p, pick);
+    if (d < best) {
+      best = d;
+      bestPoint = p;
+      bestKind = kind;
+      found = true;
+    }
+  });
   if (!found) return false;
   out->distance = best;
   out->point = bestPoint;
   out->kind = bestKind;
   return true;
+}
+
+bool CModelDisplay::GetSnapBox(const Trace *trace, BBox *box) {
+  if (trace == nullptr || trace->used == nullptr) return false;
+  bool any = false;
+  forEachSnapCandidate(~0, trace, [&](const Point3 &p, int) {
+    if (!any) {
+      *box = {p.x, p.y, p.z, p.x, p.y, p.z};
+      any = true;
+      return;
+    }
+    box->minX = std::min(box->minX, p.x);
+    box->minY = std::min(box->minY, p.y);
+    box->minZ = std::min(box->minZ, p.z);
+    box->maxX = std::max(box->maxX, p.x);
+    box->maxY = std::max(box->maxY, p.y);
+    box->maxZ = std::max(box->maxZ, p.z);
+  });
+  return any;
+}
+
+double CModelDisplay::PixelDistanceToBox(const BBox &box, const PickPoint &pick) const {
+  double x0 = DBL_MAX, y0 = DBL_MAX, x1 = -DBL_MAX, y1 = -DBL_MAX;
+  const int corners = box.minZ == box.maxZ ? 4 : 8;
+  for (int corner = 0; corner < corners; ++corner) {
+    const Point3 p{(corner & 1) != 0 ? box.maxX : box.minX, (corner & 2) != 0 ? box.maxY : box.minY,
+                   (corner & 4) != 0 ? box.maxZ : box.minZ};
+    double x = 0.0;
+    double y = 0.0;
+    m_pView->WorldToScreen(p, &x, &y);
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  const double dx = std::max({x0 - pick.x, 0.0, pick.x - x1});
+  const double dy = std::max({y0 - pick.y, 0.0, pick.y - y1});
+  return std::hypot(dx, dy);
 }
 
 bool CModelDisplay::PickNearestOnMesh(const PickPoint &pick, const Mesh *mesh, PickResult *out) const {

@@ -96,6 +96,9 @@ public:
   // A trace that need not belong to an object; nothing without a start frame.
   void DrawTraceNow(const Trace *trace, const uint8_t rgb[3], int attribute, int flags);
   void DrawMesh(const Mesh *mesh, const uint8_t rgb[3], int flags);
+  // A mesh that need not belong to an object. Nothing is drawn into the front buffer: outside the
+  // repaint this asks for one, as DrawMesh does.
+  void DrawMeshNow(const uint8_t rgb[3], const Mesh *mesh, int flags) { DrawMesh(mesh, rgb, flags); }
   void DrawMeshGL(bool current, const Mesh *mesh, const uint8_t rgb[3]);
 
   // Hit when the pick lies below 5 pixels from the single point or from a projected segment;
@@ -110,6 +113,11 @@ public:
   bool IsMeshInRegion(const Mesh *mesh, const Trace *region) const;
   // The nearest snap point of the mode bits; false (out untouched) without a candidate.
   bool PickNearestOnTrace(int mode, const PickPoint &pick, const Trace *trace, PickResult *out) const;
+  // The box of every snap candidate of the trace (all mode bits); false without a candidate.
+  static bool GetSnapBox(const Trace *trace, BBox *box);
+  // Pixel distance from the pick to the window rectangle of the box's projected corners: no
+  // point of the box projects nearer.
+  double PixelDistanceToBox(const BBox &box, const PickPoint &pick) const;
   bool PickNearestOnMesh(const PickPoint &pick, const Mesh *mesh, PickResult *out) const;
   // The pair's point when both curves exist, are not trashed and are not on hidden layers.
   bool PickIntersection(int mode, const PickPoint &pick, const IntersectionPair *pair, PickResult *out) const;

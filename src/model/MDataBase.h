@@ -233,6 +233,11 @@ public:
   void DrawAll(int flags);
   void DrawSelected(int flags);
   void DrawSelectedWithAttributes(const uint8_t rgb[3], int attribute, int flags);
+  // Engine records that are not model objects.
+  void DrawTraceNow(const uint8_t rgb[3], int attribute, const Trace *trace, int flags) {
+    m_pDisplay->DrawTraceNow(trace, rgb, attribute, flags);
+  }
+  void DrawMeshNow(const uint8_t rgb[3], const Mesh *mesh, int flags) { m_pDisplay->DrawMeshNow(rgb, mesh, flags); }
 
   // Queries (each new list is the caller's). The state filter: the object's list state shares a
   // bit with the mask of the list searched.

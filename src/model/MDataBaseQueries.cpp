@@ -140,7 +140,17 @@ bool MDataBase::PickNearest(int mode, const PickPoint &pick, PickResult *out) co
       best = candidate;
     }
   };
-  for (MObject *object : m_curves.Items()) ask(object, MODEL_TYPE_CURVE);
+  for (MObject *object : m_curves.Items()) {
+    // A curve whose candidates all lie at least as far as the best so far cannot win: only a
+    // strictly nearer candidate replaces it. Candidate distances are whole pixels, truncated.
+    double bound = 0.0;
+    if (best.distance != DBL_MAX && (object->GetType() & MODEL_TYPE_CURVE) != 0 &&
+        static_cast<MCurve *>(object)->GetPickDistanceBound(pick, &bound) &&
+        std::floor(bound - 1e-6) >= best.distance) {
+      continue;
+    }
+    ask(object, MODEL_TYPE_CURVE);
+  }
   for (MObject *object : m_surfaces.Items()) ask(object, MODEL_TYPE_SURFACE);
   if ((mode & MODEL_SNAP_INTERSECTION) != 0) {
     for (const IntersectionPair *pair = m_intersections; pair != nullptr; pair = pair->next) {

@@ -236,6 +236,7 @@ void MCurve::ReleaseGeometry() {
   if (m_hasIntersections && m_pDataBase != nullptr) m_pDataBase->DropIntersections(this);
   delete m_pGeometry;
   m_pGeometry = nullptr;
+  ForgetSnapBox();
 }
 
 void MCurve::GetBoxTransformed(const PlaneFrame *frame, BBox *box) const {
@@ -258,18 +259,23 @@ MGraphic *MCurve::Clone() const {
 }
 
 void MCurve::Translate(const Point3 *vector) {
+  ForgetSnapBox();
   if (m_pGeometry != nullptr) m_pGeometry->Translate(vector);
 }
 void MCurve::Rotate(const Point3 *centre, const Point3 *axis, double angle) {
+  ForgetSnapBox();
   if (m_pGeometry != nullptr) m_pGeometry->Rotate(centre, axis, angle);
 }
 void MCurve::Scale(double sx, double sy, double sz) {
+  ForgetSnapBox();
   if (m_pGeometry != nullptr) m_pGeometry->Scale(sx, sy, sz);
 }
 void MCurve::Mirror(const Point3 *point, int plane) {
+  ForgetSnapBox();
   if (m_pGeometry != nullptr) m_pGeometry->Mirror(point, plane);
 }
 void MCurve::Transform(int inverse, const PlaneFrame *frame) {
+  ForgetSnapBox();
   if (m_pGeometry != nullptr) m_pGeometry->Transform(inverse, frame);
 }
 
@@ -304,6 +310,19 @@ bool MCurve::HitTest(const PickPoint &pick, double *distance) {
 bool MCurve::IsInRegion(const Trace *region) {
   if (GetTrace() == nullptr || m_pDataBase == nullptr) return false;
   return m_pDataBase->GetDisplay()->IsTraceInRegion(GetTrace(), region);
+}
+
+bool MCurve::GetPickDistanceBound(const PickPoint &pick, double *bound) {
+  const Trace *trace = GetTrace();
+  if (trace == nullptr || m_pDataBase == nullptr || m_pDataBase->GetDisplay()->GetView() == nullptr) return false;
+  if (trace != m_snapBoxTrace || GetStamp() != m_snapBoxStamp) {
+    m_snapBoxValid = CModelDisplay::GetSnapBox(trace, &m_snapBox);
+    m_snapBoxTrace = trace;
+    m_snapBoxStamp = GetStamp();
+  }
+  if (!m_snapBoxValid) return false;
+  *bound = m_pDataBase->GetDisplay()->PixelDistanceToBox(m_snapBox, pick);
+  return true;
 }
 
 bool MCurve::PickNearest(int mode, const PickPoint &pick, PickResult *out) {

@@ -199,17 +199,35 @@ public:
   bool PickNearest(int mode, const PickPoint &pick, PickResult *out) override;
   CGeometry *GetGeometry() const override;
   // Stores the wrapper (the old one is not freed).
-  void SetGeometry(CCurveGeometry *geometry) override { m_pGeometry = geometry; }
+  void SetStamp(int stamp) override {
+    MGraphic::SetStamp(stamp);
+    ForgetSnapBox();
+  }
+  void SetGeometry(CCurveGeometry *geometry) override {
+    m_pGeometry = geometry;
+    ForgetSnapBox();
+  }
 
   Trace *GetTrace() const;
   int ClassifyTrace() const;
   // Radius, with the centre; -1 when there is none.
   double GetCenterAndRadius(Point3 *centre) const;
+  // A lower bound of the pixel distance of any snap candidate from the pick; false when the
+  // curve offers none. The candidates' box is kept until the curve is transformed, gets other
+  // geometry or a new stamp (every committed change restamps it).
+  bool GetPickDistanceBound(const PickPoint &pick, double *bound);
 
   CCurveGeometry *m_pGeometry = nullptr;
   double m_radius = -1.0;
   // Set while the database holds intersection pairs of the curve.
   bool m_hasIntersections = false;
+
+private:
+  void ForgetSnapBox() { m_snapBoxTrace = nullptr; }
+  const Trace *m_snapBoxTrace = nullptr;
+  int m_snapBoxStamp = 0;
+  bool m_snapBoxValid = false;
+  BBox m_snapBox{};
 };
 
 class MSurface : public MFace {

@@ -248,8 +248,10 @@ TEST(CModelDisplayDrawing, ColourOrderAndRedrawOutsideTheRepaint) {
   ASSERT_EQ(ringCreate(int(sizeof(TracePoint)), &empty), 0);
   doc.db.GetDisplay()->DrawTraceNow(empty, own, 1, 0);
   EXPECT_EQ(view.redraws, 3) << "a trace without a start frame draws nothing";
-  doc.db.GetDisplay()->DrawTraceNow(line->GetTrace(), own, 1, 0);
+  doc.db.DrawTraceNow(own, 1, line->GetTrace(), 0);
   EXPECT_EQ(view.redraws, 4);
+  doc.db.DrawMeshNow(own, surface->GetMesh(), 0);
+  EXPECT_EQ(view.redraws, 5) << "no front-buffer drawing: a mesh drawn now asks for a repaint";
   ringFree(&empty);
   doc.db.GetDisplay()->SetView(nullptr);
 }

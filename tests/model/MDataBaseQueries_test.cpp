@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "core/TRI.h"
 #include "core/cvgeom.h"
 #include "core/geom.h"
 #include "fake_view.h"
@@ -218,6 +219,36 @@ TEST(ModelQueries, SnapPickAgreesWithAskingEveryCurve) {
       EXPECT_EQ(result.point.y, expected.point.y);
     }
   }
+}
+
+TEST(ModelQueries, SnapPickFollowsCurvesThatChange) {
+  // The far curve's candidates are remembered by the first pick; each change below must bring it
+  // back into the race.
+  ViewDocument doc;
+  doc.addLine(0, 0, 10, 0);
+  MCurve *far = doc.addLine(100, 100, 110, 100);
+  const PickPoint pick = doc.view.pickAt(0, 20);
+  PickResult result{};
+  ASSERT_TRUE(doc.db.PickNearest(1, pick, &result));
+  EXPECT_NEAR(result.point.x, 0.0, 1e-12);
+
+  const Point3 move{-100, -80, 0};
+  far->Translate(&move);
+  ASSERT_TRUE(doc.db.PickNearest(1, pick, &result));
+  EXPECT_NEAR(result.point.y, 20.0, 1e-12) << "moved curve";
+
+  // Edited in place and restamped, as a committed change is.
+  const Point3 back{100, 80, 0};
+  far->Translate(&back);
+  ASSERT_TRUE(doc.db.PickNearest(1, pick, &result));
+  EXPECT_NEAR(result.point.y, 0.0, 1e-12);
+  auto *first = static_cast<RingNode *>(far->GetTrace()->used);
+  auto *p = static_cast<TracePoint *>(first->data);
+  p->x = 0.0;
+  p->y = 19.0;
+  far->SetStamp(TRINextStamp());
+  ASSERT_TRUE(doc.db.PickNearest(1, pick, &result));
+  EXPECT_NEAR(result.point.y, 19.0, 1e-12) << "edited curve";
 }
 
 TEST(ModelQueries, EngineSetsReuseNodesAndFollowTheStamp) {
