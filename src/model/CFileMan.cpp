@@ -10,6 +10,7 @@
 #include "core/geom.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "host/host.h"
 #include "machining/Machine.h"
 #include "machining/StockArchive.h"
 #include "machining/archive_sections.h"
@@ -69,6 +70,8 @@ struct ReadResults {
   ObjectList surfaces, curves;
   Stock *stock = nullptr;
   MachineDef *machine = nullptr;
+  std::unique_ptr<PartViewBody> view;
+  MopList *operations = nullptr;
   HolderVector holders;
   ToolVector tools;
   bool hasHolders = false, hasTools = false;
@@ -82,6 +85,7 @@ struct ReadResults {
     freeObjects<MCurve>(&curves);
     stockFree(&stock);
     MachineFree(&machine);
+    mopListFree(&operations);
   }
 
   void handOut(const PartFileOutputs &out) {
@@ -99,6 +103,8 @@ struct ReadResults {
     }
     if (out.stock && stock) std::swap(*out.stock, stock);
     if (out.machine && machine) std::swap(*out.machine, machine);
+    if (out.view && view) *out.view = std::move(view);
+    if (out.operations && operations) std::swap(*out.operations, operations);
     if (out.holders && hasHolders) *out.holders = std::move(holders);
     if (out.tools && hasTools) *out.tools = std::move(tools);
     if (out.skipped) *out.skipped = skipped;
@@ -201,6 +207,25 @@ int readBody(int tag, double version, BinReader *r, const PartFileOutputs &out, 
       std::fclose(stream);
       return st;
     }
+    case PART_TAG_VIEW: {
+      std::unique_ptr<PartViewBody> view = out.newView();
+      if (view == nullptr) return STATUS_ERR(ST_NO_MEMORY);
+      if (int st = view->Read(r); st != ST_OK) return st;
+      res->view = std::move(view);
+      return ST_OK;
+    }
+    case PART_TAG_OPERATIONS: {
+      MopList *operations = nullptr;
+      const int st = out.operationsReader->ReadOperations(r, out.operationsFlag, res->tools, res->curves,
+                                                          out.operationFilter, out.operationFilterCount, &operations);
+      if (st != ST_OK) {
+        mopListFree(&operations);
+        return st;
+      }
+      mopListFree(&res->operations);
+      res->operations = operations;
+      return ST_OK;
+    }
     default:
       return ST_OK;
   }
@@ -219,9 +244,30 @@ bool wanted(int tag, const PartFileOutputs &out) {
     case PART_TAG_MACHINE: return out.machine != nullptr;
     case PART_TAG_HOLDERS: return out.tools != nullptr && out.holders != nullptr;
     case PART_TAG_TOOLS: return out.tools != nullptr;
+    case PART_TAG_VIEW: return out.view != nullptr && out.newView != nullptr;
+    case PART_TAG_OPERATIONS: return out.operations != nullptr && out.operationsReader != nullptr;
     default: return false;
   }
 }
+
+// The save's status-bar progress bar: made unless one is shown already, removed on every exit.
+class SaveProgress {
+public:
+  SaveProgress() : m_own(ProgressBarIsShown() == 0) {
+    if (!m_own) return;
+    ProgressBarCreate(nullptr, 100, 5000, 0, 0);
+    ProgressBarSetRange(0, 10, 1);
+    ProgressBarSetPos(0);
+  }
+  ~SaveProgress() {
+    if (m_own) ProgressBarDestroy();
+  }
+  SaveProgress(const SaveProgress &) = delete;
+  SaveProgress &operator=(const SaveProgress &) = delete;
+
+private:
+  bool m_own;
+};
 
 }  // namespace
 
@@ -233,6 +279,7 @@ int CFileMan::WritePartFile(int mask, const char *path) const {
   SafeWriter w;
   if (safeWriterOpen(path, &w) != ST_OK) return STATUS_ERR(ST_FILE_NOT_FOUND);
   const PartFileSource &doc = *m_pDocument;
+  const SaveProgress progress;
 
   const auto fail = [&w]() {
     safeWriterAbandon(&w);
@@ -245,6 +292,7 @@ int CFileMan::WritePartFile(int mask, const char *path) const {
 
   // Frame {tag, -1}, body, then the true length patched in.
   const auto section = [&w](int32_t tag, auto body) {
+    ProgressBarStepIt();
     const off_t frame = ftello(w.file);
     if (frame < 0 || binWriteInt32(&w, tag) != ST_OK || binWriteInt32(&w, -1) != ST_OK) return false;
     const off_t start = ftello(w.file);
@@ -258,6 +306,7 @@ int CFileMan::WritePartFile(int mask, const char *path) const {
 
   bool ok = true;
   if (ok && (mask & 0x1)) ok = section(PART_TAG_UNITS, [&](SafeWriter *s) { return binWriteInt32(s, doc.units); });
+  if (ok && (mask & 0x100) && doc.view) ok = section(PART_TAG_VIEW, [&](SafeWriter *s) { return doc.view->Write(s); });
   if (ok && (mask & (0x2 | 0x4 | 0x200)) && doc.layers) {
     ok = section(PART_TAG_LAYERS, [&](SafeWriter *s) { return doc.layers->Write(s); });
   }
@@ -284,6 +333,10 @@ int CFileMan::WritePartFile(int mask, const char *path) const {
   }
   if (ok && (mask & 0x4) && doc.stock) {
     ok = section(PART_TAG_STOCK, [&](SafeWriter *s) { return StockArchiveWrite(archiveGetCurrentVersion(), s, doc.stock); });
+  }
+  if (ok && (mask & 0x20) && doc.operations) {
+    ok = section(PART_TAG_OPERATIONS,
+                 [&](SafeWriter *s) { return doc.operations->WriteOperations(s, (mask & 0x80) != 0 ? 1 : 0); });
   }
   if (!ok) return fail();
   return safeWriterCommit(&w) == ST_OK ? ST_OK : STATUS_ERR(ST_WRITE_FAILED);
@@ -350,11 +403,16 @@ int CFileMan::OpenPartFile(const char *path, const PartFileOutputs &out) const {
   MachineDef *machine = nullptr;
   TraceList curves = nullptr;
   ToolList tools = nullptr;
+  MopList *operations = nullptr;
+  const bool withOperations = out.operations != nullptr && out.operationsReader != nullptr;
   int st = reader(version, file.get(), out.units ? &units : nullptr, out.surfaces ? &geometry : nullptr,
                   out.stock ? &stock : nullptr, out.toolFilter, out.toolFilterCount, out.tools ? &tools : nullptr,
-                  out.curves ? &curves : nullptr, 0, nullptr, 0, nullptr, out.machine ? &machine : nullptr);
+                  out.curves ? &curves : nullptr, withOperations ? out.operationsFlag : 0, out.operationFilter,
+                  out.operationFilterCount, withOperations ? &operations : nullptr,
+                  out.machine ? &machine : nullptr);
   file.reset();
   if (st != ST_OK) {
+    mopListFree(&operations);
     geomFree(&geometry);
     traceFreeList(&curves);
     ToolFreeList(&tools);
@@ -399,6 +457,11 @@ int CFileMan::OpenPartFile(const char *path, const PartFileOutputs &out) const {
   stockFree(&stock);
   if (machine != nullptr) std::swap(*out.machine, machine);
   MachineFree(&machine);
+  if (operations != nullptr) {
+    out.operationsReader->SetOperationsUnits(operations);
+    std::swap(*out.operations, operations);
+  }
+  mopListFree(&operations);
   return ST_OK;
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,10 @@
 #include "model/MDataBase.h"
 #include "trace/trace.h"
 
+struct BinReader;
 struct GeomSet;
 struct MachineDef;
+struct SafeWriter;
 
 struct Stock;
 
@@ -59,6 +63,29 @@ extern const double kPartVersions[kPartVersionCount];
 double archiveGetCurrentVersion();
 bool archiveIsKnownVersion(double version);
 
+// The bodies the container frames for owners outside the model: the view's viewport and the
+// operation list. Their classes implement these.
+class PartViewBody {
+public:
+  virtual ~PartViewBody() = default;
+  virtual int Write(SafeWriter *w) const = 0;
+  // Reads within the reader's bounds; 0 or a failing status.
+  virtual int Read(BinReader *r) = 0;
+};
+
+class PartOperationsBody {
+public:
+  virtual ~PartOperationsBody() = default;
+  // withToolpath: every operation with its cutter-location list, else with an empty one.
+  virtual int WriteOperations(SafeWriter *w, int withToolpath) const = 0;
+  // A new list in *out; the tools and curves read before the section are the ones the
+  // operations' references bind to. Nothing is handed out on failure.
+  virtual int ReadOperations(BinReader *r, int withToolpath, const ToolVector &tools, const ObjectList &curves,
+                             const int *types, int typeCount, MopList **out) const = 0;
+  // Files older than 5.0: gives a list from the legacy reader the document's unit system.
+  virtual void SetOperationsUnits(MopList *list) const = 0;
+};
+
 // What a save takes from the document. A null member leaves its section out.
 struct PartFileSource {
   int units = 0;   // 0 inch, 1 millimetre
@@ -69,6 +96,8 @@ struct PartFileSource {
   const CToolMan *tools = nullptr;   // its tools and holders
   const MachineDef *machine = nullptr;
   const Stock *stock = nullptr;
+  const PartViewBody *view = nullptr;
+  const PartOperationsBody *operations = nullptr;
 };
 
 // What a read hands out. Each pointer is null when its part is not wanted; a wanted part is set
@@ -92,6 +121,16 @@ struct PartFileOutputs {
   const int *toolFilter = nullptr;
   int toolFilterCount = 0;
   MachineDef **machine = nullptr;
+  // The viewport: made by newView, read, and handed out only when its body was read.
+  std::unique_ptr<PartViewBody> *view = nullptr;
+  std::function<std::unique_ptr<PartViewBody>()> newView;
+  // The operation list, read by the operations' owner: operationsFlag 1 reads their
+  // cutter-location lists; an empty filter keeps every type.
+  MopList **operations = nullptr;
+  const PartOperationsBody *operationsReader = nullptr;
+  int operationsFlag = 0;
+  const int *operationFilter = nullptr;
+  int operationFilterCount = 0;
   // Tags of the sections whose body could not be read and was skipped, in file order.
   std::vector<int> *skipped = nullptr;
 };
@@ -106,8 +145,9 @@ class CFileMan {
 public:
   explicit CFileMan(const PartFileSource *document) : m_pDocument(document) {}
 
-  // Writes the sections the mask selects. 0; -8 when the file cannot be created; -17 when a
-  // write fails (the old file is kept).
+  // Writes the sections the mask selects (bit 0x80: operations with their cutter-location
+  // lists), stepping the status-bar progress bar before each. 0; -8 when the file cannot be
+  // created; -17 when a write fails (the old file is kept).
   int WritePartFile(int mask, const char *path) const;
   // A file of version 5.0 or 5.2. 0; -8; -18 short or damaged; -57 not a part file; -58 a version
   // 1.0 or more away from the current one; -59 the sibling product's file.

@@ -19,6 +19,7 @@
 #include "core/mesh.h"
 #include "core/TRI.h"
 #include "core/status.h"
+#include "host/host.h"
 #include "machining/Machine.h"
 #include "machining/stock.h"
 #include "model_fakes.h"
@@ -150,6 +151,8 @@ struct ReadBack {
   HolderVector holders;
   ToolVector tools;
   MachineDef *machine = nullptr;
+  MopList *operations = nullptr;
+  std::unique_ptr<PartViewBody> view;
   std::vector<int> skipped;
   PartFileOutputs out;
   ReadBack() {
@@ -171,6 +174,7 @@ struct ReadBack {
     for (MObject *o : curves) delete static_cast<MCurve *>(o);
     stockFree(&stock);
     MachineFree(&machine);
+    mopListFree(&operations);
   }
 };
 
@@ -493,9 +497,10 @@ struct FakeLegacy {
   static inline double version = -1;
   static inline int status = 0;
   static int read(double v, FILE *, int *units, GeomSet **geometry, Stock **, const int *, int, ToolList *tools,
-                  TraceList *curves, int, const int *, int, MopList **, MachineDef **machine) {
+                  TraceList *curves, int, const int *, int, MopList **operations, MachineDef **machine) {
     version = v;
     if (status != 0) return status;
+    if (operations) mopListCreate(operations);
     if (units) *units = 1;
     if (geometry) {
       geomCreate(1, 0, geometry);
@@ -573,6 +578,161 @@ TEST(PartFile, OlderVersionsGoThroughTheLegacyReaderIntoModelObjects) {
   EXPECT_EQ(files.OpenPartFile(path.c_str(), back.out), -18);
   EXPECT_EQ(back.units, -1);
   FakeLegacy::status = 0;
+}
+
+// The viewport's body: three doubles.
+struct ViewportBody : PartViewBody {
+  double eye[3] = {};
+  bool failRead = false;
+  int Write(SafeWriter *w) const override {
+    for (double v : eye) {
+      if (binWriteDouble(w, v) != 0) return -17;
+    }
+    return 0;
+  }
+  int Read(BinReader *r) override {
+    for (double &v : eye) {
+      if (binReadDouble(r, &v) != 0) return -18;
+    }
+    return failRead ? -18 : 0;
+  }
+};
+
+// The operation list's owner: writes one word, and records what a read was given.
+struct OperationsBody : PartOperationsBody {
+  int writeStatus = 0;
+  bool failRead = false;
+  mutable int writtenWithToolpath = -1;
+  mutable int readWithToolpath = -1;
+  mutable size_t toolsGiven = 0, curvesGiven = 0;
+  mutable std::vector<int> typesGiven;
+  mutable int unitCalls = 0;
+  int WriteOperations(SafeWriter *w, int withToolpath) const override {
+    writtenWithToolpath = withToolpath;
+    return writeStatus != 0 ? writeStatus : binWriteInt32(w, 70 + withToolpath);
+  }
+  int ReadOperations(BinReader *r, int withToolpath, const ToolVector &tools, const ObjectList &curves,
+                     const int *types, int typeCount, MopList **out) const override {
+    int32_t word = 0;
+    if (binReadInt32(r, &word) != 0 || word < 70 || failRead) return -18;
+    readWithToolpath = withToolpath;
+    toolsGiven = tools.size();
+    curvesGiven = curves.size();
+    typesGiven.assign(types, types + typeCount);
+    return mopListCreate(out);
+  }
+  void SetOperationsUnits(MopList *) const override { ++unitCalls; }
+};
+
+// Records the status-bar progress bar.
+struct ProgressHost : HostServices {
+  int created = 0, destroyed = 0, steps = 0;
+  HostServices *previous = hostInstall(this);
+  ~ProgressHost() override { hostInstall(previous); }
+  void progressCreate(const char *, int, int, int, int) override { ++created; }
+  void progressDestroy() override { ++destroyed; }
+  void progressStepIt() override { ++steps; }
+};
+
+TEST(PartFile, ViewAndOperationsGoToTheirOwners) {
+  TempDir dir;
+  PartDocument part;
+  ViewportBody viewport;
+  viewport.eye[0] = 1.5;
+  viewport.eye[2] = -7.25;
+  OperationsBody operations;
+  part.source.view = &viewport;
+  part.source.operations = &operations;
+  const std::string path = dir.at("part.sdp");
+  {
+    ProgressHost host;
+    ASSERT_EQ(CFileMan(&part.source).WritePartFile(PART_MASK_PART_FILE, path.c_str()), 0);
+    EXPECT_EQ(host.created, 1);
+    EXPECT_EQ(host.steps, 12) << "one step before each section";
+    EXPECT_EQ(host.destroyed, 1);
+  }
+  EXPECT_EQ(tagsOf(framesOf(fileBytes(path))),
+            (std::vector<int>{PART_TAG_UNITS, PART_TAG_VIEW, PART_TAG_LAYERS, PART_TAG_CSYS, PART_TAG_PLANE,
+                              PART_TAG_SURFACES, PART_TAG_CURVES, PART_TAG_HOLDERS, PART_TAG_TOOLS, PART_TAG_MACHINE,
+                              PART_TAG_STOCK, PART_TAG_OPERATIONS}));
+  EXPECT_EQ(operations.writtenWithToolpath, 1) << "the part file keeps the cutter-location lists";
+
+  ReadBack back;
+  const int filter[] = {10, 33};
+  back.out.view = &back.view;
+  back.out.newView = [] { return std::make_unique<ViewportBody>(); };
+  back.out.operations = &back.operations;
+  back.out.operationsReader = &operations;
+  back.out.operationsFlag = 1;
+  back.out.operationFilter = filter;
+  back.out.operationFilterCount = 2;
+  ASSERT_EQ(CFileMan(nullptr).OpenPartFile(path.c_str(), back.out), 0);
+  EXPECT_TRUE(back.skipped.empty());
+  ASSERT_NE(back.view, nullptr);
+  EXPECT_EQ(static_cast<ViewportBody *>(back.view.get())->eye[0], 1.5);
+  EXPECT_EQ(static_cast<ViewportBody *>(back.view.get())->eye[2], -7.25);
+  EXPECT_NE(back.operations, nullptr);
+  EXPECT_EQ(operations.readWithToolpath, 1);
+  EXPECT_EQ(operations.toolsGiven, back.tools.size()) << "the tools read before the section";
+  EXPECT_EQ(operations.curvesGiven, 2u);
+  EXPECT_EQ(operations.typesGiven, (std::vector<int>{10, 33}));
+
+  // The knowledge base: operations without their lists, no view.
+  ASSERT_EQ(CFileMan(&part.source).WritePartFile(PART_MASK_KNOWLEDGE_BASE, path.c_str()), 0);
+  EXPECT_EQ(operations.writtenWithToolpath, 0);
+  EXPECT_EQ(tagsOf(framesOf(fileBytes(path))).back(), PART_TAG_OPERATIONS);
+}
+
+TEST(PartFile, FailedViewOrOperationsAreSkippedAndHandOutNothing) {
+  TempDir dir;
+  PartDocument part;
+  ViewportBody viewport;
+  OperationsBody operations;
+  part.source.view = &viewport;
+  part.source.operations = &operations;
+  const std::string path = dir.at("part.sdp");
+  ASSERT_EQ(CFileMan(&part.source).WritePartFile(PART_MASK_PART_FILE, path.c_str()), 0);
+  OperationsBody failing;
+  failing.failRead = true;
+  ReadBack back;
+  back.out.view = &back.view;
+  back.out.newView = [] {
+    auto view = std::make_unique<ViewportBody>();
+    view->failRead = true;
+    return view;
+  };
+  back.out.operations = &back.operations;
+  back.out.operationsReader = &failing;
+  ASSERT_EQ(CFileMan(nullptr).OpenPartFile(path.c_str(), back.out), 0);
+  EXPECT_EQ(back.skipped, (std::vector<int>{PART_TAG_VIEW, PART_TAG_OPERATIONS}));
+  EXPECT_EQ(back.view, nullptr);
+  EXPECT_EQ(back.operations, nullptr);
+  EXPECT_EQ(back.curves.size(), 2u) << "the other sections are read";
+
+  // A failing operations writer fails the save: the old file stays, the bar goes.
+  const std::string before = fileBytes(path);
+  operations.writeStatus = -17;
+  ProgressHost host;
+  EXPECT_EQ(CFileMan(&part.source).WritePartFile(PART_MASK_PART_FILE, path.c_str()), -17);
+  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_EQ(dir.files(), std::vector<std::string>{"part.sdp"});
+  EXPECT_EQ(host.destroyed, host.created);
+}
+
+TEST(PartFile, OlderOperationsTakeTheDocumentUnits) {
+  TempDir dir;
+  const std::string path = dir.at("old.sdp");
+  putBytes(path, header("Spindara Part File", 4.0) + "legacy body");
+  CFileMan files(nullptr);
+  files.m_legacyReader = FakeLegacy::read;
+  FakeLegacy::status = 0;
+  OperationsBody operations;
+  ReadBack back;
+  back.out.operations = &back.operations;
+  back.out.operationsReader = &operations;
+  ASSERT_EQ(files.OpenPartFile(path.c_str(), back.out), 0);
+  EXPECT_NE(back.operations, nullptr);
+  EXPECT_EQ(operations.unitCalls, 1);
 }
 
 TEST(PartFile, ErrorTexts) {
