@@ -177,6 +177,23 @@ void CCsysList::SetVisible(int index, bool visible) {
   if (CCsys *entry = GetAt(index)) entry->m_visible = visible;
 }
 
+void CCsysList::AlignWithCPlane(int index) {
+  CCsys *entry = GetAt(index);
+  if (entry == nullptr) return;
+  entry->m_visible = true;
+  ModelHost *host = modelHost();
+  host->setHideGrid(0);
+  host->setConstructionPlaneFrame(entry->GetFrame());
+  host->updateAllViews(0, nullptr);
+}
+
+void CCsysList::SetViewToCsys(int index) {
+  const CCsys *entry = GetAt(index);
+  if (entry == nullptr) return;
+  const double *f = entry->GetFrame();
+  modelHost()->setViewToFrame({f[0], f[1], f[2]}, {f[6], f[7], f[8]}, {-f[9], -f[10], -f[11]});
+}
+
 const double *CCsysList::GetFrame(int index) const {
   const CCsys *entry = GetAt(index);
   return entry != nullptr ? entry->GetFrame() : nullptr;

@@ -79,6 +79,10 @@ public:
   void SetVisible(int index, bool visible);
   const double *GetFrame(int index) const;
   void SetFrame(int index, const double frame[12]);
+  // The manager's actions: the construction plane takes the entry's frame (the entry shown, the
+  // grid too); the view looks down the entry's Z axis with its Y axis up.
+  void AlignWithCPlane(int index);
+  void SetViewToCsys(int index);
   int GetMcsIndex() const { return GetCount() - 2; }
   void ResetMcs();
   int CountNameMatches(const char *name) const;

@@ -69,6 +69,11 @@ public:
   virtual void setToolStatus(const ToolRef * /*tool*/) {}
   // The document's error box for a status code.
   virtual void showError(int /*status*/) {}
+  // The document's construction plane takes a frame (origin, X, Y, Z axes); its HideGrid setting.
+  virtual void setConstructionPlaneFrame(const double /*frame*/[12]) {}
+  virtual void setHideGrid(int /*hide*/) {}
+  // Turns the view: up along `up`, looking along `sight` at `target`.
+  virtual void setViewToFrame(const Point3 & /*target*/, const Point3 & /*up*/, const Point3 & /*sight*/) {}
 };
 
 // The installed host (never null: the headless one when none is installed).

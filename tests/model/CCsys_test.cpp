@@ -142,3 +142,44 @@ TEST(Csys, MergeKeepsMachineAndWorldLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records what the manager's two actions ask of the document and the view.
+struct FrameHost : modeltest::FakeModelHost {
+  std::vector<double> planeFrame;
+  int hideGrid = -1;
+  Point3 target{}, up{}, sight{};
+  void setConstructionPlaneFrame(const double frame[12]) override { planeFrame.assign(frame, frame + 12); }
+  void setHideGrid(int hide) override { hideGrid = hide; }
+  void setViewToFrame(const Point3 &t, const Point3 &u, const Point3 &s) override {
+    target = t;
+    up = u;
+    sight = s;
+  }
+};
+
+TEST(Csys, AlignWithCPlaneAndSetViewToCsys) {
+  FrameHost host;
+  CCsysList list(kBlue);
+  ASSERT_TRUE(list.Add("Fixture", false, kBlue, false, kShifted));
+  const int fixture = 0;
+  ASSERT_EQ(list.GetName(fixture), "Fixture");
+  list.AlignWithCPlane(fixture);
+  EXPECT_TRUE(list.IsVisible(fixture)) << "the aligned entry is shown";
+  EXPECT_EQ(host.hideGrid, 0);
+  EXPECT_EQ(host.planeFrame, std::vector<double>(kShifted, kShifted + 12));
+  EXPECT_EQ(host.hints, std::vector<int>{0});
+
+  list.SetViewToCsys(fixture);
+  EXPECT_EQ(host.target.x, 5.0);
+  EXPECT_EQ(host.target.z, 7.0);
+  EXPECT_EQ(host.up.x, 1.0) << "the entry's Y axis is up";
+  EXPECT_EQ(host.sight.y, -1.0) << "looking down the entry's Z axis";
+
+  list.AlignWithCPlane(7);
+  list.SetViewToCsys(-1);
+  EXPECT_EQ(host.hints.size(), 1u) << "no entry, nothing done";
+}
+
+}  // namespace
