@@ -1,4 +1,6 @@
 #include "app/CommandRouting.h"
+#include "app/ModelCommandTarget.h"
+#include "model/CommandTable.h"
 
 #include "host/host.h"
 
@@ -130,6 +132,60 @@ TEST(CommandRouting, TargetsPastTheFirstCapacityKeepTheirOrderAndAreOwned) {
     EXPECT_EQ(destroyed, 0);
   }
   EXPECT_EQ(destroyed, 12);
+}
+
+// A model command target: a table of two commands, one of them disabled by its rule.
+class PlainTarget {
+public:
+  std::vector<int> ran;
+  bool second = false;
+  bool OnCommand(int id) { return commandRun(*this, kTable, id); }
+  bool OnUpdate(int id, bool *enabled) const { return commandUpdate(*this, kTable, id, enabled); }
+
+private:
+  void First() { ran.push_back(1); }
+  void Second() { ran.push_back(2); }
+  bool SecondEnabled() const { return second; }
+  static constexpr CommandEntry<PlainTarget> kTable[] = {
+      {33189, &PlainTarget::First, nullptr},
+      {57603, &PlainTarget::Second, &PlainTarget::SecondEnabled},
+  };
+};
+
+TEST(CommandRouting, ModelTargetsAnswerTheirTableThroughTheAdapter) {
+  PlainTarget plain;
+  int destroyed = 0;
+  std::vector<std::string> log;
+  CommandTargets targets;
+  targets.Add(new ModelCommandTarget<PlainTarget>(&plain));
+  targets.Add(new RecordingTarget(&log, 1, 99, &destroyed));
+
+  wxCommandEvent first(wxEVT_MENU, WxCommandId(33189));
+  EXPECT_EQ(targets.Dispatch(first), 1);
+  wxCommandEvent second(wxEVT_MENU, WxCommandId(57603));
+  EXPECT_EQ(targets.Dispatch(second), 1);
+  EXPECT_EQ(plain.ran, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(log.empty()) << "handled commands go no further";
+
+  wxCommandEvent other(wxEVT_MENU, WxCommandId(33190));
+  EXPECT_EQ(targets.Dispatch(other), 0);
+  EXPECT_EQ(log, std::vector<std::string>{"1"}) << "an id outside the table goes on";
+
+  const struct {
+    int id;
+    bool secondEnabled;
+    bool handled;
+    bool enabled;
+  } updates[] = {{33189, false, true, true}, {57603, false, true, false}, {57603, true, true, true},
+                 {33190, false, false, true}};
+  for (const auto &u : updates) {
+    plain.second = u.secondEnabled;
+    wxUpdateUIEvent update(WxCommandId(u.id));
+    EXPECT_EQ(targets.Dispatch(update), u.handled ? 1 : 0) << u.id;
+    if (u.handled) {
+      EXPECT_EQ(update.GetEnabled(), u.enabled) << u.id;
+    }
+  }
 }
 
 }  // namespace
