@@ -24,6 +24,7 @@ packages=(
   libwxgtk3.2-dev wx3.2-headers wx-common libwxgtk-gl3.2-1
   libgl-dev libglu1-mesa-dev
   xvfb xauth
+  shared-mime-info   # checks the part file type the install registers with the desktop
 )
 
 missing=()
