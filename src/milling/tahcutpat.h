@@ -4,6 +4,7 @@
 // that has children of its own, the walk is applied to that child's children list; then the next
 // node. An empty tree builds nothing; the first failing node stops the walk.
 
+#include "core/array.h"
 #include "core/bslist.h"
 #include "trace/trace.h"
 #include "trace/tracenest.h"
@@ -61,3 +62,23 @@ int tahcutpatBuildRamp(const Point3 *start, const Trace *loop, double maxLength,
 // or angle <= 0.
 int tahcutpatRampAlongLoop(double topZ, double startX, double startY, double startZ, const Trace *loop, int enabled,
                            double maxLength, double angle, Trace **out);
+// A zigzag ramp over legs of length legLength back and forth along the straight start of the
+// pass, rising sin(angle) x legLength per leg until it has climbed `height`, the last leg cut
+// short at topZ. No ramp (status 0, *out null) when the rise per leg exceeds the height, the
+// straight start is shorter than legLength - 0.01, or the leg has no length. -2 for a null pass.
+int tahcutpatZigzagRamp(double topZ, const Trace *pass, double height, double legLength, double angle,
+                        Trace **out);
+// Puts a ramp in front of the first pass of every pass group of the node whose start lies on the
+// region boundary or an island between points with flags value 1: a zigzag ramp (code 108) when
+// asked for and it fits, else a ramp along that loop of length height / sin(angle) (code 107). A
+// null node returns 0; -7 stops the walk, ramps already placed stay.
+int tahcutpatAddRamps(double topZ, int zigzag, double legLength, double angle, double height, TraceNest *node);
+// tahcutpatAddRamps for every region of the tree (a node, then the regions inside its islands).
+int tahcutpatAddRampsTree(double topZ, int zigzag, double legLength, double angle, double height, BsList tree);
+struct SegmentProjector;
+// Moves the start of the first pass of every group of the node whose first point has flags
+// value 4 back along its start tangent by `distance`, unless the projector (may be null) finds
+// that the extension gouges the part; `projected` is the projector's work array. `points` is a
+// work array of Point3 (emptied). A null node returns 0.
+int tahcutpatExtendPassStarts(SegmentProjector *projector, ElemArray *projected, double distance, ElemArray *points,
+                              TraceNest *node);

@@ -5,7 +5,9 @@
 #include "core/bs.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "milling/pathoutput.h"
 #include "milling/tahcutpat.h"
+#include "trace/TraceArcFit.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
@@ -171,5 +173,179 @@ int tahcutpatRampAlongLoop(double topZ, double startX, double startY, double sta
     }
   }
   *out = ramp;
+  return ST_OK;
+}
+
+namespace {
+
+constexpr double kMaxLegs = 1e6;
+
+// XY length of the pass's leading segments that run along the unit tangent t; segments not
+// longer than 1e-6 are passed over.
+double straightRun(const Trace *pass, const Point3 &t) {
+  double run = 0.0;
+  RingNode *cursor = nullptr;
+  TraceSegment s{};
+  while (traceNextSegment(pass, &cursor, &s) == 1) {
+    if (s.kind != TRACE_SEG_LINE) break;
+    const double dx = s.p1->x - s.p0->x, dy = s.p1->y - s.p0->y;
+    const double length = std::hypot(dx, dy);
+    if (length <= kShortStep) continue;
+    if (std::fabs((dx * t.x + dy * t.y) / length - 1.0) > kZero) break;
+    run += length;
+  }
+  return run;
+}
+
+// The ramp pass at the head of the group's list.
+int placeRamp(Trace **ramp, int32_t code, TraceGroup *group) {
+  TraceArcFitDrawTraceDefault(*ramp);
+  TraceListNode *node = nullptr;
+  int status = traceListCreateNode(*ramp, &node);
+  if (status != ST_OK) {
+    ringFree(ramp);
+    return status;
+  }
+  *ramp = nullptr;
+  node->motionType = code;
+  return bslistInsertHead(node, &group->traces);
+}
+
+// The loop of the node the point lies on (within 1e-6): the boundary first, then the islands in
+// order; null when none or when the loop points on either side of it are not flagged 1.
+int loopUnder(const Point3 &p, const TraceNest *node, const Trace **loop) {
+  *loop = nullptr;
+  auto onLoop = [&](const Trace *t, bool *on, bool *flagged) {
+    double distance = 0.0;
+    TracePoint *r0 = nullptr, *r1 = nullptr;
+    const int status = traceGetClosestPointXY(&p, t, nullptr, &distance, nullptr, &r0, &r1, nullptr, nullptr);
+    *on = status == ST_OK && distance <= kShortStep;
+    *flagged = *on && r0 && r1 && r0->flags == 1 && r1->flags == 1;
+    return status;
+  };
+  bool on = false, flagged = false;
+  int status = node->trace ? onLoop(node->trace, &on, &flagged) : ST_OK;
+  if (status != ST_OK) return status;
+  if (!on && node->children) {
+    auto *head = static_cast<TraceNest *>(node->children);
+    const TraceNest *island = head;
+    do {
+      if (island->trace && (status = onLoop(island->trace, &on, &flagged)) != ST_OK) return status;
+      if (on) {
+        if (flagged) *loop = island->trace;
+        return ST_OK;
+      }
+      island = island->next;
+    } while (island != head);
+  }
+  if (on && flagged) *loop = node->trace;
+  return ST_OK;
+}
+
+}  // namespace
+
+int tahcutpatZigzagRamp(double topZ, const Trace *pass, double height, double legLength, double angle,
+                        Trace **out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!pass) return STATUS_ERR(ST_BAD_ARGS);
+  if (!pass->used) return ST_OK;
+  // The rise per leg follows the angle from the horizontal, as the other ramps do.
+  const double s = std::sin(angle);
+  if (!(s > kZero) || !(legLength > kShortStep)) return ST_OK;
+  const double rise = s * legLength;
+  if (!(rise <= height) || !(height / rise <= kMaxLegs)) return ST_OK;
+  Point3 p{}, t{};
+  int status = traceGetEndFrame(0, pass, &p, &t);
+  if (status != ST_OK) return status;
+  if (straightRun(pass, t) < legLength - 0.01) return ST_OK;
+  Trace *ramp = nullptr;
+  if ((status = ringCreate(int(sizeof(TracePoint)), &ramp)) != ST_OK) return status;
+  const TracePoint &first = *rec(firstNode(pass));
+  TracePoint current = movedRecord(first, first.x, first.y, first.z);
+  status = ringAppend(ramp, &current);
+  double climbed = 0.0;
+  while (status == ST_OK && climbed < height) {
+    const double z = current.z + t.z * legLength + rise;
+    if (z > topZ) {
+      const double f = (topZ - current.z) * legLength / rise;
+      if (f > 0.0) {
+        const TracePoint last = movedRecord(first, current.x + f * t.x, current.y + f * t.y, topZ);
+        status = ringAppend(ramp, &last);
+      }
+      break;
+    }
+    current = movedRecord(first, current.x + legLength * t.x, current.y + legLength * t.y, z);
+    status = ringAppend(ramp, &current);
+    climbed += rise;
+    t = {-t.x, -t.y, -t.z};
+  }
+  if (status == ST_OK) status = ringReverse(ramp);
+  if (status != ST_OK || ringCount(ramp) < 2) {
+    ringFree(&ramp);
+    return status;
+  }
+  *out = ramp;
+  return ST_OK;
+}
+
+int tahcutpatAddRamps(double topZ, int zigzag, double legLength, double angle, double height, TraceNest *node) {
+  if (!node || !node->groups) return ST_OK;
+  const double s = std::sin(angle);
+  const double rampLength = s > 0.001 ? height / s : 0.0;
+  auto *head = static_cast<TraceGroup *>(node->groups);
+  TraceGroup *group = head;
+  do {
+    auto *pass = static_cast<TraceListNode *>(group->traces);
+    if (pass && pass->trace && pass->trace->used) {
+      const TracePoint &first = *rec(firstNode(pass->trace));
+      const Point3 start{first.x, first.y, first.z};
+      const Trace *loop = nullptr;
+      int status = loopUnder(start, node, &loop);
+      if (status != ST_OK) return status;
+      if (loop) {
+        Trace *ramp = nullptr;
+        int32_t code = 108;
+        if (zigzag) status = tahcutpatZigzagRamp(topZ, pass->trace, height, legLength, angle, &ramp);
+        if (status == ST_OK && !ramp && angle > 0.001) {
+          status = tahcutpatRampAlongLoop(topZ, start.x, start.y, start.z, loop, 1, rampLength, angle, &ramp);
+          code = 107;
+        }
+        if (status == ST_OK && ramp) status = placeRamp(&ramp, code, group);
+        if (status != ST_OK) return status;
+      }
+    }
+    group = group->next;
+  } while (group != head);
+  return ST_OK;
+}
+
+int tahcutpatExtendPassStarts(SegmentProjector *projector, ElemArray *projected, double distance, ElemArray *points,
+                              TraceNest *node) {
+  if (!node || !node->groups) return ST_OK;
+  if (!points || points->elemSize != int(sizeof(Point3))) return STATUS_ERR(ST_BAD_ARGS);
+  auto *head = static_cast<TraceGroup *>(node->groups);
+  TraceGroup *group = head;
+  do {
+    auto *pass = static_cast<TraceListNode *>(group->traces);
+    if (pass && pass->trace && pass->trace->used && rec(firstNode(pass->trace))->flags == 4) {
+      Point3 p{}, t{};
+      int status = traceGetEndFrame(0, pass->trace, &p, &t);
+      const Point3 q{p.x - distance * t.x, p.y - distance * t.y, p.z - distance * t.z};
+      if (status == ST_OK) status = arrayClearElem(points);
+      if (status == ST_OK) status = arrayAppendElem(&p, points);
+      if (status == ST_OK) status = arrayAppendElem(&q, points);
+      int gouges = 0;
+      if (status == ST_OK && projector) status = pathoutputLeadGouges(0, points, projector, projected, &gouges);
+      if (status != ST_OK) return status;
+      if (!gouges) {
+        TracePoint *first = rec(firstNode(pass->trace));
+        first->x = q.x;
+        first->y = q.y;
+        first->z = q.z;
+      }
+    }
+    group = group->next;
+  } while (group != head);
   return ST_OK;
 }

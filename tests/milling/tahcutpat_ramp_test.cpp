@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "milling/tahcutpat.h"
+#include "support/mill_job.h"
+#include "support/region_shape.h"
 #include "support/trace_build.h"
 
 namespace {
@@ -210,4 +213,242 @@ TEST(TahcutpatRampStep, StepsShortenedAtTheLengthAndTooShortSteps) {
   EXPECT_EQ(tahcutpatRampStep(&previous, &next, slope, &lift, 10.0, &running, &out, ring.t), ST_DEGENERATE);
   EXPECT_EQ(running, 0.0);
   EXPECT_EQ(ringCount(ring.t), 3);
+}
+
+TEST(TahcutpatZigzagRamp, LegsClimbAtTheAngleAlongTheStraightStart) {
+  const struct Case {
+    const char *name;
+    std::vector<P> pass;
+    double topZ, height, leg;
+    int legs;       // full legs before the top or the height stops the climb
+    bool clipped;   // a last, shortened leg ends at topZ
+  } cases[] = {
+      {"three legs climb the height", {{0, 0}, {20, 0}}, 100, 2.0, 5.0, 3, false},
+      {"third leg cut short at the top", {{0, 0}, {20, 0}}, 2.0, 2.0, 5.0, 2, true},
+      {"straight start of collinear pieces", {{0, 0}, {2, 0}, {2 + 5e-7, 0}, {6, 0}, {6, 5}}, 100, 1.0, 5.5, 2,
+       false},
+      {"a straight start just under the leg still does", {{1, 1}, {1, 5.995}, {3, 7}}, 100, 1.0, 5.0, 2, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace pass(c.pass);
+    Trace *ramp = nullptr;
+    ASSERT_EQ(tahcutpatZigzagRamp(c.topZ, pass.t, c.height, c.leg, kTenDegrees, &ramp), ST_OK);
+    OwnedTrace owned(ramp);
+    ASSERT_NE(ramp, nullptr);
+    auto pts = pointsOf(ramp);
+    ASSERT_EQ(pts.size(), size_t(c.legs + 1 + (c.clipped ? 1 : 0)));
+    EXPECT_EQ(pts.back(), c.pass.front());
+    // Walk up from the pass start: every full leg runs the leg length along the start tangent
+    // or back and rises sin(angle) times the leg.
+    const double tx = c.pass[1].x - c.pass[0].x, ty = c.pass[1].y - c.pass[0].y, tl = std::hypot(tx, ty);
+    for (int i = 0; i < c.legs; ++i) {
+      const P &a = pts[pts.size() - 1 - i], &b = pts[pts.size() - 2 - i];
+      const double sense = i % 2 == 0 ? 1.0 : -1.0;
+      EXPECT_NEAR(b.x - a.x, sense * c.leg * tx / tl, 1e-9);
+      EXPECT_NEAR(b.y - a.y, sense * c.leg * ty / tl, 1e-9);
+      EXPECT_NEAR(b.z - a.z, c.leg * std::sin(kTenDegrees), 1e-12);
+    }
+    if (c.clipped) {
+      EXPECT_EQ(pts.front().z, c.topZ);
+      EXPECT_LT(xy(pts[0], pts[1]), c.leg);
+    }
+  }
+}
+
+TEST(TahcutpatZigzagRamp, NoRamp) {
+  OwnedTrace straight({{0, 0}, {20, 0}});
+  OwnedTrace bent({{0, 0}, {3, 0}, {3, 5}});
+  const struct {
+    const char *name;
+    const Trace *pass;
+    double topZ, height, leg, angle;
+  } cases[] = {
+      {"rise per leg above the height", straight.t, 100, 0.5, 5, kTenDegrees},
+      {"straight start too short", bent.t, 100, 2, 5, kTenDegrees},
+      {"leg without length", straight.t, 100, 2, 1e-6, kTenDegrees},
+      {"no angle", straight.t, 100, 2, 5, 0.0},
+      {"angle of pi", straight.t, 100, 2, 5, kPi},
+      {"pass start above the top", straight.t, -1, 2, 5, kTenDegrees},
+      {"legs without end", straight.t, 100, 1e9, 5, 1e-12},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Trace *ramp = straight.t;
+    EXPECT_EQ(tahcutpatZigzagRamp(c.topZ, c.pass, c.height, c.leg, c.angle, &ramp), ST_OK);
+    EXPECT_EQ(ramp, nullptr);
+  }
+  Trace *ramp = straight.t;
+  EXPECT_EQ(tahcutpatZigzagRamp(100, nullptr, 2, 5, kTenDegrees, &ramp), ST_BAD_ARGS);
+  EXPECT_EQ(ramp, nullptr);
+}
+
+namespace {
+
+// A region of flagged loops with pass groups; owns all of it.
+struct RampRegion : testsupport::OwnedRegion {
+  using OwnedRegion::OwnedRegion;
+  TraceGroup *addGroup(const std::vector<P> &pass) {
+    auto *group = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
+    group->next = group->prev = group;
+    TraceListNode *n = nullptr;
+    EXPECT_EQ(traceListCreateNode(testsupport::traceOf(pass), &n), ST_OK);
+    n->motionType = 101;
+    bslistAppend(n, &group->traces);
+    bslistAppend(group, &node.groups);
+    return group;
+  }
+};
+
+std::vector<TraceListNode *> passesOf(TraceGroup *group) { return bslistRecords<TraceListNode>(group->traces); }
+
+std::vector<P> flagged(std::vector<P> points, int flags = 1) {
+  for (P &p : points) p.flags = flags;
+  return points;
+}
+
+// Boundary 0..40 flagged 1 except its top right corner; an island 15..25 flagged 1.
+std::vector<P> boundary() {
+  auto b = flagged(testsupport::rectOf(0, 0, 40, 40));
+  b[2].flags = 0;
+  return b;
+}
+const std::vector<P> kIsland = flagged(testsupport::reversedOf(testsupport::rectOf(15, 15, 25, 25)));
+
+}  // namespace
+
+TEST(TahcutpatAddRamps, RampsOnTheLoopsThePassesStartOn) {
+  bsInitTolerances(1);
+  RampRegion region(boundary(), {kIsland});
+  TraceGroup *wall = region.addGroup({{10, 0}, {30, 0}, {30, 10}});
+  TraceGroup *island = region.addGroup({{15, 20}, {15, 16}, {10, 16}});
+  TraceGroup *open = region.addGroup({{30, 30}, {35, 30}});
+  TraceGroup *unflagged = region.addGroup({{40, 20}, {40, 30}});
+  ASSERT_EQ(tahcutpatAddRamps(2.0, 1, 5.0, kTenDegrees, 2.0, &region.node), ST_OK);
+  EXPECT_EQ(passesOf(open).size(), 1u);
+  EXPECT_EQ(passesOf(unflagged).size(), 1u);
+  const auto w = passesOf(wall);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0]->motionType, 108);
+  // The island pass starts too short for a zigzag: the ramp runs along the island's wall, inside
+  // the region, and climbs the height at the angle.
+  const auto i = passesOf(island);
+  ASSERT_EQ(i.size(), 2u);
+  EXPECT_EQ(i[0]->motionType, 107);
+  checkRamp(i[0]->trace, region.islands[0]->trace,
+            {{15, 20}, kTenDegrees, 2.0 / std::sin(kTenDegrees), 2.0, false});
+  testsupport::Shape shape;
+  for (const P &p : boundary()) shape.outer.push_back({p.x, p.y});
+  shape.boxes.push_back(testsupport::flatRectOf(15, 15, 25, 25));
+  for (const P &p : pointsOf(i[0]->trace))
+    EXPECT_TRUE(shape.inMaterial(p.x, p.y) || shape.wallDistance(p.x, p.y) <= 1e-9) << p;
+}
+
+TEST(TahcutpatAddRamps, ZigzagOrRampAlongTheLoop) {
+  bsInitTolerances(1);
+  const struct {
+    const char *name;
+    int zigzag;
+    double angle, height;
+    int32_t code;  // 0: no ramp
+  } cases[] = {
+      {"zigzag", 1, kTenDegrees, 2.0, 108},
+      {"no zigzag asked", 0, kTenDegrees, 2.0, 107},
+      {"rise per leg above the height: along the loop", 1, kTenDegrees, 0.5, 107},
+      {"flat angle: zigzag still", 1, 0.0009, 0.02, 108},
+      {"flat angle: no loop ramp", 0, 0.0009, 0.02, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    RampRegion region(boundary());
+    TraceGroup *g = region.addGroup({{10, 0}, {30, 0}});
+    ASSERT_EQ(tahcutpatAddRamps(100.0, c.zigzag, 5.0, c.angle, c.height, &region.node), ST_OK);
+    const auto passes = passesOf(g);
+    ASSERT_EQ(passes.size(), c.code ? 2u : 1u);
+    if (!c.code) continue;
+    EXPECT_EQ(passes[0]->motionType, c.code);
+    const auto ramp = pointsOf(passes[0]->trace);
+    EXPECT_NEAR(ramp.front().z, c.height, c.code == 108 ? 5.0 * std::sin(c.angle) : 1e-9);
+    testsupport::expectXYZ(ramp.back(), 10, 0, 0);
+  }
+  EXPECT_EQ(tahcutpatAddRamps(100.0, 1, 5.0, kTenDegrees, 2.0, nullptr), ST_OK);
+}
+
+TEST(TahcutpatAddRampsTree, RegionsInsideIslandsGetRampsToo) {
+  bsInitTolerances(1);
+  auto newNode = [](const std::vector<P> &loop) {
+    TraceNest *n = bslistNewRecord<TraceNest>();
+    n->trace = testsupport::traceOf(loop);
+    return n;
+  };
+  auto addPass = [](TraceNest *node, const std::vector<P> &pass) {
+    TraceGroup *group = bslistNewRecord<TraceGroup>();
+    TraceListNode *n = nullptr;
+    EXPECT_EQ(traceListCreateNode(testsupport::traceOf(pass), &n), ST_OK);
+    bslistAppend(n, &group->traces);
+    bslistAppend(group, &node->groups);
+    return group;
+  };
+  TraceNest *outer = newNode(flagged(testsupport::rectOf(0, 0, 30, 30)));
+  TraceNest *island = newNode(flagged(testsupport::reversedOf(testsupport::rectOf(10, 10, 20, 20))));
+  TraceNest *inner = newNode(flagged(testsupport::rectOf(12, 12, 18, 18)));
+  bslistAppend(inner, &island->children);
+  bslistAppend(island, &outer->children);
+  BsList tree = nullptr;
+  bslistAppend(outer, &tree);
+  TraceGroup *a = addPass(outer, {{5, 0}, {25, 0}});
+  TraceGroup *b = addPass(inner, {{12, 13}, {12, 17}});
+  ASSERT_EQ(tahcutpatAddRampsTree(100.0, 0, 5.0, kTenDegrees, 1.0, tree), ST_OK);
+  EXPECT_EQ(passesOf(a).size(), 2u);
+  ASSERT_EQ(passesOf(b).size(), 2u);
+  checkRamp(passesOf(b)[0]->trace, inner->trace, {{12, 13}, kTenDegrees, 1.0 / std::sin(kTenDegrees), 100, false});
+  for (TraceNest *n : {outer, island, inner}) {
+    ringFree(&n->trace);
+    traceFreeNestList(&n->groups);
+  }
+  std::free(inner);
+  std::free(island);
+  std::free(outer);
+}
+
+TEST(TahcutpatExtendPassStarts, StartsFlaggedFourMoveBackUnlessTheyGouge) {
+  bsInitTolerances(1);
+  // A plate at 0 with a block rising to 5 over x in [-10, -2].
+  std::vector<testsupport::Triangle3> part;
+  testsupport::addRectangle(part, -30, -30, 30, 40, 0);
+  const auto block = testsupport::boxTriangles(-10, -5, -1, -2, 5, 5);
+  part.insert(part.end(), block.begin(), block.end());
+  testsupport::MillJob job(part, 2, 0, 0.01, 1);
+  ElemArray *projected = nullptr, *points = nullptr;
+  ASSERT_EQ(arrayCreateElem(int(sizeof(ProjPoint)), 100, 100, &projected), ST_OK);
+  ASSERT_EQ(arrayCreateElem(int(sizeof(Point3)), 2, 2, &points), ST_OK);
+  SegmentProjector *query = nullptr;
+  ASSERT_EQ(projCreateSegmentProjector(job.proj, projected, projAppendPoint, nullptr, &query), ST_OK);
+  const struct {
+    const char *name;
+    bool withProjector;
+    std::vector<P> pass;
+    P start;  // the first point afterwards
+  } cases[] = {
+      {"extended", true, {{0, 20, 0, 4}, {10, 20}}, {-3, 20, 0, 4}},
+      {"extended along a slanted start", false, {{0, 0, 0, 4}, {3, 4}}, {-1.8, -2.4, 0, 4}},
+      {"into the block", true, {{0, 0, 0, 4}, {10, 0}}, {0, 0, 0, 4}},
+      {"into the block, nothing to check against", false, {{0, 0, 0, 4}, {10, 0}}, {-3, 0, 0, 4}},
+      {"start on a loop (flags 3)", false, {{0, 20, 0, 3}, {10, 20}}, {0, 20, 0, 3}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    RampRegion region(testsupport::rectOf(-40, -40, 40, 40));
+    TraceGroup *g = region.addGroup(c.pass);
+    ASSERT_EQ(tahcutpatExtendPassStarts(c.withProjector ? query : nullptr, projected, 3.0, points, &region.node),
+              ST_OK);
+    const auto pts = pointsOf(passesOf(g)[0]->trace);
+    testsupport::expectXYZ(pts[0], c.start.x, c.start.y, c.start.z, 1e-12);
+    EXPECT_EQ(pts[0].flags, c.start.flags);
+    EXPECT_EQ(pts[1], c.pass[1]);
+  }
+  EXPECT_EQ(tahcutpatExtendPassStarts(query, projected, 3.0, points, nullptr), ST_OK);
+  projFreeSegmentProjector(&query);
+  arrayFree(projected);
+  arrayFree(points);
 }
