@@ -1,4 +1,7 @@
-// Ramp entries of region passes: ramps along a loop.
+// Ramp entries of region passes: ramps along a loop, zigzag ramps, the drivers that put them in
+// front of the passes, and extended pass starts.
+
+#include "milling/tahcutpat.h"
 
 #include <cmath>
 
@@ -6,7 +9,6 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "milling/pathoutput.h"
-#include "milling/tahcutpat.h"
 #include "trace/TraceArcFit.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_join.h"
