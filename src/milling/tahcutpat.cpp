@@ -137,3 +137,8 @@ int tahcutpatCutPatternNode(int unused1, int unused2, int boundaryPasses, int si
   mapSide(side, cutDirection, &startCorner, &oneWay);
   return patternNode(oneWay, startCorner, boundaryPasses, cutDirection, angle, stepover, further, node);
 }
+
+int tahcutpatAddRampsTree(double topZ, int zigzag, double legLength, double angle, double height, BsList tree) {
+  auto visit = [&](TraceNest *node, int) { return tahcutpatAddRamps(topZ, zigzag, legLength, angle, height, node); };
+  return walkTree(tree, 0, visit);
+}

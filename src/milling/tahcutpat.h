@@ -4,6 +4,7 @@
 // that has children of its own, the walk is applied to that child's children list; then the next
 // node. An empty tree builds nothing; the first failing node stops the walk.
 
+#include "core/array.h"
 #include "core/bslist.h"
 #include "trace/trace.h"
 #include "trace/tracenest.h"
@@ -40,3 +41,44 @@ int tahcutpatCutPattern(int oneWay, int side, int unused3, int unused4, int boun
 // The same mapping for one node alone (another side becomes the start corner, one-way).
 int tahcutpatCutPatternNode(int unused1, int unused2, int boundaryPasses, int side, int cutDirection, double angle,
                             double stepover, double further, int unused9, int unused10, TraceNest *node);
+
+// Ramp entries of region passes. A ramp is built from the pass start upward and stored running
+// downward so that it ends at the pass start. Angles in radians, heights absolute Z.
+
+// One step of a ramp along a loop: the new point has the XY of `next` and the height of
+// `previous` lifted along `lift` by slope times the XY distance; it is a copy of `next`'s record
+// with the new position. The running 3D length grows by the step; a step that would pass
+// maxLength is shortened to end exactly there. -3 (nothing appended) for a step not longer than
+// 1e-6.
+int tahcutpatRampStep(const TracePoint *previous, const TracePoint *next, double slope, const Point3 *lift,
+                      double maxLength, double *running, TracePoint *out, Trace *ring);
+// A ramp climbing from the loop point nearest the start at the angle for maxLength (3D), walked
+// against the direction of a closed loop, back and forth along an open one, then turned round to
+// end at the start. The ring is emptied first and stays empty when no ramp can be built. -2 for
+// a null loop or ring.
+int tahcutpatBuildRamp(const Point3 *start, const Trace *loop, double maxLength, double angle, Trace *ring);
+// tahcutpatBuildRamp clipped at topZ: the top end is cut exactly at topZ, a ramp wholly above it
+// is dropped. *out is set to null first; no ramp (status 0) when not enabled, for maxLength <= 0
+// or angle <= 0.
+int tahcutpatRampAlongLoop(double topZ, double startX, double startY, double startZ, const Trace *loop, int enabled,
+                           double maxLength, double angle, Trace **out);
+// A zigzag ramp over legs of length legLength back and forth along the straight start of the
+// pass, rising sin(angle) x legLength per leg until it has climbed `height`, the last leg cut
+// short at topZ. No ramp (status 0, *out null) when the rise per leg exceeds the height, the
+// straight start is shorter than legLength - 0.01, or the leg has no length. -2 for a null pass.
+int tahcutpatZigzagRamp(double topZ, const Trace *pass, double height, double legLength, double angle,
+                        Trace **out);
+// Puts a ramp in front of the first pass of every pass group of the node whose start lies on the
+// region boundary or an island between points with flags value 1: a zigzag ramp (code 108) when
+// asked for and it fits, else a ramp along that loop of length height / sin(angle) (code 107). A
+// null node returns 0; -7 stops the walk, ramps already placed stay.
+int tahcutpatAddRamps(double topZ, int zigzag, double legLength, double angle, double height, TraceNest *node);
+// tahcutpatAddRamps for every region of the tree (a node, then the regions inside its islands).
+int tahcutpatAddRampsTree(double topZ, int zigzag, double legLength, double angle, double height, BsList tree);
+struct SegmentProjector;
+// Moves the start of the first pass of every group of the node whose first point has flags
+// value 4 back along its start tangent by `distance`, unless the projector (may be null) finds
+// that the extension gouges the part; `projected` is the projector's work array. `points` is a
+// work array of Point3 (emptied). A null node returns 0.
+int tahcutpatExtendPassStarts(SegmentProjector *projector, ElemArray *projected, double distance, ElemArray *points,
+                              TraceNest *node);
