@@ -257,32 +257,33 @@ void freePayload(PostClsRecord *node) {
   node->payload = nullptr;
 }
 
-// One block of the store: records are cut from it front to back; blocks come zero-filled.
+// The header of a block of the store; its room follows at kRoomOffset. Records are cut from the
+// room front to back; blocks come zero-filled.
 struct StoreBlock {
   StoreBlock *next;
   size_t used;  // bytes of the room handed out
-  size_t size;  // bytes of room behind the header
-  alignas(kRoomAlign) unsigned char room[1];
+  size_t size;  // bytes of room
 };
 
+constexpr size_t kRoomOffset = (sizeof(StoreBlock) + kRoomAlign - 1) & ~(kRoomAlign - 1);
 constexpr size_t kFirstBlock = size_t(64) << 10;
 constexpr size_t kLargestBlock = size_t(4) << 20;
 
-// `bytes` of zero-filled room from the list's store (bytes a multiple of kRoomAlign); null
-// without memory.
+// `bytes` of zero-filled room from the list's store (bytes a multiple of kRoomAlign, at most
+// kLargestBlock); null without memory.
 void *storeTake(PostClsList *list, size_t bytes) {
+  if (bytes > kLargestBlock) return nullptr;
   auto *block = static_cast<StoreBlock *>(list->store);
   if (!block || block->size - block->used < bytes) {
-    size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
-    size = std::max(size, bytes);
-    auto *fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, offsetof(StoreBlock, room) + size));
+    const size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
+    auto *fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, kRoomOffset + size));
     if (!fresh) return nullptr;
     fresh->size = size;
     fresh->next = block;
     list->store = fresh;
     block = fresh;
   }
-  void *at = block->room + block->used;
+  void *at = reinterpret_cast<unsigned char *>(block) + kRoomOffset + block->used;
   block->used += bytes;
   return at;
 }
