@@ -26,6 +26,36 @@ bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The first `c` at or after `from`, or npos. Blocks are short: a plain loop beats a library
+// search's call.
+size_t findChar(std::string_view text, char c, size_t from) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] == c) return i;
+  }
+  return std::string_view::npos;
+}
+
+// 1 when the block moves a linear axis and no rotary one.
+int linearAxisOf(std::string_view format) {
+  static constexpr std::string_view kLinear[] = {"[NEXT_X]",        "[NEXT_Y]",        "[NEXT_Z]",
+                                                  "[NEXT_NONMDL_X]", "[NEXT_NONMDL_Y]", "[NEXT_NONMDL_Z]"};
+  static constexpr std::string_view kRotary[] = {"[ANGLE]",         "[ABS_ANGLE]",   "[ROTATION_AXIS]",
+                                                 "[ROTATION_MODE]", "[ROTATION_DIR]", "[ROTATION_FEEDVALUE]"};
+  bool linear = false;
+  for (size_t at = findChar(format, '[', 0); at != std::string_view::npos; at = findChar(format, '[', at + 1)) {
+    const std::string_view rest = format.substr(at);
+    if (rest.size() < 7) break;
+    if (rest[1] == 'N') {
+      for (std::string_view name : kLinear) linear = linear || rest.starts_with(name);
+    } else if (rest[1] == 'A' || rest[1] == 'R') {
+      for (std::string_view name : kRotary) {
+        if (rest.starts_with(name)) return 0;
+      }
+    }
+  }
+  return linear ? 1 : 0;
+}
+
 bool hasToken(std::string_view text, std::string_view name) { return text.find(name) != std::string_view::npos; }
 
 void chompNewlines(std::string *text) {
@@ -219,6 +249,7 @@ void formatBlock(const PostDefinition *post, int kind, std::string *t, PostVarTa
   w.assign(*t);
   out.clear();
   size_t start = 0;  // w begins here; what lies before went to the output
+  size_t from = 0;   // no '[' lies between start and here
   int s = 0;
   bool anyToken = false;
   bool rotary = false;
@@ -226,9 +257,9 @@ void formatBlock(const PostDefinition *post, int kind, std::string *t, PostVarTa
   if (tail > w.size()) tail = w.size();
 
   for (;;) {
-    const size_t open = w.find('[', start);
+    const size_t open = findChar(w, '[', from);
     if (open == std::string::npos || open >= w.size() - tail) break;
-    const size_t close = w.find(']', open + 1);
+    const size_t close = findChar(w, ']', open + 1);
     if (close == std::string::npos) break;
     anyToken = true;
     if (++substitutions > kPostMaxSubstitutions || w.size() > kMaxWorkChars) {
@@ -391,12 +422,16 @@ void formatBlock(const PostDefinition *post, int kind, std::string *t, PostVarTa
       out.append(w, start, bEnd - start);
       out.append(name);
       start = close + 1;
+      from = start;
       continue;
     }
+    // What the token leaves is searched again from where it stood.
     if (!rv.empty()) {
       w.replace(open, close + 1 - open, rv);
+      from = open;
     } else {
       w.erase(bEnd, close + 1 - bEnd);
+      from = bEnd;
     }
   }
   if (!anyToken) return;
@@ -508,23 +543,14 @@ int32_t postNextSequenceNumber(const PostDefinition *post) {
 }
 
 int postBlockHasLinearAxis(std::string_view format) {
-  static constexpr std::string_view kLinear[] = {"[NEXT_X]",        "[NEXT_Y]",        "[NEXT_Z]",
-                                                  "[NEXT_NONMDL_X]", "[NEXT_NONMDL_Y]", "[NEXT_NONMDL_Z]"};
-  static constexpr std::string_view kRotary[] = {"[ANGLE]",         "[ABS_ANGLE]",   "[ROTATION_AXIS]",
-                                                 "[ROTATION_MODE]", "[ROTATION_DIR]", "[ROTATION_FEEDVALUE]"};
-  bool linear = false;
-  for (size_t at = format.find('['); at != std::string_view::npos; at = format.find('[', at + 1)) {
-    const std::string_view rest = format.substr(at);
-    if (rest.size() < 7) break;
-    if (rest[1] == 'N') {
-      for (std::string_view name : kLinear) linear = linear || rest.starts_with(name);
-    } else if (rest[1] == 'A' || rest[1] == 'R') {
-      for (std::string_view name : kRotary) {
-        if (rest.starts_with(name)) return 0;
-      }
-    }
-  }
-  return linear ? 1 : 0;
+  // Moves ask about the same block again and again.
+  thread_local std::string lastFormat;
+  thread_local int lastAnswer = -1;
+  if (lastAnswer >= 0 && format == lastFormat) return lastAnswer;
+  lastAnswer = -1;
+  lastFormat.assign(format);
+  lastAnswer = linearAxisOf(format);
+  return lastAnswer;
 }
 
 void postAddPendingCoolant(std::string *text) {

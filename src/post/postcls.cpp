@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/array.h"
 #include "core/numtext.h"
 #include "core/status.h"
 
@@ -38,12 +39,13 @@ class LineSource {
 public:
   explicit LineSource(FILE *file) : file_(file), buffer_(new char[kBufferSize]) {}
 
-  // One line without its end (LF, CR LF or a lone CR). Characters beyond kMaxLine are read and
-  // dropped, and the line is reported as too long.
-  LineRead next(std::string *line) {
-    line->clear();
+  // One line without its end (LF, CR LF or a lone CR), valid until the next call. Characters
+  // beyond kMaxLine are read and dropped, and the line is reported as too long.
+  LineRead next(std::string_view *line) {
+    *line = {};
+    spill_.clear();
     if (at_ == end_ && !fill()) return LINE_END;
-    bool tooLong = false;
+    bool tooLong = false, spilled = false;
     for (;;) {
       const char *from = buffer_.get() + at_;
       const char *to = buffer_.get() + end_;
@@ -51,9 +53,26 @@ public:
       if (!stop) stop = to;
       if (const char *cr = static_cast<const char *>(std::memchr(from, '\r', size_t(stop - from)))) stop = cr;
       const size_t n = size_t(stop - from);
-      const size_t room = kMaxLine - line->size();
+      if (!spilled && stop != to && n <= kMaxLine) {
+        // The whole line lies in the buffer: handed out where it is, unless the buffer must be
+        // refilled to see whether a CR is followed by LF.
+        *line = std::string_view(from, n);
+        at_ = size_t(stop - buffer_.get()) + 1;
+        if (*stop == '\r') {
+          if (at_ < end_) {
+            if (buffer_[at_] == '\n') ++at_;
+          } else {
+            spill_.assign(from, n);
+            *line = spill_;
+            if (fill() && buffer_[at_] == '\n') ++at_;
+          }
+        }
+        return LINE_OK;
+      }
+      spilled = true;
+      const size_t room = kMaxLine - spill_.size();
       if (n > room) tooLong = true;
-      line->append(from, std::min(n, room));
+      spill_.append(from, std::min(n, room));
       if (stop == to) {
         at_ = end_;
         if (!fill()) break;
@@ -63,6 +82,7 @@ public:
       if (*stop == '\r' && (at_ < end_ || fill()) && buffer_[at_] == '\n') ++at_;
       break;
     }
+    *line = spill_;
     return tooLong ? LINE_TOO_LONG : LINE_OK;
   }
 
@@ -71,6 +91,7 @@ private:
   FILE *file_;
   std::unique_ptr<char[]> buffer_;
   size_t at_ = 0, end_ = 0;
+  std::string spill_;  // a line that runs across pieces of the file
 
   bool fill() {
     at_ = 0;
@@ -122,6 +143,7 @@ bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 // "nan", "inf" or "infinity" in any case, signed or not, as a whole word.
 bool isNonFiniteText(std::string_view s, size_t at) {
   if (at < s.size() && (s[at] == '+' || s[at] == '-')) ++at;
+  if (at == s.size() || ((s[at] | 0x20) != 'n' && (s[at] | 0x20) != 'i')) return false;
   size_t end = at;
   while (end < s.size() && isAlpha(s[end])) ++end;
   std::string letters;
@@ -222,16 +244,57 @@ size_t payloadSize(PostClsRecordType type) {
   return SIZE_MAX;
 }
 
-// A new node carries its payload in its own block, right behind the record; the block has room
-// for at least kInlineRoom payload bytes, so no other block can begin at that address. A node
-// reused from the spare list gets a payload block of its own.
+// A new node is cut from the list's store with its payload right behind the record; a node
+// reused from the spare list gets a payload block of its own. Such a block never begins right
+// behind its record: the record's room holds at least kInlineRoom payload bytes.
 constexpr size_t kInlineRoom = 16;
+constexpr size_t kRoomAlign = alignof(PostClsCircle);  // every payload holds doubles at most
 
 void *inlinePayload(PostClsRecord *node) { return reinterpret_cast<char *>(node) + sizeof(PostClsRecord); }
 
 void freePayload(PostClsRecord *node) {
   if (node->payload != inlinePayload(node)) std::free(node->payload);
   node->payload = nullptr;
+}
+
+// The header of a block of the store; its room follows at kRoomOffset. Records are cut from the
+// room front to back; blocks come zero-filled.
+struct StoreBlock {
+  StoreBlock *next;
+  size_t used;  // bytes of the room handed out
+  size_t size;  // bytes of room
+};
+
+constexpr size_t kRoomOffset = (sizeof(StoreBlock) + kRoomAlign - 1) & ~(kRoomAlign - 1);
+constexpr size_t kFirstBlock = size_t(64) << 10;
+constexpr size_t kLargestBlock = size_t(4) << 20;
+
+// `bytes` of zero-filled room from the list's store (bytes a multiple of kRoomAlign, at most
+// kLargestBlock); null without memory.
+void *storeTake(PostClsList *list, size_t bytes) {
+  if (bytes > kLargestBlock) return nullptr;
+  auto *block = static_cast<StoreBlock *>(list->store);
+  if (!block || block->size - block->used < bytes) {
+    const size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
+    auto *fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, kRoomOffset + size));
+    if (!fresh) return nullptr;
+    fresh->size = size;
+    fresh->next = block;
+    list->store = fresh;
+    block = fresh;
+  }
+  void *at = reinterpret_cast<unsigned char *>(block) + kRoomOffset + block->used;
+  block->used += bytes;
+  return at;
+}
+
+void freeStore(PostClsList *list) {
+  for (auto *block = static_cast<StoreBlock *>(list->store); block;) {
+    StoreBlock *next = block->next;
+    std::free(block);
+    block = next;
+  }
+  list->store = nullptr;
 }
 
 // A record whose payload has `size` bytes (zero-filled).
@@ -254,10 +317,10 @@ int allocRecord(PostClsRecordType type, size_t size, PostClsList *list, PostClsR
       }
     }
   } else {
-    // malloc and a clear: calloc passes by the allocator's per-thread cache.
-    void *block = std::malloc(sizeof(PostClsRecord) + std::max(size, kInlineRoom));
+    const size_t room = sizeof(PostClsRecord) + std::max(size, kInlineRoom);
+    if (room > SIZE_MAX - kRoomAlign) return STATUS_ERR(ST_NO_MEMORY);
+    void *block = storeTake(list, (room + kRoomAlign - 1) & ~(kRoomAlign - 1));
     if (!block) return STATUS_ERR(ST_NO_MEMORY);
-    std::memset(block, 0, sizeof(PostClsRecord) + size);
     node = static_cast<PostClsRecord *>(block);
     node->payload = size > 0 ? inlinePayload(node) : nullptr;
   }
@@ -268,13 +331,12 @@ int allocRecord(PostClsRecordType type, size_t size, PostClsList *list, PostClsR
   return ST_OK;
 }
 
+// Frees the payloads of the records; the records themselves go with the store.
 void freeRecords(BsList *list) {
   while (*list) {
     void *node = nullptr;
     if (bslistPopHead(list, &node) != ST_OK) break;
-    auto *record = static_cast<PostClsRecord *>(node);
-    freePayload(record);
-    std::free(record);
+    freePayload(static_cast<PostClsRecord *>(node));
   }
 }
 
@@ -317,11 +379,13 @@ public:
       : file_(file), lines_(file), list_(list), report_(report) {}
 
   int run() {
-    std::string line;
+    std::string held;  // the pending rest of a line while it is read
+    std::string_view line;
     while (true) {
       int number;
       if (hasPending_) {
-        line.swap(pending_);
+        held.swap(pending_);
+        line = held;
         hasPending_ = false;
         number = pendingLine_;
       } else {
@@ -480,18 +544,26 @@ private:
   // --- statements
 
   int statement(int number, std::string_view text) {
-    if (text.find_first_not_of("/, \t") == std::string_view::npos) return ST_OK;  // no word
+    // Plain loops: the library's searches call memchr on the set for every character.
+    const auto isSeparator = [](char c) { return c == '/' || c == ','; };
+    size_t start = 0;
+    while (start < text.size() && (isSeparator(text[start]) || text[start] == ' ' || text[start] == '\t')) ++start;
+    if (start == text.size()) return ST_OK;  // no word
     sawStatement_ = true;
-    size_t start = text.find_first_not_of("/,");
+    start = 0;
+    while (start < text.size() && isSeparator(text[start])) ++start;
     Statement &s = current_;
     s.line = number;
     s.text = text;
-    size_t sep = text.find_first_of("/,", start);
+    size_t sep = start;
+    while (sep < text.size() && !isSeparator(text[sep])) ++sep;
+    if (sep == text.size()) sep = std::string_view::npos;
     s.word = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
     s.rest = sep != std::string_view::npos ? text.substr(sep + 1) : std::string_view();
     splitItems(s.rest, &s.items);
 
     const std::string_view w = s.word;
+    if (w == "GOTO") return gotoStatement(s);  // most statements are moves
     if (w == "TOOL") return tool(s);
     if (w == "MSYS") return msys(s);
     if (w == "ROTAXS") return vector3(s, list_->rotaryAxis);
@@ -507,7 +579,6 @@ private:
     if (w == "TLCHPT") return tlchpt(s);
     if (w == "STKBOX") return stkbox(s);
     if (w == "PAINT") return paint(s);
-    if (w == "GOTO") return gotoStatement(s);
     if (w == "CIRCLE" || w == "HPARMS" || w == "SPARMS") return circle(s);
     if (w == "ROTABL") return rotabl(s);
     if (w == "HELIX" || w == "SPIRAL") return helixSpiral(s);
@@ -519,8 +590,13 @@ private:
 
   // TOOL takes the next whitespace-separated word of the file, "<any>/<name>,TOOL,<tool name>";
   // the rest of the line that holds it is read as the next line.
-  int tool(const Statement &s) {
-    std::string line;
+  int tool(const Statement &statement) {
+    // The lines read below may take the room the TOOL line was read into.
+    const std::string toolText(statement.text);
+    Statement s;
+    s.line = statement.line;
+    s.text = toolText;
+    std::string_view line;
     std::string_view word;
     int wordLine = 0;
     while (word.empty()) {
@@ -930,10 +1006,7 @@ int clsPostRecycleRecord(PostClsList *list, PostClsRecord **record) {
   if (node->next != node || node->prev != node) return STATUS_ERR(ST_BAD_ARGS);  // still on a list
   freePayload(node);
   *record = nullptr;
-  if (!list) {
-    std::free(node);
-    return STATUS_ERR(ST_BAD_ARGS);
-  }
+  if (!list) return STATUS_ERR(ST_BAD_ARGS);  // the node stays in its list's store
   return bslistAppend(node, &list->spare);
 }
 
@@ -941,6 +1014,7 @@ int clsPostFree(PostClsList **list) {
   if (!list || !*list) return ST_OK;
   freeRecords(&(*list)->records);
   freeRecords(&(*list)->spare);
+  freeStore(*list);
   std::free(*list);
   *list = nullptr;
   return ST_OK;

@@ -53,8 +53,9 @@ enum PostClsFeedKind : int32_t {
   PCLS_FEED_TRANSFER = 7,
 };
 
-// One record: list links, type and its payload (zero-filled; none for RAPID). The payload may
-// share the record's block: records are made and freed by the functions below only.
+// One record: list links, type and its payload (zero-filled; none for RAPID). Records are cut
+// from blocks the list owns and the payload may share the record's room: records are made and
+// freed by the functions below only, and a record lives as long as its list.
 struct PostClsRecord {
   void *next;
   void *prev;
@@ -72,6 +73,7 @@ struct PostClsList {
   BsList spare;           // recycled nodes, reused first
   double rotaryAxis[3];   // ROTAXS
   double rotaryCentre[3]; // ROTCTR
+  void *store;            // the blocks the records are cut from, freed with the list
 };
 
 // Payloads.

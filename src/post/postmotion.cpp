@@ -9,6 +9,7 @@
 #include "post/postcls.h"
 #include "post/ppg.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -135,7 +136,7 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
   t.assign(buf, size_t(p - buf));
   const bool belowOne = std::fabs(x) < 0.99999999999999;
   if (keepPoint != 0) {
-    if (t.find('.') == std::string::npos) t.push_back('.');
+    if (std::find(t.begin(), t.end(), '.') == t.end()) t.push_back('.');
   } else if (!t.empty() && t.back() == '.') {
     t.pop_back();
     if (t.empty()) t.assign(1, '0');

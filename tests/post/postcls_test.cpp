@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -582,6 +583,108 @@ TEST(PostClsRecords, RecycledNodesAreReusedAndFreedWithTheList) {
   EXPECT_EQ(clsPostAllocRecord(static_cast<PostClsRecordType>(8), r.list, &none), ST_BAD_ARGS);
   EXPECT_EQ(clsPostAllocRecord(PCLS_GOTO, nullptr, &none), ST_BAD_ARGS);
   EXPECT_EQ(none, nullptr);
+}
+
+// Records are cut from blocks of the list: many records of every size keep their own values, in
+// file order, each payload aligned for its doubles.
+TEST(PostClsRecords, ManyRecordsOfMixedSizesKeepTheirValues) {
+  constexpr int kStatements = 20000;
+  std::string text;
+  for (int n = 0; n < kStatements; ++n) {
+    switch (n % 4) {
+      case 0: text += numtextString("GOTO/%d,%d.5,-%d\n", n, n, n); break;
+      case 1: text += "PPRINT/" + std::string(size_t(n % 37 + 1), char('a' + n % 26)) + "\n"; break;
+      case 2: text += numtextString("CIRCLE/%d,0,0,0,0,1,%d\n", n, n % 50 + 1); break;
+      default: text += "RAPID\n"; break;
+    }
+  }
+  Read r;
+  readText(text + "FINI\n", &r);
+  ASSERT_EQ(r.status, ST_OK);
+  ASSERT_EQ(r.records.size(), size_t(kStatements));
+  for (int n = 0; n < kStatements; ++n) {
+    const PostClsRecord *rec = r.records[size_t(n)];
+    SCOPED_TRACE(n);
+    if (rec->payload) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(rec->payload) % alignof(double), 0u);
+    }
+    switch (n % 4) {
+      case 0: {
+        ASSERT_EQ(rec->type, PCLS_GOTO);
+        const auto *q = static_cast<const PostClsPoint *>(rec->payload);
+        EXPECT_EQ(q->x, double(n));
+        EXPECT_EQ(q->y, n + 0.5);
+        EXPECT_EQ(q->z, -double(n));
+        break;
+      }
+      case 1: {
+        ASSERT_EQ(rec->type, PCLS_POST_WORD);
+        const auto *w = static_cast<const PostClsPostWord *>(rec->payload);
+        EXPECT_STREQ(w->major, "PPRINT");
+        EXPECT_EQ(std::string(w->minor), std::string(size_t(n % 37 + 1), char('a' + n % 26)));
+        break;
+      }
+      case 2: {
+        ASSERT_EQ(rec->type, PCLS_CIRCLE);
+        const auto *c = static_cast<const PostClsCircle *>(rec->payload);
+        EXPECT_EQ(c->x, double(n));
+        EXPECT_EQ(c->k, 1.0);
+        EXPECT_EQ(c->radius, double(n % 50 + 1));
+        break;
+      }
+      default:
+        ASSERT_EQ(rec->type, PCLS_RAPID);
+        EXPECT_EQ(rec->payload, nullptr);
+        break;
+    }
+  }
+}
+
+// The file is read in pieces of 64 KiB: a line, a CR LF pair or TOOL and its name lying across
+// the end of a piece read as anywhere else.
+TEST(PostClsGolden, StatementsAcrossTheEndOfAReadPiece) {
+  constexpr size_t kPiece = 65536;
+  for (const char *eol : {"\n", "\r\n", "\r"}) {
+    const std::string e(eol);
+    const std::string tail = "GOTO/1.5,2.5,3.5" + e + "TOOL" + e + "P/NAME,TOOL,T1" + e + "GOTO/4,5,6" + e + "FINI" + e;
+    for (size_t before = 0; before <= tail.size(); ++before) {
+      SCOPED_TRACE(std::string(eol == std::string("\n") ? "LF" : eol == std::string("\r") ? "CR" : "CR LF") +
+                   " piece ends " + std::to_string(before) + " characters into the statements");
+      // RAPID lines, then one post word whose length puts the piece's end where wanted.
+      std::string text;
+      const size_t fill = kPiece - before;
+      while (fill - text.size() > 600) text += "RAPID" + e;
+      const size_t word = fill - text.size() - e.size();
+      ASSERT_GE(word, 8u);
+      text += "PPRINT/" + std::string(word - 7, 'w') + e;
+      ASSERT_EQ(text.size(), fill);
+      const size_t rapids = (text.size() - word - e.size()) / (5 + e.size());
+      Read r;
+      readText(text + tail, &r);
+      ASSERT_EQ(r.status, ST_OK);
+      EXPECT_EQ(r.warnings, 0) << r.listFile;
+      ASSERT_EQ(r.records.size(), rapids + 3);
+      const auto *first = static_cast<const PostClsPoint *>(r.records[rapids + 1]->payload);
+      const auto *second = static_cast<const PostClsPoint *>(r.records[rapids + 2]->payload);
+      ASSERT_EQ(r.records[rapids + 1]->type, PCLS_GOTO);
+      ASSERT_EQ(r.records[rapids + 2]->type, PCLS_GOTO);
+      EXPECT_EQ(first->x, 1.5);
+      EXPECT_EQ(first->z, 3.5);
+      EXPECT_EQ(second->y, 5.0);
+      EXPECT_STREQ(r.list->name, "NAME");
+      EXPECT_STREQ(r.list->toolName, "T1");
+    }
+    // TOOL with no name before the end of the file: the warning shows the TOOL line, although
+    // the blank lines searched for the name filled the buffer again.
+    std::string text;
+    while (text.size() < kPiece - 40) text += "RAPID" + e;
+    text += "TOOL" + e;
+    while (text.size() < 2 * kPiece + 200) text += "   " + e;
+    Read r;
+    readText(text, &r);
+    ASSERT_EQ(r.status, ST_OK);
+    EXPECT_NE(r.listFile.find("skipped (TOOL without a name): TOOL\n"), std::string::npos) << eol;
+  }
 }
 
 TEST(PostClsRecords, ApplyMsysMapsPointsAxesAndCentresOnce) {
