@@ -14,6 +14,17 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SPINDARA_POISON_RECORDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPINDARA_POISON_RECORDS 1
+#endif
+#endif
+#ifdef SPINDARA_POISON_RECORDS
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/array.h"
 #include "core/numtext.h"
 #include "core/status.h"
@@ -266,13 +277,21 @@ struct StoreBlock {
 };
 
 constexpr size_t kRoomOffset = (sizeof(StoreBlock) + kRoomAlign - 1) & ~(kRoomAlign - 1);
+// Under the address sanitizer the room not handed out stays poisoned and every record is
+// followed by a gap, so a record overrunning into the next one is caught as a heap overrun was.
+#ifdef SPINDARA_POISON_RECORDS
+constexpr size_t kRecordGap = 16;
+#else
+constexpr size_t kRecordGap = 0;
+#endif
 constexpr size_t kFirstBlock = size_t(64) << 10;
 constexpr size_t kLargestBlock = size_t(4) << 20;
 
-// `bytes` of zero-filled room from the list's store (bytes a multiple of kRoomAlign, at most
-// kLargestBlock); null without memory.
+// `bytes` of zero-filled room from the list's store (at most kLargestBlock); null without memory.
 void *storeTake(PostClsList *list, size_t bytes) {
-  if (bytes > kLargestBlock) return nullptr;
+  if (bytes > kLargestBlock - kRecordGap - kRoomAlign) return nullptr;
+  const size_t exact = bytes;
+  bytes = (bytes + kRecordGap + kRoomAlign - 1) & ~(kRoomAlign - 1);
   auto *block = static_cast<StoreBlock *>(list->store);
   if (!block || block->size - block->used < bytes) {
     const size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
@@ -282,15 +301,26 @@ void *storeTake(PostClsList *list, size_t bytes) {
     fresh->next = block;
     list->store = fresh;
     block = fresh;
+#ifdef SPINDARA_POISON_RECORDS
+    ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char *>(fresh) + kRoomOffset, size);
+#endif
   }
   void *at = reinterpret_cast<unsigned char *>(block) + kRoomOffset + block->used;
   block->used += bytes;
+#ifdef SPINDARA_POISON_RECORDS
+  ASAN_UNPOISON_MEMORY_REGION(at, exact);
+#else
+  (void)exact;
+#endif
   return at;
 }
 
 void freeStore(PostClsList *list) {
   for (auto *block = static_cast<StoreBlock *>(list->store); block;) {
     StoreBlock *next = block->next;
+#ifdef SPINDARA_POISON_RECORDS
+    ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<unsigned char *>(block) + kRoomOffset, block->size);
+#endif
     std::free(block);
     block = next;
   }
@@ -317,9 +347,9 @@ int allocRecord(PostClsRecordType type, size_t size, PostClsList *list, PostClsR
       }
     }
   } else {
+    if (size > kLargestBlock) return STATUS_ERR(ST_NO_MEMORY);
     const size_t room = sizeof(PostClsRecord) + std::max(size, kInlineRoom);
-    if (room > SIZE_MAX - kRoomAlign) return STATUS_ERR(ST_NO_MEMORY);
-    void *block = storeTake(list, (room + kRoomAlign - 1) & ~(kRoomAlign - 1));
+    void *block = storeTake(list, room);
     if (!block) return STATUS_ERR(ST_NO_MEMORY);
     node = static_cast<PostClsRecord *>(block);
     node->payload = size > 0 ? inlinePayload(node) : nullptr;

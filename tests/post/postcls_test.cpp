@@ -640,6 +640,21 @@ TEST(PostClsRecords, ManyRecordsOfMixedSizesKeepTheirValues) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Records share blocks: a write past a record's payload is still caught as an overrun.
+TEST(PostClsRecordsDeathTest, WritingPastARecordIsCaught) {
+  Read r;
+  readText("GOTO/1,2,3\nGOTO/4,5,6\nFINI\n", &r);
+  ASSERT_EQ(r.status, ST_OK);
+  ASSERT_EQ(r.records.size(), 2u);
+  auto *first = static_cast<unsigned char *>(r.records[0]->payload);
+  // Within the record: fine. A few bytes past its end: the sanitizer stops the program.
+  volatile unsigned char *p = first;
+  p[sizeof(PostClsPoint) - 1] = 0;
+  EXPECT_DEATH(p[sizeof(PostClsPoint) + 8] = 1, "use-after-poison|heap-buffer-overflow");
+}
+#endif
+
 // The file is read in pieces of 64 KiB: a line, a CR LF pair or TOOL and its name lying across
 // the end of a piece read as anywhere else.
 TEST(PostClsGolden, StatementsAcrossTheEndOfAReadPiece) {
