@@ -6,6 +6,7 @@
 #include "post/Tab.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstdlib>
 
 namespace {
@@ -144,6 +145,23 @@ std::string PpgSampleOfLines(const std::string &format, PostVarTable *table) {
     out += "\r\n";
   }
   return out;
+}
+
+std::string PpgHelpFileIn(const std::string &programFolder, const std::string &language) {
+  const std::string folder = programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
+  const std::string own = folder + "Help/PPGHelp" + language + ".htb";
+  if (!language.empty() && ppgFileExists(own.c_str())) return own;
+  return folder + "Help/PPGHelp.htb";
+}
+
+std::string PpgStartupMessage(const std::string &path) {
+  int missing = 1, unreadable = 1, badHeader = 1;
+  ppgCheckFile(path.c_str(), &missing, &unreadable, &badHeader);
+  std::error_code ec;
+  if (missing && !std::filesystem::exists(path, ec)) return path + "\nwas not found.";
+  if (unreadable) return path + "\nPermission is denied.";
+  if (badHeader) return path + "   is Broken";
+  return {};
 }
 
 PpgSheetModel::PpgSheetModel() = default;
