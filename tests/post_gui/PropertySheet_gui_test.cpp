@@ -345,12 +345,13 @@ TEST_F(SheetWindow, F1AndHelpAskForThePagesTopic) {
   pressButton(sheet, wxID_HELP);
   ASSERT_NE(sheet->variablesList(), nullptr);
   pressButton(sheet->variablesList(), kListHelp);
+  pressKey(sheet->variablesList(), WXK_F1);
   std::vector<int> topics;
   for (const auto &[book, topic] : help.asked) {
     EXPECT_EQ(book, sheet->model().helpFile);
     topics.push_back(topic);
   }
-  EXPECT_EQ(topics, (std::vector<int>{107, 108, 108, 136, 158}));
+  EXPECT_EQ(topics, (std::vector<int>{107, 108, 108, 136, 158, 158}));
   EXPECT_TRUE(sheet->model().helpFile.ends_with("/Help/PPGHelp.htb")) << sheet->model().helpFile;
 }
 

@@ -4,6 +4,7 @@
 #include "core/status.h"
 #include "post/MStr.h"
 #include "post/Tab.h"
+#include "post/ZQPostGen/PpgStrings.h"
 
 #include <charconv>
 #include <filesystem>
@@ -106,7 +107,7 @@ bool PpgListPlacement::Place(int presentLeft, int presentTop, int presentRight, 
   return true;
 }
 
-std::string PpgSheetCaption(const std::string &path) { return std::string(kPpgCaption) + nameOf(path); }
+std::string PpgSheetCaption(const std::string &path) { return PpgString(102) + nameOf(path); }
 
 std::string PpgVersionQuestion(int readResult, const PostInformation &info) {
   std::string q = "Version Information";
@@ -158,9 +159,9 @@ std::string PpgStartupMessage(const std::string &path) {
   int missing = 1, unreadable = 1, badHeader = 1;
   ppgCheckFile(path.c_str(), &missing, &unreadable, &badHeader);
   std::error_code ec;
-  if (missing && !std::filesystem::exists(path, ec)) return path + "\nwas not found.";
-  if (unreadable) return path + "\nPermission is denied.";
-  if (badHeader) return path + "   is Broken";
+  if (missing && !std::filesystem::exists(path, ec)) return path + "\n" + PpgString(115);
+  if (unreadable) return path + "\n" + PpgString(114);
+  if (badHeader) return path + "   " + PpgString(110);
   return {};
 }
 
@@ -200,7 +201,7 @@ bool PpgSheetModel::LoadFile(PpgSheetUi *ui) {
   if (missing || unreadable) {
     ui->Message(path + "   Cannot Read Default ");
   } else if (badHeader) {
-    ui->Message(path + "   is Broken");
+    ui->Message(path + "   " + PpgString(110));
     return false;
   }
   ppgSetDefaults(post);
@@ -212,7 +213,7 @@ bool PpgSheetModel::LoadFile(PpgSheetUi *ui) {
     return true;
   }
   // A file that cannot be read through is not edited: a save would lose what was not read.
-  ui->Message(path + "   is Broken");
+  ui->Message(path + "   " + PpgString(110));
   return false;
 }
 

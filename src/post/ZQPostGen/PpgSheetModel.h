@@ -13,7 +13,6 @@ struct PostVarTable;
 
 inline constexpr double kPpgSavedVersion = 3.0;
 inline constexpr double kPpgSavedMacroVersion = 1.02;
-inline constexpr const char *kPpgCaption = "Post-Processor Generator   ";
 
 // What the sheet asks of its window.
 class PpgSheetUi {

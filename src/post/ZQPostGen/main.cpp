@@ -1,6 +1,7 @@
 // ZQPostGen: the post definition editor. A definition file named on the command line opens in the
 // editor sheet; otherwise the user picks one.
 #include "post/ZQPostGen/PpgSheetModel.h"
+#include "post/ZQPostGen/PpgStrings.h"
 #include "post/ZQPostGen/wx/PPGPropertySheet.h"
 #include "post/ZQPostGen/wx/VariableListDlg.h"
 
@@ -18,7 +19,10 @@ std::string definitionToEdit(const std::string &argument) {
   std::error_code ec;
   if (!argument.empty() && std::filesystem::is_regular_file(argument, ec)) return argument;
   const wxString folder = std::filesystem::is_directory(argument, ec) ? wxString::FromUTF8(argument) : wxString();
-  wxFileDialog dialog(nullptr, "Read File Name", folder, wxString(), "Quor Vane Post-Processor File (*.spm)|*.spm",
+  // The filter's trailing "||" ends the list in other toolkits; wx wants none.
+  wxString filter = wxString::FromUTF8(PpgString(118));
+  while (filter.EndsWith("|")) filter.RemoveLast();
+  wxFileDialog dialog(nullptr, wxString::FromUTF8(PpgString(120)), folder, wxString(), filter,
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
@@ -35,11 +39,11 @@ class CPostGenApp : public wxApp {
     if (path.empty()) return false;
     const std::string problem = PpgStartupMessage(path);
     if (!problem.empty()) {
-      wxMessageBox(wxString::FromUTF8(problem), wxString::FromUTF8(kPpgCaption), wxOK);
+      wxMessageBox(wxString::FromUTF8(problem), wxString::FromUTF8(PpgString(102)), wxOK);
       return false;
     }
     auto *sheet = new CPPGPropertySheet();
-    if (sheet->Create(nullptr, std::string(kPpgCaption) + wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string())) {
+    if (sheet->Create(nullptr, PpgString(102) + wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string())) {
       sheet->model().path = path;
       if (sheet->model().LoadFile(sheet)) {
         sheet->model().PostToPages();

@@ -1,6 +1,7 @@
 #include "post/ZQPostGen/wx/PPGPages.h"
 
 #include "post/ZQPostGen/PpgIds.h"
+#include "post/ZQPostGen/PpgStrings.h"
 #include "post/ZQPostGen/wx/PPGPropertySheet.h"
 #include "post/ZQPostGen/wx/PpgValidators.h"
 #include "post/ZQPostGen/wx/VariableListDlg.h"
@@ -310,8 +311,8 @@ void CPPVariable::BindControls() {
   if (!list_) return;
   list_->SetBackgroundColour(wxColour(200, 200, 200));
   list_->SetForegroundColour(*wxBLACK);
-  list_->InsertColumn(0, "Variable", wxLIST_FORMAT_LEFT, 250);
-  list_->InsertColumn(1, "Value", wxLIST_FORMAT_LEFT, 113);
+  list_->InsertColumn(0, PpgString(149), wxLIST_FORMAT_LEFT, 250);
+  list_->InsertColumn(1, PpgString(150), wxLIST_FORMAT_LEFT, 113);
 }
 
 void CPPVariable::SetActive() {
@@ -327,7 +328,7 @@ void CPPVariable::FillList() {
   for (const PpgListRow &r : variables_->Rows()) {
     const long at = list_->InsertItem(row, wxString::FromUTF8(r.first));
     if (at < 0) {
-      sheet_->Message(kPpgCaption);
+      sheet_->Message(PpgString(102));
       break;
     }
     list_->SetItem(at, 1, wxString::FromUTF8(r.second));

@@ -2,6 +2,7 @@
 
 #include "core/status.h"
 #include "post/ZQPostGen/PpgIds.h"
+#include "post/ZQPostGen/PpgStrings.h"
 #include "post/ZQPostGen/wx/VariableListDlg.h"
 
 #include <wx/bookctrl.h>
@@ -183,11 +184,11 @@ void CPPGPropertySheet::DestroyVariablesList() {
 // ---- PpgSheetUi
 
 void CPPGPropertySheet::Message(const std::string &text) {
-  wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(kPpgCaption), wxOK, this);
+  wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(PpgString(102)), wxOK, this);
 }
 
 bool CPPGPropertySheet::AskYesNo(const std::string &text) {
-  return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(kPpgCaption), wxYES_NO, this) == wxYES;
+  return wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(PpgString(102)), wxYES_NO, this) == wxYES;
 }
 
 bool CPPGPropertySheet::ValidateActivePage() {
