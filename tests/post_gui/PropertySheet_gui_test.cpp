@@ -235,6 +235,7 @@ TEST_F(SheetWindow, EditsOnBothPagesAreSavedAsTheirRecord) {
   ASSERT_EQ(book()->GetSelection(), 1);
   EXPECT_EQ(control<wxTextCtrl>(motion(), kRapidBlock)->GetValue(), "[G_CODE][NEXT_Z]\n[NEXT_X][NEXT_Y]\n");
   control<wxTextCtrl>(motion(), kLinearCode)->SetValue("G01");
+  EXPECT_TRUE(control<wxTextCtrl>(motion(), kLinearSample)->GetValue().StartsWith("G01"));
   control<wxTextCtrl>(motion(), kRapidBlock)->SetValue("[G_CODE][NEXT_Z]\n\n[G_CODE][NEXT_X][NEXT_Y]\n");
   spin(control<wxSpinButton>(motion(), kScaleXSpin), wxEVT_SPIN_UP);
   EXPECT_EQ(control<wxTextCtrl>(motion(), kScaleX)->GetValue(), "1.0001");
@@ -375,6 +376,8 @@ TEST_F(SheetWindow, RightClickInTheRapidBlockListsVariablesAndActivationInsertsA
   CVariableListDlg *list = sheet->variablesList();
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->IsShown());
+  wxTextCtrl *sample = control<wxTextCtrl>(motion(), kRapidSample);
+  const wxString sampleBefore = sample->GetValue();
   edit->SetInsertionPoint(8);  // after the first [G_CODE]
   wxMouseEvent rightDown(wxEVT_RIGHT_DOWN);
   rightDown.SetEventObject(edit);
@@ -392,6 +395,9 @@ TEST_F(SheetWindow, RightClickInTheRapidBlockListsVariablesAndActivationInsertsA
   EXPECT_EQ(edit->GetValue(), "[G_CODE][NEXT_X][NEXT_Z]\n[NEXT_X][NEXT_Y]\n");
   // The page took the insertion as a change of its block.
   EXPECT_TRUE(saveEnabled());
+  // and previews it: one more word on the first line, every name expanded.
+  EXPECT_NE(sample->GetValue(), sampleBefore);
+  EXPECT_EQ(sample->GetValue().Find('['), wxNOT_FOUND) << sample->GetValue();
   EXPECT_EQ(static_cast<PpgMotionModel *>(motion()->model())->rapidBlock(),
             "[G_CODE][NEXT_X][NEXT_Z]\r\n[NEXT_X][NEXT_Y]\r\n");
   // Leaving the page hides the list.

@@ -80,6 +80,7 @@ bool CPPGPage::KillActive() { return Validate(); }
 void CPPGPage::ChangeStep() {
   if (filling_ || !model_->initialised) return;
   Commit();
+  AfterChange();
   model_->Changed();
   sheet_->PageChanged();
 }
@@ -230,6 +231,11 @@ void CPPMotion::ApplyRules() {
   EnableControl(kTrailingZeros, motion_->IsEnabled(kTrailingZeros));
   if (auto *s = wxDynamicCast(Control(kDecimalPlacesSpin), wxSpinButton))
     s->SetValue(std::clamp<int32_t>(motion_->values().NumOfDecimalPlaces, 0, 32767));
+}
+
+void CPPMotion::AfterChange() {
+  UpdateSample();
+  EnableControl(kTrailingZeros, motion_->IsEnabled(kTrailingZeros));
 }
 
 void CPPMotion::InitPage() {

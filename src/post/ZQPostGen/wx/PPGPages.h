@@ -33,6 +33,8 @@ class CPPGPage : public wxPanel {
  protected:
   virtual void BindControls() = 0;
   virtual void ApplyRules() {}
+  // The page's own refresh after a counted change.
+  virtual void AfterChange() {}
   // Enables control id and its label.
   void EnableControl(int id, bool on);
   // One change by the user: counted, Save enabled.
@@ -70,6 +72,7 @@ class CPPMotion : public CPPGPage {
  protected:
   void BindControls() override;
   void ApplyRules() override;
+  void AfterChange() override;
 
  private:
   void OnBlockText(wxCommandEvent &);

@@ -16,7 +16,11 @@ CPPGPropertySheet::CPPGPropertySheet(std::unique_ptr<PpgHelpViewer> help) : help
   if (!help_) help_ = std::make_unique<PpgHtmlHelp>();
 }
 
-CPPGPropertySheet::~CPPGPropertySheet() { DestroyVariablesList(); }
+CPPGPropertySheet::~CPPGPropertySheet() {
+  DestroyVariablesList();
+  // The pages and their validators point into the models: they go first.
+  DestroyChildren();
+}
 
 bool CPPGPropertySheet::Create(wxWindow *parent, const std::string &caption) {
   if (model_.Init() != ST_OK) return false;
