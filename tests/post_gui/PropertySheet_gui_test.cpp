@@ -11,6 +11,7 @@
 #include "post/ZQPostGen/wx/VariableListDlg.h"
 #include "post/ppg.h"
 #include "post_gui/gui_pump.h"
+#include "post_gui/sheet_script.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,11 @@
 #include <utility>
 #include <vector>
 
+using testsupport::HelpLog;
 using testsupport::pumpUntil;
+using testsupport::ScriptedSheet;
+using testsupport::click;
+using testsupport::pressButton;
 using namespace ppgid;
 
 namespace {
@@ -93,53 +98,11 @@ std::string expectedFile(const std::string &fixture, const std::string &out,
   return slurp(out);
 }
 
-struct HelpLog {
-  std::vector<std::pair<std::string, int>> asked;
-};
-
-struct RecordingHelp : PpgHelpViewer {
-  HelpLog *log;
-  explicit RecordingHelp(HelpLog *l) : log(l) {}
-  bool ShowTopic(const std::string &book, int topic) override {
-    log->asked.emplace_back(book, topic);
-    return true;
-  }
-};
-
-// The real sheet with its message boxes and file dialog answered by the test.
-class ScriptedSheet : public CPPGPropertySheet {
- public:
-  explicit ScriptedSheet(HelpLog *log) : CPPGPropertySheet(std::make_unique<RecordingHelp>(log)) {}
-  std::vector<std::string> messages, questions;
-  bool yes = true;
-  int saveAsAsked = 0;
-  std::string saveAsPath;  // empty: the dialog is cancelled
-  void Message(const std::string &text) override { messages.push_back(text); }
-  bool AskYesNo(const std::string &text) override {
-    questions.push_back(text);
-    return yes;
-  }
-  bool AskSaveAsPath(const std::string &, const std::string &, std::string *chosen) override {
-    ++saveAsAsked;
-    if (saveAsPath.empty()) return false;
-    *chosen = saveAsPath;
-    return true;
-  }
-};
-
 template <class T>
 T *control(CPPGPage *page, int id) {
   T *c = wxDynamicCast(page->FindWindow(id), T);
   EXPECT_NE(c, nullptr) << "control " << id;
   return c;
-}
-
-// A click as the control reports it.
-void click(wxWindow *c, wxEventType type) {
-  wxCommandEvent event(type, c->GetId());
-  event.SetEventObject(c);
-  event.SetInt(1);
-  c->GetEventHandler()->ProcessEvent(event);
 }
 
 void check(wxCheckBox *box, bool on) {
@@ -156,12 +119,6 @@ void spin(wxSpinButton *button, wxEventType type) {
   wxSpinEvent event(type, button->GetId());
   event.SetEventObject(button);
   button->GetEventHandler()->ProcessEvent(event);
-}
-
-void pressButton(wxWindow *sheet, int id) {
-  wxWindow *button = sheet->FindWindow(id);
-  ASSERT_NE(button, nullptr);
-  click(button, wxEVT_BUTTON);
 }
 
 void pressKey(wxWindow *target, int key) {
@@ -412,7 +369,7 @@ TEST(HelpBook, EveryTopicOfTheWindowsResolves) {
   HelpLog log;
   ScriptedSheet *sheet = new ScriptedSheet(&log);
   ASSERT_TRUE(sheet->Create(nullptr, "sheet"));
-  std::vector<int> topics{kVariablesList};
+  std::vector<int> topics{kVariablesList, kPostList};
   for (size_t i = 0; i < sheet->pageCount(); ++i) topics.push_back(sheet->page(i)->topic());
   sheet->Destroy();
   wxFileSystem fs;

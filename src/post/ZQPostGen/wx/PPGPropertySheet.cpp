@@ -123,7 +123,11 @@ void CPPGPropertySheet::OnCloseBox(wxCloseEvent &event) {
 
 void CPPGPropertySheet::OnSave() { model_.Save(this); }
 
-void CPPGPropertySheet::OnSaveAs() { model_.SaveAs(this); }
+void CPPGPropertySheet::OnSaveAs() {
+  const std::string before = model_.path;
+  model_.SaveAs(this);
+  if (model_.path != before && onSavedAs) onSavedAs(model_.path);
+}
 
 void CPPGPropertySheet::OnClose() {
   if (!model_.Close(this)) return;

@@ -9,6 +9,7 @@
 
 #include <wx/propdlg.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,8 @@ class CPPGPropertySheet : public wxPropertySheetDialog, public PpgSheetUi {
   // The help of a topic (the Help button: the sheet's helpContext).
   void ShowHelp(int topic);
   bool closed() const { return closed_; }
+  // Told the new path after a Save As that chose one (the post list follows it).
+  std::function<void(const std::string &)> onSavedAs;
 
   void CreateVariablesList();
   void RefreshVariablesList(CVarEdit *target);

@@ -5,6 +5,7 @@
 #include "post/ZQPostGen/PpgStrings.h"
 
 #include <wx/button.h>
+#include <wx/image.h>
 #include <wx/xrc/xmlres.h>
 
 void InitPpgXmlResources();  // generated from res/*.xrc
@@ -12,6 +13,8 @@ void InitPpgXmlResources();  // generated from res/*.xrc
 void PpgLoadResources() {
   static bool loaded = false;
   if (loaded) return;
+  // The splash picture is a compiled-in PNG.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxXmlResource::Get()->InitAllHandlers();
   InitPpgXmlResources();
   loaded = true;
