@@ -9,6 +9,7 @@ inline constexpr int kGeneralPage = 107;
 inline constexpr int kMotionPage = 108;
 inline constexpr int kVariablesPage = 136;
 inline constexpr int kVariablesList = 158;
+inline constexpr int kPostList = 132;
 
 // General page.
 inline constexpr int kExtension = 1002;
@@ -72,5 +73,11 @@ inline constexpr int kListAdd = 1121;
 inline constexpr int kListUndo = 1124;
 inline constexpr int kListUndoAll = 1123;
 inline constexpr int kListHelp = 9;
+
+// Post list.
+inline constexpr int kListEdit = 1104;
+inline constexpr int kListPath = 1106;
+inline constexpr int kListBrowse = 1107;
+inline constexpr int kListFiles = 1110;
 
 }  // namespace ppgid

@@ -4,8 +4,10 @@
 #include "core/status.h"
 #include "post/MStr.h"
 #include "post/Tab.h"
+#include "post/ZQPostGen/PpgStrings.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstdlib>
 
 namespace {
@@ -105,7 +107,7 @@ bool PpgListPlacement::Place(int presentLeft, int presentTop, int presentRight, 
   return true;
 }
 
-std::string PpgSheetCaption(const std::string &path) { return std::string(kPpgCaption) + nameOf(path); }
+std::string PpgSheetCaption(const std::string &path) { return PpgString(102) + nameOf(path); }
 
 std::string PpgVersionQuestion(int readResult, const PostInformation &info) {
   std::string q = "Version Information";
@@ -146,6 +148,23 @@ std::string PpgSampleOfLines(const std::string &format, PostVarTable *table) {
   return out;
 }
 
+std::string PpgHelpFileIn(const std::string &programFolder, const std::string &language) {
+  const std::string folder = programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
+  const std::string own = folder + "Help/PPGHelp" + language + ".htb";
+  if (!language.empty() && ppgFileExists(own.c_str())) return own;
+  return folder + "Help/PPGHelp.htb";
+}
+
+std::string PpgStartupMessage(const std::string &path) {
+  int missing = 1, unreadable = 1, badHeader = 1;
+  ppgCheckFile(path.c_str(), &missing, &unreadable, &badHeader);
+  std::error_code ec;
+  if (missing && !std::filesystem::exists(path, ec)) return path + "\n" + PpgString(115);
+  if (unreadable) return path + "\n" + PpgString(114);
+  if (badHeader) return path + "   " + PpgString(110);
+  return {};
+}
+
 PpgSheetModel::PpgSheetModel() = default;
 
 PpgSheetModel::~PpgSheetModel() {
@@ -182,7 +201,7 @@ bool PpgSheetModel::LoadFile(PpgSheetUi *ui) {
   if (missing || unreadable) {
     ui->Message(path + "   Cannot Read Default ");
   } else if (badHeader) {
-    ui->Message(path + "   is Broken");
+    ui->Message(path + "   " + PpgString(110));
     return false;
   }
   ppgSetDefaults(post);
@@ -194,7 +213,7 @@ bool PpgSheetModel::LoadFile(PpgSheetUi *ui) {
     return true;
   }
   // A file that cannot be read through is not edited: a save would lose what was not read.
-  ui->Message(path + "   is Broken");
+  ui->Message(path + "   " + PpgString(110));
   return false;
 }
 

@@ -13,7 +13,6 @@ struct PostVarTable;
 
 inline constexpr double kPpgSavedVersion = 3.0;
 inline constexpr double kPpgSavedMacroVersion = 1.02;
-inline constexpr const char *kPpgCaption = "Post-Processor Generator   ";
 
 // What the sheet asks of its window.
 class PpgSheetUi {
@@ -72,6 +71,7 @@ class PpgSheetModel {
   PostVarSlots sampleSlots{};
   PostVarSlots explanationSlots{};
   int helpContext = 107;
+  std::string helpFile;
   PpgPageValues pages;
 
  protected:
@@ -102,3 +102,10 @@ std::string PpgVersionQuestion(int readResult, const PostInformation &info);
 // followed by CR LF (empty lines give nothing); an empty format gives an empty sample.
 std::string PpgSampleOfLine(const std::string &format, PostVarTable *table);
 std::string PpgSampleOfLines(const std::string &format, PostVarTable *table);
+
+// The help book in a program folder: "Help/PPGHelp" + language + ".htb" when that file can be
+// read, else "Help/PPGHelp.htb".
+std::string PpgHelpFileIn(const std::string &programFolder, const std::string &language);
+// Before the sheet opens a file named at start-up: "was not found.", "Permission is denied." or
+// "is Broken" after the path; empty when the file may be loaded.
+std::string PpgStartupMessage(const std::string &path);

@@ -327,4 +327,31 @@ TEST(PpgSheetTables, ExplanationsFollowTheCatalogue) {
   EXPECT_EQ(sheet.helpContext, 107);
 }
 
+TEST(PpgStartup, FileNamedAtStartIsCheckedBeforeLoading) {
+  testsupport::TempDir dir;
+  spit(dir.at("broken.spm"), "//not a post definition\r\n");
+  spit(dir.at("locked.spm"), slurp(kSample));
+  std::filesystem::permissions(dir.at("locked.spm"), std::filesystem::perms::none);
+  // Permissions do not stop every user (root reads anything): that case only where they hold.
+  const bool lockHolds = !std::ifstream(dir.at("locked.spm")).is_open();
+  struct Case {
+    std::string path, message;
+  };
+  std::vector<Case> cases = {{kSample, ""},
+                             {dir.at("missing.spm"), dir.at("missing.spm") + "\nwas not found."},
+                             {dir.at("broken.spm"), dir.at("broken.spm") + "   is Broken"}};
+  if (lockHolds) cases.push_back({dir.at("locked.spm"), dir.at("locked.spm") + "\nPermission is denied."});
+  for (const Case &c : cases) EXPECT_EQ(PpgStartupMessage(c.path), c.message) << c.path;
+}
+
+TEST(PpgHelpBook, TheUsersLanguageFirstThenTheCommonBook) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir.at("Help"));
+  spit(dir.at("Help/PPGHelpDEU.htb"), "book");
+  EXPECT_EQ(PpgHelpFileIn(dir.path, "DEU"), dir.at("Help/PPGHelpDEU.htb"));
+  EXPECT_EQ(PpgHelpFileIn(dir.path + "/", "DEU"), dir.at("Help/PPGHelpDEU.htb"));
+  EXPECT_EQ(PpgHelpFileIn(dir.path, "FRA"), dir.at("Help/PPGHelp.htb"));
+  EXPECT_EQ(PpgHelpFileIn(dir.path, ""), dir.at("Help/PPGHelp.htb"));
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include "post/ZQPostGen/PpgIds.h"
 #include "post/ZQPostGen/PpgPageModels.h"
+#include "post/ZQPostGen/PpgStrings.h"
 
 #include <wx/button.h>
+#include <wx/image.h>
 #include <wx/xrc/xmlres.h>
 
 void InitPpgXmlResources();  // generated from res/*.xrc
@@ -11,6 +13,8 @@ void InitPpgXmlResources();  // generated from res/*.xrc
 void PpgLoadResources() {
   static bool loaded = false;
   if (loaded) return;
+  // The splash picture is a compiled-in PNG.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxXmlResource::Get()->InitAllHandlers();
   InitPpgXmlResources();
   loaded = true;
@@ -64,8 +68,8 @@ bool CVariableListDlg::Create(wxWindow *parent) {
   if (!list_) return false;
   list_->SetBackgroundColour(wxColour(200, 200, 200));
   list_->SetForegroundColour(*wxBLACK);
-  list_->InsertColumn(0, "Variable", wxLIST_FORMAT_LEFT, 115);
-  list_->InsertColumn(1, "Explanation", wxLIST_FORMAT_LEFT, 198);
+  list_->InsertColumn(0, PpgString(149), wxLIST_FORMAT_LEFT, 115);
+  list_->InsertColumn(1, PpgString(156), wxLIST_FORMAT_LEFT, 198);
 
   // The list keeps its margins on all four sides; the buttons stay where they are.
   Attach(ppgid::kVariableList, TopKind, AttachParentNear, LeftKind, AttachParentNear, RightKind, AttachParentNear,
@@ -83,6 +87,13 @@ bool CVariableListDlg::Create(wxWindow *parent) {
   Bind(wxEVT_BUTTON, &CVariableListDlg::OnUndoAll, this, ppgid::kListUndoAll);
   Bind(wxEVT_BUTTON, &CVariableListDlg::OnHelp, this, ppgid::kListHelp);
   Bind(wxEVT_LIST_ITEM_ACTIVATED, &CVariableListDlg::OnActivated, this, ppgid::kVariableList);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &event) {
+    if (event.GetKeyCode() == WXK_F1 && !event.HasAnyModifiers()) {
+      if (onHelp) onHelp(ppgid::kVariablesList);
+      return;
+    }
+    event.Skip();
+  });
   return true;
 }
 
