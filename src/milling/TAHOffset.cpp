@@ -8,6 +8,7 @@
 #include "core/bslist.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "milling/tahcutpat.h"
 #include "trace/TraceOffset.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_intersect.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr double kZero = 1e-14;
 constexpr double kHalfPi = 1.5707963267948866;
+// Legs not longer than this give no ramp; nor do more legs than kMaxLegs.
+constexpr double kShortLeg = 1e-6;
+constexpr double kMaxLegs = 1e6;
 
 // Pass codes of the ramp and link nodes.
 constexpr int32_t kCodeLink = 102;
@@ -30,7 +34,6 @@ constexpr int32_t kCodeHelixRamp = 109;
 TracePoint *rec(RingNode *node) { return static_cast<TracePoint *>(node->data); }
 Point3 pos(const TracePoint *p) { return {p->x, p->y, p->z}; }
 double distXY(const Point3 &a, const Point3 &b) { return std::hypot(a.x - b.x, a.y - b.y); }
-double dist3(const Point3 &a, const Point3 &b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
 
 RingNode *firstNode(const Trace *t) { return static_cast<RingNode *>(t->used); }
 RingNode *lastNode(const Trace *t) { return firstNode(t)->prev; }
@@ -47,126 +50,6 @@ int appendXYZ(const Point3 &p, Trace *ramp) {
   t.y = p.y;
   t.z = p.z;
   return ringAppend(ramp, &t);
-}
-
-// A copy of a loop point's record at a new place; a ramp runs along chords, so no arc flag.
-int appendFrom(const TracePoint &record, const Point3 &p, Trace *ramp) {
-  TracePoint t = record;
-  t.flags &= ~TRACE_POINT_ARC;
-  t.x = p.x;
-  t.y = p.y;
-  t.z = p.z;
-  return ringAppend(ramp, &t);
-}
-
-// Climbs along the loop from its point nearest to the start, at the slope of the angle, until the
-// 3D length reaches the maximum; then turned round so that it ends at the start. Closed loops are
-// walked against their direction, open loops back and forth from the nearest point onwards.
-int buildRampAlongLoop(const Point3 &start, const Trace *loop, double maxLength, double angle, Trace *ramp) {
-  ringReleaseAll(ramp);
-  if (!loop->used || std::sin(angle) <= kZero) return ST_OK;
-  const double slope = std::tan(angle);
-  Point3 closest{};
-  double distance = 0.0, param = 0.0;
-  TracePoint *record0 = nullptr;
-  RingNode *startNode = nullptr, *nextNode = nullptr;
-  int status =
-      traceGetClosestPointXY(&start, loop, &closest, &distance, &param, &record0, nullptr, &startNode, &nextNode);
-  if (status != ST_OK) return status;
-  if (!record0 || !startNode) return ST_OK;
-  const TracePoint firstRecord = *record0;
-  if ((status = appendFrom(firstRecord, closest, ramp)) != ST_OK) return status;
-
-  const bool closed = traceIsClosedXY(loop) != 0;
-  RingNode *head = firstNode(loop), *tail = lastNode(loop);
-  int direction = closed ? -1 : 1;
-  RingNode *node = closed ? startNode : (nextNode ? nextNode : startNode);
-  Point3 previous = closest;
-  double running = 0.0;
-  const int limit = ringCount(loop) + 2;
-  int idle = 0;
-  while (running < maxLength && idle <= limit) {
-    const Point3 target = pos(rec(node));
-    const double dxy = distXY(previous, target);
-    Point3 next{target.x, target.y, previous.z + slope * dxy};
-    const double step = dist3(previous, next);
-    if (step > 1e-6) {
-      idle = 0;
-      if (running + step > maxLength - kZero) {
-        const double f = (maxLength - running) / step;
-        next = {previous.x + f * (next.x - previous.x), previous.y + f * (next.y - previous.y),
-                previous.z + f * (next.z - previous.z)};
-        running = maxLength;
-      } else {
-        running += step;
-      }
-      if ((status = appendFrom(*rec(node), next, ramp)) != ST_OK) return status;
-      previous = next;
-    } else {
-      ++idle;
-    }
-    if (running >= maxLength) break;
-    // The next loop point of the walk.
-    if (closed) {
-      node = node->prev;
-    } else if (direction > 0) {
-      if (node == tail) {
-        direction = -1;
-        node = node != head ? node->prev : node;
-      } else {
-        node = node->next;
-      }
-    } else {
-      if (node == head) {
-        direction = 1;
-        node = node != tail ? node->next : node;
-      } else {
-        node = node->prev;
-      }
-    }
-  }
-  if ((status = ringReverse(ramp)) != ST_OK) return status;
-  if (dist3(pos(rec(lastNode(ramp))), start) > 1e-6) status = appendFrom(firstRecord, start, ramp);
-  return status;
-}
-
-// The ramp along a loop clipped at the top height; *out null when none is left.
-int rampAlongLoop(double topZ, const Point3 &start, const Trace *loop, int enabled, double maxLength, double angle,
-                  Trace **out) {
-  *out = nullptr;
-  if (!enabled || maxLength <= 0.0 || angle <= 0.0) return ST_OK;
-  if (!loop) return STATUS_ERR(ST_BAD_ARGS);
-  Trace *ramp = nullptr;
-  int status = ringCreate(int(sizeof(TracePoint)), &ramp);
-  if (status != ST_OK) return status;
-  if ((status = buildRampAlongLoop(start, loop, maxLength, angle, ramp)) != ST_OK || ringCount(ramp) < 2) {
-    ringFree(&ramp);
-    return status;
-  }
-  int above = 0;
-  const int count = ringCount(ramp);
-  for (RingNode *n = firstNode(ramp);;) {
-    if (rec(n)->z > topZ) ++above;
-    n = n->next;
-    if (n == firstNode(ramp)) break;
-  }
-  if (above == count) {
-    ringFree(&ramp);
-    return ST_OK;
-  }
-  if (above > 0) {
-    while (rec(firstNode(ramp)->next)->z > topZ) ringReleaseNode(firstNode(ramp), ramp);
-    RingNode *first = firstNode(ramp);
-    TracePoint *a = rec(first), *b = rec(first->next);
-    if (a->z > topZ) {
-      const double f = (a->z - topZ) / (a->z - b->z);
-      a->x += f * (b->x - a->x);
-      a->y += f * (b->y - a->y);
-      a->z = topZ;
-    }
-  }
-  *out = ramp;
-  return ST_OK;
 }
 
 // 1 when the trace crosses the region's loop or one of its islands.
@@ -290,7 +173,7 @@ int TAHOffsetHelixRamp(TraceNest *region, double topZ, Trace *loop, double depth
     if (status == ST_OK) status = crossesRegion(region, static_cast<TraceListNode *>(circle)->trace, &crosses);
     if (status == ST_OK && !crosses) status = insideRegion(region, c0, &inside);
     if (status == ST_OK && !crosses && inside)
-      status = rampAlongLoop(topZ, p, static_cast<TraceListNode *>(circle)->trace, 1, length, angle, ramp);
+      status = tahcutpatRampAlongLoop(topZ, p.x, p.y, p.z, static_cast<TraceListNode *>(circle)->trace, 1, length, angle, ramp);
     traceFreeList(&circle);
   }
   arrayFree(points);
@@ -302,9 +185,9 @@ int TAHOffsetLinearRamp(TraceNest *region, double topZ, Trace *loop, double dept
   if (!loop) return STATUS_ERR(ST_BAD_ARGS);
   if (!ramp) return STATUS_ERR(ST_BAD_ARGS);
   *ramp = nullptr;
-  if (!(angle > kZero && angle < kHalfPi) || !region || !region->trace || !(legLength > kZero)) return ST_OK;
+  if (!(angle > kZero && angle < kHalfPi) || !region || !region->trace || !(legLength > kShortLeg)) return ST_OK;
   const double rise = std::sin(angle) * legLength;
-  if (rise > depth) return ST_OK;
+  if (!(rise <= depth) || !(depth / rise <= kMaxLegs)) return ST_OK;
   Point3 p{}, t{};
   traceGetEndFrame(0, loop, &p, &t);
   for (int side = 0; side < 2; ++side) {
@@ -324,7 +207,7 @@ int TAHOffsetLinearRamp(TraceNest *region, double topZ, Trace *loop, double dept
       if (next.z > topZ) {
         const double f = (topZ - current.z) * legLength / rise;
         next = {current.x + f * dir.x, current.y + f * dir.y, topZ};
-        status = appendXYZ(next, built);
+        if (f > 0.0) status = appendXYZ(next, built);
         break;
       }
       status = appendXYZ(next, built);
@@ -333,7 +216,7 @@ int TAHOffsetLinearRamp(TraceNest *region, double topZ, Trace *loop, double dept
       dir = {-dir.x, -dir.y, -dir.z};
     }
     if (status == ST_OK) status = ringReverse(built);
-    if (status != ST_OK) {
+    if (status != ST_OK || ringCount(built) < 2) {
       ringFree(&built);
       return status;
     }
@@ -363,12 +246,12 @@ int TAHOffsetPathRamp(TraceNest *region, double topZ, double offsetDistance, Tra
       status = insideRegion(region, mid, &inside);
     if (status == ST_OK && offset && !crosses && inside) {
       status = traceSetStartNearestTo(offset, loop);
-      if (status == ST_OK) status = rampAlongLoop(topZ, p, offset, 1, length, angle, ramp);
+      if (status == ST_OK) status = tahcutpatRampAlongLoop(topZ, p.x, p.y, p.z, offset, 1, length, angle, ramp);
     }
     traceFreeList(&offsets);
     if (status != ST_OK || *ramp) return status;
   }
-  return rampAlongLoop(topZ, p, loop, 1, length, angle, ramp);
+  return tahcutpatRampAlongLoop(topZ, p.x, p.y, p.z, loop, 1, length, angle, ramp);
 }
 
 int TAHOffsetAddRampEntries(double topZ, double offsetDistance, int rampKind, double legLength, double angle,

@@ -40,3 +40,24 @@ int tahcutpatCutPattern(int oneWay, int side, int unused3, int unused4, int boun
 // The same mapping for one node alone (another side becomes the start corner, one-way).
 int tahcutpatCutPatternNode(int unused1, int unused2, int boundaryPasses, int side, int cutDirection, double angle,
                             double stepover, double further, int unused9, int unused10, TraceNest *node);
+
+// Ramp entries of region passes. A ramp is built from the pass start upward and stored running
+// downward so that it ends at the pass start. Angles in radians, heights absolute Z.
+
+// One step of a ramp along a loop: the new point has the XY of `next` and the height of
+// `previous` lifted along `lift` by slope times the XY distance; it is a copy of `next`'s record
+// with the new position. The running 3D length grows by the step; a step that would pass
+// maxLength is shortened to end exactly there. -3 (nothing appended) for a step not longer than
+// 1e-6.
+int tahcutpatRampStep(const TracePoint *previous, const TracePoint *next, double slope, const Point3 *lift,
+                      double maxLength, double *running, TracePoint *out, Trace *ring);
+// A ramp climbing from the loop point nearest the start at the angle for maxLength (3D), walked
+// against the direction of a closed loop, back and forth along an open one, then turned round to
+// end at the start. The ring is emptied first and stays empty when no ramp can be built. -2 for
+// a null loop or ring.
+int tahcutpatBuildRamp(const Point3 *start, const Trace *loop, double maxLength, double angle, Trace *ring);
+// tahcutpatBuildRamp clipped at topZ: the top end is cut exactly at topZ, a ramp wholly above it
+// is dropped. *out is set to null first; no ramp (status 0) when not enabled, for maxLength <= 0
+// or angle <= 0.
+int tahcutpatRampAlongLoop(double topZ, double startX, double startY, double startZ, const Trace *loop, int enabled,
+                           double maxLength, double angle, Trace **out);

@@ -9,6 +9,7 @@
 #include "core/bslist.h"
 #include "core/status.h"
 #include "support/alloc_limit.h"
+#include "support/region_shape.h"
 #include "support/trace_build.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_measure.h"
@@ -255,4 +256,48 @@ TEST(TAHOffsetAddRampEntries, FallsBackToThePathRamp) {
   ASSERT_EQ(TAHOffsetAddRampEntries(2.0, 1.0, 8, 5.0, 0.0009, 2.0, 2.0, &flat.node), ST_OK);
   EXPECT_EQ(nodesOf(f).size(), 1u);
   EXPECT_EQ(TAHOffsetAddRampEntries(2.0, 1.0, 8, 5.0, 0.2, 2.0, 2.0, nullptr), ST_OK);
+}
+
+TEST(TAHOffsetAddRampEntries, RampsStayInsideTheRegionAndFallBackInTurn) {
+  // A 100 x 60 pocket with two square islands; the ramps are judged against the walls alone.
+  testsupport::Shape shape;
+  shape.outer = testsupport::flatRectOf(0, 0, 100, 60);
+  shape.boxes = {testsupport::flatRectOf(20, 22, 36, 38), testsupport::flatRectOf(60, 22, 76, 38)};
+  const std::vector<std::vector<P>> islands = {square(20, 22, 36, 38, true), square(60, 22, 76, 38, true)};
+  const struct Case {
+    const char *name;
+    int kind;
+    double helixRadius, legLength;
+    std::vector<P> pass;
+    int32_t code;
+  } cases[] = {
+      {"helix blocked by the wall on the left, built on the right", 8, 5, 10, {{5, 20}, {5, 40}}, 109},
+      {"helix blocked on both sides: ramp along the pass", 8, 7, 10, {{10, 30}, {10, 50}}, 107},
+      {"linear ramp fits ahead", 7, 5, 15, {{40, 5}, {50, 5}}, 108},
+      {"linear ramp blocked both ways: ramp along the pass", 7, 5, 15, {{48, 30}, {55, 30}}, 107},
+      {"short loop: ramp along its offset", 0, 5, 10, square(45, 45, 48, 48), 107},
+      {"loop round an island", 0, 5, 10, square(58, 20, 78, 40, true), 107},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Region region(square(0, 0, 100, 60), islands);
+    TraceGroup *g = region.addGroup({c.pass});
+    ASSERT_EQ(TAHOffsetAddRampEntries(3.0, 1.0, c.kind, c.legLength, kTenDegrees, 3.0, c.helixRadius, &region.node),
+              ST_OK);
+    const auto nodes = nodesOf(g);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0]->motionType, c.code);
+    const auto ramp = pointsOf(nodes[0]->trace);
+    ASSERT_GE(ramp.size(), 2u);
+    EXPECT_NEAR(ramp.front().z, 3.0, 1e-9);
+    testsupport::expectXYZ(ramp.back(), c.pass[0].x, c.pass[0].y, 0.0, 1e-9);
+    for (size_t i = 0; i + 1 < ramp.size(); ++i) {
+      EXPECT_LE(ramp[i + 1].z, ramp[i].z + 1e-12);
+      for (int k = 0; k <= 20; ++k) {
+        const double x = ramp[i].x + (ramp[i + 1].x - ramp[i].x) * k / 20.0;
+        const double y = ramp[i].y + (ramp[i + 1].y - ramp[i].y) * k / 20.0;
+        EXPECT_TRUE(shape.inMaterial(x, y) || shape.wallDistance(x, y) <= 1e-6) << i << ": " << x << ", " << y;
+      }
+    }
+  }
 }
