@@ -595,7 +595,7 @@ int TraceUncutRestFromCoverage(double level, int side, double unused, double cen
     if (status != ST_OK) return;
     TraceList runs = nullptr, offsets = nullptr;
     int has1 = 0, has2 = 0;
-    status = TAHScanSplitBySide(loop->trace, &runs, &has1, &has2);
+    status = TAHScanSplitByKind(loop->trace, &runs, &has1, &has2);
     bslistForEach<TraceListNode>(runs, [&](TraceListNode *run) {
       if (status != ST_OK || !run->trace || traceIsClosed(run->trace)) return;
       const bool boundary = run->motionType == 1;
