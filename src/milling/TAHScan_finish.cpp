@@ -644,8 +644,8 @@ int writeLead(bool in, const TAHScanFinishSettings *s, double topZ, SegmentProje
   Trace *lead = nullptr;
   int status = buildLead(in, kind, in ? s->leadInDistance : s->leadOutDistance, P, T, projector, &lead);
   if (status != ST_OK || !lead) return status;
-  int gouges = 0;
-  status = pathoutputTraceGougesAway(in ? 0 : 1, lead, projector, &gouges);
+  int gouges = 0;   // without a projector no gouge test is made
+  if (projector) status = pathoutputTraceGougesAway(in ? 0 : 1, lead, projector, &gouges);
   if (status == ST_OK && !gouges) {
     TraceListNode pass{};
     pass.trace = lead;

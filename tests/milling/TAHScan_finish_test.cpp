@@ -536,6 +536,44 @@ TEST(TAHScanLinkSegment, LinksOnlyWithinTwoToolRadii) {
   arrayFree(out);
 }
 
+// Leads between two levels of a tree: none where the link from the upper loop's end reaches the
+// lower loop's start, a lead-out above and a lead-in below where the gap was too long for a link.
+TEST(TAHScanWriteTreeDown, LeadsOnlyWhereNoLinkJoinsTheLevels) {
+  for (bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "linked" : "gap");
+    testsupport::OwnedTrace upper(testsupport::rectOf(0, 0, 10, 10, 2)), lower(testsupport::rectOf(0, 0, 10, 10, 1));
+    TraceNest *top = bslistNewRecord<TraceNest>(), *child = bslistNewRecord<TraceNest>();
+    top->trace = upper.t;
+    child->trace = lower.t;
+    bslistAppend(child, &top->children);
+    auto *group = bslistNewRecord<TraceGroup>();
+    bslistAppend(group, &top->groups);
+    if (linked) {
+      TraceListNode *link = nullptr;
+      ASSERT_EQ(traceListCreateNode(testsupport::traceOf({{0, 0, 2}, {0, 0, 1}}), &link), ST_OK);
+      link->motionType = 102;
+      bslistAppend(link, &group->traces);
+    }
+    ClsList *cl = nullptr;
+    ASSERT_EQ(clsCreate(&cl), ST_OK);
+    ASSERT_EQ(clsAddPostWord("MOTION", "START", cl), ST_OK);
+    TAHScanFinishSettings settings{};
+    settings.entryKind = settings.exitKind = 5;
+    settings.leadInDistance = settings.leadOutDistance = 1.0;
+    ASSERT_EQ(TAHScanWriteTreeDown(&settings, 20.0, nullptr, nullptr, nullptr, top, cl), ST_OK);
+    const Written w = readPath(cl);
+    ASSERT_EQ(w.loops.size(), 2u);
+    EXPECT_TRUE(w.loops[0].leadIn);
+    EXPECT_EQ(w.loops[0].leadOut, !linked);
+    EXPECT_EQ(w.loops[1].leadIn, !linked);
+    EXPECT_TRUE(w.loops[1].leadOut);
+    EXPECT_EQ(w.links, linked ? 1 : 0);
+    clsFree(&cl);
+    BsList tree = top;
+    traceFreeNestTree(&tree);
+  }
+}
+
 // A level left without sections between levels with sections does not stop the clean-up: the
 // levels below it are still oriented (material on the right) and clipped to the region.
 TEST(TAHScanCleanLevels, ALevelWithoutSectionsDoesNotStopTheLevelsBelow) {
