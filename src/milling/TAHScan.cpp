@@ -25,7 +25,8 @@
 
 namespace {
 
-int sideOf(const TracePoint *point) { return (point->flags & TRACE_POINT_WALL) ? 1 : 2; }
+// Kind of a point when a loop is cut into runs: bit 0x01 kind 1, anything else kind 2.
+int kindOf(const TracePoint *point) { return (point->flags & 0x01) ? 1 : 2; }
 
 // A trace of the given points; the end points lose the arc flag.
 int makeRun(const std::vector<const TracePoint *> &points, Trace **out) {
@@ -41,10 +42,10 @@ int makeRun(const std::vector<const TracePoint *> &points, Trace **out) {
 
 }  // namespace
 
-int TAHScanSplitBySide(const Trace *trace, TraceList *out, int *hasSide1, int *hasSide2) {
-  if (!trace || !out || !hasSide1 || !hasSide2) return STATUS_ERR(ST_BAD_ARGS);
-  *hasSide1 = 0;
-  *hasSide2 = 0;
+int TAHScanSplitByKind(const Trace *trace, TraceList *out, int *hasKind1, int *hasKind2) {
+  if (!trace || !out || !hasKind1 || !hasKind2) return STATUS_ERR(ST_BAD_ARGS);
+  *hasKind1 = 0;
+  *hasKind2 = 0;
   std::vector<const TracePoint *> points;
   if (const RingNode *first = static_cast<const RingNode *>(trace->used)) {
     const RingNode *node = first;
@@ -53,22 +54,38 @@ int TAHScanSplitBySide(const Trace *trace, TraceList *out, int *hasSide1, int *h
       node = node->next;
     } while (node != first);
   }
-  for (const TracePoint *point : points) (sideOf(point) == 1 ? *hasSide1 : *hasSide2) = 1;
-  if (!*hasSide1 || !*hasSide2) return ST_OK;
+  // Pure kinds first: a point flagged exactly 1 or exactly 2, or a piece start ("other").
+  bool kind1 = false, kind2 = false, other = false;
+  for (const TracePoint *point : points) {
+    if (point->flags == 1) kind1 = true;
+    else if (point->flags == 2) kind2 = true;
+    else if (point->flags & TRACE_POINT_PIECE_START) other = true;
+  }
+  if (kind1 && !kind2 && !other) {
+    *hasKind1 = 1;
+    return ST_OK;
+  }
+  if (!kind1 && !other) {
+    *hasKind2 = kind2 ? 1 : 0;
+    return ST_OK;
+  }
 
-  // Runs as [begin, end) index ranges of one side.
+  // Runs as [begin, end) index ranges of one kind.
   std::vector<std::pair<size_t, size_t>> runs;
   for (size_t i = 0; i < points.size();) {
     size_t j = i + 1;
-    while (j < points.size() && sideOf(points[j]) == sideOf(points[i])) ++j;
+    while (j < points.size() && kindOf(points[j]) == kindOf(points[i])) ++j;
     runs.emplace_back(i, j);
     i = j;
   }
   std::vector<std::vector<const TracePoint *>> pieces;
-  for (const auto &[begin, end] : runs) pieces.emplace_back(points.begin() + long(begin), points.begin() + long(end));
-  std::vector<int> sides;
-  for (const auto &run : runs) sides.push_back(sideOf(points[run.first]));
-  if (pieces.size() > 1 && sides.back() == sides.front()) {
+  std::vector<int> kinds;
+  for (const auto &[begin, end] : runs) {
+    pieces.emplace_back(points.begin() + long(begin), points.begin() + long(end));
+    kinds.push_back(kindOf(points[begin]));
+    (kinds.back() == 1 ? *hasKind1 : *hasKind2) = 1;
+  }
+  if (pieces.size() > 1 && kinds.back() == kinds.front()) {
     // The last run goes round the seam into the first; a repeated seam point is kept once.
     std::vector<const TracePoint *> merged = pieces.back();
     const TracePoint *last = merged.back();
@@ -77,7 +94,7 @@ int TAHScanSplitBySide(const Trace *trace, TraceList *out, int *hasSide1, int *h
     merged.insert(merged.end(), pieces.front().begin() + (repeated ? 1 : 0), pieces.front().end());
     pieces.front() = std::move(merged);
     pieces.pop_back();
-    sides.pop_back();
+    kinds.pop_back();
   }
 
   TraceList made = nullptr;
@@ -91,7 +108,7 @@ int TAHScanSplitBySide(const Trace *trace, TraceList *out, int *hasSide1, int *h
       traceFreeList(&made);
       return status;
     }
-    node->motionType = sides[i];
+    node->motionType = kinds[i];
     bslistAppend(node, &made);
   }
   if (made) return bslistAppendList(made, out);

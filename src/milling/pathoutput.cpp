@@ -879,6 +879,12 @@ int pathoutputTraceGouges(const Trace *trace, SegmentProjector *query, int *goug
   return traceGouges(-1, trace, query, gouges);
 }
 
+int pathoutputChooseLeadSide(const Point3 *point, const Point3 *direction, SegmentProjector *query,
+                             const int *sideFlag, int *side) {
+  if (!point || !direction || !side) return STATUS_ERR(ST_BAD_ARGS);
+  return chooseLeadSide(*point, *direction, query, sideFlag, side);
+}
+
 int pathoutputTraceGougesAway(int whichEnd, const Trace *trace, SegmentProjector *query, int *gouges) {
   return traceGouges(whichEnd == 0 ? 0 : 1, trace, query, gouges);
 }

@@ -87,6 +87,10 @@ int pathoutputLeadGouges(int skipStart, const ElemArray *lead, SegmentProjector 
                          int *gouges);
 // The highest valid tool height along the segment, -DBL_MAX when nothing is hit.
 int pathoutputLinkMaxHeight(const Point3 *a, const Point3 *b, SegmentProjector *query, double *height);
+// The side of a side lead at the point for the direction of travel: *side 0 left, 1 right (the
+// lower side, or by the side flag without a query). -2 for null arguments.
+int pathoutputChooseLeadSide(const Point3 *point, const Point3 *direction, SegmentProjector *query,
+                             const int *sideFlag, int *side);
 // Gouge tests of traces (arcs linearized within the lead tolerance); `whichEnd` 0 ignores the
 // points near the trace's end, 1 those near its start.
 int pathoutputTraceGouges(const Trace *trace, SegmentProjector *query, int *gouges);

@@ -576,7 +576,8 @@ int TraceUncutRestFromCoverage(double level, int side, double unused, double cen
     traceFreeList(&rest);
     return status;
   }
-  // One side flag per point: 0x01 region boundary, 0x02 covered boundary.
+  // One side flag per point: 0x01 region boundary, 0x02 covered boundary; besides it only the arc
+  // flag stays, so that the split by kind sees the sides as such.
   bslistForEach<TraceListNode>(rest, [](TraceListNode *n) {
     RingNode *first = firstNode(n->trace);
     if (!first) return;
@@ -584,8 +585,7 @@ int TraceUncutRestFromCoverage(double level, int side, double unused, double cen
     do {
       TracePoint *p = rec(at);
       const int s = tracePointGetSide(p);
-      p->flags &= ~(TRACE_POINT_WALL | TRACE_POINT_OPEN_EDGE | TRACE_POINT_PIECE_START);
-      p->flags |= s == 2 ? TRACE_POINT_OPEN_EDGE : TRACE_POINT_WALL;
+      p->flags = (p->flags & TRACE_POINT_ARC) | (s == 2 ? TRACE_POINT_OPEN_EDGE : TRACE_POINT_WALL);
       at = at->next;
     } while (at != first);
   });
@@ -595,7 +595,7 @@ int TraceUncutRestFromCoverage(double level, int side, double unused, double cen
     if (status != ST_OK) return;
     TraceList runs = nullptr, offsets = nullptr;
     int has1 = 0, has2 = 0;
-    status = TAHScanSplitBySide(loop->trace, &runs, &has1, &has2);
+    status = TAHScanSplitByKind(loop->trace, &runs, &has1, &has2);
     bslistForEach<TraceListNode>(runs, [&](TraceListNode *run) {
       if (status != ST_OK || !run->trace || traceIsClosed(run->trace)) return;
       const bool boundary = run->motionType == 1;
