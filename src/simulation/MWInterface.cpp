@@ -893,7 +893,7 @@ int MWInterfaceCutMove(SimStepper *stepper) {
   s->axis = axis;
   reportClashes(bits);
   markClashes(stepper, tool);
-  return ST_OK;
+  return done("MWInterfaceCutMove", ST_OK);
 }
 
 int MWInterfaceCutTurnMove(SimStepper *stepper, int last) {
@@ -940,7 +940,7 @@ int MWInterfaceCutTurnMove(SimStepper *stepper, int last) {
   }
   reportClashes(bits);
   markClashes(stepper, tool);
-  return ST_OK;
+  return done("MWInterfaceCutTurnMove", ST_OK);
 }
 
 // ---- Stock --------------------------------------------------------------------------------------

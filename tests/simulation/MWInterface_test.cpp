@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -579,4 +580,42 @@ TEST_F(MWInterface, TurningSolidsAcrossThePlane) {
   }
   EXPECT_EQ(MWInterfaceCreateHolderSolid(1e-15, 0, 1), nullptr);
   EXPECT_EQ(MWInterfaceCreateHolderSolid(2, 0, 0), nullptr);
+}
+
+// The stock compared with itself lies within the tolerance everywhere: the drawing takes the
+// colour of the middle band; the comparison ends with the part solid gone.
+TEST_F(MWInterface, ComparisonColoursTheStockByBands) {
+  Trace *profile = xzTrace({{0, 0}, {20, 0}, {20, 60}, {0, 60}});
+  TraceList regions = nullptr;
+  ASSERT_EQ(traceListAppendTrace(profile, &regions), ST_OK);
+  Stock *stock = nullptr;
+  ASSERT_EQ(stockCreate(1, STOCK_TURN_PROFILE, nullptr, nullptr, nullptr, nullptr, &regions, nullptr, "", &stock),
+            ST_OK);
+  traceFreeList(&regions);
+  stock->model = static_cast<CutSimModel *>(std::calloc(1, sizeof(CutSimModel)));
+  stock->model->kind = CUTSIM_SOLID;
+  stock->model->verifyMode = 1;
+  ASSERT_EQ(MWInterfaceCreateModel(1, 5, nullptr, stock, stock->model), ST_OK);
+  KitModel *kit = stock->model->kit;
+  EXPECT_EQ(MWInterfaceComparePartStock(0.1, nullptr, stock), ST_NULL_REF);
+  ASSERT_EQ(MWInterfaceComparePartStock(0.1, stock->geometry, stock), ST_OK);
+  ASSERT_NE(kit->partSolid, nullptr);
+  struct ColourHost : RecordingHost {
+    std::vector<std::array<int, 3>> colours;
+    void drawShadedTriangle(const Point3 *a, const Point3 *b, const Point3 *c) override {
+      colours.push_back(color);
+      RecordingHost::drawShadedTriangle(a, b, c);
+    }
+  } host;
+  MWInterfaceSetVisibility(kit, 3, 0);
+  MWInterfaceSetStockColor(2, 0, 1, 0, kit);
+  MWInterfaceSetDrawFlag(1);
+  ASSERT_EQ(MWInterfaceDraw(kit), ST_OK);
+  ASSERT_FALSE(host.colours.empty());
+  for (const auto &c : host.colours) EXPECT_EQ(c, (std::array<int, 3>{0, 255, 0}));
+  MWInterfaceEndComparison(kit);
+  EXPECT_EQ(kit->partSolid, nullptr);
+  EXPECT_EQ(kitState().executeMode, LI_EXECUTE_REN_VI_HYBRID);
+  MWInterfaceSetDrawFlag(0);
+  stockFree(&stock);
 }
