@@ -7,6 +7,7 @@
 
 #include "core/mesh.h"
 #include "core/status.h"
+#include "host/StringTable.h"
 #include "host/host.h"
 #include "simulation/MWInterface_kit.h"
 
@@ -92,6 +93,8 @@ int MWInterfaceInit() {
   KitState &st = kitState();
   st.extraPolygons = 1;
   st.meshCount = 2;
-  st.textOutput = "Simulation Libary Error!";
+  // The kit's own failure text for the text-output hook.
+  const char *text = StringTableGet(62276);
+  st.textOutput = text ? text : "";
   return ST_OK;
 }
