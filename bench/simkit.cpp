@@ -4,7 +4,10 @@
 // same moves on bars carrying many vertices away from the cut: the time per move does not follow
 // them. Then the revolved mesh and the binary STL file of the roughed bar. Solids: 100 radial
 // holes off the axis of the bar (time per hole), and 2,000 roughing moves on the bar once it is a
-// solid, printing the booleans beside the moves (they follow the batches, not the moves).
+// solid, printing the booleans beside the moves (they follow the batches, not the moves). The
+// roughing list once more through the simulation's bridge (the stepper, the tool's selection, the
+// clash marks) into a kit model, its environment saved after the operation: beside the kit's own
+// cut above, the bridge adds a small, flat cost per move.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,8 +24,16 @@
 #include "core/mesh.h"
 #include "core/ring.h"
 #include "machining/DTool.h"
+#include "machining/Tool.h"
+#include "machining/cls.h"
+#include "machining/mop.h"
+#include "machining/stock.h"
 #include "machining/ttool.h"
 #include "platform/simkit/simkit.h"
+#include "simulation/CutSim.h"
+#include "simulation/MWInterface.h"
+#include "simulation/MWInterface_kit.h"
+#include "simulation/sim.h"
 #include "support/simkit_moves.h"
 #include "trace/trace.h"
 
@@ -305,5 +317,89 @@ void BM_SimkitSolidTurning(benchmark::State &state) {
   simkitToolFree(&hole);
 }
 BENCHMARK(BM_SimkitSolidTurning)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first n moves of the roughing list as a turning operation stepped through the bridge into
+// a fresh kit model of the bar each iteration, and the model saved after the operation.
+void BM_KitBridgeRoughing(benchmark::State &state) {
+  bsInitTolerances(1);
+  MWInterfaceInit();
+  const size_t n = size_t(state.range(0));
+  const std::vector<testsupport::KitMove> &moves = roughingList();
+  ClsList *cls = nullptr;
+  clsCreate(&cls);
+  const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) cls->matrix[i] = identity[i];
+  const Point3 start{moves[0].x0, 0, moves[0].z0};
+  clsAddPoint(&start, cls);
+  for (size_t i = 0; i < n; ++i) {
+    clsAddMotionForFeedKind(moves[i].transfer ? FEED_TRANSFER : FEED_CUT, cls);
+    const Point3 p{moves[i].x1, 0, moves[i].z1};
+    clsAddPoint(&p, cls);
+  }
+  TurnTool *insert = nullptr;
+  ttoolCreate("CNMG", 0.8, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, 0, 0, TURN_INSERT_DIAMOND, &insert);
+  ToolRef *ref = nullptr;
+  ToolCreate(TOOL_KIND_TURN, insert, 0, nullptr, nullptr, nullptr, &ref);
+  TurnCutParams cut{};
+  TurnEngRetParams engRet{};
+  ClearancePlane clearance{};
+  MopFeeds feeds{};
+  Mop *op = nullptr;
+  mopCreateTurn(MOP_TURN_ROUGHING, "Rough", ref, &cut, &engRet, &clearance, &clearance, &clearance, &feeds, nullptr,
+                cls, &op);
+  clsFree(&cls);
+  char dir[] = "/tmp/spindara_bench_XXXXXX";
+  if (!op || !mkdtemp(dir)) {
+    state.SkipWithError("set-up failed");
+    mopFree(&op);
+    ToolFree(&ref);
+    return;
+  }
+  op->programmedPoint = 1;
+  const std::string snapshot = std::string(dir) + "/SD1.sds";
+  Ring *ops = nullptr;
+  ringCreate(int(sizeof(Mop *)), &ops);
+  ringAppend(ops, &op);
+  double volume = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Stock *stock = static_cast<Stock *>(std::calloc(1, sizeof(Stock)));
+    stock->kind = STOCK_TURN_PROFILE;
+    stock->metric = 1;
+    stock->profile = traceOf({{0, -200}, {50, -200}, {50, 0}, {0, 0}, {0, -200}});
+    stock->model = static_cast<CutSimModel *>(std::calloc(1, sizeof(CutSimModel)));
+    stock->model->kind = CUTSIM_SOLID;
+    stock->model->verifyMode = 1;
+    int status = MWInterfaceCreateModel(1, 5, nullptr, stock, stock->model);
+    SimStepper *stepper = nullptr;
+    if (status == 0) status = simCreateStepper(ops, stock, 1, &stepper);
+    state.ResumeTiming();
+    int end = 0;
+    if (status == 0) status = simStartOperation(stepper, &end);
+    if (status == 0) status = MWInterfaceSelectTurnTool(5, stepper);
+    while (status == 0 && stepper->operationActive) {
+      status = simNextPosition(stepper, &end);
+      if (status == 0) status = MWInterfaceCutTurnMove(stepper, end);
+    }
+    if (status == 0) status = MWInterfaceSaveModel(snapshot.c_str(), stock);
+    state.PauseTiming();
+    if (status != 0) state.SkipWithError("the bridge failed");
+    if (status == 0) simkitStockVolume(stock->model->kit->stockSolid->stock, &volume);
+    simFreeStepper(&stepper);
+    stockFree(&stock);
+    state.ResumeTiming();
+    if (status != 0) break;
+  }
+  state.counters["volume"] = benchmark::Counter(volume);
+  state.counters["moves_per_s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetComplexityN(int64_t(n));
+  std::remove(snapshot.c_str());
+  rmdir(dir);
+  ringFree(&ops);
+  mopFree(&op);
+  ToolFree(&ref);
+  MWInterfaceStopKit();
+}
+BENCHMARK(BM_KitBridgeRoughing)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

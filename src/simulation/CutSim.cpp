@@ -10,6 +10,7 @@
 #include "machining/stock.h"
 #include "simulation/GBUFF.h"
 #include "simulation/GbuffTri_Fly.h"
+#include "simulation/MWInterface.h"
 #include "simulation/sim.h"
 
 namespace {
@@ -151,6 +152,9 @@ int CutSimReadArchive(BinReader *file, CutSimModel **out) {
 int CutSimFreeModel(CutSimModel **model) {
   if (!model || !*model) return ST_OK;
   GBUFFFree(&(*model)->grid);
+  MWInterfaceDestroySession(&(*model)->kit);
+  MWInterfaceFreeToolRing(&(*model)->tools);
+  MWInterfaceFreeToolRing(&(*model)->retiredTools);
   std::free(*model);
   *model = nullptr;
   return ST_OK;

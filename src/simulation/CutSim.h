@@ -59,5 +59,5 @@ int CutSimWriteArchive(const CutSimModel *model, SafeWriter *file);
 // Reads that layout into a new model. -18 for a short or damaged record (also a solid model,
 // whose kit data cannot be read yet); -7.
 int CutSimReadArchive(BinReader *file, CutSimModel **out);
-// Frees the grid and the record; nulls the pointer. 0.
+// Frees the grid, the kit session, the solids of both tool rings and the record; nulls the pointer. 0.
 int CutSimFreeModel(CutSimModel **model);
