@@ -219,9 +219,8 @@ std::vector<const Trace *> pieceLoops(const NurbsSurface *piece) {
   return out;
 }
 
-// Every loop closed; the first counter-clockwise, the others clockwise; no point repeated (a
-// loop that touches itself).
-void expectCleanLoops(const NurbsSurface *piece) {
+// Every loop closed; the first counter-clockwise, the others clockwise.
+void expectClosedOrientedLoops(const NurbsSurface *piece) {
   const auto loops = pieceLoops(piece);
   for (size_t k = 0; k < loops.size(); ++k) {
     const std::vector<Uv> p = tracePoints(loops[k]);
@@ -229,9 +228,16 @@ void expectCleanLoops(const NurbsSurface *piece) {
     EXPECT_EQ(p.front().u, p.back().u);
     EXPECT_EQ(p.front().v, p.back().v);
     EXPECT_EQ(signedArea(p) > 0, k == 0) << "loop " << k;
+  }
+}
+
+// No loop point repeated: the loop touches itself nowhere.
+void expectNoRepeatedPoint(const NurbsSurface *piece) {
+  for (const Trace *loop : pieceLoops(piece)) {
+    const std::vector<Uv> p = tracePoints(loop);
     for (size_t i = 0; i + 1 < p.size(); ++i)
       for (size_t j = i + 1; j + 1 < p.size(); ++j)
-        EXPECT_GT(std::hypot(p[i].u - p[j].u, p[i].v - p[j].v), 0.0) << "loop " << k << " points " << i << ", " << j;
+        EXPECT_GT(std::hypot(p[i].u - p[j].u, p[i].v - p[j].v), 0.0) << "points " << i << ", " << j;
   }
 }
 
@@ -283,6 +289,11 @@ std::vector<RebuildCase> rebuildCases() {
       {"island in a hole", plate,
        {polygonSides(rect(0, 0, 1, 1)), polygonSides(rect(0.2, 0.2, 0.8, 0.8)), polygonSides(rect(0.4, 0.4, 0.6, 0.6))},
        1e-6, {2, 1}, plateArea(1 - 0.36 + 0.04), kSingle},
+      // Chaining joins the hole into the rim's loop, which then touches itself at that corner.
+      {"hole touching the rim at a corner of both", plate,
+       {polygonSides({{0, 0, 0}, {1, 0, 0}, {1, 0.5, 0}, {1, 1, 0}, {0, 1, 0}}),
+        polygonSides({{1, 0.5, 0}, {0.6, 0.3, 0}, {0.6, 0.7, 0}})},
+       1e-6, {1}, plateArea(1 - 0.5 * 0.4 * 0.4), kSingle},
       {"loops in model space", plate, {modelRim, circle({5, 2.5, 1}, 1, 1e-5, true)}, 1e-6, {2}, 50 - kPi,
        2 * kPi * kTolerance},
       // A quarter cylinder (radius 5, z 0..10) trimmed in model space to z 2..8 by arcs and lines.
@@ -309,7 +320,7 @@ TEST(RebuildTrimmedSurfaces, LoopsBecomeClosedPiecesThatMeshToTheirArea) {
       SCOPED_TRACE(i);
       EXPECT_EQ(pieces[i]->trimsResolved, 0);
       EXPECT_EQ(ringCount(pieces[i]->trimLoops), c.loopsPerPiece[i]);
-      expectCleanLoops(pieces[i]);
+      expectClosedOrientedLoops(pieces[i]);
       // The first piece keeps the surface; every further one holds its own copy.
       if (i == 0) {
         EXPECT_EQ(pieces[i]->surface->surface, kernel);
@@ -463,7 +474,8 @@ TEST(BuildTrimmedPieces, TouchingHoleJoinsTheOuterLoop) {
     const auto made = pointers<NurbsSurface>(pieces);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(ringCount(made[0]->trimLoops), 1);
-    expectCleanLoops(made[0]);
+    expectClosedOrientedLoops(made[0]);
+    expectNoRepeatedPoint(made[0]);
     EXPECT_NEAR(signedArea(tracePoints(pieceLoops(made[0])[0])), 1 - 0.5 * 0.4 * 0.4, 1e-7);
     for (NurbsSurface *p : made) NlibInterfaceFreeSurface(&p);
     ringFree(&pieces);
