@@ -64,15 +64,17 @@ class Projector {
       for (const QuadtreeListNode *item : bslistRecords<QuadtreeListNode>(leaves)) {
         const QuadtreeNode *leaf = item->node;
         if (leaf == nullptr) continue;
-        Cell cell;
+        Cell cell{};
         for (int c = 0; c < 4; ++c) {
           Point3 uv{};
           QTREECorner(c, leaf, &uv);
           NkPoint p[3];
           const int status = evaluate(surface, uv.x, uv.y, 0, p);
           if (status != ST_OK) return status;
-          cell[c] = Corner{toPoint(p[0]), uv.x, uv.y};
+          cell.corner[c] = Corner{toPoint(p[0]), uv.x, uv.y};
+          cell.centre = Point3{cell.centre.x + p[0].x / 4, cell.centre.y + p[0].y / 4, cell.centre.z + p[0].z / 4};
         }
+        for (const Corner &c : cell.corner) cell.radius = std::max(cell.radius, distance(c.p, cell.centre));
         cells_.push_back(cell);
       }
     } catch (const std::bad_alloc &) {
@@ -83,20 +85,11 @@ class Projector {
 
   int project(const Point3 &p, SurfaceHit *hit) const {
     double best = std::numeric_limits<double>::infinity();
-    for (const Cell &cell : cells_) {
-      static constexpr int kTriangles[2][3] = {{0, 1, 2}, {2, 3, 0}};
-      for (const auto &t : kTriangles) {
-        double s = 0.0, r = 0.0;
-        const Point3 foot = closestOnTriangle(p, cell[t[0]].p, cell[t[1]].p, cell[t[2]].p, &s, &r);
-        const double d = distance(p, foot);
-        if (d < best) {
-          best = d;
-          const Corner &a = cell[t[0]], &b = cell[t[1]], &c = cell[t[2]];
-          hit->u = a.u + s * (b.u - a.u) + r * (c.u - a.u);
-          hit->v = a.v + s * (b.v - a.v) + r * (c.v - a.v);
-        }
-      }
-    }
+    // The cell of the last hit first: neighbouring points mostly land there, and a near first
+    // hit lets the bounding spheres pass over most other cells.
+    tryCell(hint_, p, &best, hit);
+    for (size_t i = 0; i < cells_.size(); ++i)
+      if (distance(p, cells_[i].centre) - cells_[i].radius < best) tryCell(i, p, &best, hit);
     return polish(p, hit);
   }
 
@@ -105,7 +98,27 @@ class Projector {
     Point3 p;
     double u, v;
   };
-  using Cell = std::array<Corner, 4>;
+  struct Cell {
+    std::array<Corner, 4> corner;
+    Point3 centre;   // of the corners' bounding sphere
+    double radius;
+  };
+
+  void tryCell(size_t index, const Point3 &p, double *best, SurfaceHit *hit) const {
+    static constexpr int kTriangles[2][3] = {{0, 1, 2}, {2, 3, 0}};
+    const Cell &cell = cells_[index];
+    for (const auto &t : kTriangles) {
+      double s = 0.0, r = 0.0;
+      const Corner &a = cell.corner[t[0]], &b = cell.corner[t[1]], &c = cell.corner[t[2]];
+      const double d = distance(p, closestOnTriangle(p, a.p, b.p, c.p, &s, &r));
+      if (d < *best) {
+        *best = d;
+        hint_ = index;
+        hit->u = a.u + s * (b.u - a.u) + r * (c.u - a.u);
+        hit->v = a.v + s * (b.v - a.v) + r * (c.v - a.v);
+      }
+    }
+  }
 
   // The point of triangle abc nearest to p, as a + s (b - a) + r (c - a).
   static Point3 closestOnTriangle(const Point3 &p, const Point3 &a, const Point3 &b, const Point3 &c, double *s,
@@ -184,6 +197,7 @@ class Projector {
   const NkSurface *surface_ = nullptr;
   double u0_ = 0, u1_ = 0, v0_ = 0, v1_ = 0;
   std::vector<Cell> cells_;
+  mutable size_t hint_ = 0;
 };
 
 // Parameters added between two projected stroke points whose surface images stray from the
