@@ -1,5 +1,6 @@
-// NURBS costs: stroking a curve set of kernel curves into traces, and meshing a surface through
-// the parameter-space quadtree, whole and within trim loops. Each run's checksum (points or
+// NURBS costs: stroking a curve set of kernel curves into traces, meshing a surface through the
+// parameter-space quadtree, whole and within trim loops, and rebuilding trimmed faces whose trim
+// loops come in model space. Each run's checksum (points or
 // triangles) must agree between iterations, and the trimmed mesh must cover the trimmed area.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "core/geom.h"
 #include "core/mesh.h"
 #include "core/ring.h"
+#include "import/HWInterface.h"
 #include "import/NLIBStroke.h"
 #include "import/NlibInterface.h"
 #include "import/QTREE.h"
@@ -222,5 +224,84 @@ void BM_FacetTrimmedFaces(benchmark::State &state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_FacetTrimmedFaces)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// n quarter cylinders (radius 5, height 10), each trimmed to the band z 2..8 by a loop of four
+// model-space curves (two rational arcs, two lines), the last one short of its start.
+GeomSet *cylinderBands(int n) {
+  GeomSet *set = nullptr;
+  if (geomCreate(1, 0, &set) != 0 || geomCreateNurbsContext(set) != 0 ||
+      ringCreate(int(sizeof(void *)), &set->surfaces) != 0)
+    return set;
+  auto *kernel = static_cast<NkContext *>(set->kernelContext->kernel);
+  auto arc = [&](double z, double a0, double a1) {
+    const double h = (a1 - a0) / 2, m = a0 + h, r = 5, rm = r / std::cos(h);
+    const double poles[12] = {r * std::cos(a0), r * std::sin(a0), z, 1, rm * std::cos(m), rm * std::sin(m), z,
+                              std::cos(h), r * std::cos(a1), r * std::sin(a1), z, 1};
+    const double knots[6] = {0, 0, 0, 1, 1, 1};
+    NkCurve *c = S_getcus(kernel);
+    U_inicur(c);
+    U_curspu(c, 3, poles, 6, knots);
+    return c;
+  };
+  auto line = [&](NkPoint a, NkPoint b) {
+    const NkPoint p[2] = {a, b};
+    NkCurve *c = S_getcus(kernel);
+    U_inicur(c);
+    N_igs106(1, p, c);
+    return c;
+  };
+  const double quarter = std::numbers::pi / 2;
+  for (int i = 0; i < n; ++i) {
+    NurbsSurface *s = nullptr;
+    NlibInterfaceCreateSurface(&s);
+    s->surface = static_cast<NlibSurface *>(std::calloc(1, sizeof(NlibSurface)));
+    s->surface->surface = testsupport::quarterCylinder(kernel);
+    ringCreate(int(sizeof(void *)), &s->trimLoops);
+    auto *loop = static_cast<TrimLoop *>(std::calloc(1, sizeof(TrimLoop)));
+    loop->next = loop->prev = loop;
+    ringCreate(int(sizeof(void *)), &loop->segments);
+    for (NkCurve *c : {arc(2, 0, quarter), line({0, 5, 2}, {0, 5, 8}), arc(8, quarter, 0), line({5, 0, 8}, {5, 0, 2.00001})}) {
+      auto *node = static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode)));
+      auto *segment = static_cast<TrimSegment *>(std::calloc(1, sizeof(TrimSegment)));
+      segment->modelCurve = static_cast<ModelTrimCurve *>(std::calloc(1, sizeof(ModelTrimCurve)));
+      node->curve = c;
+      segment->modelCurve->curve = node;
+      ringAppend(loop->segments, &segment);
+    }
+    ringAppend(s->trimLoops, &loop);
+    ringAppend(set->surfaces, &s);
+  }
+  return set;
+}
+
+// Rebuilding n model-space trimmed faces at 0.01 mm; counter: points of the rebuilt loops, which
+// must agree between iterations, with one piece of one loop per face.
+void BM_RebuildTrimmedFaces(benchmark::State &state) {
+  const int n = int(state.range(0));
+  int64_t points = -1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    GeomSet *set = cylinderBands(n);
+    state.ResumeTiming();
+    if (HWInterfaceRebuildTrimmedSurfaces(0.01, 1e-6, set) != 0) state.SkipWithError("rebuild failed");
+    state.PauseTiming();
+    int64_t count = 0;
+    if (ringCount(set->surfaces) != n) state.SkipWithError("one piece per face expected");
+    for (int k = 0; k < ringCount(set->surfaces); ++k) {
+      const NurbsSurface *s = *static_cast<NurbsSurface *const *>(ringGetAt(set->surfaces, k));
+      if (ringCount(s->trimLoops) != 1) state.SkipWithError("one loop per face expected");
+      const TrimLoop *loop = *static_cast<TrimLoop *const *>(ringGetAt(s->trimLoops, 0));
+      const TrimSegment *segment = *static_cast<TrimSegment *const *>(ringGetAt(loop->segments, 0));
+      count += ringCount(segment->curve->trace);
+    }
+    if (points >= 0 && count != points) state.SkipWithError("loop points changed between iterations");
+    points = count;
+    geomFree(&set);
+    state.ResumeTiming();
+  }
+  state.counters["points"] = double(points);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_RebuildTrimmedFaces)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

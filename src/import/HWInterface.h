@@ -1,7 +1,15 @@
 #pragma once
 // Steps of the IGES and STEP import that follow the reading of a file.
 
+#include "core/ring.h"
+#include "core/stack.h"
+#include "trace/trace.h"
+
 struct CurveSet;
+struct GeomSet;
+struct NkSurface;
+struct NlibSurface;
+struct NurbsSurface;
 
 // Strokes every kernel curve of the set (NLIBStroke.h; closed when the curve's ends meet; a node
 // without a curve of its own gives its pieces joined end to end) at the chordal tolerance (0: the
@@ -10,3 +18,50 @@ struct CurveSet;
 // nothing); -9 for a null set; -20 when the user aborts (traces added so far stay); otherwise the
 // first failing status of a stroke.
 int HWInterfaceFacetCurves(double tolerance, CurveSet *set);
+
+// ---- Rebuilding trimmed surfaces -------------------------------------------------------------
+//
+// Trim loops read from a file come as kernel curves in the surface's parameter plane or in model
+// space, often open at their joints. A rebuild turns them into clean closed parameter loops and
+// replaces the surface by one NurbsSurface per outer loop carrying that loop and its holes as
+// polyline trim curves (NlibInterfaceBuildTrimmedPieces), which faceting meshes with the trimmed
+// quadtree.
+
+// Rebuilds every surface of the set with trimsResolved 0 and trim loops, each in turn: its pieces
+// take its place at the end of the surface ring and it is freed. A surface that cannot be rebuilt
+// stays in the set as it was (faceting's fallbacks still mesh it) and a log line says so. Surfaces
+// with trimsResolved 1, without trim loops or listed among a body's faces are kept as they are.
+// The order of the surfaces is kept. `tolerance` is the chordal tolerance, `fileTolerance` the
+// file's own closing tolerance. -9 for a null set or a set without kernel context; otherwise 0.
+int HWInterfaceRebuildTrimmedSurfaces(double tolerance, double fileTolerance, GeomSet *set);
+// The pieces of one surface in a new Ring of NurbsSurface pointers in *out (the surface itself is
+// not changed; the first piece shares its kernel surface, further pieces hold copies made in the
+// context; each piece has the surface's material). The loops' traces are split at their own and
+// each other's crossings and chained; open ones are joined and closed with a gap that starts at the
+// file tolerance (at least 1e-7) and grows tenfold up to the parameter diagonal; then degenerate
+// traces and zero-length segments are dropped, the traces simplified (HWInterfaceSimplifyTest) and
+// loops of no area (open ones too) dropped. -9 for a missing surface, -2 for a null output or
+// context or a tolerance that is not a positive number, -1 when no loop is left; a callee's
+// status. Nothing stored on failure.
+int HWInterfaceRebuildTrimmedSurface(double tolerance, double fileTolerance, stacks *context,
+                                     NurbsSurface *surface, Ring **out);
+// One parameter trace per trim segment of the loops (a Ring of TrimLoop pointers), in order, in a
+// new list in *out (null when none): a parameter-space curve node stroked on the surface and
+// clamped into its range (each piece of a composite node its own trace), a model-space curve
+// projected through the surface's quadtree, built at the tolerance on the first such segment.
+// -9 for a missing surface, -2 for a null output; a stroke's or projection's status (nothing
+// stored).
+int HWInterfaceTrimSegmentsToTraces(double tolerance, stacks *context, double parameterTolerance, Ring *trimLoops,
+                                    const NlibSurface *surface, TraceList *out);
+
+// Context of HWInterfaceSimplifyTest.
+struct HWInterfaceSimplifyContext {
+  const NkSurface *surface;
+  double halfTolerance;   // half the chordal tolerance
+};
+// Veto of the simplification of parameter traces (TraceSimplifyTest): evaluated on the surface
+// (clamped into the range on failure), a point stays (0) when its chord's ends lie at least half
+// the tolerance apart and it lies farther than that from the line through them; otherwise it may
+// go (1). A point whose surface point cannot be found stays.
+int HWInterfaceSimplifyTest(void *context, const TracePoint *point, const TracePoint *chordStart,
+                            const TracePoint *chordEnd);

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <new>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MESHFaceSet.h"
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr int ST_TRIM_MISMATCH = -100;   // trim loops and a cell that do not meet consistently
+constexpr int kMaxJunctionPasses = 64;
 
 struct Vertex {
   double u, v;
@@ -99,8 +102,51 @@ struct Mesher {
     return static_cast<int>(table->size()) - 1;
   }
 
+  // A loop along a cell line makes a polygon whose boundary runs back over a loop piece: pieces
+  // joined by a channel of no width. The vertices that lie inside an edge along u or v join that
+  // edge, and the polygon is cut at the vertices it then visits twice into its counter-clockwise
+  // pieces (a piece of no area is dropped; a clockwise detour stays in place), each ear-clipped.
+  int clip(const std::vector<Vertex> &polygon) {
+    std::vector<Vertex> withSplits;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+      const Vertex &p = polygon[i], &q = polygon[(i + 1) % polygon.size()];
+      withSplits.push_back(p);
+      if (p.u != q.u && p.v != q.v) continue;
+      std::vector<std::pair<double, Vertex>> inside;
+      for (const Vertex &r : polygon) {
+        if (r.id == p.id || r.id == q.id) continue;
+        const bool onEdge = p.u == q.u ? r.u == p.u && r.v > std::min(p.v, q.v) && r.v < std::max(p.v, q.v)
+                                       : r.v == p.v && r.u > std::min(p.u, q.u) && r.u < std::max(p.u, q.u);
+        if (onEdge) inside.emplace_back(std::fabs(r.u - p.u) + std::fabs(r.v - p.v), r);
+      }
+      std::sort(inside.begin(), inside.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+      for (const auto &entry : inside)
+        if (withSplits.back().id != entry.second.id) withSplits.push_back(entry.second);
+    }
+    std::vector<Vertex> rest;
+    for (const Vertex &v : withSplits) {
+      if (!rest.empty() && rest.back().id == v.id) continue;
+      size_t k = rest.size();
+      while (k > 0 && rest[k - 1].id != v.id) --k;
+      if (k > 0) {
+        const std::vector<Vertex> piece(rest.begin() + static_cast<std::ptrdiff_t>(k) - 1, rest.end());
+        const double area = piece.size() < 3 ? 0.0 : twiceArea(piece);
+        if (area >= 0.0) {
+          if (area > 0.0) {
+            const int status = clipSimple(piece);
+            if (status != ST_OK) return status;
+          }
+          rest.resize(k);
+          continue;
+        }
+      }
+      rest.push_back(v);
+    }
+    return clipSimple(rest);
+  }
+
   // Ear-clips one counter-clockwise polygon of vertices.
-  int clip(std::vector<Vertex> polygon) {
+  int clipSimple(const std::vector<Vertex> &polygon) {
     std::vector<Vertex> clean;
     for (const Vertex &p : polygon)
       if (clean.empty() || clean.back().id != p.id) clean.push_back(p);
@@ -329,6 +375,71 @@ struct Mesher {
   }
 };
 
+// Mends T-junctions on cell sides. A loop point on a leaf's side can end the pieces of one leaf
+// there while the leaf across meshes that side whole (a loop along a cell line); the side piece
+// is then used by one triangle, with the point inside it. That triangle is split at the point, until no side piece
+// used once holds a vertex of another such piece. Cell sides run along u or v and the vertices
+// on them share their coordinates exactly, so the test is exact.
+void mendSideJunctions(const std::vector<QuadtreeUV> &table, std::vector<int> *corners) {
+  auto key = [](int a, int b) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(std::min(a, b))) << 32) |
+           static_cast<uint32_t>(std::max(a, b));
+  };
+  // Triangles without area (the ear clipper leaves them along slivers of no width) join no
+  // sides: they go first, or they would hide the junctions.
+  std::vector<int> kept;
+  for (size_t t = 0; t < corners->size(); t += 3) {
+    const QuadtreeUV &a = table[(*corners)[t]], &b = table[(*corners)[t + 1]], &c = table[(*corners)[t + 2]];
+    if ((b.u - a.u) * (c.v - a.v) - (b.v - a.v) * (c.u - a.u) != 0.0)
+      kept.insert(kept.end(), corners->begin() + static_cast<std::ptrdiff_t>(t),
+                  corners->begin() + static_cast<std::ptrdiff_t>(t) + 3);
+  }
+  corners->swap(kept);
+  // Each pass splits at least one triangle per remaining junction; a side holds few of them.
+  for (int pass = 0; pass < kMaxJunctionPasses; ++pass) {
+    std::unordered_map<uint64_t, int> uses;
+    for (size_t t = 0; t < corners->size(); t += 3)
+      for (int e = 0; e < 3; ++e) ++uses[key((*corners)[t + e], (*corners)[t + (e + 1) % 3])];
+    // Vertices of edges used once, by their u and by their v.
+    std::unordered_map<double, std::vector<int>> byU, byV;
+    for (size_t t = 0; t < corners->size(); t += 3)
+      for (int e = 0; e < 3; ++e) {
+        const int a = (*corners)[t + e], b = (*corners)[t + (e + 1) % 3];
+        if (uses[key(a, b)] != 1) continue;
+        for (int x : {a, b}) {
+          byU[table[x].u].push_back(x);
+          byV[table[x].v].push_back(x);
+        }
+      }
+    bool split = false;
+    const size_t count = corners->size();
+    for (size_t t = 0; t < count; t += 3) {
+      for (int e = 0; e < 3; ++e) {
+        const int a = (*corners)[t + e], b = (*corners)[t + (e + 1) % 3], c = (*corners)[t + (e + 2) % 3];
+        if (uses[key(a, b)] != 1) continue;
+        const QuadtreeUV &pa = table[a], &pb = table[b];
+        int inside = -1;
+        if (pa.u == pb.u) {
+          for (int x : byU[pa.u])
+            if (table[x].v > std::min(pa.v, pb.v) && table[x].v < std::max(pa.v, pb.v)) inside = x;
+        } else if (pa.v == pb.v) {
+          for (int x : byV[pa.v])
+            if (table[x].u > std::min(pa.u, pb.u) && table[x].u < std::max(pa.u, pb.u)) inside = x;
+        }
+        if (inside < 0) continue;
+        // (a, b, c) becomes (a, inside, c) and (inside, b, c), turned the same way.
+        (*corners)[t] = a;
+        (*corners)[t + 1] = inside;
+        (*corners)[t + 2] = c;
+        corners->insert(corners->end(), {inside, b, c});
+        split = true;
+        break;
+      }
+    }
+    if (!split) return;
+  }
+}
+
 // The loops of the list rounded to single precision, without repeated points, oriented so that
 // loops nested at an even depth run counter-clockwise and the others clockwise; points numbered
 // after the tree's vertices (a point on a tree vertex takes its number).
@@ -417,6 +528,7 @@ int NLIBStrokeMeshTrimmedQuadtree(const char *name, const NlibSurface *surface, 
     bslistFreeAll(&leaves);
     if (status != ST_OK) return status;
     if (corners.empty()) return STATUS_ERR(ST_FAILURE);
+    mendSideJunctions(table, &corners);
     // Only the vertices the triangles use go into the mesh, renumbered in order of first use.
     std::vector<int> renumber(table.size(), -1);
     std::vector<int> used;

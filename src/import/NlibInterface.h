@@ -31,6 +31,7 @@
 struct CurveSet;
 struct GeomSet;
 struct Mesh;
+struct QuadtreeNode;
 
 // A kernel curve held by the program: a simple curve, or a composite whose pieces are the child
 // nodes. Zero-filled heap record (calloc); freed with NlibInterfaceFreeCurveTree.
@@ -263,3 +264,45 @@ void NlibInterfaceSetFailedFacetStages(int stages);
 // height or a tolerance that is not a positive number; -7 without memory; -53; -1 when no loop
 // has area or no triangle results; nothing stored on failure.
 int NlibInterfaceMeshPlanarRegion(double tolerance, BsList regions, const BBox *box, Mesh **out);
+
+// ---- Trim loops of imported surfaces ---------------------------------------------------------
+
+// Status of the projection of a model-space trim curve: a refinement ran more than 50 steps deep
+// or a projected midpoint lay more than ten tolerances from its chord. The projection handles it
+// itself (the span keeps its end point only); it is never returned.
+enum : int { NLIB_ST_PROJECTION_REFINE = -6 };
+
+// Projects the segment's model-space trim curve (its ModelTrimCurve's kernel curve, stroked at the
+// tolerance, closed when its ends meet) onto the surface and appends the parameter trace (x = u,
+// y = v, z = 0) to *list. Each stroked point goes to its nearest surface point (searched over the
+// triangles of the leaves, then polished on the surface); between two points, chord midpoints that
+// lie a tolerance or more off the surface add the parameters of their surface points, at most 50
+// refinement steps a span. `leaves` are the root's leaves (QTREECollectLeaves; null: collected
+// here). The context is not used. -9 for a missing surface, segment or model curve, -2 for a null
+// list, a null root or a tolerance that is not a positive number; -53 when the surface cannot be
+// evaluated; the stroke's status. Nothing appended on failure.
+int NlibInterfaceProjectModelTrimCurve(double tolerance, stacks *context, const NlibSurface *surface,
+                                       QuadtreeNode *root, BsList leaves, const TrimSegment *segment,
+                                       TraceList *list);
+// Moves every loop nested inside a hole (a child of a top-level loop) to the top level, with its
+// own children, so that every top-level node is an outer loop and its children are its holes.
+// -9 for a null address.
+int NlibInterfaceLiftNestedIslands(BsList *nest);
+// For every top-level loop and each of its holes in turn: when a point of the loop and a point of
+// the hole coincide (within 1e-14; the first such pair in ring order), the hole's points are
+// spliced into the loop after that point, each of the two copies of the touching point is
+// replaced by two points half the parameter tolerance from it towards its two neighbours, and the
+// hole leaves the tree (its node is freed). The loop then loses its zero-length segments. The
+// traces are changed in place. -9 for a null address, -7.
+int NlibInterfaceMergeTouchingHoles(double parameterTolerance, BsList *nest);
+// One new NurbsSurface (trimsResolved 0, default material) per outer loop of the closed parameter
+// traces: the traces are nested, islands in holes lifted to the top level, outer loops turned
+// counter-clockwise and holes clockwise (in place), touching holes merged; the piece's trim loops
+// are its outer loop and then its holes, each one TrimLoop of one parameter-space TrimSegment whose
+// curve node (closed 1) holds a copy of the trace and its polyline kernel curve made in the
+// context. The first piece holds the given kernel surface, every further one a copy made in the
+// context. The pieces in a new Ring of NurbsSurface pointers in *out. -9 for a null list or
+// surface, -2 for a null output or context, -1 when no outer loop is found, -53 when a copy
+// fails, -7; nothing stored on failure.
+int NlibInterfaceBuildTrimmedPieces(double parameterTolerance, TraceList *traces, NkSurface *surface, Ring **out,
+                                    stacks *context);

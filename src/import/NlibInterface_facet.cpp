@@ -33,7 +33,6 @@ constexpr double kKernelTolerance = 1e-9;
 constexpr int kKernelTries = 4;
 constexpr double kClosedGap = 1e-14;
 constexpr int kBarWidth = 100, kBarUpperBound = 5000;
-constexpr double kMarginLow = 0.0123457, kMarginHigh = 0.0171828;   // shares of a planar region's box
 
 int g_failedStages = 0;
 
@@ -611,14 +610,7 @@ int NlibInterfaceMeshPlanarRegion(double tolerance, BsList regions, const BBox *
   if (status != ST_OK) return status;
   NkContext *kernel = kernelOf(scratch.context);
   const double z = box->maxZ;
-  // The patch reaches a little beyond the box by uneven margins, so that loops on the box's rim or
-  // at round fractions of it do not run along the quadtree's cell lines (a loop along a cell line
-  // leaves a corner of it on one leaf's side only).
-  BBox patchBox = *box;
-  patchBox.minX -= kMarginLow * width;
-  patchBox.maxX += kMarginHigh * width;
-  patchBox.minY -= kMarginHigh * height;
-  patchBox.maxY += kMarginLow * height;
+  const BBox &patchBox = *box;
   const NkPoint corners[4] = {{patchBox.minX, patchBox.minY, z}, {patchBox.maxX, patchBox.minY, z},
                               {patchBox.minX, patchBox.maxY, z}, {patchBox.maxX, patchBox.maxY, z}};
   NkSurface *patch = S_getsus(kernel);

@@ -88,8 +88,10 @@ bool inRegion(double u, double v, const std::vector<Polygon> &loops) {
 
 // Independent checks of a trimmed mesh of the plane patch (x = 10 u, y = 5 v, z = 1): every
 // vertex on the plane, every triangle facing +z with its centroid inside the region, the meshed
-// area equal to the region's, every edge used by two triangles unless it lies on a loop, and
-// sample points of the region (away from its loops) covered by exactly one triangle.
+// area equal to the region's, every edge used by two triangles unless it lies on a loop, the
+// edges used once exactly as long as the loops (a vertex on one side of an edge only, or a piece
+// left unmeshed, makes them longer), and sample points of the region (away from its loops)
+// covered by exactly one triangle.
 void expectTrimmedPlane(const Mesh *mesh, const std::vector<Polygon> &loops, double regionArea) {
   std::vector<std::pair<double, double>> uv;
   for (int i = 0; i < mesh->vertexCount; ++i) {
@@ -122,6 +124,17 @@ void expectTrimmedPlane(const Mesh *mesh, const std::vector<Polygon> &loops, dou
     for (int e = 0; e < 3; ++e) ++edges[{std::min(corners[e], corners[(e + 1) % 3]), std::max(corners[e], corners[(e + 1) % 3])}];
   }
   EXPECT_NEAR(meshed, regionArea, 1e-6);
+  double border = 0, loopLength = 0;
+  for (const auto &[edge, uses] : edges)
+    if (uses == 1)
+      border += std::hypot(uv[edge.first].first - uv[edge.second].first, uv[edge.first].second - uv[edge.second].second);
+  for (const Polygon &p : loops)
+    for (size_t i = 0; i < p.size(); ++i) {
+      const auto &a = p[i], &b = p[(i + 1) % p.size()];
+      loopLength += std::hypot(a.first - b.first, a.second - b.second);
+    }
+  // Loops pass the mesher in single precision.
+  EXPECT_NEAR(border, loopLength, 1e-5) << "cracked along the loops";
   for (const auto &[edge, uses] : edges) {
     const auto &a = uv[edge.first], &b = uv[edge.second];
     const bool onLoop = boundaryDistance(a.first, a.second, loops) < 1e-6 &&
@@ -162,6 +175,13 @@ TEST(TrimmedMesh, RegionsAreMeshedCrackFreeAndNothingInTheHoles) {
       {"loops given the wrong way round", {circle(0.5, 0.5, 0.4, 30, true), box(0.3, 0.3, 0.6, 0.6)}},
       {"small hole inside one cell", {box(0, 0, 1, 1), box(0.61, 0.61, 0.63, 0.625)}},
       {"diagonal through cell corners", {{{0, 0}, {1, 1}, {0, 1}}}},
+      // Holes with a side on a cell line (the first cells are thirds): the leaf across meshed
+      // that side whole without the hole's corners.
+      {"hole side along a cell line",
+       {box(0, 0, 1, 1), {{0.3978, 1.0 / 3}, {0.3978, 1.0 / 3 + 0.0611}, {0.4505, 1.0 / 3 + 0.0611}, {0.4505, 1.0 / 3}}}},
+      // The cell's boundary ran back over the hole's short side, and the ear clipper gave up on
+      // the polygon, leaving part of the cell unmeshed.
+      {"short hole side along a cell line", {box(0, 0, 1, 1), {{0.75, 0.55836}, {0.75, 0.56556}, {0.82392, 0.56556}, {0.82392, 0.55836}}}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
