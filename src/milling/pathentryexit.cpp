@@ -16,6 +16,7 @@
 #include "trace/trace.h"
 #include "trace/trace_arc.h"
 #include "trace/trace_distance.h"
+#include "trace/trace_inside.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
 #include "trace/tracenest.h"
@@ -129,6 +130,51 @@ struct Context {
   TraceNest *node;
 };
 
+// For pocketing a move must keep inside the node's region (the tool-centre boundary and its
+// islands): every point of the chorded move and the middle of every chord inside it or within
+// the machining tolerance of its loops.
+int insideRegion(const Context &c, const Trace *move, bool *inside) {
+  *inside = true;
+  if (c.mopType != 34 || !c.node || !c.node->trace) return ST_OK;
+  const double tolerance = machiningTolerance();
+  auto nearLoops = [&](const Point3 &p) {
+    double d = DBL_MAX;
+    traceGetClosestPointXY(&p, c.node->trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (d <= tolerance) return true;
+    auto *head = static_cast<const TraceNest *>(c.node->children);
+    if (!head) return false;
+    const TraceNest *child = head;
+    do {
+      d = DBL_MAX;
+      traceGetClosestPointXY(&p, child->trace, nullptr, &d, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (d <= tolerance) return true;
+      child = child->next;
+    } while (child != head);
+    return false;
+  };
+  Trace *chorded = nullptr;
+  int status = traceLinearize(tolerance, move, &chorded);
+  if (status != ST_OK) return status;
+  const RingNode *first = static_cast<const RingNode *>(chorded->used);
+  const RingNode *n = first;
+  do {
+    const Point3 p = pos(rec(n));
+    const Point3 q = n->next != first ? pos(rec(n->next)) : p;
+    for (const Point3 &s : {p, scale(add(p, q), 0.5)}) {
+      int result = 0;
+      status = tracenestIsPointInside(&s, c.node, c.node->children, &result);
+      if (status != ST_OK) break;
+      if (result == 0 && !nearLoops(s)) {
+        *inside = false;
+        break;
+      }
+    }
+    n = n->next;
+  } while (status == ST_OK && *inside && n != first);
+  ringFree(&chorded);
+  return status;
+}
+
 // A move that comes within the lead clearance of a loop (its own direction, or reversed for the
 // moves in front of a pass), or for pocketing one that leaves the node's region, is not used.
 int moveFits(const Context &c, const Trace *move, bool reversed, bool *fits) {
@@ -153,27 +199,38 @@ int moveFits(const Context &c, const Trace *move, bool reversed, bool *fits) {
     } while (*fits && loop != head);
   }
   ringFree(&copy);
-  if (!*fits || c.mopType != 34 || !c.node || !c.node->trace) return ST_OK;
-  // Every point of the chorded move, and the middle of every chord, inside the region.
-  Trace *chorded = nullptr;
-  int status = traceLinearize(machiningTolerance(), move, &chorded);
-  if (status != ST_OK) return status;
-  const RingNode *first = static_cast<const RingNode *>(chorded->used);
-  const RingNode *n = first;
-  do {
-    const Point3 p = pos(rec(n));
-    const Point3 q = n->next != first ? pos(rec(n->next)) : p;
-    for (const Point3 &s : {p, scale(add(p, q), 0.5)}) {
-      int inside = 0;
-      status = tracenestIsPointInside(&s, c.node, c.node->children, &inside);
-      if (status != ST_OK || inside == 0) {
-        if (inside == 0) *fits = false;
-        break;
-      }
+  if (!*fits) return ST_OK;
+  return insideRegion(c, move, fits);
+}
+
+// The inward offset of a closed pass for a compensated entry: the offset side follows the
+// loop's turning, so the reversed loop is tried when the first offset does not lie inside.
+int entryOffset(double distance, const Point3 &start, const Trace *pass, Trace **out) {
+  *out = nullptr;
+  Trace *reversed = nullptr;
+  int status = ST_OK;
+  for (int attempt = 0; attempt < 2 && status == ST_OK && !*out; ++attempt) {
+    const Trace *source = pass;
+    if (attempt == 1) {
+      status = traceCopy(pass, &reversed);
+      if (status == ST_OK) status = ringReverse(reversed);
+      if (status != ST_OK) break;
+      source = reversed;
     }
-    n = n->next;
-  } while (status == ST_OK && *fits && n != first);
-  ringFree(&chorded);
+    Trace *loop = nullptr;
+    status = TraceUncutOffsetForEntry(distance, &start, source, &loop);
+    if (status != ST_OK) break;
+    int inside = 0;
+    if (hasPoints(loop)) {
+      const Point3 p = traceStartPoint(loop);
+      status = traceIsPointInside(&p, pass, &inside);
+    }
+    if (status == ST_OK && inside == 1)
+      *out = loop;
+    else
+      ringFree(&loop);
+  }
+  ringFree(&reversed);
   return status;
 }
 
@@ -216,9 +273,8 @@ int addRamp(const Context &c, WalkState *state, TraceGroup *group, bool *engaged
     state->firstMove = false;
     double distance = 2.0 * c.leadClearance;
     if (p.engageKind == 4 && p.helixRadius > distance) distance = p.helixRadius;
-    status = TraceUncutOffsetForEntry(distance, &passStart, pass->trace, &entryLoop);
+    status = entryOffset(distance, passStart, pass->trace, &entryLoop);
     if (status != ST_OK) return status;
-    if (!hasPoints(entryLoop)) ringFree(&entryLoop);
   }
 
   const bool continues = state->groups > 0 && distXY(passStart, state->lastEnd) <= 1e-6;
@@ -251,6 +307,17 @@ int addRamp(const Context &c, WalkState *state, TraceGroup *group, bool *engaged
   if (status == ST_OK && !ramp && angle > 0.001) {
     status = TAHOffsetPathRamp(c.node, c.clearanceZ, c.leadClearance / 2.0, loop, rampLength, angle, &ramp);
     motion = ENTRYEXIT_PATH_RAMP;
+  }
+  // A ramp that leaves the pocket is not used; the ramp along the pass is tried in its place.
+  for (int attempt = 0; attempt < 2 && status == ST_OK && hasPoints(ramp); ++attempt) {
+    bool inside = true;
+    status = insideRegion(c, ramp, &inside);
+    if (status != ST_OK || inside) break;
+    ringFree(&ramp);
+    if (motion != ENTRYEXIT_PATH_RAMP && angle > 0.001) {
+      status = TAHOffsetPathRamp(c.node, c.clearanceZ, c.leadClearance / 2.0, loop, rampLength, angle, &ramp);
+      motion = ENTRYEXIT_PATH_RAMP;
+    }
   }
   ringFree(&linear);
   ringFree(&entryLoop);
