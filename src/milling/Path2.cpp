@@ -81,16 +81,6 @@ int forEachNode(BsList list, F &&f) {
   return ST_OK;
 }
 
-// Every node of a tree, children after their parent.
-template <typename F>
-int forEachTreeNode(BsList list, F &&f) {
-  return forEachNode(list, [&](TraceNest *node) -> int {
-    int status = f(node);
-    if (status == ST_OK) status = forEachTreeNode(node->children, f);
-    return status;
-  });
-}
-
 // Frees one level record taken off its ring, with the lists it owns.
 void freeLevel(PassRecord *level) {
   if (!level) return;
@@ -460,26 +450,29 @@ int Path2ProfileLevel(int mopType, int useSecondNest, int profileFlag, int cutDi
   if (status != ST_OK) return status;
   if (startValue) start = *startValue;
 
-  status = forEachTreeNode(*nest, [&](TraceNest *node) -> int {
-    TraceProfileStep step{};
-    step.tool = *tool;
-    step.level = level->z;
-    step.side = profileFlag;
-    step.roughStep = roughStep;
-    step.roughLimit = roughCount;
-    step.finishStep = finishStep;
-    step.finishLimit = finishCount;
-    step.tolerance = passTolerance;
-    step.cornerRadius = rounding;
-    step.rest = f.cleanupPass;
-    step.restDistance = toolReach;
-    step.intersections = work;
-    step.regions = *nest;
-    step.node = node;
-    int st = TraceProfileBuildRegionPasses(step);
+  // Every region continues from each of its first passes (the nodes of its sub-tree).
+  status = forEachNode(*nest, [&](TraceNest *region) -> int {
+    int st = forEachNode(region->subTree, [&](TraceNest *first) -> int {
+      TraceProfileStep step{};
+      step.tool = *tool;
+      step.level = level->z;
+      step.side = profileFlag;
+      step.roughStep = roughStep;
+      step.roughLimit = roughCount;
+      step.finishStep = finishStep;
+      step.finishLimit = finishCount;
+      step.tolerance = passTolerance;
+      step.cornerRadius = rounding;
+      step.rest = f.cleanupPass;
+      step.restDistance = toolReach;
+      step.intersections = work;
+      step.regions = *nest;
+      step.node = first;
+      return TraceProfileBuildRegionPasses(step);
+    });
     if (st == ST_OK && PollUserAbort()) st = STATUS_ERR(ST_ABORTED);
-    if (st == ST_OK) st = TraceProfileOrientTree(cutDirection, roughStep, node);
-    if (st == ST_OK && f.smoothConnections) st = TRACERoundRegion(2, roughStep, node);
+    if (st == ST_OK) st = TraceProfileOrientTree(cutDirection, roughStep, region);
+    if (st == ST_OK && f.smoothConnections) st = TRACERoundRegion(2, roughStep, region);
     return st;
   });
   if (status != ST_OK) return status;

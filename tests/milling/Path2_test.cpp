@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -320,3 +323,95 @@ TEST(Path2Frame, RefusesMissingInputsAndTolerance) {
 }
 
 }  // namespace
+
+// --- The shared level builders through the frame -----------------------------------------
+
+int pocketLevel(const Path2LevelJob *job, TraceList *loops, PassRecord *level, void *) {
+  double offset = 0;
+  return Path2PocketLevel(job->entryKind, job->passTolerance, level->z, job->toolReach, job->stepover,
+                          job->clearanceZ, job->cutAngle, job->fields->stock, job->cut, job->engRet, job->clearance,
+                          job->tool, job->entryExit, loops, &offset, level);
+}
+
+int profileLevel(const Path2LevelJob *job, TraceList *loops, PassRecord *level, void *data) {
+  ElemArray *work = static_cast<ElemArray *>(data);
+  return Path2ProfileLevel(35, 0, 0, job->fields->cutDirection, job->fields->startPoint, 0, job->passTolerance,
+                           job->toolReach, 1.0, 2, 0.5, 1, job->fields->stock, work, job->cut, job->tool,
+                           job->entryExit, loops, nullptr, level);
+}
+
+double distanceToRect(const Point3 &p, double x0, double y0, double x1, double y1) {
+  const double dx = std::max({x0 - p.x, 0.0, p.x - x1});
+  const double dy = std::max({y0 - p.y, 0.0, p.y - y1});
+  return std::hypot(dx, dy);
+}
+
+TEST(Path2PocketLevel, CutsAtTheLevelsInsideTheWallsAndOffTheIsland) {
+  for (int pattern : {0, 1}) {
+    for (int engage : {0, 2, 7}) {
+      SCOPED_TRACE(testing::Message() << "pattern " << pattern << " engage " << engage);
+      FrameJob job;
+      job.driver.buildLevel = pocketLevel;
+      job.driver.data = nullptr;
+      job.driver.usesStepover = 1;
+      setField(&job.cut, 64, int32_t(1));
+      setField(&job.cut, 72, 0.8);
+      setField(&job.cut, 280, int32_t(pattern));
+      setField(&job.engRet, 144, int32_t(engage));
+      setField(&job.engRet, 160, 0.5);
+      setField(&job.engRet, 168, 2.0);
+      setField(&job.engRet, 176, 10.0);
+      Regions regions({testsupport::rectOf(0, 0, 20, 20, 0), testsupport::rectOf(8, 8, 12, 12, 0)});
+      ASSERT_EQ(job.run(regions.list), ST_OK);
+      int cuts = 0;
+      std::set<long> levels;
+      for (const auto &m : testsupport::pathMoves(job.list.list)) {
+        if (m.motion == MOTION_TRANSFER || m.motion == MOTION_ENGAGE || m.motion == MOTION_RETRACT ||
+            m.motion == MOTION_APPROACH || m.motion == MOTION_DEPART || m.p.z > 4.9)
+          continue;
+        EXPECT_GE(std::min({m.p.x, m.p.y, 20 - m.p.x, 20 - m.p.y}), 1 - 0.01) << m.p.x << " " << m.p.y;
+        EXPECT_GE(distanceToRect(m.p, 8, 8, 12, 12), 1 - 0.01) << m.p.x << " " << m.p.y;
+        if (m.motion == MOTION_CUT) {
+          ++cuts;
+          levels.insert(std::lround(m.p.z * 1000));
+        }
+      }
+      EXPECT_GT(cuts, 20);
+      EXPECT_EQ(levels, (std::set<long>{-1000, -2000}));
+    }
+  }
+}
+
+TEST(Path2ProfileLevel, PassesRoundTheLoopAtTheToolRadius) {
+  FrameJob job;
+  ElemArray *work = nullptr;
+  ASSERT_EQ(arrayCreateElem(64, 16, 16, &work), ST_OK);
+  job.driver.mopType = 35;
+  job.driver.entryMopType = 35;
+  job.driver.prepareFlags = 1;
+  job.driver.buildLevel = profileLevel;
+  job.driver.data = work;
+  setField(&job.engRet, 4, int32_t(4));   // straight lead-in
+  setField(&job.engRet, 16, 1.0);
+  setField(&job.engRet, 24, 45.0);
+  Regions regions({testsupport::rectOf(0, 0, 10, 10, 0)});
+  ASSERT_EQ(job.run(regions.list), ST_OK);
+  arrayFree(work);
+  int cuts = 0, leads = 0;
+  for (const auto &m : testsupport::pathMoves(job.list.list)) {
+    if (m.p.z > -0.5) continue;
+    const double d = distanceToRect(m.p, 0, 0, 10, 10);
+    if (m.motion == MOTION_CUT) {
+      ++cuts;
+      // The contour pass at the radius, the further passes one and two steps out.
+      EXPECT_GE(d, 1 - 0.01);
+      EXPECT_LE(d, 1 + 2 * 1.0 + 0.01);
+    }
+    if (m.motion == MOTION_ENGAGE_111) {
+      ++leads;
+      EXPECT_GE(d, 1 - 0.01);
+    }
+  }
+  EXPECT_GT(cuts, 8);
+  EXPECT_GT(leads, 0);
+}
