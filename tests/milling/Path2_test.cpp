@@ -415,3 +415,36 @@ TEST(Path2ProfileLevel, PassesRoundTheLoopAtTheToolRadius) {
   EXPECT_GT(cuts, 8);
   EXPECT_GT(leads, 0);
 }
+
+TEST(Path2Frame, DepthFromThePartUnderEachArea) {
+  // Floors at -2 (x below 10) and -3.5 beyond; one area over each.
+  testsupport::MillJob mill(testsupport::heightField(-2, -2, 22, 8, 48, 20,
+                                                     [](double x, double) { return x < 10 ? -2.0 : -3.5; }),
+                            2.0, 0.0, 0.01, 1.0);
+  FrameJob job;
+  setField(&job.cut, 452, int32_t(1));
+  setField(&job.cut, 744, 0.0);    // no rough depth of its own: the model gives it
+  setField(&job.cut, 736, 0.5);    // finish depth
+  setField(&job.cut, 312, 0.5);
+  setField(&job.cut, 324, int32_t(1));
+  Regions regions({testsupport::rectOf(1, 1, 7, 5, 0), testsupport::rectOf(13, 1, 19, 5, 0)});
+  ASSERT_EQ(job.run(regions.list, &mill.proj), ST_OK);
+  EXPECT_EQ(mill.proj, nullptr);
+  // Each area steps down to its own floor, the last step being the finish depth.
+  // The builder sees the areas one after the other, each from its top down.
+  std::vector<double> a, b;
+  for (double z : job.recorded.levels) (b.empty() && (a.empty() || z < a.back()) ? a : b).push_back(z);
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  std::vector<double> lasts{a.back(), b.back()};
+  std::sort(lasts.begin(), lasts.end());
+  EXPECT_NEAR(lasts[0], -3.5, 1e-4);
+  EXPECT_NEAR(lasts[1], -2.0, 1e-4);
+  for (const auto *levels : {&a, &b}) {
+    double above = 0;
+    for (double z : *levels) {
+      EXPECT_LE(above - z, 1.0 + 1e-9);
+      above = z;
+    }
+  }
+}
