@@ -155,6 +155,7 @@ int runFrame(FrameState &s) {
   Path2CutFields f{};
   Path2ReadCutFields(in.cut, &f);
   if (!(f.tolerance >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
+  if (d.checkFinishTolerance && !(f.finishTolerance >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
   const double passTolerance = f.tolerance / 2;
   const double prepareTolerance = f.tolerance / 4;
 
@@ -254,6 +255,7 @@ int runFrame(FrameState &s) {
     auto *head = static_cast<PassRecord *>(ring);
     PassRecord *level = head;
     do {
+      job.lastLevel = level->next == head;
       st = collectLevelLoops(area, level);
       TraceList copy = nullptr;
       if (st == ST_OK && level->loops) st = tahCopyLoops(level->loops, nullptr, &copy);
@@ -282,6 +284,11 @@ int runFrame(FrameState &s) {
     if (status == ST_OK && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);
     if (status != ST_OK) return status;
   }
+  if (d.clearLeadModes) {
+    const int32_t none = 0;
+    std::memcpy(reinterpret_cast<unsigned char *>(in.engRet) + 4, &none, sizeof none);
+    std::memcpy(reinterpret_cast<unsigned char *>(in.engRet) + 72, &none, sizeof none);
+  }
   const int side = f.cutDirection;
   status = pathoutputAddLeadIn(f.tolerance, nullptr, &side, in.engRet, clearanceZ, in.list);
   if (status == ST_OK) status = pathoutputAddLeadOut(f.tolerance, nullptr, &side, in.engRet, clearanceZ, in.list);
@@ -305,9 +312,11 @@ void Path2ReadCutFields(const MillCutParams *cut, Path2CutFields *out) {
     f.startPoint = cutField<int32_t>(cut, 60);
     f.finishPassCount = cutField<int32_t>(cut, 96);
     f.cutAngle = cutField<double>(cut, 104);
+    f.finishFinalLevelOnly = cutField<int32_t>(cut, 112);
     f.finishAfterRoughing = cutField<int32_t>(cut, 116);
     f.finishStepPercent = cutField<double>(cut, 232);
     f.finishStepDistance = cutField<double>(cut, 240);
+    f.finishStock = cutField<double>(cut, 272);
     f.cutPattern = cutField<int32_t>(cut, 280);
     f.totalDepth = cutField<double>(cut, 288);
     f.roughDepthPerCut = cutField<double>(cut, 304);

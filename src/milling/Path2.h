@@ -34,9 +34,11 @@ struct Path2CutFields {
   int32_t startPoint;
   int32_t finishPassCount;
   double cutAngle;            // degrees
+  int32_t finishFinalLevelOnly;
   int32_t finishAfterRoughing;
   double finishStepPercent;
   double finishStepDistance;
+  double finishStock;
   int32_t cutPattern;
   double totalDepth;
   double roughDepthPerCut;
@@ -71,6 +73,7 @@ struct Path2LevelJob {
   double stepover;
   double clearanceZ;
   double cutAngle;            // radians
+  int32_t lastLevel;          // 1 for the lowest level of its area
   const Path2CutFields *fields;
   const MillCutParams *cut;
   MillEngRetParams *engRet;
@@ -90,6 +93,8 @@ struct Path2Driver {
   int32_t finishingOn;
   int32_t finishingDeferred;
   int32_t keepDuplicateModes; // no clsRemoveDuplicateModes at the end
+  int32_t checkFinishTolerance;  // the finishing tolerance must be at least 1e-6 too
+  int32_t clearLeadModes;     // the block's engage and retract modes become 0 before lead-in and lead-out
   const char *startLine;
   const char *endLine;
   Path2LevelBuilder buildLevel;
@@ -134,3 +139,15 @@ int Path2ProfileLevel(int mopType, int useSecondNest, int profileFlag, int cutDi
 // (depth first). -9 without a level array.
 int Path2WriteLevels(int mopType, int depthFirst, int finishingOn, int finishingDeferred, double clearanceZ,
                      PtrArray *levels, ClsList *list);
+
+// The pocketing drivers (MopType 34 and 60). Advanced pocketing cuts the walls of every level (or
+// of the lowest) again from the finishing stock out to the roughing stock, writes the pass count
+// into the cut block and sets the block's engage and retract modes to 0. `proj` is freed and
+// nulled. -2, -33, -61 (finishing step), -20, or the failure of a step; the list is emptied on
+// failure.
+int Path2Pocketing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                   MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
+                   TraceList regions, ClsList *list);
+int Path2AdvancedPocketing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                           MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
+                           TraceList regions, ClsList *list);

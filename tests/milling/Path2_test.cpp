@@ -384,19 +384,16 @@ TEST(Path2PocketLevel, CutsAtTheLevelsInsideTheWallsAndOffTheIsland) {
 
 TEST(Path2ProfileLevel, PassesRoundTheLoopAtTheToolRadius) {
   FrameJob job;
-  ElemArray *work = nullptr;
-  ASSERT_EQ(arrayCreateElem(64, 16, 16, &work), ST_OK);
   job.driver.mopType = 35;
   job.driver.entryMopType = 35;
   job.driver.prepareFlags = 1;
   job.driver.buildLevel = profileLevel;
-  job.driver.data = work;
+  job.driver.data = nullptr;
   setField(&job.engRet, 4, int32_t(4));   // straight lead-in
   setField(&job.engRet, 16, 1.0);
   setField(&job.engRet, 24, 45.0);
   Regions regions({testsupport::rectOf(0, 0, 10, 10, 0)});
   ASSERT_EQ(job.run(regions.list), ST_OK);
-  arrayFree(work);
   int cuts = 0, leads = 0;
   for (const auto &m : testsupport::pathMoves(job.list.list)) {
     if (m.p.z > -0.5) continue;
