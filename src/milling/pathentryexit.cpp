@@ -24,6 +24,9 @@
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
+// Leads, approaches and retracts shorter than this (or arcs of a smaller radius) are not made:
+// they move nothing and their arcs have no defined centre.
+constexpr double kShortestMove = 1e-6;
 
 // Offsets of the entry/exit block's fields.
 enum : size_t {
@@ -356,12 +359,12 @@ int addLeadIn(const Context &c, TraceGroup *group, bool *engaged) {
   if (status != ST_OK || length(n) == 0.0) return status;
   TraceListNode *move = nullptr;
   if (p.engageKind == 5) {
-    if (!(p.leadLength > 1e-9)) return ST_OK;
+    if (!(p.leadLength > kShortestMove)) return ST_OK;
     const Point3 d = p.leadAngle > 1e-6 ? rotate(t, -p.leadAngle, b) : t;
     status = lineMove(sub(start, scale(d, p.leadLength)), start, ENTRYEXIT_LINE_LEAD_IN, &move);
   } else {
     const double r = p.arcLeadRadius;
-    if (!(r > 1e-9)) return ST_OK;
+    if (!(r > kShortestMove)) return ST_OK;
     const Point3 centre = add(start, scale(n, r));
     const Point3 arcStart = sub(centre, scale(t, r));
     const Point3 middle = add(centre, scale(unit(sub(scale(t, -1.0), n)), r));
@@ -413,10 +416,10 @@ int addApproach(const Context &c, TraceGroup *group, bool engaged, const Point3 
   if (status != ST_OK) return status;
   TraceListNode *move = nullptr;
   if (p.approachKind == 1) {
-    if (!(p.approachDistance > 1e-9)) return ST_OK;
+    if (!(p.approachDistance > kShortestMove)) return ST_OK;
     status = lineMove(add(start, Point3{0, 0, p.approachDistance}), start, ENTRYEXIT_VERTICAL_APPROACH, &move);
   } else {
-    if (!(p.approachLength > 1e-9) || length(n) == 0.0) return ST_OK;
+    if (!(p.approachLength > kShortestMove) || length(n) == 0.0) return ST_OK;
     if (!engaged) {
       Point3 q{};
       if (nearestLoopPoint(c, start, &q)) {
@@ -452,10 +455,10 @@ int addExit(const Context &c, TraceGroup *group) {
   if (status != ST_OK || length(n) == 0.0) return status;
   Point3 from = end;
   TraceListNode *move = nullptr;
-  if (p.retractKind == 2 && p.retractLength > 1e-9) {
+  if (p.retractKind == 2 && p.retractLength > kShortestMove) {
     const Point3 d = p.retractAngle > 1e-6 ? rotate(t, -p.retractAngle, b) : t;
     status = lineMove(end, sub(end, scale(d, p.retractLength)), ENTRYEXIT_LINE_LEAD_OUT, &move);
-  } else if (p.retractKind == 3 && p.retractRadius > 1e-9) {
+  } else if (p.retractKind == 3 && p.retractRadius > kShortestMove) {
     const double r = p.retractRadius;
     const Point3 centre = add(end, scale(n, r));
     const Point3 arcEnd = sub(centre, scale(t, r));
@@ -474,7 +477,7 @@ int addExit(const Context &c, TraceGroup *group) {
       bslistAppend(move, &group->traces);
     }
   }
-  if (p.departureKind != 2 || !(p.departureLength > 1e-9)) return ST_OK;
+  if (p.departureKind != 2 || !(p.departureLength > kShortestMove)) return ST_OK;
   const Point3 d = rotate(t, p.departureAngle, b);
   status = lineMove(from, add(from, scale(d, p.departureLength)), ENTRYEXIT_DEPARTURE, &move);
   if (status != ST_OK) return status;

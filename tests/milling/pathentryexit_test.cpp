@@ -349,6 +349,21 @@ TEST(PathentryexitLeads, EveryLeadApproachRetractAndDepartureKind) {
   }
 }
 
+TEST(PathentryexitLeads, VanishingMovesAreLeftOut) {
+  // Lengths and radii far below any tolerance: nothing to move, and no arc to construct.
+  for (double size : {0.0, 1e-9, 1e-7}) {
+    SCOPED_TRACE(size);
+    HandPasses h({kPassAlong});
+    EntryExitParams &p = h.params;
+    p.engageKind = 6, p.arcLeadRadius = size;
+    p.approachKind = 2, p.approachLength = size, p.approachAngle = 45;
+    p.retractKind = 3, p.retractRadius = size;
+    p.departureKind = 2, p.departureLength = size;
+    ASSERT_EQ(h.add(35, 0, 0, 0), ST_OK);
+    EXPECT_EQ(h.codesOf(0), (std::vector<int>{101}));
+  }
+}
+
 TEST(PathentryexitLeads, LeadsComeFromTheSideNormal) {
   // Climb (0) leads in from the left of the pass direction, conventional (1) from the right.
   for (int cutDirection : {0, 1}) {
