@@ -13,10 +13,14 @@
 #include "core/meshshape.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "milling/TPOS.h"
+#include "milling/proj.h"
 #include "milling/taftrace.h"
+#include "simulation/GBUFFSCAN2D.h"
 #include "trace/trace.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
+#include "trace/trace_transform.h"
 #include "trace/tracenest.h"
 
 namespace {
@@ -240,6 +244,92 @@ int tahDepthLevels(double offset, double top, double roughDepth, double roughSte
     if (status != ST_OK) std::free(record);
   }
   arrayFree(heights);
+  return status;
+}
+
+int tahDepthLevelsFromGrid(TahGridLevelArgs args) {
+  if (!args.out) return STATUS_ERR(ST_BAD_ARGS);
+  double roughDepth = 0.0;
+  double finishDepth = 0.0;
+  if (args.grid) {
+    if (!args.region) return STATUS_ERR(ST_BAD_ARGS);
+    double lowest = DBL_MAX;
+    int status = GBUFFSCAN2DScan(args.region, args.grid, &lowest);
+    if (status != ST_OK) return status;
+    if (lowest != DBL_MAX && !(args.top - lowest < 1e-6)) {
+      const double total = args.top - lowest;
+      if (total >= args.finishDepth + 1e-6) {
+        roughDepth = total - args.finishDepth;
+        finishDepth = args.finishDepth;
+      } else {
+        finishDepth = total;
+      }
+    }
+  }
+  return tahDepthLevels(args.offset, args.top, roughDepth, args.roughStep, finishDepth, args.finishStep,
+                        args.extra, args.out);
+}
+
+int tahDepthLevelsFromProfile(TahProfileLevelArgs args) {
+  if (!args.out) return STATUS_ERR(ST_BAD_ARGS);
+  double roughDepth = 0.0;
+  double finishDepth = 0.0;
+  if (args.profile && args.profile->trace) {
+    double lowest = DBL_MAX;
+    int status = tahLowestToolZ(args.unused1, args.unused2, args.halfWidth, args.profile->trace, args.projector,
+                                args.positions, &lowest);
+    if (status != ST_OK) return status;
+    if (lowest != DBL_MAX && !(args.top - lowest < 1e-6)) {
+      // A depth smaller than the finish depth is cut in finish steps down to the lowest tool
+      // position, never below it.
+      const double total = args.top - lowest;
+      finishDepth = std::fmin(args.finishDepth, total);
+      roughDepth = total >= args.finishDepth + 1e-6 ? total - args.finishDepth : 0.0;
+    }
+  }
+  return tahDepthLevels(0.0, args.top, roughDepth, args.roughStep, finishDepth, args.finishStep, nullptr,
+                        args.out);
+}
+
+int tahLowestToolZ(int unused1, int unused2, double halfWidth, const Trace *profile, SegmentProjector *projector,
+                   ElemArray *positions, double *lowest) {
+  (void)unused1;
+  (void)unused2;
+  if (!profile || !projector || !positions || !lowest) return STATUS_ERR(ST_BAD_ARGS);
+  if (!projector->proj) return STATUS_ERR(ST_BAD_ARGS);
+  Trace *chorded = nullptr;
+  const Trace *walk = profile;
+  int status = ST_OK;
+  if (traceHasArcs(profile) == 1) {
+    status = traceLinearize(2.0 * (projector->proj->intol + projector->proj->outol), profile, &chorded);
+    if (status != ST_OK) return status;
+    walk = chorded;
+  }
+  RingNode *cursor = nullptr;
+  TraceSegment segment{};
+  while (status == ST_OK && traceNextSegment(walk, &cursor, &segment)) {
+    if (segment.kind != TRACE_SEG_LINE) continue;
+    const Point3 a{segment.p0->x, segment.p0->y, segment.p0->z};
+    const Point3 b{segment.p1->x, segment.p1->y, segment.p1->z};
+    Point3 u{b.x - a.x, b.y - a.y, b.z - a.z};
+    const double length = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    if (!(length >= 1e-6)) continue;
+    u = {u.x / length, u.y / length, u.z / length};
+    Point3 n{-u.y, u.x, 0.0};
+    const double nl = std::hypot(n.x, n.y);
+    if (nl > 1e-14) n = {n.x / nl, n.y / nl, 0.0};
+    const Point3 m{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+    const Point3 from{m.x + halfWidth * n.x, m.y + halfWidth * n.y, m.z};
+    const Point3 to{m.x - halfWidth * n.x, m.y - halfWidth * n.y, m.z};
+    status = arrayClearElem(positions);
+    if (status == ST_OK) status = projSetSegment(&from, &to, projector);
+    if (status == ST_OK) status = projProjectSegment(projector);
+    if (status != ST_OK) break;
+    const auto *points = static_cast<const ProjPoint *>(positions->data);
+    for (int i = 0; i < positions->count; ++i)
+      if ((points[i].flags & PROJ_POINT_CONTACT) && points[i].tip.z < *lowest) *lowest = points[i].tip.z;
+  }
+  ringFree(&chorded);
   return status;
 }
 

@@ -7,8 +7,10 @@
 #include "trace/trace.h"
 #include "trace/tracenest.h"
 
+struct GBuff;
 struct GeomSet;
 struct PassRecord;
+struct SegmentProjector;
 
 // Heights of the part's flat horizontal areas, raised by `raise` (+ just under 1e-4), those
 // within `gap` of the part's top or of another height left out; sorted from the top down.
@@ -23,6 +25,46 @@ int tahStepDownLevels(double top, double bottom, double step, const ElemArray *e
 // caller's array too), as a ring of level records appended to *out.
 int tahDepthLevels(double offset, double top, double roughDepth, double roughStep, double finishDepth,
                    double finishStep, ElemArray *extra, BsList *out);
+
+// Arguments of tahDepthLevelsFromGrid.
+struct TahGridLevelArgs {
+  double offset;
+  double top;
+  double roughStep;
+  double finishDepth;
+  double finishStep;
+  ElemArray *extra;      // extra heights or null
+  TraceNest *region;     // nest tree of the region
+  GBuff *grid;           // height grid under the region or null
+  BsList *out;
+};
+// tahDepthLevels down to the lowest grid height inside the region: the finish depth is kept
+// (cut to the bottom alone when the whole depth is smaller), the rest is rough depth. Without
+// a grid, or with nothing below the top, one level at the top.
+int tahDepthLevelsFromGrid(TahGridLevelArgs args);
+
+// Arguments of tahDepthLevelsFromProfile.
+struct TahProfileLevelArgs {
+  int unused1;
+  int unused2;
+  double halfWidth;      // probe half-width across the profile
+  double top;
+  double roughStep;
+  double finishDepth;
+  double finishStep;
+  TraceListNode *profile;  // or null
+  SegmentProjector *projector;
+  ElemArray *positions;  // the projector's output array (ProjPoint)
+  BsList *out;
+};
+// Rough and finish levels from the top down to the lowest tool tip found across the profile
+// (see tahLowestToolZ); one level at the top without a profile or depth.
+int tahDepthLevelsFromProfile(TahProfileLevelArgs args);
+// Lowers *lowest to the lowest tool tip of probes across the middle of every segment of the
+// profile (arcs chorded at twice the projection's tolerance band). `positions` must be the
+// projector's output array. -2 for a null profile, projector, positions or lowest.
+int tahLowestToolZ(int unused1, int unused2, double halfWidth, const Trace *profile, SegmentProjector *projector,
+                   ElemArray *positions, double *lowest);
 // Distinct start heights (0.001 apart) of the first child loops below the ring of nodes.
 int tahLoopLevels(TraceNest *node, ElemArray *heights);
 // A copy of every trace of `list` in a new list that replaces *out. -2 for a null list.

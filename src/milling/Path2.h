@@ -1,0 +1,153 @@
+#pragma once
+// The frame of the 2½-axis region drivers: inputs checked, regions prepared, clearance height,
+// areas (an outer loop with its islands), depth levels per area, the passes of every level by
+// the driver's level builder, output of all levels in level-first or depth-first order, arc
+// fitting, lead-in and lead-out of the toolpath, clean-up. And the shared level builders of
+// pocketing and profiling.
+
+#include <cstdint>
+
+#include "core/array.h"
+#include "core/bslist.h"
+#include "milling/pathentryexit.h"
+#include "trace/trace.h"
+
+struct ClearancePlane;
+struct ClsList;
+struct CurveSet;
+struct GeomSet;
+struct MillCutParams;
+struct MillEngRetParams;
+struct MillTool;
+struct PassRecord;
+struct Proj;
+struct Stock;
+
+// Fields of the cut block the 2½-axis drivers read.
+struct Path2CutFields {
+  double tolerance;           // roughing tolerance
+  double finishTolerance;
+  double stock;
+  int32_t cutDirection;       // 0 climb, 1 conventional, 2 mixed
+  int32_t compensation;
+  int32_t finishStepType;     // 1 distance, 2 percent
+  int32_t startPoint;
+  int32_t finishPassCount;
+  double cutAngle;            // degrees
+  int32_t finishFinalLevelOnly;
+  int32_t finishAfterRoughing;
+  double finishStepPercent;
+  double finishStepDistance;
+  double finishStock;
+  int32_t cutPattern;
+  double totalDepth;
+  double roughDepthPerCut;
+  double finishDepthPerCut;
+  int32_t depthFirst;
+  int32_t useTopZ;
+  double topZ;
+  int32_t clearIslandTops;
+  int32_t cleanupPass;
+  int32_t cutRounding;
+  double roundingRadius;
+  int32_t arcFitPlanes;
+  double arcFitTolerance;
+  int32_t smoothConnections;
+  int32_t detectDepthFromModel;
+  double finishDepth;
+  double roughDepth;
+};
+void Path2ReadCutFields(const MillCutParams *cut, Path2CutFields *out);
+
+// The finishing stepover: the finish step distance (type 1) or the finish step percent of the
+// tool's cutting diameter (type 2). -61 for another type or a step not above 1e-14.
+int Path2GetFinishStepover(const MillCutParams *cut, const MillTool *tool, double *out);
+
+// What a level builder gets besides its level.
+struct Path2LevelJob {
+  int32_t mopType;
+  int32_t entryKind;          // 0, 2 (path), 7 (linear) or 8 (helix)
+  double tolerance;           // roughing tolerance
+  double passTolerance;       // half of it
+  double toolReach;
+  double stepover;
+  double clearanceZ;
+  double cutAngle;            // radians
+  int32_t lastLevel;          // 1 for the lowest level of its area
+  const Path2CutFields *fields;
+  const MillCutParams *cut;
+  MillEngRetParams *engRet;
+  const ClearancePlane *clearance;
+  MillTool *tool;
+  EntryExitParams *entryExit;
+};
+// Fills the level's nest list (its loops already nested) with pass groups; *loops is a copy of
+// the level's loops that the frame frees after the call (the builder may add to it).
+typedef int (*Path2LevelBuilder)(const Path2LevelJob *job, TraceList *loops, PassRecord *level, void *data);
+
+struct Path2Driver {
+  int32_t mopType;            // of the output order (60 and 61 write their finishing per level)
+  int32_t entryMopType;       // 34, 35 or 36: the entry/exit translation
+  int32_t prepareFlags;       // traceListPrepareRegions flags
+  int32_t usesStepover;
+  int32_t finishingOn;
+  int32_t finishingDeferred;
+  int32_t keepDuplicateModes; // no clsRemoveDuplicateModes at the end
+  int32_t checkFinishTolerance;  // the finishing tolerance must be at least 1e-6 too
+  int32_t clearLeadModes;     // the block's engage and retract modes become 0 before lead-in and lead-out
+  const char *startLine;
+  const char *endLine;
+  Path2LevelBuilder buildLevel;
+  void *data;
+};
+
+struct Path2Inputs {
+  const Stock *stock;
+  const GeomSet *part;
+  const CurveSet *curves;
+  MillTool *tool;
+  const MillCutParams *cut;
+  MillEngRetParams *engRet;
+  const ClearancePlane *clearance;
+  Proj **proj;                // freed and nulled by the frame; may be null
+  TraceList regions;
+  ClsList *list;
+};
+
+// Runs the frame. -2 for missing inputs or no region, -33 for a roughing tolerance below 1e-6,
+// -20 when the user aborts, else the failure of a step; on failure the list is emptied.
+int Path2RunFrame(const Path2Driver *driver, const Path2Inputs *in);
+
+// One pocketing level: the level's loops become their offsets by the tool, and the nest list
+// gets the passes of the cut pattern (0 linear, 1 offset; other patterns build nothing) with
+// their entry and exit moves, kept clear of *loops (the level's loops before the offset, to
+// which the offset loops are added). *offsetDistance receives the offset of the boundary.
+int Path2PocketLevel(int entryKind, double passTolerance, double levelZ, double toolReach, double stepover,
+                     double clearanceZ, double cutAngle, double stock, const MillCutParams *cut,
+                     const MillEngRetParams *engRet, const ClearancePlane *clearance, const MillTool *tool,
+                     EntryExitParams *entryExit, TraceList *loops, double *offsetDistance, PassRecord *level);
+// One profiling level into the nest list (or the second nest list): passes round every loop,
+// rough and finish steps out into the stock, ordered and linked, with entry and exit moves.
+int Path2ProfileLevel(int mopType, int useSecondNest, int profileFlag, int cutDirection, int side, int compensation,
+                      double passTolerance, double toolReach, double roughStep, int roughCount, double finishStep,
+                      int finishCount, double stock, ElemArray *work, const MillCutParams *cut, const MillTool *tool,
+                      EntryExitParams *entryExit, TraceList *loops, double *startValue, PassRecord *level);
+// Writes every level of every area (levels: heads of the areas' PassRecord lists, highest level
+// first) and frees them. Level first: the area whose next level is highest goes next, on equal
+// heights the area cut last; depth first: area by area. Finishing passes (second nest lists)
+// follow their level, or with `finishingDeferred` all levels (level first) or the area's levels
+// (depth first). -9 without a level array.
+int Path2WriteLevels(int mopType, int depthFirst, int finishingOn, int finishingDeferred, double clearanceZ,
+                     PtrArray *levels, ClsList *list);
+
+// The pocketing drivers (MopType 34 and 60). Advanced pocketing cuts the walls of every level (or
+// of the lowest) again from the finishing stock out to the roughing stock, writes the pass count
+// into the cut block and sets the block's engage and retract modes to 0. `proj` is freed and
+// nulled. -2, -33, -61 (finishing step), -20, or the failure of a step; the list is emptied on
+// failure.
+int Path2Pocketing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                   MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
+                   TraceList regions, ClsList *list);
+int Path2AdvancedPocketing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                           MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
+                           TraceList regions, ClsList *list);
