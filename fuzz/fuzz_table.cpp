@@ -24,5 +24,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"settings_profile", fuzzSettingsProfile},
     {"part_file", fuzzPartFile},
     {"tool_library", fuzzToolLibrary},
+    {"rhino_json", fuzzRhinoJson},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

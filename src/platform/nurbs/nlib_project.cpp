@@ -1,0 +1,66 @@
+// Point curves and the images of model-space curves in a surface's parameter plane.
+
+#include <Geom2dConvert.hxx>
+#include <Geom2d_BSplineCurve.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <ShapeAnalysis_Surface.hxx>
+#include <ShapeConstruct_ProjectCurveOnSurface.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+
+#include <cmath>
+
+#include "platform/nurbs/nlib_records.h"
+
+int N_curpoi(double x, double y, double z, int dimension, int order, NkCurve *curve) {
+  if (curve == nullptr || dimension != 2 || order != 2 || !std::isfinite(x) || !std::isfinite(y) ||
+      !std::isfinite(z))
+    return NK_BAD_ARGS;
+  return nk::guarded([&] {
+    TColgp_Array1OfPnt poles(1, 2);
+    poles.SetValue(1, gp_Pnt(x, y, z));
+    poles.SetValue(2, gp_Pnt(x, y, z));
+    TColStd_Array1OfReal knots(1, 2);
+    knots.SetValue(1, 0.0);
+    knots.SetValue(2, 1.0);
+    TColStd_Array1OfInteger mults(1, 2);
+    mults.SetValue(1, 2);
+    mults.SetValue(2, 2);
+    curve->geom = new Geom_BSplineCurve(poles, knots, mults, 1);
+    return int(NK_OK);
+  });
+}
+
+int N_prjcur(const NkCurve *curve, const NkSurface *surface, double tolerance, int reversed, NkCurve *out) {
+  if (curve == nullptr || surface == nullptr || out == nullptr || curve->geom.IsNull() || surface->geom.IsNull() ||
+      !(tolerance > 0.0))
+    return NK_BAD_ARGS;
+  return nk::guarded([&] {
+    Handle(Geom_Curve) c3d = Handle(Geom_Curve)::DownCast(curve->geom->Copy());
+    const double first = c3d->FirstParameter(), last = c3d->LastParameter();
+    ShapeConstruct_ProjectCurveOnSurface projector;
+    projector.Init(new ShapeAnalysis_Surface(surface->geom), tolerance);
+    Handle(Geom2d_Curve) c2d;
+    if (!projector.Perform(c3d, first, last, c2d) || c2d.IsNull()) return int(NK_INVALID);
+    Handle(Geom2d_BSplineCurve) b = Handle(Geom2d_BSplineCurve)::DownCast(c2d);
+    if (b.IsNull() || std::fabs(b->FirstParameter() - first) > 1e-12 || std::fabs(b->LastParameter() - last) > 1e-12)
+      b = Geom2dConvert::CurveToBSplineCurve(new Geom2d_TrimmedCurve(c2d, first, last));
+    if (b.IsNull()) return int(NK_INVALID);
+    b = Handle(Geom2d_BSplineCurve)::DownCast(b->Copy());
+    if (reversed != 0) b->Reverse();
+    TColgp_Array1OfPnt poles(1, b->NbPoles());
+    for (int i = 1; i <= b->NbPoles(); ++i) poles.SetValue(i, gp_Pnt(b->Pole(i).X(), b->Pole(i).Y(), 0.0));
+    TColStd_Array1OfReal knots(1, b->NbKnots());
+    TColStd_Array1OfInteger mults(1, b->NbKnots());
+    b->Knots(knots);
+    b->Multiplicities(mults);
+    if (b->IsRational()) {
+      TColStd_Array1OfReal weights(1, b->NbPoles());
+      b->Weights(weights);
+      out->geom = new Geom_BSplineCurve(poles, weights, knots, mults, b->Degree(), b->IsPeriodic());
+    } else {
+      out->geom = new Geom_BSplineCurve(poles, knots, mults, b->Degree(), b->IsPeriodic());
+    }
+    if (out->geom->IsPeriodic()) out->geom->SetNotPeriodic();
+    return int(NK_OK);
+  });
+}
