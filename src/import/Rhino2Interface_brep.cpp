@@ -83,8 +83,8 @@ struct BusyScope {
 // The parameter-space curve of a trim that the model gives none: its edge's curve projected onto
 // the face's surface, in the trim's direction. A node without kernel curve when there is nothing
 // to project.
-int projectTrimCurve(const NurbsCurveNode *edgeCurve, const NlibSurface *surface, int reversed, Ring **ring,
-                     stacks *context, NurbsCurveNode **out) {
+int projectTrimCurve(const NurbsCurveNode *edgeCurve, const NlibSurface *surface, int reversed,
+                     const NkPoint *startNear, Ring **ring, stacks *context, NurbsCurveNode **out) {
   auto *node = static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode)));
   if (node == nullptr) return STATUS_ERR(ST_NO_MEMORY);
   int status = ST_OK;
@@ -94,7 +94,7 @@ int projectTrimCurve(const NurbsCurveNode *edgeCurve, const NlibSurface *surface
       status = STATUS_ERR(ST_NO_MEMORY);
     } else {
       U_inicur(kernel);
-      if (kernelFailed(N_prjcur(edgeCurve->curve, surface->surface, kProjectionTolerance, reversed, kernel)) ||
+      if (kernelFailed(N_prjcur(edgeCurve->curve, surface->surface, kProjectionTolerance, reversed, startNear, kernel)) ||
           kernelFailed(E_curdef(kernel, "ReadCurve()")))
         status = STATUS_ERR(ST_KERNEL_FAILURE);
       else
@@ -228,20 +228,34 @@ int Rhino2InterfaceBuildBody(const RhinoBrep *brep, NurbsBody *body, stacks *con
       trim->edge = t.edge >= 0 ? edges[static_cast<size_t>(t.edge)] : nullptr;
       trim->start = vertex(t.start);
       trim->end = vertex(t.end);
-      if (t.curve2d >= 0) {
-        trim->curve = curves2d[static_cast<size_t>(t.curve2d)];
-        continue;
-      }
-      // No parameter-space curve in the model: the edge's image on the face's surface.
+      if (t.curve2d >= 0) trim->curve = curves2d[static_cast<size_t>(t.curve2d)];
+    }
+    // Trims without a parameter-space curve in the model get the edge's image on the face's
+    // surface, in loop order, each starting where the one before it ends.
+    auto project = [&](size_t i, const NkPoint *startNear) {
+      const RhinoBrepTrim &t = brep->trims[i];
       const RhinoBrepLoop &loop = brep->loops[static_cast<size_t>(t.loop)];
       const int s = brep->faces[static_cast<size_t>(loop.face)].surface;
       const NlibSurface *surface = s >= 0 ? surfaces[static_cast<size_t>(s)] : nullptr;
       const RhinoBrepEdge *edge = t.edge >= 0 ? &brep->edges[static_cast<size_t>(t.edge)] : nullptr;
       const NurbsCurveNode *edgeCurve =
           edge != nullptr && edge->curve >= 0 ? curves3d[static_cast<size_t>(edge->curve)] : nullptr;
-      status = projectTrimCurve(edgeCurve, surface, t.reversed, &body->curves2d, context, &trim->curve);
-      if (status != ST_OK) return status;
+      return projectTrimCurve(edgeCurve, surface, t.reversed, startNear, &body->curves2d, context, &trims[i]->curve);
+    };
+    for (const RhinoBrepLoop &loop : brep->loops) {
+      NkPoint end{};
+      bool haveEnd = false;
+      for (int t : loop.trims) {
+        BodyTrim *trim = trims[static_cast<size_t>(t)];
+        if (trim->curve == nullptr && (status = project(static_cast<size_t>(t), haveEnd ? &end : nullptr)) != ST_OK)
+          return status;
+        double t0 = 0, t1 = 0;
+        haveEnd = trim->curve->curve != nullptr && !kernelFailed(U_curpar(trim->curve->curve, &t0, &t1)) &&
+                  !kernelFailed(N_curevn(trim->curve->curve, t1, 0, &end));
+      }
     }
+    for (size_t i = 0; i < trims.size(); ++i)
+      if (trims[i]->curve == nullptr && (status = project(i, nullptr)) != ST_OK) return status;
     for (size_t i = 0; i < brep->edges.size(); ++i) {
       const RhinoBrepEdge &e = brep->edges[i];
       edges[i]->curve = e.curve >= 0 ? curves3d[static_cast<size_t>(e.curve)] : nullptr;

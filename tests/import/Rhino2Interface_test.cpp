@@ -135,8 +135,9 @@ class RhinoModels : public ::testing::Test {
 };
 
 // Checks a body against its own geometry: every edge's curve ends at its vertices, every trim's
-// parameter-space curve maps onto the surface at its start and end vertices, and every trim is
-// one of its edge's trims and of its loop's segments.
+// parameter-space curve maps onto the surface at its start and end vertices and starts where the
+// trim before it in its loop ends, and every trim is one of its edge's trims and of its loop's
+// segments.
 void expectConsistentBody(const NurbsBody *body) {
   NkContext *work = nullptr;
   ASSERT_EQ(N_inurbs(&work), 0);
@@ -153,6 +154,7 @@ void expectConsistentBody(const NurbsBody *body) {
   }
   for (const NurbsSurface *face : items<NurbsSurface>(body->faces)) {
     for (const TrimLoop *loop : items<TrimLoop>(face->trimLoops)) {
+      std::vector<NkPoint> starts, ends;
       for (const BodyTrim *trim : items<BodyTrim>(loop->segments)) {
         EXPECT_EQ(trim->loop, loop);
         bool listed = false;
@@ -168,6 +170,12 @@ void expectConsistentBody(const NurbsBody *body) {
         for (int k = 0; k < 2; ++k) ASSERT_EQ(N_surevn(face->surface->surface, uv[k].x, uv[k].y, 0, &on[k]), 0);
         EXPECT_LT(distance(on[0], trim->start->x, trim->start->y, trim->start->z), 1e-5);
         EXPECT_LT(distance(on[1], trim->end->x, trim->end->y, trim->end->z), 1e-5);
+        starts.push_back(uv[0]);
+        ends.push_back(uv[1]);
+      }
+      for (size_t i = 0; i < ends.size(); ++i) {
+        const NkPoint next = starts[(i + 1) % starts.size()];
+        EXPECT_LT(distance(ends[i], next.x, next.y, 0), 1e-6) << "trim " << i << " of a loop";
       }
     }
   }
@@ -388,6 +396,33 @@ TEST_F(RhinoModels, BrepsKeepTheirTopologyAndFacesTheirColours) {
   const double plateArea = meshArea(faces[6]->mesh, 2, 1.5, 0.45, &inside);
   EXPECT_NEAR(plateArea, 12 - std::numbers::pi * 0.25, 0.01);
   EXPECT_FALSE(inside);
+}
+
+// The side of a cylinder closes on itself: its two seam trims lie on the two sides of its
+// parameter rectangle, so that the loop closes in parameter space and the face is the whole side.
+TEST_F(RhinoModels, SeamTrimsLieOnBothSidesOfAClosedSurface) {
+  Stages s;
+  ASSERT_EQ(s.read(model("cylinder.3dm")), ST_OK);
+  ASSERT_EQ(s.surfaces(RHINO_CONVERT_BREPS), ST_OK);
+  const auto bodies = items<NurbsBody>(s.geometry->bodies);
+  ASSERT_EQ(bodies.size(), 1u);
+  expectConsistentBody(bodies[0]);
+  int seams = 0;
+  for (const BodyTrim *t : items<BodyTrim>(bodies[0]->trims)) seams += t->trimType == 3;
+  EXPECT_EQ(seams, 2);
+  const auto faces = items<NurbsSurface>(s.geometry->surfaces);
+  ASSERT_EQ(faces.size(), 3u);
+  EXPECT_EQ(faces[0]->trimsResolved, 1);
+  EXPECT_EQ(faces[1]->trimsResolved, 0);
+  EXPECT_EQ(faces[2]->trimsResolved, 0);
+  ASSERT_EQ(geomFacetSurfaces(0.001, s.geometry), ST_OK);
+  double area = 0;
+  bool inside = false;
+  for (const NurbsSurface *f : faces) {
+    ASSERT_NE(f->mesh, nullptr);
+    area += meshArea(f->mesh, 1e9, 1e9, 0, &inside);
+  }
+  EXPECT_NEAR(area, 28 * std::numbers::pi, 0.05);
 }
 
 TEST_F(RhinoModels, MeshesAreSplitOnTheShorterDiagonal) {

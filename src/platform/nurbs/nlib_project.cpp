@@ -6,6 +6,8 @@
 #include <ShapeAnalysis_Surface.hxx>
 #include <ShapeConstruct_ProjectCurveOnSurface.hxx>
 #include <TColgp_Array1OfPnt.hxx>
+#include <gp_Pnt2d.hxx>
+#include <gp_Vec2d.hxx>
 
 #include <cmath>
 
@@ -30,7 +32,8 @@ int N_curpoi(double x, double y, double z, int dimension, int order, NkCurve *cu
   });
 }
 
-int N_prjcur(const NkCurve *curve, const NkSurface *surface, double tolerance, int reversed, NkCurve *out) {
+int N_prjcur(const NkCurve *curve, const NkSurface *surface, double tolerance, int reversed, const NkPoint *startNear,
+             NkCurve *out) {
   if (curve == nullptr || surface == nullptr || out == nullptr || curve->geom.IsNull() || surface->geom.IsNull() ||
       !(tolerance > 0.0))
     return NK_BAD_ARGS;
@@ -47,6 +50,26 @@ int N_prjcur(const NkCurve *curve, const NkSurface *surface, double tolerance, i
     if (b.IsNull()) return int(NK_INVALID);
     b = Handle(Geom2d_BSplineCurve)::DownCast(b->Copy());
     if (reversed != 0) b->Reverse();
+    if (startNear != nullptr) {
+      // A seam lies on both sides of a closed surface: take the side the loop arrives at.
+      double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+      surface->geom->Bounds(u0, u1, v0, v1);
+      const gp_Pnt2d start = b->StartPoint();
+      gp_Vec2d shift(0, 0);
+      if (surface->geom->IsUClosed()) {
+        const double period = u1 - u0;
+        for (double k : {-1.0, 1.0})
+          if (std::fabs(start.X() + k * period - startNear->x) < std::fabs(start.X() + shift.X() - startNear->x))
+            shift.SetX(k * period);
+      }
+      if (surface->geom->IsVClosed()) {
+        const double period = v1 - v0;
+        for (double k : {-1.0, 1.0})
+          if (std::fabs(start.Y() + k * period - startNear->y) < std::fabs(start.Y() + shift.Y() - startNear->y))
+            shift.SetY(k * period);
+      }
+      if (shift.Magnitude() > 0) b->Translate(shift);
+    }
     TColgp_Array1OfPnt poles(1, b->NbPoles());
     for (int i = 1; i <= b->NbPoles(); ++i) poles.SetValue(i, gp_Pnt(b->Pole(i).X(), b->Pole(i).Y(), 0.0));
     TColStd_Array1OfReal knots(1, b->NbKnots());

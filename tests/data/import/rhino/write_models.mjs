@@ -91,6 +91,15 @@ const S = rh.ObjectColorSource;
   writeFileSync(join(outDir, 'model_mm.3dm'), doc.toByteArray());
 }
 
+// A capped cylinder of radius 2 and height 5: a side face closed on itself along a seam edge.
+{
+  const doc = model(rh.UnitSystem.Millimeters);
+  const circle = new rh.Circle(2);
+  const cylinder = new rh.Cylinder(circle, 5);
+  doc.objects().add(rh.Brep.createFromCylinder(cylinder, true, true), attributes(0, S.ColorFromLayer, colour(0, 0, 0), 'cylinder'));
+  writeFileSync(join(outDir, 'cylinder.3dm'), doc.toByteArray());
+}
+
 // A line and a mesh triangle in feet and without a unit.
 for (const [name, units] of [['model_ft.3dm', rh.UnitSystem.Feet], ['model_none.3dm', rh.UnitSystem.None]]) {
   const doc = model(units);
