@@ -229,6 +229,23 @@ class AbortingHost : public HostServices {
   HostServices *previous_;
 };
 
+// Records the texts of the progress bar.
+class TextRecordingHost : public HostServices {
+ public:
+  TextRecordingHost() : previous_(hostInstall(this)) {}
+  ~TextRecordingHost() override { hostInstall(previous_); }
+  TextRecordingHost(const TextRecordingHost &) = delete;
+  TextRecordingHost &operator=(const TextRecordingHost &) = delete;
+  int progressSetText(const char *text) override {
+    texts.emplace_back(text != nullptr ? text : "");
+    return 0;
+  }
+  std::vector<std::string> texts;
+
+ private:
+  HostServices *previous_;
+};
+
 // ---- Reading ----------------------------------------------------------------------------------
 
 TEST_F(RhinoModels, ReadsLayersUnitsAndTheObjectsOfTheFilter) {
@@ -712,8 +729,15 @@ TEST_F(RhinoModels, OpenScalesBothSetsByTheUnitTableAndLabelsThemWithItsUnits) {
 TEST_F(RhinoModels, OpenOfTheWholeModelHandsOverFacetedFacesAndStrokedCurves) {
   Rhino2Import got;
   std::string message;
+  TextRecordingHost host;
   ASSERT_EQ(Rhino2InterfaceOpen(model("model_mm.3dm").c_str(), RHINO_OPEN_MODEL, 0, 0.01, &got, &message), ST_OK)
       << message;
+  // Each stage shows its own text.
+  std::vector<std::string> stages;
+  for (const std::string &t : host.texts)
+    if (t == "Loading File" || t == "Creating Objects" || t == "Faceting Curves") stages.push_back(t);
+  const std::vector<std::string> expected = {"Loading File", "Creating Objects", "Faceting Curves"};
+  EXPECT_EQ(stages, expected);
   EXPECT_EQ(got.units, 1);
   ASSERT_NE(got.geometry, nullptr);
   EXPECT_EQ(geomCountMeshes(got.geometry), 7);
