@@ -24,15 +24,12 @@ int fuzzRhinoJson(const uint8_t *data, size_t size) {
   arrayCreatePtr(100, 100, &attributes);
   arrayCreatePtr(100, 100, &curveAttributes);
   arrayCreatePtr(100, 100, &surfaceAttributes);
-  g_3dmLayers.clear();
-  for (auto &l : file.layers) g_3dmLayers.push_back(l ? *l : RhinoLayer{});
-  g_3dmMaterials.clear();
-  for (auto &m : file.materials) g_3dmMaterials.push_back(m ? *m : RhinoMaterial{});
-  for (auto &o : file.objects) {
-    if (o.object == nullptr) continue;
-    arrayAppendPtr(static_cast<RhinoItem *>(o.object.release()), objects);
-    arrayAppendPtr(static_cast<RhinoItem *>(o.attributes.release()), attributes);
-  }
+  PtrArray *layers = nullptr;
+  arrayCreatePtr(10, 10, &layers);
+  int unitSystem = 0;
+  if (Rhino2InterfaceReadModel(&file, objects, attributes, layers, &unitSystem) != 0 ||
+      objects->count != attributes->count)
+    std::abort();   // a parsed model always reads, its objects paired with their blocks
   GeomSet *geometry = nullptr;
   CurveSet *curves = nullptr;
   geomCreate(1, GEOM_KIND_3DM, &geometry);
@@ -55,5 +52,7 @@ int fuzzRhinoJson(const uint8_t *data, size_t size) {
     importedFreeAttributes(a);
     arrayFree(a);
   }
+  importedFreeLayers(layers);
+  arrayFree(layers);
   return 0;
 }

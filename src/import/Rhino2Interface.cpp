@@ -124,24 +124,30 @@ int Rhino2InterfaceReadFile(int /*version*/, const char *path, PtrArray *objects
   }
   BusyScope busy("Loading File", 100);
   RhinoFile file;
-  int status = RhinoConverterRead(path, &file, &g_lastMessage);
+  const int status = RhinoConverterRead(path, &file, &g_lastMessage);
   if (status != ST_OK) return status;
+  return Rhino2InterfaceReadModel(&file, objects, attributes, layers, unitSystem);
+}
+
+int Rhino2InterfaceReadModel(RhinoFile *file, PtrArray *objects, PtrArray *attributes, PtrArray *layers,
+                             int *unitSystem) {
+  if (file == nullptr || objects == nullptr || attributes == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   ProgressBarStepIt();
   if (PollUserAbort()) return STATUS_ERR(ST_ABORTED);
-  if (unitSystem != nullptr) *unitSystem = file.unitSystem;
-
+  if (unitSystem != nullptr) *unitSystem = file->unitSystem;
+  int status = ST_OK;
   try {
     g_3dmMaterials.clear();
-    for (size_t i = 0; i < file.materials.size(); ++i) {
+    for (size_t i = 0; i < file->materials.size(); ++i) {
       RhinoMaterial m;   // an unreadable entry: the default material with its position
-      if (file.materials[i] != nullptr) m = *file.materials[i];
+      if (file->materials[i] != nullptr) m = *file->materials[i];
       m.index = static_cast<int32_t>(i);
       g_3dmMaterials.push_back(m);
     }
     g_3dmLayers.clear();
-    for (size_t i = 0; i < file.layers.size(); ++i) {
-      RhinoLayer l;
-      if (file.layers[i] != nullptr) l = *file.layers[i];
+    for (size_t i = 0; i < file->layers.size(); ++i) {
+      RhinoLayer l;   // likewise the default layer
+      if (file->layers[i] != nullptr) l = *file->layers[i];
       l.index = static_cast<int32_t>(i);
       g_3dmLayers.push_back(l);
       if (layers == nullptr) continue;
@@ -163,11 +169,11 @@ int Rhino2InterfaceReadFile(int /*version*/, const char *path, PtrArray *objects
     return STATUS_ERR(ST_NO_MEMORY);
   }
 
-  for (RhinoFileObject &entry : file.objects) {
+  for (RhinoFileObject &entry : file->objects) {
     ProgressBarStepIt();
     if (PollUserAbort()) return STATUS_ERR(ST_ABORTED);
-    if (entry.object == nullptr || (entry.object->type & RHINO_OBJECT_FILTER) == 0 ||
-        (entry.object->type & ~RHINO_OBJECT_FILTER) != 0)
+    if (entry.object == nullptr || entry.attributes == nullptr ||
+        (entry.object->type & RHINO_OBJECT_FILTER) == 0 || (entry.object->type & ~RHINO_OBJECT_FILTER) != 0)
       continue;
     status = arrayAppendPtr(static_cast<RhinoItem *>(entry.object.get()), objects);
     if (status != ST_OK) return status;

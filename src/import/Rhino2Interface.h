@@ -47,6 +47,10 @@ extern std::vector<RhinoLayer> g_3dmLayers;
 // "Loading File".
 int Rhino2InterfaceReadFile(int version, const char *path, PtrArray *objects, PtrArray *attributes, PtrArray *layers,
                             int *unitSystem);
+// The tables and objects of a model the converter gave, as Rhino2InterfaceReadFile takes them
+// (the objects it appends are moved out of the model). 0, -20, -7.
+int Rhino2InterfaceReadModel(RhinoFile *file, PtrArray *objects, PtrArray *attributes, PtrArray *layers,
+                             int *unitSystem);
 // The sentence that explains the last failure of Rhino2InterfaceReadFile ("" after success).
 const std::string &Rhino2InterfaceLastMessage();
 // units 1 millimetres, 0 inches, -1 unknown; the scale turns file coordinates into those units.

@@ -95,15 +95,7 @@ struct Stages {
   void take(const std::string &json) {
     RhinoFile file;
     ASSERT_EQ(RhinoConverterParseJson(json, &file, nullptr), ST_OK);
-    g_3dmLayers.clear();
-    for (auto &l : file.layers) g_3dmLayers.push_back(l ? *l : RhinoLayer{});
-    g_3dmMaterials.clear();
-    for (auto &m : file.materials) g_3dmMaterials.push_back(m ? *m : RhinoMaterial{});
-    for (auto &o : file.objects) {
-      if (o.object == nullptr) continue;
-      arrayAppendPtr(static_cast<RhinoItem *>(o.object.release()), objects);
-      arrayAppendPtr(static_cast<RhinoItem *>(o.attributes.release()), attributes);
-    }
+    ASSERT_EQ(Rhino2InterfaceReadModel(&file, objects, attributes, layers, &unitSystem), ST_OK);
   }
   int surfaces(int flags) {
     return Rhino2InterfaceCreateSurfaces(flags, "model.3dm", objects, attributes, surfaceAttributes, geometry);
@@ -667,6 +659,35 @@ TEST(RhinoConverterJson, DamageAtTheTopFailsAndDamagedEntriesAreReplacedOrEndThe
   // The curve's knots do not fit its degree: the objects end before it.
   EXPECT_EQ(file.objects.size(), 1u);
   EXPECT_EQ(file.objectTableDamaged, 1);
+}
+
+// Unreadable table entries are replaced by defaults that keep their positions; the objects read
+// before a damaged one are kept.
+TEST(Rhino2Interface, UnreadableEntriesAreReplacedAndReadingGoesOn) {
+  const std::string json = R"({"format":"spindara-3dm","version":1,"unitSystem":9,
+    "materials":[7,{"diffuse":[1,2,3]}],
+    "layers":[{"name":"a","color":[0,0,1]},"damaged",{"name":"c","color":[0,0,0],"visible":0}],
+    "objects":[{"type":1,"attributes":{"name":"p","layerIndex":2},"geometry":{"kind":"point","at":[1,2,3]}},
+               {"type":1,"attributes":{"name":"q"},"geometry":{"kind":"point","at":[1,2]}},
+               {"type":1,"attributes":{"name":"r"},"geometry":{"kind":"point","at":[4,5,6]}}]})";
+  Stages s;
+  s.take(json);
+  EXPECT_EQ(s.unitSystem, 9);
+  ASSERT_EQ(s.layers->count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(layerAt(s.layers, i).index, i);
+  EXPECT_STREQ(layerAt(s.layers, 1).name, "");
+  EXPECT_EQ(layerAt(s.layers, 0).blue, 1);     // 0, 0, 1 is not black
+  EXPECT_EQ(layerAt(s.layers, 2).red, 192);
+  EXPECT_EQ(layerAt(s.layers, 2).visible, 0);
+  ASSERT_EQ(g_3dmMaterials.size(), 2u);
+  EXPECT_EQ(g_3dmMaterials[0].index, 0);
+  EXPECT_EQ(g_3dmMaterials[1].index, 1);
+  EXPECT_EQ(g_3dmMaterials[1].diffuse.r, 1);
+  ASSERT_EQ(s.objects->count, 1);
+  ASSERT_EQ(s.curveNodes(), ST_OK);
+  ASSERT_EQ(s.curveAttributes->count, 1);
+  Rhino2InterfaceCopyNames(s.curveAttributes, s.layers);
+  EXPECT_STREQ(attr(s.curveAttributes, 0).layerName, "c");
 }
 
 TEST(RhinoConverterJson, BrepIndexesOutsideTheirListsAreDamage) {
