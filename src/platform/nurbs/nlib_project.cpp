@@ -6,12 +6,54 @@
 #include <ShapeAnalysis_Surface.hxx>
 #include <ShapeConstruct_ProjectCurveOnSurface.hxx>
 #include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
+#include <gp_Vec.hxx>
 #include <gp_Pnt2d.hxx>
 #include <gp_Vec2d.hxx>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/nurbs/nlib_records.h"
+
+namespace {
+
+// On a flat patch whose parameters map affinely onto it (a bilinear patch over a parallelogram)
+// the image of a curve is the curve with its poles mapped into the parameter plane: exact, where a
+// general projection only approximates. Null for any other surface.
+Handle(Geom2d_BSplineCurve) affineImage(const Handle(Geom_BSplineCurve) &curve, const Handle(Geom_BSplineSurface) &s) {
+  if (s->UDegree() != 1 || s->VDegree() != 1 || s->NbUPoles() != 2 || s->NbVPoles() != 2 || s->IsURational() ||
+      s->IsVRational())
+    return nullptr;
+  const gp_Pnt p00 = s->Pole(1, 1), p10 = s->Pole(2, 1), p01 = s->Pole(1, 2), p11 = s->Pole(2, 2);
+  const gp_Vec a(p00, p10), b(p00, p01);
+  const double aa = a.Dot(a), ab = a.Dot(b), bb = b.Dot(b), det = aa * bb - ab * ab;
+  const double size = std::max(aa, bb);
+  if (!(det > 1e-18 * size * size) || p11.Distance(p10.Translated(b)) > 1e-12 * std::sqrt(size)) return nullptr;
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  s->Bounds(u0, u1, v0, v1);
+  Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(curve->Copy());
+  if (c->IsPeriodic()) c->SetNotPeriodic();
+  TColgp_Array1OfPnt2d poles(1, c->NbPoles());
+  for (int i = 1; i <= c->NbPoles(); ++i) {
+    const gp_Vec d(p00, c->Pole(i));
+    const double da = d.Dot(a), db = d.Dot(b);
+    const double alpha = (da * bb - db * ab) / det, beta = (db * aa - da * ab) / det;
+    poles.SetValue(i, gp_Pnt2d(u0 + alpha * (u1 - u0), v0 + beta * (v1 - v0)));
+  }
+  TColStd_Array1OfReal knots(1, c->NbKnots());
+  TColStd_Array1OfInteger mults(1, c->NbKnots());
+  c->Knots(knots);
+  c->Multiplicities(mults);
+  if (c->IsRational()) {
+    TColStd_Array1OfReal weights(1, c->NbPoles());
+    c->Weights(weights);
+    return new Geom2d_BSplineCurve(poles, weights, knots, mults, c->Degree());
+  }
+  return new Geom2d_BSplineCurve(poles, knots, mults, c->Degree());
+}
+
+}  // namespace
 
 int N_curpoi(double x, double y, double z, int dimension, int order, NkCurve *curve) {
   if (curve == nullptr || dimension != 2 || order != 2 || !std::isfinite(x) || !std::isfinite(y) ||
@@ -38,17 +80,20 @@ int N_prjcur(const NkCurve *curve, const NkSurface *surface, double tolerance, i
       !(tolerance > 0.0))
     return NK_BAD_ARGS;
   return nk::guarded([&] {
-    Handle(Geom_Curve) c3d = Handle(Geom_Curve)::DownCast(curve->geom->Copy());
-    const double first = c3d->FirstParameter(), last = c3d->LastParameter();
-    ShapeConstruct_ProjectCurveOnSurface projector;
-    projector.Init(new ShapeAnalysis_Surface(surface->geom), tolerance);
-    Handle(Geom2d_Curve) c2d;
-    if (!projector.Perform(c3d, first, last, c2d) || c2d.IsNull()) return int(NK_INVALID);
-    Handle(Geom2d_BSplineCurve) b = Handle(Geom2d_BSplineCurve)::DownCast(c2d);
-    if (b.IsNull() || std::fabs(b->FirstParameter() - first) > 1e-12 || std::fabs(b->LastParameter() - last) > 1e-12)
-      b = Geom2dConvert::CurveToBSplineCurve(new Geom2d_TrimmedCurve(c2d, first, last));
-    if (b.IsNull()) return int(NK_INVALID);
-    b = Handle(Geom2d_BSplineCurve)::DownCast(b->Copy());
+    Handle(Geom2d_BSplineCurve) b = affineImage(curve->geom, surface->geom);
+    if (b.IsNull()) {
+      Handle(Geom_Curve) c3d = Handle(Geom_Curve)::DownCast(curve->geom->Copy());
+      const double first = c3d->FirstParameter(), last = c3d->LastParameter();
+      ShapeConstruct_ProjectCurveOnSurface projector;
+      projector.Init(new ShapeAnalysis_Surface(surface->geom), tolerance);
+      Handle(Geom2d_Curve) c2d;
+      if (!projector.Perform(c3d, first, last, c2d) || c2d.IsNull()) return int(NK_INVALID);
+      b = Handle(Geom2d_BSplineCurve)::DownCast(c2d);
+      if (b.IsNull() || std::fabs(b->FirstParameter() - first) > 1e-12 || std::fabs(b->LastParameter() - last) > 1e-12)
+        b = Geom2dConvert::CurveToBSplineCurve(new Geom2d_TrimmedCurve(c2d, first, last));
+      if (b.IsNull()) return int(NK_INVALID);
+      b = Handle(Geom2d_BSplineCurve)::DownCast(b->Copy());
+    }
     if (reversed != 0) b->Reverse();
     if (startNear != nullptr) {
       // A seam lies on both sides of a closed surface: take the side the loop arrives at.
