@@ -25,5 +25,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"part_file", fuzzPartFile},
     {"tool_library", fuzzToolLibrary},
     {"kit_environment", fuzzKitEnvironment},
+    {"rhino_json", fuzzRhinoJson},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

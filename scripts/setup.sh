@@ -59,5 +59,10 @@ if command -v npm >/dev/null 2>&1; then
   if [ ! -d "$drawing_dir/node_modules/@mlightcad/libredwg-web" ]; then
     (cd "$drawing_dir" && npm ci --no-audit --no-fund) || echo "setup: could not install the DWG converter's packages" >&2
   fi
+  # The 3DM converter's npm packages, pinned the same way.
+  rhino_dir="$(cd "$(dirname "$0")/.." && pwd)/src/platform/rhino"
+  if [ ! -d "$rhino_dir/node_modules/rhino3dm" ]; then
+    (cd "$rhino_dir" && npm ci --no-audit --no-fund) || echo "setup: could not install the 3DM converter's packages" >&2
+  fi
 fi
 echo "setup: all packages present"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -78,6 +79,8 @@ void freeCurveNodeWithTraces(NurbsCurveNode *node) {
   NlibInterfaceFreeCurveTree(node);
 }
 
+static_assert(offsetof(BodyTrim, curve) == offsetof(TrimSegment, curve), "trim loop readers take either record");
+
 void freeTrimLoop(TrimLoop *loop) {
   if (loop == nullptr) return;
   forEachPointer(loop->segments, [](void *p) {
@@ -91,6 +94,7 @@ void freeTrimLoop(TrimLoop *loop) {
     std::free(segment);
   });
   ringFree(&loop->segments);
+  ringFree(&loop->edges);
   std::free(loop);
 }
 
@@ -353,8 +357,20 @@ int NlibInterfaceFreeBody(NurbsBody *body) {
   freeCurveRing(&body->curves3d);
   freeCurveRing(&body->curves2d);
   freeItemRing(&body->trims);
+  // The rings inside the records list the body's own items.
+  forEachPointer(body->edges, [](void *p) {
+    if (p != nullptr) ringFree(&static_cast<BodyEdge *>(p)->trims);
+  });
   freeItemRing(&body->edges);
+  forEachPointer(body->loops, [](void *p) {
+    if (p == nullptr) return;
+    ringFree(&static_cast<TrimLoop *>(p)->segments);
+    ringFree(&static_cast<TrimLoop *>(p)->edges);
+  });
   freeItemRing(&body->loops);
+  forEachPointer(body->faces, [](void *p) {
+    if (p != nullptr) ringFree(&static_cast<NurbsSurface *>(p)->trimLoops);
+  });
   freeItemRing(&body->faces);
   std::free(body);
   return ST_OK;

@@ -69,7 +69,8 @@ struct NurbsSurface {
 struct TrimLoop {
   TrimLoop *next;
   TrimLoop *prev;
-  Ring *segments;         // records hold TrimSegment * in loop order
+  Ring *segments;         // records hold TrimSegment * in loop order (a body's loop: BodyTrim *)
+  Ring *edges;            // a body's loop: its BodyEdge * in loop order, each once in a row; else null
 };
 
 struct ModelTrimCurve {
@@ -80,6 +81,32 @@ struct TrimSegment {
   int32_t parameterSpace;    // 1: `curve` lies in the surface's parameter plane; 0: model space
   NurbsCurveNode *curve;     // parameter-space curve
   ModelTrimCurve *modelCurve;
+};
+
+struct BodyVertex {
+  double x, y, z;
+};
+
+struct BodyTrim;
+
+struct BodyEdge {
+  NurbsCurveNode *curve;  // a node of the body's curves3d
+  BodyVertex *start;
+  BodyVertex *end;
+  Ring *trims;            // records hold BodyTrim *, in the body's order; owned by the edge
+};
+
+// A trim of a body's loop. Its parameter-space curve lies where a TrimSegment keeps its curve, so
+// that the readers of trim loops take either.
+struct BodyTrim {
+  int32_t trimType;       // 0 unknown, 1 boundary, 2 mated, 3 seam, 4 singular, 5 curve on surface,
+                          // 6 point on surface, 7 slit
+  int32_t reversed;       // 1: runs against its edge's curve
+  NurbsCurveNode *curve;  // a node of the body's curves2d
+  BodyEdge *edge;
+  BodyVertex *start;
+  BodyVertex *end;
+  TrimLoop *loop;
 };
 
 // The topology of one imported solid: each field a Ring of pointer records, the items in the
@@ -136,8 +163,9 @@ void NlibInterfaceFreeCurveRing(Ring **ring);
 // record; nulls the pointer. The kernel surface stays with its context, the mesh with the set.
 void NlibInterfaceFreeSurface(NurbsSurface **surface);
 // Frees the body record with its rings: the curve nodes of curves3d and curves2d through
-// NlibInterfaceFreeCurveTree, the items of the other rings as plain heap records. 0; nothing for
-// null.
+// NlibInterfaceFreeCurveTree, the items of the other rings as plain heap records, together with
+// the rings an edge (its trims), a loop (its segments and edges) and a face (its trim loops) hold.
+// 0; nothing for null.
 int NlibInterfaceFreeBody(NurbsBody *body);
 
 // ---- Parameter space -------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <utility>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -97,7 +98,8 @@ int listLength(void *head) {
   return n;
 }
 
-// A body with one composite curve (two pieces) in curves3d and a plain item in each other ring.
+// A body with one composite curve (two pieces) in curves3d and a zeroed record of its kind in each
+// other ring.
 NurbsBody *makeBody() {
   auto *body = static_cast<NurbsBody *>(std::calloc(1, sizeof(NurbsBody)));
   Ring **rings[] = {&body->surfaces, &body->vertices, &body->curves3d, &body->curves2d,
@@ -110,8 +112,12 @@ NurbsBody *makeBody() {
     EXPECT_EQ(ringAppend(composite->children, &piece), ST_OK);
   }
   EXPECT_EQ(ringAppend(body->curves3d, &composite), ST_OK);
-  for (Ring **r : {&body->surfaces, &body->vertices, &body->trims, &body->edges, &body->loops, &body->faces}) {
-    void *item = std::calloc(1, 24);
+  const std::pair<Ring **, size_t> records[] = {
+      {&body->surfaces, sizeof(NlibSurface)}, {&body->vertices, sizeof(BodyVertex)},
+      {&body->trims, sizeof(BodyTrim)},       {&body->edges, sizeof(BodyEdge)},
+      {&body->loops, sizeof(TrimLoop)},       {&body->faces, sizeof(NurbsSurface)}};
+  for (const auto &[r, size] : records) {
+    void *item = std::calloc(1, size);
     EXPECT_EQ(ringAppend(*r, &item), ST_OK);
   }
   return body;

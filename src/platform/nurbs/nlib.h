@@ -112,6 +112,15 @@ int N_ascblc(const NkCurve *u0, const NkCurve *u1, const NkCurve *v0, const NkCu
 // (raised to a higher degree when asked), with the end tangents when they are not zero.
 int N_fitgcd(const NkPoint *points, int lastPoint, int degree, NkPoint startTangent, NkPoint endTangent,
              NkCurve *curve);
+// A curve that stands for one point: degree 1, both poles at the point, knots 0, 0, 1, 1. The
+// further arguments are the dimension and order of that form and must be 2 and 2.
+int N_curpoi(double x, double y, double z, int dimension, int order, NkCurve *curve);
+// The image of a model-space curve in the surface's parameter plane (x = u, y = v, z = 0) over the
+// curve's whole range, within the tolerance, running the other way when reversed is not 0. On a
+// surface closed in u or v the image is moved by the period where that brings its start nearer to
+// startNear (may be null). NK_INVALID when it cannot be found.
+int N_prjcur(const NkCurve *curve, const NkSurface *surface, double tolerance, int reversed, const NkPoint *startNear,
+             NkCurve *out);
 // NK_INVALID when the record holds no geometry or geometry that is not finite; the caller's name
 // is for the kernel's own diagnostics.
 int E_curdef(const NkCurve *curve, const char *caller);

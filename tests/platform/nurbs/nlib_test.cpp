@@ -529,3 +529,51 @@ TEST(NlibContexts, ReleasedContextsLeaveNothingBehind) {
 }
 
 }  // namespace
+
+// ---- Point curves and parameter-space images ---------------------------------------------------
+
+namespace {
+
+TEST(NlibProjection, ImageOfACircleOnAPlaneMapsBackOntoTheCircle) {
+  Context context;
+  NkSurface *plane = S_getsus(context);
+  const NkPoint corners[4] = {{-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}, {2, 2, 0}};
+  ASSERT_EQ(N_cmsbil(corners, plane), NK_OK);
+  NkCurve *circle = circleArc(context, 4, 1.0);
+  for (int reversed : {0, 1}) {
+    SCOPED_TRACE(reversed);
+    NkCurve *image = S_getcus(context);
+    ASSERT_EQ(N_prjcur(circle, plane, 1e-7, reversed, nullptr, image), NK_OK);
+    for (double t : range(image, 32)) {
+      const NkPoint uv = at(image, t);
+      EXPECT_EQ(uv.z, 0.0);
+      const NkPoint p = at(plane, uv.x, uv.y);
+      EXPECT_NEAR(std::hypot(p.x, p.y), 1.0, 1e-6);
+    }
+    // Both run from (1, 0, 0); the reversed image turns clockwise.
+    const std::vector<double> t = range(image, 8);
+    const NkPoint start = at(image, t[0]), next = at(image, t[1]);
+    const NkPoint p0 = at(plane, start.x, start.y), p1 = at(plane, next.x, next.y);
+    EXPECT_LT(dist(p0, {1, 0, 0}), 1e-6);
+    EXPECT_EQ(p1.y > 0, reversed == 0);
+  }
+  NkCurve *image = S_getcus(context);
+  EXPECT_EQ(N_prjcur(circle, plane, 0.0, 0, nullptr, image), NK_BAD_ARGS);
+  EXPECT_EQ(N_prjcur(S_getcus(context), plane, 1e-7, 0, nullptr, image), NK_BAD_ARGS);
+}
+
+TEST(NlibProjection, PointCurveStandsForItsPointAlone) {
+  Context context;
+  NkCurve *point = S_getcus(context);
+  ASSERT_EQ(N_curpoi(1, 2, 3, 2, 2, point), NK_OK);
+  EXPECT_EQ(E_curdef(point, "test"), NK_OK);
+  for (double t : range(point, 4)) EXPECT_LT(dist(at(point, t), {1, 2, 3}), 1e-15);
+  for (const auto &[dimension, order] : {std::pair{3, 2}, std::pair{2, 3}}) {
+    NkCurve *other = S_getcus(context);
+    EXPECT_EQ(N_curpoi(1, 2, 3, dimension, order, other), NK_BAD_ARGS);
+    EXPECT_EQ(E_curdef(other, "test"), NK_INVALID);
+  }
+  EXPECT_EQ(N_curpoi(NAN, 2, 3, 2, 2, point), NK_BAD_ARGS);
+}
+
+}  // namespace
