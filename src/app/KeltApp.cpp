@@ -8,6 +8,7 @@
 #include "app/WxProfile.h"
 #include "app/keltDoc1.h"
 #include "host/host.h"
+#include "simulation/MWInterface.h"
 
 #include <csignal>
 #include <cstdio>
@@ -105,6 +106,8 @@ bool CKeltApp::OnInit() {
   AppSetTempFolder(temp_.Path());
   kitStarted_ = 1;
   ::setenv("LI_JOURNAL", (temp_.Path() + "SDMWJournal.txt").c_str(), 1);
+  // A kit that does not start is reported; the program runs on without simulation.
+  if (const int st = MWInterfaceInit(); st != 0) ShowErrorCode(st);
 
   docManager_ = new KeltDocManager;
   new wxDocTemplate(docManager_, "Spindara Part File", "*.zqp", "", "zqp", "SpindaraPart", "CKeltView",
@@ -159,8 +162,11 @@ int CKeltApp::OnExit() {
   frame_ = nullptr;
   help_.reset();
   delete wxConfigBase::Set(nullptr);   // writes the profile
+  if (kitStarted_) {
+    MWInterfaceStopKit();   // closes its journal in the temporary folder
+    kitStarted_ = 0;
+  }
   hostInstall(nullptr);
-  if (kitStarted_) kitStarted_ = 0;
   temp_.Remove();
   return wxApp::OnExit();
 }
