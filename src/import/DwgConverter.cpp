@@ -1,12 +1,6 @@
 #include "import/DwgConverter.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -16,8 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/status.h"
-
-extern char **environ;
+#include "import/NodeConverter.h"
 
 namespace {
 
@@ -215,25 +208,6 @@ void build(const json &root, Drawing *out) {
   }
 }
 
-// The converter script: beside the program (drawing/), else where the build found it.
-std::string converterScript() {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    exe[n] = 0;
-    std::string dir(exe);
-    dir.erase(dir.rfind('/') + 1);
-    const std::string beside = dir + "drawing/dwg2json.mjs";
-    struct stat st;
-    if (stat(beside.c_str(), &st) == 0) return beside;
-  }
-#ifdef SPINDARA_DRAWING_CONVERTER
-  return SPINDARA_DRAWING_CONVERTER;
-#else
-  return "";
-#endif
-}
-
 int failWith(Drawing *out, std::string *message, int status, const std::string &text) {
   *out = Drawing{};
   if (message != nullptr) *message = text;
@@ -270,82 +244,28 @@ int DwgConverterRead(const char *path, Drawing *out, std::string *message) {
     if (f == nullptr) return failWith(out, message, ST_FILE_NOT_FOUND, "The drawing file could not be opened.");
     std::fclose(f);
   }
-  const std::string script = converterScript();
+#ifdef SPINDARA_DRAWING_CONVERTER
+  const std::string script = nodeConverterScript("drawing/dwg2json.mjs", SPINDARA_DRAWING_CONVERTER);
+#else
+  const std::string script = nodeConverterScript("drawing/dwg2json.mjs", nullptr);
+#endif
   struct stat st;
   if (script.empty() || stat(script.c_str(), &st) != 0)
     return failWith(out, message, ST_READ_FAILED, "The DWG converter is not installed.");
-
-  int toParent[2], errPipe[2];
-  if (pipe2(toParent, O_CLOEXEC) != 0) return failWith(out, message, ST_READ_FAILED, "The DWG converter could not be started.");
-  if (pipe2(errPipe, O_CLOEXEC) != 0) {
-    close(toParent[0]);
-    close(toParent[1]);
-    return failWith(out, message, ST_READ_FAILED, "The DWG converter could not be started.");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toParent[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  std::string node = "node", scriptArg = script, file = path;
-  char *argv[] = {node.data(), scriptArg.data(), file.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, "node", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(toParent[1]);
-  close(errPipe[1]);
-  if (spawned != 0) {
-    close(toParent[0]);
-    close(errPipe[0]);
-    return failWith(out, message, ST_READ_FAILED, "Node.js is not installed: DWG drawings cannot be read.");
-  }
-  std::string output, errors;
-  bool tooLarge = false;
-  pollfd fds[2] = {{toParent[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  int open = 2;
-  char buffer[65536];
-  while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got <= 0) {
-        if (got < 0 && errno == EINTR) continue;
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-        continue;
-      }
-      std::string &sink = i == 0 ? output : errors;
-      const size_t cap = i == 0 ? kMaxOutput : 4096;
-      if (sink.size() + static_cast<size_t>(got) > cap) {
-        if (i == 0) {
-          tooLarge = true;
-          kill(pid, SIGKILL);
-        }
-        sink.append(buffer, cap - sink.size());
-      } else {
-        sink.append(buffer, static_cast<size_t>(got));
-      }
-    }
-  }
-  for (int i = 0; i < 2; ++i)
-    if (fds[i].fd >= 0) close(fds[i].fd);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  if (tooLarge) return failWith(out, message, ST_READ_FAILED, "The DWG converter's output is too large.");
-  if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) {
-    while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) errors.pop_back();
-    const size_t cut = errors.rfind('\n');
-    const std::string last = cut == std::string::npos ? errors : errors.substr(cut + 1);
-    if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 127)
+  const NodeConverterRun run = nodeConverterRun(script, path, kMaxOutput, 0.0);
+  switch (run.result) {
+    case NODE_CONVERTER_OK: break;
+    case NODE_CONVERTER_NO_START:
+      return failWith(out, message, ST_READ_FAILED, "The DWG converter could not be started.");
+    case NODE_CONVERTER_NO_NODE:
       return failWith(out, message, ST_READ_FAILED, "Node.js is not installed: DWG drawings cannot be read.");
-    return failWith(out, message, ST_READ_FAILED,
-                    "The DWG file could not be read" + (last.empty() ? std::string(".") : ": " + last + "."));
+    case NODE_CONVERTER_TOO_LARGE:
+    case NODE_CONVERTER_TIMED_OUT:
+      return failWith(out, message, ST_READ_FAILED, "The DWG converter's output is too large.");
+    case NODE_CONVERTER_FAILED:
+      return failWith(out, message, ST_READ_FAILED,
+                      "The DWG file could not be read" +
+                          (run.lastError.empty() ? std::string(".") : ": " + run.lastError + "."));
   }
-  return DwgConverterParseJson(output, out, message);
+  return DwgConverterParseJson(run.output, out, message);
 }
