@@ -106,6 +106,22 @@ KitPrimitive *newPrimitive(int kind) {
   return p;
 }
 
+// The model's stock solid becomes the kit stock (taken over; freed when it cannot be kept); the
+// session and lathe that cut the old one cut the new one.
+int setStockSolid(SimkitStock *s, KitModel *kit) {
+  KitPrimitive *p = newPrimitive(KIT_PRIM_STOCK);
+  if (!p) {
+    simkitStockFree(&s);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  p->stock = s;
+  kitPrimitiveFree(&kit->stockSolid);
+  kit->stockSolid = p;
+  if (kit->session) kit->session->stock = p;
+  if (kit->lathe) kit->lathe->stock = p;
+  return ST_OK;
+}
+
 // A tool or holder primitive of the outline (x, z pairs).
 KitPrimitive *toolPrimitive(int kind, int form, std::vector<double> xz) {
   dropRepeats(&xz);
@@ -533,15 +549,7 @@ int MWInterfaceCreateStockSolid(int revolve, int level, const GeomSet *part, Sto
     SimkitSampledGrid sg{box.minX, box.minY, box.maxX - box.minX, box.maxY - box.minY, 1, 1, box.minZ, &top};
     SimkitStock *s = nullptr;
     if (simkitStockCreateSampled(machiningTolerance(), &sg, &s) != ST_OK) return kitFailure();
-    KitPrimitive *p = newPrimitive(KIT_PRIM_STOCK);
-    if (!p) {
-      simkitStockFree(&s);
-      return STATUS_ERR(ST_NO_MEMORY);
-    }
-    p->stock = s;
-    kitPrimitiveFree(&kit->stockSolid);
-    kit->stockSolid = p;
-    return ST_OK;
+    return setStockSolid(s, kit);
   }
   status = stockBuildGrid(stock->metric, level, part, stock, &g);
   if (status == ST_OK && !g) status = STATUS_ERR(ST_NULL_REF);
@@ -573,17 +581,7 @@ int MWInterfaceCreateRevolvedStock(const Trace *profile, KitModel *kit) {
   SimkitStock *s = nullptr;
   if (kp.xz.size() < 6 || traceOfXZ(kp.xz, &t.t) != ST_OK || simkitStockCreate(tol, t.t, &s) != ST_OK)
     return STATUS_ERR(KIT_ERR_SOLID);
-  KitPrimitive *p = newPrimitive(KIT_PRIM_STOCK);
-  if (!p) {
-    simkitStockFree(&s);
-    return STATUS_ERR(ST_NO_MEMORY);
-  }
-  p->stock = s;
-  kitPrimitiveFree(&kit->stockSolid);
-  kit->stockSolid = p;
-  if (kit->session) kit->session->stock = p;
-  if (kit->lathe) kit->lathe->stock = p;
-  return ST_OK;
+  return setStockSolid(s, kit);
 }
 
 int MWInterfaceCreateSampledStock(const Stock * /*stock*/, const GBuff *grid, KitModel *kit) {
@@ -605,17 +603,7 @@ int MWInterfaceCreateSampledStock(const Stock * /*stock*/, const GBuff *grid, Ki
                              grid->countX, grid->countY, grid->baseZ, heights.data()};
   SimkitStock *s = nullptr;
   if (simkitStockCreateSampled(machiningTolerance(), &sg, &s) != ST_OK) return kitFailure();
-  KitPrimitive *p = newPrimitive(KIT_PRIM_STOCK);
-  if (!p) {
-    simkitStockFree(&s);
-    return STATUS_ERR(ST_NO_MEMORY);
-  }
-  p->stock = s;
-  kitPrimitiveFree(&kit->stockSolid);
-  kit->stockSolid = p;
-  if (kit->session) kit->session->stock = p;
-  if (kit->lathe) kit->lathe->stock = p;
-  return ST_OK;
+  return setStockSolid(s, kit);
 }
 
 int MWInterfaceCreateTriangleSolid(int slot, const GeomSet *set, KitModel *kit) {
