@@ -18,11 +18,16 @@ struct FakeSelectionUi : SelectionUi {
   std::vector<std::string> history;
   std::vector<ObjectList> offered;   // candidate lists shown in the "Selections" dialog
   int answer = -1;                   // the line chosen there; -1 closes it
+  const MObject *prefer = nullptr;   // when set, the line of this object is chosen
   int repeats = 0;
   int holeSheets = 0;
   void appendHistory(const std::string &text) override { history.push_back(text); }
   int chooseCandidate(ModelView *, int, int, const ObjectList &candidates) override {
     offered.push_back(candidates);
+    if (prefer != nullptr) {
+      const auto found = std::find(candidates.begin(), candidates.end(), prefer);
+      return found != candidates.end() ? int(found - candidates.begin()) : -1;
+    }
     return answer;
   }
   void openSelectHoles(int captionId, int helpId) override {
