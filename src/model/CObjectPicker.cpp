@@ -1,6 +1,7 @@
 #include "model/CObjectPicker.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/ring.h"
 #include "model/CRubberBand.h"
@@ -517,6 +518,82 @@ bool CModePolygonPicker::OnContextMenu(ModelView *view, int x, int y, const Poin
 
 bool CModePolygonPicker::RepeatLastCommand() {
   return m_link.selection != nullptr && m_link.selection->Ui()->repeatLastCommand();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Circle and line
+
+CCirclePickInteractor::CCirclePickInteractor() : m_pOutline(newOutline(10)) { m_cursorId = CURSOR_PICK_CIRCLE; }
+
+CCirclePickInteractor::~CCirclePickInteractor() { ringFree(&m_pOutline); }
+
+int CCirclePickInteractor::SegmentCount(double zoom, double radius) {
+  const double root = std::sqrt(std::max(0.0, zoom * radius * 20.0));
+  const double n = std::trunc(root * 4.71238898038469);
+  if (!(n >= 15.0)) return 15;
+  if (n >= 100.0) return 99;
+  return int(n);
+}
+
+std::vector<Point3> CCirclePickInteractor::Stroke(double zoom, const Point3 &centre, double radius) const {
+  const int n = SegmentCount(zoom, radius);
+  const double t = 2.0 * M_PI / n;
+  const double twoCos = 2.0 * std::cos(t);
+  std::vector<Point3> out;
+  out.reserve(size_t(n) + 1);
+  double px = radius;
+  double py = 0.0;
+  double qx = radius * std::cos(-t);   // the point before
+  double qy = radius * std::sin(-t);
+  for (int k = 0; k < n; ++k) {
+    out.push_back(m_plane.FromFrame(centre.x + px, centre.y + py, centre.z));
+    const double nx = twoCos * px - qx;
+    const double ny = twoCos * py - qy;
+    qx = px;
+    qy = py;
+    px = nx;
+    py = ny;
+  }
+  out.push_back(out.front());
+  return out;
+}
+
+void CCirclePickInteractor::OnLButtonDown(ModelView *view, int /*x*/, int /*y*/, const Point3 &point) {
+  m_pFeedback->OnPick(view, point);
+  if (view != nullptr) m_zoom = view->GetZoomFactor();
+  if (m_clicks == 0) {
+    if (view != nullptr) m_plane.Take(view);
+    m_centre = m_plane.ToFrame(point);
+    outlineClear(m_pOutline);
+    m_clicks = 1;
+    return;
+  }
+  m_second = m_plane.ToFrame(point);
+  const double r = std::hypot(m_centre.x - m_second.x, m_centre.y - m_second.y);
+  m_clicks = 0;
+  const std::vector<Point3> circle = Stroke(m_zoom, m_centre, r);
+  ElemArray *shared = CPickFeedback::SharedPoints();
+  if (shared != nullptr) arrayClearElem(shared);
+  outlineClear(m_pOutline);
+  for (const Point3 &p : circle) {
+    if (shared != nullptr) arrayAppendElem(&p, shared);
+    outlineAppend(m_pOutline, p);
+  }
+}
+
+void CCirclePickInteractor::UpdateFeedback(double zoom, ElemArray *points, PointChainNode *chains) {
+  if (m_clicks != 1 || points == nullptr || points->count < 2) return;
+  const Point3 cursor = m_plane.ToFrame(static_cast<const Point3 *>(points->data)[points->count - 1]);
+  const double r = std::hypot(m_centre.x - cursor.x, m_centre.y - cursor.y);
+  const std::vector<Point3> circle = Stroke(zoom, m_centre, r);
+  fillChain(chains, circle.data(), int(circle.size()));
+}
+
+void CLinePickInteractor::UpdateFeedback(double /*zoom*/, ElemArray *points, PointChainNode *chains) {
+  if (m_corners == 0 || points == nullptr || points->count < 2) return;
+  const auto *p = static_cast<const Point3 *>(points->data);
+  const Point3 line[2] = {p[0], p[points->count - 1]};
+  fillChain(chains, line, 2);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/bs.h"
+#include "model/CSelectionMan.h"
 #include "model/CViewInteractor.h"
 #include "model/MDataBase.h"
 #include "trace/trace.h"
 
-class CSelectionMan;
 
 class CObjectPicker : public CPickInteractor {
 public:
@@ -207,6 +207,43 @@ public:
   void PickDone() override;
   void OnTooFewCorners(ModelView *view) override;
   bool RepeatLastCommand() override;
+};
+
+// Circle, line and point --------------------------------------------------------------------
+
+class CCirclePickInteractor : public CObjectPicker {
+public:
+  CCirclePickInteractor();
+  ~CCirclePickInteractor() override;
+  void OnLButtonDown(ModelView *view, int x, int y, const Point3 &point) override;
+  void UpdateFeedback(double zoom, ElemArray *points, PointChainNode *chains) override;
+  int GetFeedbackChainCount() const override { return 2; }
+
+  // Segments of a circle of radius r at the zoom factor: 15 to 99.
+  static int SegmentCount(double zoom, double radius);
+  // The closed circle about the centre (frame coordinates) in world points: segments + 1, the
+  // last equal to the first.
+  std::vector<Point3> Stroke(double zoom, const Point3 &centre, double radius) const;
+
+  Point3 m_centre{};   // frame coordinates
+  Point3 m_second{};
+  ViewPlane m_plane;
+  Trace *m_pOutline = nullptr;
+  int m_clicks = 0;
+  double m_zoom = 1.0;
+};
+
+// Clicks as the window's; the rubber band is the line from the first point to the cursor.
+class CLinePickInteractor : public CWindowPickInteractor {
+public:
+  CLinePickInteractor() { m_cursorId = CURSOR_PICK; }
+  void UpdateFeedback(double zoom, ElemArray *points, PointChainNode *chains) override;
+};
+
+// The left click only feeds the pick feedback; whoever derives from it reads the click.
+class CPointPickInteractor : public CObjectPicker {
+public:
+  CPointPickInteractor() { m_cursorId = CURSOR_PICK; }
 };
 
 // One-shot actions --------------------------------------------------------------------------

@@ -249,6 +249,74 @@ TEST(PolygonPick, RequesterReturnsToTheCommandWithThePicks) {
   doc.slot.SetActiveCommand(nullptr);
 }
 
+TEST(CirclePick, SegmentCountFollowsZoomTimesRadiusWithinItsBounds) {
+  const struct {
+    double zoom, radius;
+    int segments;
+  } cases[] = {{1, 0.5, 15}, {0.5, 1, 15}, {1, 0, 15}, {1, 1, 21}, {2, 5, 66}, {1, 10, 66},
+               {1, 22.4, 99}, {1, 22.5, 99}, {1, 1e6, 99}, {1e-9, 1, 15}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(CCirclePickInteractor::SegmentCount(c.zoom, c.radius), c.segments) << c.zoom << " " << c.radius;
+  }
+}
+
+TEST(CirclePick, TwoClicksStrokeAClosedCircleInTheViewPlane) {
+  const struct {
+    double zoom, radius;
+  } cases[] = {{1, 0.5}, {1, 3}, {4, 30}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.radius);
+    SelectionDocument doc;
+    const double k = std::sqrt(1.0 / 3.0);
+    const double h = std::sqrt(0.5);
+    // A tilted view: X and Y in the view plane, Z towards the viewer.
+    const double s6 = 1 / std::sqrt(6.0);
+    doc.view.frame = {{0, 0, 0}, {h, -h, 0}, {s6, s6, -2 * s6}, {k, k, k}};
+    doc.view.zoom = c.zoom;
+    CCirclePickInteractor circle;
+    const Point3 centre{1, 2, 3};
+    Point3 edge{};
+    doc.view.WorldToView(centre, &edge);
+    Point3 second{};
+    doc.view.ViewToWorld(edge.x + c.radius * 0.6, edge.y + c.radius * 0.8, &second);
+    second = {second.x - k * 5, second.y - k * 5, second.z - k * 5};   // deeper: the depth is ignored
+    circle.OnLButtonDown(&doc.view, 0, 0, centre);
+    circle.OnLButtonDown(&doc.view, 0, 0, second);
+    const ElemArray *shared = CPickFeedback::SharedPoints();
+    ASSERT_NE(shared, nullptr);
+    const int n = CCirclePickInteractor::SegmentCount(c.zoom, c.radius);
+    ASSERT_EQ(shared->count, n + 1);
+    const auto *p = static_cast<const Point3 *>(shared->data);
+    EXPECT_EQ(p[0].x, p[n].x);
+    EXPECT_EQ(p[0].y, p[n].y);
+    EXPECT_EQ(p[0].z, p[n].z);
+    for (int i = 0; i < shared->count; ++i) {
+      Point3 v{};
+      doc.view.WorldToView(p[i], &v);
+      EXPECT_NEAR(std::hypot(v.x - edge.x, v.y - edge.y), c.radius, 1e-9 * std::max(1.0, c.radius)) << i;
+      EXPECT_NEAR(v.z, edge.z, 1e-9) << "in the view plane through the centre";
+    }
+    EXPECT_EQ(pickerOutlinePoints(circle.m_pOutline).size(), size_t(n + 1));
+  }
+}
+
+TEST(LinePick, RubberBandRunsFromTheFirstPointToTheCursor) {
+  SelectionDocument doc;
+  CLinePickInteractor line;
+  EXPECT_EQ(line.m_cursorId, CURSOR_PICK);
+  doc.click(&line, 1, 1);
+  doc.move(&line, 4, 3);
+  ASSERT_EQ(doc.view.shown.size(), 1u);
+  const PickPoint a = doc.view.pickAt(1, 1);
+  const PickPoint b = doc.view.pickAt(4, 3);
+  const std::vector<int> expected = {a.x, doc.view.height - a.y, b.x, doc.view.height - b.y};
+  EXPECT_EQ(doc.view.shown[0].points, expected);
+  doc.click(&line, 4, 3);
+  EXPECT_TRUE(doc.view.shown.empty());
+  EXPECT_EQ(line.m_corners, 0);
+  EXPECT_EQ(line.m_second.x, 4.0);
+}
+
 TEST(OneShot, AllWithAnArcFilterKeepsTheSelectionAndNoneRestamps) {
   SelectionDocument doc;
   MCurve *line = doc.addLine(0, 0, 1, 0);
