@@ -12,13 +12,12 @@
 #include "core/status.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
+#include "import/import_busy.h"
 #include "import/Rhino2Interface.h"
 #include "import/STLInterface.h"
 
 namespace {
 
-constexpr int kBarWidth = 100;
-constexpr int kBarUpperBound = 5000;
 // Model-space tolerance of the parameter-space curves made from the edges.
 constexpr double kProjectionTolerance = 1e-6;
 
@@ -63,22 +62,6 @@ int appendZeroed(Ring **ring, T **out) {
   if (out != nullptr) *out = record;
   return ST_OK;
 }
-
-struct BusyScope {
-  explicit BusyScope(int upper) {
-    BeginBusy();
-    ProgressBarCreate(nullptr, kBarWidth, kBarUpperBound, 0, 0);
-    ProgressBarSetRange(0, upper, 1);
-    ProgressBarSetPos(0);
-    ProgressBarSetText("Creating Objects");
-  }
-  ~BusyScope() {
-    EndBusy();
-    ProgressBarDestroy();
-  }
-  BusyScope(const BusyScope &) = delete;
-  BusyScope &operator=(const BusyScope &) = delete;
-};
 
 // The parameter-space curve of a trim that the model gives none: its edge's curve projected onto
 // the face's surface, in the trim's direction. A node without kernel curve when there is nothing
@@ -424,7 +407,7 @@ int Rhino2InterfaceCreateSurfaces(int flags, const char *path, PtrArray *objects
                                   PtrArray *surfaceAttributes, GeomSet *set) {
   if (objects == nullptr || set == nullptr) return STATUS_ERR(ST_NULL_REF);
   if (set->kernelContext == nullptr) return STATUS_ERR(ST_BAD_ARGS);
-  BusyScope busy(objects->count);
+  const ImportBusyBar busy(objects->count, "Creating Objects");
   for (int i = 0; i < objects->count; ++i) {
     ProgressBarStepIt();
     if (PollUserAbort()) return STATUS_ERR(ST_ABORTED);

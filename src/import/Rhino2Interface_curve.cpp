@@ -10,12 +10,10 @@
 #include "core/status.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
+#include "import/import_busy.h"
 #include "import/Rhino2Interface.h"
 
 namespace {
-
-constexpr int kBarWidth = 100;
-constexpr int kBarUpperBound = 5000;
 
 NkContext *kernelOf(const stacks *context) {
   return context == nullptr ? nullptr : static_cast<NkContext *>(context->kernel);
@@ -40,22 +38,6 @@ int appendNode(NurbsCurveNode *node, Ring **ring) {
   if (status != ST_OK) NlibInterfaceFreeCurveTree(node);
   return status;
 }
-
-struct BusyScope {
-  explicit BusyScope(int upper) {
-    BeginBusy();
-    ProgressBarCreate(nullptr, kBarWidth, kBarUpperBound, 0, 0);
-    ProgressBarSetRange(0, upper, 1);
-    ProgressBarSetPos(0);
-    ProgressBarSetText("Faceting Curves");
-  }
-  ~BusyScope() {
-    EndBusy();
-    ProgressBarDestroy();
-  }
-  BusyScope(const BusyScope &) = delete;
-  BusyScope &operator=(const BusyScope &) = delete;
-};
 
 }  // namespace
 
@@ -178,7 +160,7 @@ int Rhino2InterfaceConvertBrepCurve(const RhinoCurve *curve, Ring **ring, stacks
 int Rhino2InterfaceCreateCurves(PtrArray *objects, PtrArray *attributes, PtrArray *curveAttributes, CurveSet *set) {
   if (objects == nullptr || set == nullptr) return STATUS_ERR(ST_NULL_REF);
   if (set->kernelContext == nullptr) return STATUS_ERR(ST_BAD_ARGS);
-  BusyScope busy(objects->count);
+  const ImportBusyBar busy(objects->count, "Faceting Curves");
   for (int i = 0; i < objects->count; ++i) {
     ProgressBarStepIt();
     if (PollUserAbort()) return STATUS_ERR(ST_ABORTED);
