@@ -35,7 +35,8 @@ double wallDistance(const Point3 &p) {
   return std::min(toWall, std::hypot(dx, dy));
 }
 
-bool isCut(int motion) { return motion == MOTION_CUT; }
+// Passes and the cutting links between them (spiral turns are written as links too).
+bool isCut(int motion) { return motion == MOTION_CUT || motion == MOTION_CUT_TRANSITION; }
 
 struct PocketJob {
   testsupport::MillToolPtr tool = testsupport::standardMillTool(2 * kRadius, 0.0);
@@ -94,7 +95,7 @@ TEST(Path2Pocketing, EveryPatternCutsTheFloorsAndKeepsOffTheWalls) {
   const struct {
     int pattern;
     double stock;
-  } cases[] = {{0, 0.0}, {1, 0.0}, {1, 0.3}, {0, 0.3}};
+  } cases[] = {{0, 0.0}, {1, 0.0}, {1, 0.3}, {0, 0.3}, {2, 0.0}, {2, 0.3}, {3, 0.0}, {3, 0.3}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << " stock " << c.stock);
     PocketJob job;
