@@ -222,3 +222,35 @@ TEST(Path2AdvancedPocketing, FinishingStepRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A helix engage stays a helix between offset passes; between parallel, spiral or radial passes it
+// becomes a ramp along the pass.
+TEST(Path2Pocketing, HelixEngageOnlyForOffsetCuts) {
+  for (const int pattern : {1, 0, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "pattern " << pattern);
+    PocketJob job;
+    setField(&job.cut, 280, int32_t(pattern));
+    setField(&job.engRet, 144, int32_t(8));
+    setField(&job.engRet, 160, 0.5);
+    setField(&job.engRet, 176, 5.0);
+    setField(&job.engRet, 184, 0.5);
+    ASSERT_EQ(Path2Pocketing(nullptr, nullptr, nullptr, job.tool.get(), &job.cut, &job.engRet, &job.clearance,
+                             nullptr, job.regions, job.list.list),
+              ST_OK);
+    std::map<int, int> motions;
+    for (const auto &m : testsupport::pathMoves(job.list.list)) ++motions[m.motion];
+    EXPECT_GT(motions[MOTION_CUT] + motions[MOTION_CUT_TRANSITION], 20);
+    if (pattern == 1) {
+      EXPECT_GT(motions[MOTION_HELIXRAMP_ENGAGE], 0);
+    } else {
+      EXPECT_EQ(motions[MOTION_HELIXRAMP_ENGAGE], 0);
+    }
+    if (pattern == 0 || pattern == 3) {
+      EXPECT_GT(motions[MOTION_PATHRAMP_ENGAGE], 0);
+    }
+  }
+}
+
+}  // namespace
