@@ -21,6 +21,8 @@
 #include "milling/tah.h"
 #include "milling/tahcutpat.h"
 #include "milling/tahnest.h"
+#include "milling/tar.h"
+#include "milling/tas.h"
 #include "simulation/GBUFF.h"
 #include "simulation/GBUFFSCAN.h"
 #include "trace/TRACERound.h"
@@ -79,6 +81,20 @@ int forEachNode(BsList list, F &&f) {
     node = next;
   } while (node != head);
   return ST_OK;
+}
+
+// Puts every pass of the tree (the nodes and all their descendants) at height z.
+int setPassesZ(double z, BsList tree) {
+  return forEachNode(tree, [z](TraceNest *node) {
+    if (auto *head = static_cast<TraceGroup *>(node->groups)) {
+      TraceGroup *group = head;
+      do {
+        traceListSetZ(z, group->traces);
+        group = group->next;
+      } while (group != head);
+    }
+    return setPassesZ(z, node->children);
+  });
 }
 
 // Frees one level record taken off its ring, with the lists it owns.
@@ -429,10 +445,34 @@ int Path2PocketLevel(int entryKind, double passTolerance, double levelZ, double 
       entries = true;
       break;
     }
+    case 2: {
+      SpiralParams spiral{};
+      spiral.tolerance = passTolerance;
+      spiral.z = levelZ;
+      spiral.inward = f.startPoint;
+      spiral.counterClockwise = cutDirection;
+      spiral.turnCount = nullptr;
+      spiral.pitch = stepover;
+      spiral.tree = level->nest;
+      status = tasSpiralPasses(spiral);
+      entries = true;
+      break;
+    }
+    case 3:
+      status = tarRadialPasses(levelZ, cutDirection != 2, f.startPoint == 0, cutDirection, nullptr, &stepover,
+                               level->nest);
+      // The line ends meet at the region's centroid, which has no height of its own.
+      if (status == ST_OK) status = setPassesZ(levelZ, level->nest);
+      entries = true;
+      break;
     default:
-      // Spiral and radial passes are not built here; other patterns have none.
+      // Other patterns have no passes.
       break;
   }
+  // A helix does not fit between parallel or fanning passes: ramp along the pass, at this level
+  // and the following ones.
+  if (f.cutPattern == 2 || f.cutPattern == 3)
+    if (entryExit->engageKind == 4) entryExit->engageKind = 2;
   if (status == ST_OK && entries && entryKind != 0)
     status = pathentryexitAddToTree(34, cutDirection, f.startPoint, f.compensation, clearanceZ, entryExit, loops,
                                     *offsetDistance, level->nest);

@@ -119,7 +119,8 @@ struct Path2Inputs {
 int Path2RunFrame(const Path2Driver *driver, const Path2Inputs *in);
 
 // One pocketing level: the level's loops become their offsets by the tool, and the nest list
-// gets the passes of the cut pattern (0 linear, 1 offset; other patterns build nothing) with
+// gets the passes of the cut pattern (0 linear, 1 offset, 2 spiral, 3 radial; others build
+// nothing) with
 // their entry and exit moves, kept clear of *loops (the level's loops before the offset, to
 // which the offset loops are added). *offsetDistance receives the offset of the boundary.
 int Path2PocketLevel(int entryKind, double passTolerance, double levelZ, double toolReach, double stepover,
@@ -151,3 +152,17 @@ int Path2Pocketing(const Stock *stock, const GeomSet *part, const CurveSet *curv
 int Path2AdvancedPocketing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
                            MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
                            TraceList regions, ClsList *list);
+
+// A new root nest node for the profiling drivers: one pass group per region trace when
+// perRegion is 1 (the list nodes give up their traces), else one group that takes the whole list
+// (*regions becomes null). -9 for no list, -7 without memory (nothing is handed out).
+int Path2BuildRegionGroups(int perRegion, TraceList *regions, BsList *root);
+// Pass counts and steps of the two wall bands of advanced profiling at one level. Each band has
+// ceil(width / step) steps of width / count; above the last level with finishing only at the
+// last, one rough band covers both widths at about the rough step and there is no finishing
+// band. When any band has passes, a band with a step gets one more pass (the pass at offset 0).
+// Negative widths count as 0; steps at or below 1e-14 make no band. -2 for a missing output or
+// a band of more than a million passes (all outputs 0).
+int Path2GetWallPassCounts(int finishFinalOnly, int lastLevel, double roughWidth, double roughStep,
+                           double finishWidth, double finishStep, int *roughCount, double *roughStepOut,
+                           int *finishCount, double *finishStepOut);

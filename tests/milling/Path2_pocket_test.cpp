@@ -35,7 +35,8 @@ double wallDistance(const Point3 &p) {
   return std::min(toWall, std::hypot(dx, dy));
 }
 
-bool isCut(int motion) { return motion == MOTION_CUT; }
+// Passes and the cutting links between them (spiral turns are written as links too).
+bool isCut(int motion) { return motion == MOTION_CUT || motion == MOTION_CUT_TRANSITION; }
 
 struct PocketJob {
   testsupport::MillToolPtr tool = testsupport::standardMillTool(2 * kRadius, 0.0);
@@ -94,7 +95,7 @@ TEST(Path2Pocketing, EveryPatternCutsTheFloorsAndKeepsOffTheWalls) {
   const struct {
     int pattern;
     double stock;
-  } cases[] = {{0, 0.0}, {1, 0.0}, {1, 0.3}, {0, 0.3}};
+  } cases[] = {{0, 0.0}, {1, 0.0}, {1, 0.3}, {0, 0.3}, {2, 0.0}, {2, 0.3}, {3, 0.0}, {3, 0.3}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << " stock " << c.stock);
     PocketJob job;
@@ -218,6 +219,38 @@ TEST(Path2AdvancedPocketing, FinishingStepRefused) {
                                    nullptr, job.regions, job.list.list),
             -61);
   EXPECT_TRUE(testsupport::pathMoves(job.list.list).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A helix engage stays a helix between offset passes; between parallel, spiral or radial passes it
+// becomes a ramp along the pass.
+TEST(Path2Pocketing, HelixEngageOnlyForOffsetCuts) {
+  for (const int pattern : {1, 0, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "pattern " << pattern);
+    PocketJob job;
+    setField(&job.cut, 280, int32_t(pattern));
+    setField(&job.engRet, 144, int32_t(8));
+    setField(&job.engRet, 160, 0.5);
+    setField(&job.engRet, 176, 5.0);
+    setField(&job.engRet, 184, 0.5);
+    ASSERT_EQ(Path2Pocketing(nullptr, nullptr, nullptr, job.tool.get(), &job.cut, &job.engRet, &job.clearance,
+                             nullptr, job.regions, job.list.list),
+              ST_OK);
+    std::map<int, int> motions;
+    for (const auto &m : testsupport::pathMoves(job.list.list)) ++motions[m.motion];
+    EXPECT_GT(motions[MOTION_CUT] + motions[MOTION_CUT_TRANSITION], 20);
+    if (pattern == 1) {
+      EXPECT_GT(motions[MOTION_HELIXRAMP_ENGAGE], 0);
+    } else {
+      EXPECT_EQ(motions[MOTION_HELIXRAMP_ENGAGE], 0);
+    }
+    if (pattern == 0 || pattern == 3) {
+      EXPECT_GT(motions[MOTION_PATHRAMP_ENGAGE], 0);
+    }
+  }
 }
 
 }  // namespace
