@@ -1,9 +1,14 @@
 #include "milling/TA2Cv.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "core/bslist.h"
 #include "core/status.h"
+#include "host/host.h"
+#include "milling/TPOS.h"
+#include "milling/path_source.h"
+#include "milling/proj.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_intersect.h"
 #include "trace/trace_join.h"
@@ -189,5 +194,67 @@ int TA2CvBetweenCurves(double tolerance, int oneWay, int /*pattern*/, double ste
     return status;
   }
   if (rungs) bslistAppendList(rungs, out);
+  return ST_OK;
+}
+
+namespace {
+
+// The tool tips of the points in contact, appended to one trace.
+int keepContactTips(void *data, const ProjPoint *point) {
+  if (!(point->flags & PROJ_POINT_CONTACT)) return ST_OK;
+  const TracePoint p = plainPoint(point->tip.x, point->tip.y, point->tip.z);
+  return ringAppend(static_cast<Trace *>(data), &p);
+}
+
+}  // namespace
+
+int TA2CvProjectPasses(Proj *proj, TraceList *passes, BsList *groups) {
+  if (!proj || !passes || !groups) return STATUS_ERR(ST_BAD_ARGS);
+  TraceProjector *projector = nullptr;
+  int status = projCreateTraceProjector(proj, nullptr, nullptr, nullptr, keepContactTips, &projector);
+  if (status != 0) return status;
+  BsList made = nullptr;
+  TraceGroup *current = nullptr;
+  void *item = nullptr;
+  while (status == 0 && *passes && bslistPopHead(passes, &item) == ST_OK && item) {
+    auto *node = static_cast<TraceListNode *>(item);
+    Trace *projected = nullptr;
+    status = ringCreate(sizeof(TracePoint), &projected);
+    if (status == 0 && node->trace && node->trace->used) {
+      const Trace *source = nullptr;
+      Trace *chords = nullptr;
+      status = pathPassPoints(node->trace, &source, &chords);
+      if (status == 0) {
+        PathTraceWalk walk = pathTraceWalkOf(source);
+        projector->consumerData = projected;
+        status = projSetTraceSource(&walk, pathNextTracePoint, projector);
+        if (status == 0) status = projProjectTrace(projector);
+      }
+      ringFree(&chords);
+    }
+    traceFreeListNode(&node);
+    if (status == 0 && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);
+    if (status != 0 || ringCount(projected) < 2) {
+      ringFree(&projected);
+      current = nullptr;   // a dropped pass ends the group
+      continue;
+    }
+    if (!current) {
+      current = static_cast<TraceGroup *>(std::calloc(1, sizeof(TraceGroup)));
+      if (!current) {
+        ringFree(&projected);
+        status = STATUS_ERR(ST_NO_MEMORY);
+        break;
+      }
+      bslistAppend(current, &made);
+    }
+    status = traceListAppendTrace(projected, &current->traces);
+  }
+  projFreeTraceProjector(&projector);
+  if (status != 0) {
+    traceFreeNestList(&made);
+    return status;
+  }
+  if (made) bslistAppendList(made, groups);
   return ST_OK;
 }

@@ -37,3 +37,11 @@ int TA2CvRefineMatch(double tolerance, Ring *resampled, Ring *matched);
 // One line pass per matched pair from `first` to `second` (see TA2CvBetweenCurves for oneWay),
 // appended to *out. -9 for null rings, -2 for rings of unequal length.
 int TA2CvRungs(int oneWay, const Ring *first, const Ring *second, TraceList *out);
+
+struct Proj;
+
+// Projects every pass of *passes onto the part (tool tips of the points in contact) and hands the
+// results to *groups as TraceGroup records: passes that follow each other share a group, a pass
+// left with fewer than two points is dropped and ends its group. *passes is emptied. -2 for null
+// arguments; -20 on abort; the projection's failures (then *groups keeps what it had before).
+int TA2CvProjectPasses(Proj *proj, TraceList *passes, BsList *groups);

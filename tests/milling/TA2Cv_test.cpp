@@ -10,6 +10,8 @@
 
 #include "core/ring.h"
 #include "core/status.h"
+#include "support/mill_job.h"
+#include "support/proj_part.h"
 #include "support/trace_build.h"
 #include "trace/trace.h"
 
@@ -211,4 +213,39 @@ TEST(TA2Cv, RefineLeavesUnequalRingsAndBoundsItsGrowth) {
   ringFree(&a);
   ringFree(&b);
   ringFree(&c);
+}
+
+// Passes over a plate at z 1 with one pass off the part: the projected passes keep the tool tips
+// on the plate along their flat lines, and the dropped pass splits them into two groups.
+TEST(TA2Cv, ProjectedPassesAreGroupedBetweenDroppedOnes) {
+  std::vector<testsupport::Triangle3> plate;
+  testsupport::addRectangle(plate, 0, -5, 10, 5, 1);
+  testsupport::MillJob job(plate, 1.0, 0.0, 0.01, 1);
+  const std::vector<double> rows = {-3, -1, 20, 1, 3, 4};
+  std::vector<std::vector<P>> flat;
+  for (double y : rows) flat.push_back({{2, y}, {8, y}});
+  Passes passes;
+  passes.list = listOf(flat);
+  BsList groups = nullptr;
+  ASSERT_EQ(TA2CvProjectPasses(job.proj, &passes.list, &groups), ST_OK);
+  EXPECT_EQ(passes.list, nullptr);
+  const auto records = bslistRecords<TraceGroup>(groups);
+  ASSERT_EQ(records.size(), 2u);
+  const std::vector<std::vector<double>> expectedRows = {{-3, -1}, {1, 3, 4}};
+  for (size_t g = 0; g < records.size(); ++g) {
+    const auto traces = tracesOf(records[g]->traces);
+    ASSERT_EQ(traces.size(), expectedRows[g].size());
+    for (size_t k = 0; k < traces.size(); ++k) {
+      const auto pts = pointsOf(traces[k]);
+      ASSERT_GE(pts.size(), 2u);
+      EXPECT_NEAR(pts.front().x, 2, 1e-6);
+      EXPECT_NEAR(pts.back().x, 8, 1e-6);
+      for (const P &p : pts) {
+        EXPECT_NEAR(p.y, expectedRows[g][k], 1e-9);
+        EXPECT_NEAR(p.z, 1, 1e-6);
+      }
+    }
+  }
+  traceFreeNestList(&groups);
+  EXPECT_EQ(TA2CvProjectPasses(nullptr, &passes.list, &groups), ST_BAD_ARGS);
 }
