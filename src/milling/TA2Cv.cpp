@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
+#include <vector>
 
+#include "core/array.h"
 #include "core/bslist.h"
 #include "core/status.h"
 #include "host/host.h"
 #include "milling/TPOS.h"
 #include "milling/path_source.h"
+#include "milling/path.h"
 #include "milling/proj.h"
 #include "trace/trace_distance.h"
 #include "trace/trace_intersect.h"
@@ -256,5 +260,161 @@ int TA2CvProjectPasses(Proj *proj, TraceList *passes, BsList *groups) {
     return status;
   }
   if (made) bslistAppendList(made, groups);
+  return ST_OK;
+}
+
+namespace {
+
+const TracePoint *firstPoint(const Trace *t) { return at(static_cast<const RingNode *>(t->used)); }
+const TracePoint *lastPoint(const Trace *t) { return at(static_cast<const RingNode *>(t->used)->prev); }
+
+// Cuts every rung into n parts; point j of a rung goes to passes[j].
+int distribute(TraceList rungs, int n, std::vector<Trace *> &passes) {
+  for (TraceListNode *node : bslistRecords<TraceListNode>(rungs)) {
+    double length = 0.0;
+    if (!node->trace || !node->trace->used || traceGetLength(node->trace, &length) != 0 || length <= kTiny) continue;
+    Trace *cut = nullptr;
+    int status = traceResample(node->trace, nullptr, &n, &cut);
+    if (status != 0) return status;
+    int j = 0;
+    for (RingNode *r : bslistRecords<RingNode>(cut->used)) {
+      if (j > n) break;
+      const TracePoint *p = at(r);
+      const TracePoint q = plainPoint(p->x, p->y, p->z);
+      if ((status = ringAppend(passes[size_t(j++)], &q)) != 0) break;
+    }
+    ringFree(&cut);
+    if (status != 0) return status;
+  }
+  return ST_OK;
+}
+
+// Bridges the XY gap from the end of `from` to the start of `to` over the part: the inner
+// points in contact, each at the higher of the straight height and the tool tip.
+int bridge(SegmentProjector *projector, ElemArray *output, Trace *from, const Trace *to) {
+  const TracePoint a = *lastPoint(from);
+  const TracePoint b = *firstPoint(to);
+  const Point3 pa{a.x, a.y, a.z};
+  const Point3 pb{b.x, b.y, b.z};
+  int status = projSetSegment(&pa, &pb, projector);
+  if (status == 0) status = projProjectSegment(projector);
+  if (status != 0) return status;
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  const auto *points = static_cast<const ProjPoint *>(output->data);
+  for (int i = 1; i + 1 < output->count; ++i) {
+    const ProjPoint &p = points[i];
+    if (!(p.flags & PROJ_POINT_CONTACT)) continue;
+    const double f = length > 0 ? std::hypot(p.tip.x - a.x, p.tip.y - a.y) / length : 0.0;
+    const double z = a.z + f * (b.z - a.z);
+    const TracePoint q = plainPoint(p.tip.x, p.tip.y, std::max(z, p.tip.z));
+    if ((status = ringAppend(from, &q)) != 0) return status;
+  }
+  return ST_OK;
+}
+
+// Joins the consecutive passes of one group as the gaps between them allow.
+int linkGroupPasses(double step, double meanTol, SegmentProjector *projector, ElemArray *output,
+                    std::vector<Trace *> &passes) {
+  std::vector<Trace *> linked;
+  for (Trace *&pass : passes) {
+    if (!pass || !pass->used) continue;
+    if (linked.empty()) {
+      linked.push_back(pass);
+      pass = nullptr;
+      continue;
+    }
+    Trace *previous = linked.back();
+    const TracePoint *e = lastPoint(previous);
+    const TracePoint *s0 = firstPoint(pass);
+    const double gapXY = std::hypot(s0->x - e->x, s0->y - e->y);
+    if (gapXY >= 2 * step) {
+      linked.push_back(pass);
+      pass = nullptr;
+      continue;
+    }
+    int status = gapXY < meanTol ? 0 : bridge(projector, output, previous, pass);
+    if (status == 0 && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);
+    if (status == 0) status = ringMergeInto(&pass, &previous);
+    if (status != 0) {
+      for (Trace *t : linked) ringFree(&t);
+      return status;
+    }
+    linked.back() = previous;
+  }
+  for (Trace *&pass : passes) ringFree(&pass);
+  passes = linked;
+  return ST_OK;
+}
+
+}  // namespace
+
+int TA2CvAlongPassesOnPart(int oneWay, double step, Proj *proj, BsList *groups) {
+  if (!(step > kTiny)) return STATUS_ERR(PATH_ST_BAD_STEPOVER);
+  if (!proj || !groups) return STATUS_ERR(ST_BAD_ARGS);
+  const double meanTol = (proj->intol + proj->outol) / 2;
+  ElemArray *output = nullptr;
+  SegmentProjector *projector = nullptr;
+  int status = arrayCreateElem(int(sizeof(ProjPoint)), 64, 64, &output);
+  if (status == 0) status = projCreateSegmentProjector(proj, output, projAppendPoint, nullptr, &projector);
+  BsList done = nullptr;
+  void *item = nullptr;
+  while (status == 0 && *groups && bslistPopHead(groups, &item) == ST_OK && item) {
+    auto *group = static_cast<TraceGroup *>(item);
+    double longest = 0.0;
+    for (TraceListNode *node : bslistRecords<TraceListNode>(group->traces)) {
+      double length = 0.0;
+      if (node->trace) traceGetLength(node->trace, &length);
+      longest = std::max(longest, length);
+    }
+    const double count = std::trunc(longest / step);
+    if (count < 1.0) {
+      traceFreeRegionRecord(&group);
+      continue;
+    }
+    if (count > TA2CV_MAX_MATCHED_POINTS) {
+      traceFreeRegionRecord(&group);
+      status = STATUS_ERR(ST_BAD_ARGS);
+      break;
+    }
+    const int n = int(count);
+    std::vector<Trace *> passes(size_t(n) + 1, nullptr);
+    for (Trace *&t : passes)
+      if (status == 0) status = ringCreate(sizeof(TracePoint), &t);
+    if (status == 0) status = distribute(group->traces, n, passes);
+    if (status == 0 && oneWay == 0) {
+      std::vector<Trace *> kept;
+      for (Trace *&t : passes) {
+        if (t && t->used) {
+          kept.push_back(t);
+        } else {
+          ringFree(&t);
+        }
+      }
+      passes = kept;
+      for (size_t i = 1; i < passes.size(); i += 2) ringReverse(passes[i]);
+    }
+    if (status == 0) status = linkGroupPasses(step, meanTol, projector, output, passes);
+    TraceList along = nullptr;
+    for (Trace *&t : passes) {
+      if (status == 0 && t && t->used) status = traceSimplify(meanTol / 10, nullptr, nullptr, t);
+      if (status == 0 && t && t->used) {
+        status = traceListAppendTrace(t, &along);
+        t = nullptr;
+      } else {
+        ringFree(&t);
+      }
+    }
+    traceFreeList(&group->traces);
+    group->traces = along;
+    bslistAppend(group, &done);
+  }
+  projFreeSegmentProjector(&projector);
+  arrayFree(output);
+  if (status != 0) {
+    traceFreeNestList(&done);
+    traceFreeNestList(groups);
+    return status;
+  }
+  *groups = done;
   return ST_OK;
 }

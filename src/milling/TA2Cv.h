@@ -45,3 +45,12 @@ struct Proj;
 // left with fewer than two points is dropped and ends its group. *passes is emptied. -2 for null
 // arguments; -20 on abort; the projection's failures (then *groups keeps what it had before).
 int TA2CvProjectPasses(Proj *proj, TraceList *passes, BsList *groups);
+
+// Replaces each group of projected rungs by passes along the curves: with L the group's longest
+// rung and n = trunc(L / step), every rung is cut into n equal parts and its point j goes to
+// pass j; a group with n below 1 is dropped. Zigzag (oneWay 0) drops empty passes and reverses
+// every second one. Consecutive passes of a group closer in XY than the projection's mean
+// tolerance are joined, those at least two steps apart stay apart, and the gaps in between are
+// bridged over the part. Passes are simplified at a tenth of the mean tolerance. -61 for a step
+// not above 1e-14; -2 for null arguments; -20 on abort; -7; the projection's failures.
+int TA2CvAlongPassesOnPart(int oneWay, double step, Proj *proj, BsList *groups);

@@ -249,3 +249,51 @@ TEST(TA2Cv, ProjectedPassesAreGroupedBetweenDroppedOnes) {
   traceFreeNestList(&groups);
   EXPECT_EQ(TA2CvProjectPasses(nullptr, &passes.list, &groups), ST_BAD_ARGS);
 }
+
+// Rungs across a plate at z 1 become passes along y = -3 .. 3: one-way they stay apart (the
+// return is longer than two steps), zigzag the short gaps are bridged over the plate into one
+// pass. Every point stays on the plate.
+TEST(TA2Cv, AlongPassesFollowTheRungsAndBridgeShortGaps) {
+  std::vector<testsupport::Triangle3> plate;
+  testsupport::addRectangle(plate, 0, -5, 10, 5, 1);
+  testsupport::MillJob job(plate, 1.0, 0.0, 0.01, 1);
+  struct Row {
+    int oneWay;
+    double step;
+    size_t passes;
+  };
+  for (const Row &row : {Row{1, 1.0, 7}, Row{0, 1.0, 1}, Row{1, 10.0, 0}}) {
+    SCOPED_TRACE(row.oneWay);
+    Passes rungs;
+    std::vector<std::vector<P>> flat;
+    for (double x = 2; x <= 8 + 1e-9; x += 0.5) flat.push_back({{x, -3}, {x, 3}});
+    rungs.list = listOf(flat);
+    BsList groups = nullptr;
+    ASSERT_EQ(TA2CvProjectPasses(job.proj, &rungs.list, &groups), ST_OK);
+    ASSERT_EQ(TA2CvAlongPassesOnPart(row.oneWay, row.step, job.proj, &groups), ST_OK);
+    std::vector<std::vector<P>> passes;
+    for (TraceGroup *g : bslistRecords<TraceGroup>(groups))
+      for (Trace *t : tracesOf(g->traces)) passes.push_back(pointsOf(t));
+    ASSERT_EQ(passes.size(), row.passes);
+    std::vector<int> seen(7, 0);
+    for (const auto &pass : passes) {
+      for (const P &p : pass) {
+        EXPECT_NEAR(p.z, 1, 1e-6);
+        EXPECT_GE(p.x, 2 - 1e-9);
+        EXPECT_LE(p.x, 8 + 1e-9);
+        const double level = p.y + 3;
+        if (std::abs(level - std::round(level)) < 1e-9) seen[size_t(std::lround(level))] = 1;
+      }
+    }
+    if (row.passes > 0) {
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 7);
+    }
+    if (row.oneWay == 1 && row.passes > 0) {
+      for (const auto &pass : passes) EXPECT_LT(pass.front().x, pass.back().x);
+    }
+    traceFreeNestList(&groups);
+  }
+  BsList none = nullptr;
+  EXPECT_EQ(TA2CvAlongPassesOnPart(1, 0.0, job.proj, &none), -61);
+  EXPECT_EQ(TA2CvAlongPassesOnPart(1, 1e-15, job.proj, &none), -61);
+}
