@@ -297,3 +297,27 @@ TEST(TA2Cv, AlongPassesFollowTheRungsAndBridgeShortGaps) {
   EXPECT_EQ(TA2CvAlongPassesOnPart(1, 0.0, job.proj, &none), -61);
   EXPECT_EQ(TA2CvAlongPassesOnPart(1, 1e-15, job.proj, &none), -61);
 }
+
+// A ridge at z 3 across the gap between the first two zigzag passes: the bridge climbs over it
+// instead of cutting straight through.
+TEST(TA2Cv, BridgesClimbOverThePartBetweenPasses) {
+  std::vector<testsupport::Triangle3> part = testsupport::boxTriangles(7, -2.6, 1, 9, -2.4, 3);
+  testsupport::addRectangle(part, 0, -5, 10, 5, 1);
+  testsupport::MillJob job(part, 1.0, 0.0, 0.01, 1);
+  Passes rungs;
+  std::vector<std::vector<P>> flat;
+  for (double x = 2; x <= 8 + 1e-9; x += 0.5) flat.push_back({{x, -3}, {x, 3}});
+  rungs.list = listOf(flat);
+  BsList groups = nullptr;
+  ASSERT_EQ(TA2CvProjectPasses(job.proj, &rungs.list, &groups), ST_OK);
+  ASSERT_EQ(TA2CvAlongPassesOnPart(0, 1.0, job.proj, &groups), ST_OK);
+  std::vector<P> bridge;
+  for (TraceGroup *g : bslistRecords<TraceGroup>(groups))
+    for (Trace *t : tracesOf(g->traces))
+      for (const P &p : pointsOf(t))
+        if (p.x > 8 - 1e-9 && p.y > -3 + 1e-9 && p.y < -2 - 1e-9) bridge.push_back(p);
+  ASSERT_FALSE(bridge.empty());
+  const auto top = std::max_element(bridge.begin(), bridge.end(), [](const P &a, const P &b) { return a.z < b.z; });
+  EXPECT_NEAR(top->z, 3, 1e-6);
+  traceFreeNestList(&groups);
+}
