@@ -1,0 +1,162 @@
+#include "milling/TAOScan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/bslist.h"
+#include "core/status.h"
+#include "host/host.h"
+#include "machining/MTOOL.h"
+#include "milling/SBUFFTrace.h"
+#include "milling/SBuff.h"
+#include "milling/proj.h"
+#include "trace/trace_join.h"
+#include "trace/trace_measure.h"
+#include "milling/TAHSortLevels.h"
+#include "milling/TPOS.h"
+
+int TAOScanSetSlope(int mode, double angle, const Point3 *reference, SlopeScanContext *context) {
+  if (!context) return ST_BAD_ARGS;
+  context->mode = mode == SLOPE_MODE_HORIZONTAL ? SLOPE_MODE_PLATEAU : mode;
+  context->angle = angle;
+  context->cosine = std::cos(angle);
+  context->reference = reference ? Point3{reference->x, reference->y, 0.0} : Point3{0.0, 0.0, 0.0};
+  return ST_OK;
+}
+
+int TAOScanGridStep(double step, double cutWidth, double tolerance, double longSide, double *gridStep) {
+  if (!gridStep) return ST_BAD_ARGS;
+  if (std::isnan(step) || std::isnan(cutWidth) || std::isnan(tolerance) || std::isnan(longSide)) return ST_BAD_ARGS;
+  double s = std::min(step, cutWidth);
+  s = std::max(s, tolerance);
+  if (s > 0.0 && longSide / s < 100.0) s = longSide * 0.01;
+  if (!(s > 0.0)) return ST_BAD_ARGS;
+  *gridStep = s;
+  return ST_OK;
+}
+
+int TAOScanTiles(double extent, double gridStep, int *tiles, double *tileWidth) {
+  if (!tiles || !tileWidth || !(gridStep > 0.0) || !(extent >= 0.0)) return ST_BAD_ARGS;
+  const double cells = std::ceil(extent / gridStep);
+  if (cells <= double(SLOPE_TILE_CELLS)) {
+    *tiles = 1;
+    *tileWidth = extent;
+    return ST_OK;
+  }
+  const double count = std::ceil(extent / (double(SLOPE_TILE_CELLS) * gridStep));
+  if (count > 1e6) return ST_BAD_ARGS;
+  *tiles = int(count);
+  *tileWidth = std::ceil(extent / count / gridStep) * gridStep;
+  return ST_OK;
+}
+
+int TAOScanBoundarySample(const SlopeScanContext *context, const ProjPoint *a, const ProjPoint *b) {
+  const int classA = TAHSortLevelsClassifyPosition(context, a);
+  const int classB = TAHSortLevelsClassifyPosition(context, b);
+  if (classA == classB) return -1;
+  const int zeroSide = classA == 0 ? 0 : 1;
+  if (context->mode == SLOPE_MODE_PLATEAU) return zeroSide;
+  const int oneSide = 1 - zeroSide;
+  const ProjPoint *one = oneSide == 0 ? a : b;
+  return (one->flags & PROJ_POINT_CONTACT) ? oneSide : zeroSide;
+}
+
+int TAOScanSideDecision(int rightClass, int leftClass) {
+  if (rightClass == 0 && leftClass == 1) return 1;
+  if (rightClass == 1 && leftClass == 0) return -1;
+  return 0;
+}
+
+namespace {
+
+TracePoint *pointOf(RingNode *node) { return static_cast<TracePoint *>(node->data); }
+
+}  // namespace
+
+int TAOScanIsCrossing(ProjPoint *a, ProjPoint *b, void *data) {
+  const auto *context = static_cast<const SlopeScanContext *>(data);
+  if (!a || !b || !context) return 0;
+  return TAHSortLevelsClassifyPosition(context, a) != TAHSortLevelsClassifyPosition(context, b) ? 1 : 0;
+}
+
+int TAOScanEmitBoundary(int column, int row, ElemArray *positions, void *data, Ring *ring) {
+  const auto *context = static_cast<const SlopeScanContext *>(data);
+  if (!positions || !context || !ring) return ST_BAD_ARGS;
+  const auto *p = static_cast<const ProjPoint *>(positions->data);
+  for (int k = 1; k < positions->count; ++k) {
+    const int chosen = TAOScanBoundarySample(context, &p[k - 1], &p[k]);
+    if (chosen < 0) continue;
+    const Point3 &tip = p[k - 1 + chosen].tip;
+    if (ring->used) {
+      TracePoint *last = pointOf(static_cast<RingNode *>(ring->used)->prev);
+      if (std::hypot(tip.x - last->x, tip.y - last->y) <= 1e-12) continue;
+    }
+    TracePoint point{};
+    point.x = tip.x;
+    point.y = tip.y;
+    point.z = tip.z;
+    point.flags = 1;
+    SBuffSetPointIndices(&point, column, row);
+    if (int status = ringAppend(ring, &point); status != ST_OK) return status;
+  }
+  return ST_OK;
+}
+
+int TAOScanAreaLoops(double step, const BBox *box, Proj *projection, SBuff *buffer, SlopeScanContext *context,
+                     TraceList *out) {
+  if (!projection || !buffer) return ST_NULL_REF;
+  if (!box || !context || !out) return ST_BAD_ARGS;
+  const double extentX = box->maxX - box->minX, extentY = box->maxY - box->minY;
+  if (!(extentX >= 0.0) || !(extentY >= 0.0) || !std::isfinite(extentX) || !std::isfinite(extentY))
+    return ST_BAD_ARGS;
+  const double t = 0.5 * (projection->intol + projection->outol);
+  double width = 0.0;
+  int status = MTOOLGetBallCutWidth(projection->tool, 0.5 * t, &width);
+  if (status != ST_OK) return status;
+  double s = 0.0;
+  if ((status = TAOScanGridStep(step, width, t, std::max(extentX, extentY), &s)) != ST_OK) return status;
+  int tilesX = 1, tilesY = 1;
+  double tileX = 0.0, tileY = 0.0;
+  if ((status = TAOScanTiles(extentX, s, &tilesX, &tileX)) != ST_OK) return status;
+  if ((status = TAOScanTiles(extentY, s, &tilesY, &tileY)) != ST_OK) return status;
+
+  TraceList loops = nullptr;
+  for (int ix = 0; ix < tilesX && status == ST_OK; ++ix) {
+    for (int iy = 0; iy < tilesY && status == ST_OK; ++iy) {
+      BBox tile = *box;
+      tile.minX = box->minX + ix * tileX;
+      tile.minY = box->minY + iy * tileY;
+      tile.maxX = tile.minX + tileX;
+      tile.maxY = tile.minY + tileY;
+      if ((status = SBuffReset(0, projection, s, &tile, buffer)) != ST_OK) break;
+      if ((status = SBuffFillByProjection(projection, buffer, TAOScanIsCrossing, context, TAOScanEmitBoundary,
+                                          context)) != ST_OK)
+        break;
+      status = SBUFFTraceContours(0, buffer, buffer->columnRings, buffer->rowRings, nullptr, nullptr, nullptr,
+                                  &loops);
+      if (status == ST_OK && PollUserAbort()) status = ST_ABORTED;
+    }
+  }
+  if (status == ST_OK && loops) {
+    // Edge indices on the whole grid, so that traces cut at tile borders join.
+    bslistForEach<TraceListNode>(loops, [&](TraceListNode *node) {
+      Trace *trace = node->trace;
+      if (!trace || !trace->used) return;
+      auto *first = static_cast<RingNode *>(trace->used);
+      RingNode *n = first;
+      do {
+        TracePoint *p = pointOf(n);
+        SBuffSetPointIndices(p, int(bsRoundNearest((p->x - box->minX) / s)), int(bsRoundNearest((p->y - box->minY) / s)));
+        n = n->next;
+      } while (n != first);
+    });
+    status = traceListJoin(1.4142135623730951 * s, &loops);
+  }
+  if (status == ST_OK && loops) status = traceListRemoveZeroSegments(&loops);
+  if (status != ST_OK) {
+    traceFreeList(&loops);
+    return status;
+  }
+  if (loops) bslistAppendList(loops, out);
+  return ST_OK;
+}
