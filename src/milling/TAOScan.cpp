@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/bslist.h"
 #include "core/status.h"
@@ -159,4 +160,54 @@ int TAOScanAreaLoops(double step, const BBox *box, Proj *projection, SBuff *buff
   }
   if (loops) bslistAppendList(loops, out);
   return ST_OK;
+}
+
+int TAOScanProbeSide(SlopeScanContext *context, const Point3 *middle, const Point3 *normal, double width,
+                     int *decision) {
+  if (!context || !context->projector || !middle || !normal || !decision) return ST_BAD_ARGS;
+  *decision = 0;
+  const Point3 right{middle->x + width * normal->x, middle->y + width * normal->y, 0.0};
+  const Point3 left{middle->x - width * normal->x, middle->y - width * normal->y, 0.0};
+  int status = projSetSegment(&right, &left, context->projector);
+  if (status == ST_OK) status = projProjectSegment(context->projector);
+  if (status != ST_OK) return status;
+  const ElemArray *samples = context->projector->output;
+  if (!samples || samples->count < 2) return ST_OK;
+  const auto *p = static_cast<const ProjPoint *>(samples->data);
+  *decision = TAOScanSideDecision(TAHSortLevelsClassifyPosition(context, &p[0]),
+                                  TAHSortLevelsClassifyPosition(context, &p[samples->count - 1]));
+  return ST_OK;
+}
+
+int TAOScanOrientLoops(double width, SlopeScanContext *context, TraceList *loops) {
+  if (!context || !context->projector || !loops) return ST_BAD_ARGS;
+  // Collected first: undecided loops leave the list while it is walked.
+  std::vector<TraceListNode *> nodes;
+  bslistForEach<TraceListNode>(*loops, [&](TraceListNode *node) { nodes.push_back(node); });
+  int status = ST_OK;
+  for (TraceListNode *node : nodes) {
+    if (status != ST_OK) break;
+    int decision = 0;
+    Trace *trace = node->trace;
+    if (trace && trace->used) {
+      auto *first = static_cast<RingNode *>(trace->used);
+      for (RingNode *n = first; n->next != first && decision == 0 && status == ST_OK; n = n->next) {
+        const TracePoint *a = pointOf(n), *b = pointOf(n->next);
+        const Point3 d{b->x - a->x, b->y - a->y, b->z - a->z};
+        const double length2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        const double lxy = std::hypot(d.x, d.y);
+        if (length2 < 1e-6 || lxy <= 1e-12) continue;
+        const Point3 middle{0.5 * (a->x + b->x), 0.5 * (a->y + b->y), 0.0};
+        const Point3 right{d.y / lxy, -d.x / lxy, 0.0};
+        status = TAOScanProbeSide(context, &middle, &right, width, &decision);
+      }
+    }
+    if (status != ST_OK) break;
+    if (decision == -1) ringReverse(trace);
+    if (decision == 0) {
+      bslistUnlink(node, loops);
+      traceFreeListNode(&node);
+    }
+  }
+  return status;
 }

@@ -70,3 +70,12 @@ int TAOScanEmitBoundary(int column, int row, ElemArray *positions, void *data, R
 // or buffer; -2 for a missing box, context or out, or a step that cannot be scanned.
 int TAOScanAreaLoops(double step, const BBox *box, Proj *projection, SBuff *buffer, SlopeScanContext *context,
                      TraceList *out);
+
+// Classes of the two sides of a loop segment: the context's projector walks from middle + width *
+// normal (the right) to middle - width * normal (the left); *decision as TAOScanSideDecision of the
+// first and last samples. -2 for null arguments or a context without projector.
+int TAOScanProbeSide(SlopeScanContext *context, const Point3 *middle, const Point3 *normal, double width,
+                     int *decision);
+// Orients every loop with the class-1 area on its left, deciding by its first segment (3D length
+// at least 1e-3) whose sides differ; a loop that no segment decides is freed.
+int TAOScanOrientLoops(double width, SlopeScanContext *context, TraceList *loops);

@@ -244,4 +244,37 @@ TEST(SlopeAreaLoops, RefusesMissingInputsAndBoxesWithoutSize) {
   EXPECT_EQ(scan.loops, nullptr);
 }
 
+// The boss's two boundaries oriented with the steep band on their left: the inner one (round the
+// boss top) runs clockwise, the outer one counter-clockwise. A loop drawn on the flat floor has
+// class 0 on both sides everywhere and is dropped.
+TEST(SlopeAreaLoops, OrientationPutsTheSteepBandOnTheLeftAndDropsUndecidedLoops) {
+  const double R = 3.0;
+  std::vector<testsupport::Triangle3> boss = testsupport::boxTriangles(0, 0, 0, 10, 10, 5);
+  testsupport::addRectangle(boss, -10, -10, 20, 20, 0.0);
+  AreaScan scan(boss, 2 * R);
+  SlopeScanContext ctx = context(0, 45.0);
+  const BBox box{-6, -6, 0, 16, 16, 5};
+  ASSERT_EQ(TAOScanAreaLoops(0.2, &box, scan.proj.get(), scan.buffer, &ctx, &scan.loops), ST_OK);
+  const int found = bslistCount(scan.loops);
+  ASSERT_GE(found, 2);
+  TraceList floorLoop = testsupport::listOf({testsupport::rectOf(-9, -9, -7, -7)});
+  bslistAppendList(floorLoop, &scan.loops);
+
+  ElemArray *samples = nullptr;
+  ASSERT_EQ(arrayCreateElem(sizeof(ProjPoint), 500, 500, &samples), ST_OK);
+  ASSERT_EQ(projCreateSegmentProjector(scan.proj.get(), samples, nullptr, nullptr, &ctx.projector), ST_OK);
+  EXPECT_EQ(TAOScanOrientLoops(0.1, &ctx, &scan.loops), ST_OK);
+  projFreeSegmentProjector(&ctx.projector);
+  arrayFree(samples);
+
+  ASSERT_EQ(bslistCount(scan.loops), found);
+  for (Trace *loop : testsupport::tracesOf(scan.loops)) {
+    const auto pts = testsupport::pointsOf(loop);
+    double sum = 0.0;
+    for (const auto &p : pts) sum += outsideDistance(p.x, p.y, 0, 0, 10, 10);
+    const bool inner = sum / double(pts.size()) < 0.5 * (R + R * std::sqrt(0.5));
+    EXPECT_EQ(testsupport::orientationOf(loop), inner ? -1 : 1) << "mean distance " << sum / double(pts.size());
+  }
+}
+
 }  // namespace
