@@ -11,7 +11,10 @@
 #include "milling/SBUFFTrace.h"
 #include "milling/SBuff.h"
 #include "milling/proj.h"
+#include "trace/trace_intersect.h"
 #include "trace/trace_join.h"
+#include "trace/tracegraph.h"
+#include "trace/tracenest.h"
 #include "trace/trace_measure.h"
 #include "milling/TAHSortLevels.h"
 #include "milling/TPOS.h"
@@ -210,4 +213,66 @@ int TAOScanOrientLoops(double width, SlopeScanContext *context, TraceList *loops
     }
   }
   return status;
+}
+
+namespace {
+
+// 1 when the middle of the piece lies inside (or on) a region of the tree.
+int pieceInside(const Trace *piece, BsList tree, int *inside) {
+  *inside = 0;
+  if (!piece || !piece->used) return ST_OK;
+  auto *first = static_cast<RingNode *>(piece->used);
+  Point3 middle{};
+  int status = traceGetMidPointBetween(piece, first, nullptr, first->prev, nullptr, &middle, nullptr);
+  if (status != ST_OK) return status;
+  int result = 0;
+  if ((status = tracenestLocatePoint(&middle, tree, &result)) != ST_OK) return status;
+  *inside = result != 0 ? 1 : 0;
+  return ST_OK;
+}
+
+// Moves the pieces of *from that lie in the tree to *kept and frees the others.
+int keepInside(BsList tree, TraceList *from, TraceList *kept) {
+  std::vector<TraceListNode *> nodes;
+  bslistForEach<TraceListNode>(*from, [&](TraceListNode *node) { nodes.push_back(node); });
+  for (TraceListNode *node : nodes) {
+    int inside = 0;
+    if (int status = pieceInside(node->trace, tree, &inside); status != ST_OK) return status;
+    bslistUnlink(node, from);
+    if (inside) {
+      bslistAppend(node, kept);
+    } else {
+      traceFreeListNode(&node);
+    }
+  }
+  return ST_OK;
+}
+
+}  // namespace
+
+int TAOScanClipToBoundary(BsList boundary, TraceList *loops) {
+  if (!loops) return ST_BAD_ARGS;
+  if (!boundary || !*loops) return ST_OK;
+  TraceList areaCopies = nullptr, boundaryPieces = nullptr, pieces = *loops, kept = nullptr;
+  BsList areaTree = nullptr;
+  int status = traceListCopy(*loops, &areaCopies);
+  if (status == ST_OK) status = tracenestCreateNodes(&areaCopies, &areaTree);
+  if (status == ST_OK) status = tracenestBuild(&areaTree);
+  if (status == ST_OK) status = tracenestToTraceList(boundary, &boundaryPieces);
+  *loops = nullptr;
+  if (status == ST_OK && boundaryPieces) status = traceListSplitAtListIntersections(&boundaryPieces, &pieces);
+  if (status == ST_OK) status = keepInside(areaTree, &boundaryPieces, &kept);
+  if (status == ST_OK) status = keepInside(boundary, &pieces, &kept);
+  if (status == ST_OK && kept) status = tracegraphChainList(1e-6, 1, &kept);
+  traceFreeNestTree(&areaTree);
+  traceFreeList(&areaCopies);
+  traceFreeList(&boundaryPieces);
+  if (status != ST_OK) {
+    traceFreeList(&kept);
+    traceFreeList(&pieces);
+    return status;
+  }
+  traceFreeList(&pieces);
+  *loops = kept;
+  return ST_OK;
 }

@@ -79,3 +79,9 @@ int TAOScanProbeSide(SlopeScanContext *context, const Point3 *middle, const Poin
 // Orients every loop with the class-1 area on its left, deciding by its first segment (3D length
 // at least 1e-3) whose sides differ; a loop that no segment decides is freed.
 int TAOScanOrientLoops(double width, SlopeScanContext *context, TraceList *loops);
+
+// Clips the area loops to the boundary tree: both are cut at their crossings, the boundary pieces
+// inside an area loop and the area pieces inside the boundary are kept and chained into closed
+// loops, which replace *loops (emptied on failure). The tree is left unchanged. Nothing for an
+// empty tree or list.
+int TAOScanClipToBoundary(BsList boundary, TraceList *loops);

@@ -17,6 +17,7 @@
 #include "milling/proj.h"
 #include "support/proj_part.h"
 #include "support/trace_build.h"
+#include "trace/tracenest.h"
 
 namespace {
 
@@ -274,6 +275,49 @@ TEST(SlopeAreaLoops, OrientationPutsTheSteepBandOnTheLeftAndDropsUndecidedLoops)
     for (const auto &p : pts) sum += outsideDistance(p.x, p.y, 0, 0, 10, 10);
     const bool inner = sum / double(pts.size()) < 0.5 * (R + R * std::sqrt(0.5));
     EXPECT_EQ(testsupport::orientationOf(loop), inner ? -1 : 1) << "mean distance " << sum / double(pts.size());
+  }
+}
+
+// The clipped area is the intersection of the area loop and the boundary; every kept point lies
+// in both squares and the loops close.
+TEST(SlopeClip, KeepsTheAreaInsideTheBoundary) {
+  struct Case {
+    const char *name;
+    double x0, y0, x1, y1;  // boundary square; the area loop is [0, 10]^2
+    int loops;
+    double area;
+  } cases[] = {
+      {"overlapping corner", 5, -5, 15, 5, 1, 25.0},
+      {"strip across", 2, -5, 4, 15, 1, 20.0},
+      {"boundary round the area", -5, -5, 15, 15, 1, 100.0},
+      {"boundary inside the area", 2, 2, 6, 6, 1, 16.0},
+      {"apart", 20, 20, 30, 30, 0, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceList loops = testsupport::listOf({testsupport::rectOf(0, 0, 10, 10)});
+    TraceList boundaryLoops = testsupport::listOf({testsupport::rectOf(c.x0, c.y0, c.x1, c.y1)});
+    BsList boundary = nullptr;
+    ASSERT_EQ(tracenestCreateNodes(&boundaryLoops, &boundary), ST_OK);
+    ASSERT_EQ(tracenestBuild(&boundary), ST_OK);
+    ASSERT_EQ(TAOScanClipToBoundary(boundary, &loops), ST_OK);
+    ASSERT_EQ(bslistCount(loops), c.loops);
+    for (Trace *loop : testsupport::tracesOf(loops)) {
+      EXPECT_NEAR(std::fabs(testsupport::areaOf(loop)), c.area, 1e-9);
+      const auto pts = testsupport::pointsOf(loop);
+      EXPECT_NEAR(pts.front().x, pts.back().x, 1e-6);
+      EXPECT_NEAR(pts.front().y, pts.back().y, 1e-6);
+      for (const auto &p : pts) {
+        EXPECT_TRUE(p.x >= -1e-9 && p.x <= 10 + 1e-9 && p.y >= -1e-9 && p.y <= 10 + 1e-9) << p;
+        EXPECT_TRUE(p.x >= c.x0 - 1e-9 && p.x <= c.x1 + 1e-9 && p.y >= c.y0 - 1e-9 && p.y <= c.y1 + 1e-9) << p;
+      }
+    }
+    // The boundary tree is untouched.
+    EXPECT_NEAR(std::fabs(testsupport::areaOf(testsupport::tracesOf(boundaryLoops)[0])),
+                (c.x1 - c.x0) * (c.y1 - c.y0), 1e-9);
+    traceFreeList(&loops);
+    traceFreeNestTree(&boundary);
+    traceFreeList(&boundaryLoops);
   }
 }
 
