@@ -11,7 +11,11 @@
 #include "milling/SBUFFTrace.h"
 #include "milling/SBuff.h"
 #include "milling/proj.h"
+#include "core/geom.h"
+#include "trace/TraceOffset.h"
 #include "trace/trace_intersect.h"
+#include "trace/trace_region.h"
+#include "trace/trace_transform.h"
 #include "trace/trace_join.h"
 #include "trace/tracegraph.h"
 #include "trace/tracenest.h"
@@ -274,5 +278,123 @@ int TAOScanClipToBoundary(BsList boundary, TraceList *loops) {
   }
   traceFreeList(&pieces);
   *loops = kept;
+  return ST_OK;
+}
+
+namespace {
+
+double largestRadius(const MillTool *tool) { return tool->taperAngle > 0.0 ? tool->topRadius : tool->radius; }
+
+int appendBoxLoop(const BBox &box, TraceList *loops) {
+  Trace *loop = nullptr;
+  int status = ringCreate(int(sizeof(TracePoint)), &loop);
+  const double xs[4] = {box.minX, box.maxX, box.maxX, box.minX}, ys[4] = {box.minY, box.minY, box.maxY, box.maxY};
+  for (int k = 0; k < 4 && status == ST_OK; ++k) {
+    TracePoint p{};
+    p.x = xs[k];
+    p.y = ys[k];
+    p.flags = 1;
+    status = ringAppend(loop, &p);
+  }
+  TraceListNode *node = nullptr;
+  if (status == ST_OK) status = traceListCreateNode(loop, &node);
+  if (status != ST_OK) {
+    ringFree(&loop);
+    return status;
+  }
+  return bslistAppend(node, loops);
+}
+
+// Appends a copy of the first point to every loop that does not end where it starts in XY.
+int closeLoops(TraceList loops) {
+  int status = ST_OK;
+  bslistForEach<TraceListNode>(loops, [&](TraceListNode *node) {
+    Trace *trace = node->trace;
+    if (status != ST_OK || !trace || !trace->used) return;
+    auto *first = static_cast<RingNode *>(trace->used);
+    const TracePoint start = *pointOf(first);
+    const TracePoint *last = pointOf(first->prev);
+    if (last->x != start.x || last->y != start.y) status = ringAppend(trace, &start);
+  });
+  return status;
+}
+
+// Every point of the list gets the flags value 1.
+void flagPoints(TraceList loops) {
+  bslistForEach<TraceListNode>(loops, [](TraceListNode *node) {
+    if (!node->trace || !node->trace->used) return;
+    auto *first = static_cast<RingNode *>(node->trace->used);
+    RingNode *n = first;
+    do {
+      pointOf(n)->flags = 1;
+      n = n->next;
+    } while (n != first);
+  });
+}
+
+}  // namespace
+
+int TAOScanSlopeAreas(int mode, double angle, const Point3 *reference, Proj *projection, double step, SBuff *buffer,
+                      BsList boundary, TraceList *out) {
+  if (!projection || !projection->tool || !projection->part || !buffer) return ST_NULL_REF;
+  if (!out) return ST_BAD_ARGS;
+  int status = ST_OK;
+  if (boundary && (status = tracenestOrient(boundary)) != ST_OK) return status;
+
+  const double R = largestRadius(projection->tool);
+  BBox box{};
+  if ((status = geomGetBox(projection->part, &box)) != ST_OK) return status;
+  if (mode != SLOPE_MODE_STEEP_ACROSS && mode != SLOPE_MODE_STEEP_ALONG) {
+    box.minX -= R;
+    box.minY -= R;
+    box.maxX += R;
+    box.maxY += R;
+  }
+  SlopeScanContext context{};
+  TAOScanSetSlope(mode, angle, reference, &context);
+  const double t = 0.5 * (projection->intol + projection->outol);
+  context.tolerance = t;
+
+  ElemArray *samples = nullptr;
+  TraceList loops = nullptr;
+  status = arrayCreateElem(sizeof(ProjPoint), 100, 100, &samples);
+  if (status == ST_OK) status = projCreateSegmentProjector(projection, samples, nullptr, nullptr, &context.projector);
+  context.samples = samples;
+  if (status == ST_OK) status = TAOScanAreaLoops(step, &box, projection, buffer, &context, &loops);
+  const double cell = 0.5 * (buffer->stepX + buffer->stepY);
+  if (status == ST_OK) {
+    bslistForEach<TraceListNode>(loops, [&](TraceListNode *node) {
+      if (status == ST_OK) status = traceReduce(&node->trace);
+    });
+    flagPoints(loops);
+  }
+  if (status == ST_OK) status = traceListSetZ(0.0, loops);
+  if (status == ST_OK) status = TAOScanOrientLoops(0.5 * cell, &context, &loops);
+  if (status == ST_OK && loops) status = traceListSimplify(t, nullptr, nullptr, &loops);
+  if (status == ST_OK && mode == SLOPE_MODE_HORIZONTAL) {
+    TraceList outward = nullptr, back = nullptr;
+    status = loops ? TraceOffsetList(0, R, t, nullptr, loops, &outward) : ST_OK;
+    if (status == ST_OK && !outward) status = TAOSCAN_ST_NOTHING_LEFT;
+    if (status == ST_OK) status = TraceOffsetList(1, cell + R, t, nullptr, outward, &back);
+    if (status == ST_OK && !back) status = TAOSCAN_ST_NOTHING_LEFT;
+    if (status == ST_OK) status = traceListSimplify(0.1 * t, nullptr, nullptr, &back);
+    if (status == ST_OK) status = appendBoxLoop(box, &back);
+    traceFreeList(&outward);
+    traceFreeList(&loops);
+    loops = back;
+  }
+  if (status == ST_OK && boundary) status = TAOScanClipToBoundary(boundary, &loops);
+  if (status == ST_OK) status = closeLoops(loops);
+  if (status == ST_OK && loops) {
+    const double r = projection->tool->radius;
+    status = traceListRemoveSmallAreas(std::max(0.01 * r * r, 5.0 * cell * cell), nullptr, &loops);
+  }
+  projFreeSegmentProjector(&context.projector);
+  arrayFree(samples);
+  if (status != ST_OK) {
+    traceFreeList(&loops);
+    return status;
+  }
+  if (loops) bslistAppendList(loops, out);
   return ST_OK;
 }

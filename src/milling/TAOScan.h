@@ -85,3 +85,15 @@ int TAOScanOrientLoops(double width, SlopeScanContext *context, TraceList *loops
 // loops, which replace *loops (emptied on failure). The tree is left unchanged. Nothing for an
 // empty tree or list.
 int TAOScanClipToBoundary(BsList boundary, TraceList *loops);
+
+enum : int { TAOSCAN_ST_NOTHING_LEFT = -34 };  // "Error creating toolpath!  Please check settings and input parameters."
+
+// The slope-area loops of the part, appended to *out: the class boundaries over the part's box
+// (grown by the largest tool radius except in modes 1 and 16), at Z 0, flags 1, class 1 on the
+// left. Mode 256 turns them into region loops: offset out by the radius and back by a cell and
+// the radius, with the part box as outer loop. With a boundary tree the loops are clipped to it.
+// Loops not above max((0.1 r)^2, 5 cells^2) are dropped. -9 for a missing projection object,
+// tool, part or buffer; -34 when the mode-256 offsets leave nothing; on failure nothing is
+// appended.
+int TAOScanSlopeAreas(int mode, double angle, const Point3 *reference, Proj *projection, double step, SBuff *buffer,
+                      BsList boundary, TraceList *out);

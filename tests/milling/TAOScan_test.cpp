@@ -321,4 +321,42 @@ TEST(SlopeClip, KeepsTheAreaInsideTheBoundary) {
   }
 }
 
+// The whole scan over a boss on a plate: closed loops at Z 0 with flags 1 round the steep band;
+// for level finishing of steep areas the part box (grown by the radius) comes as one more loop.
+TEST(SlopeAreas, PlateauAndHorizontalModesOverABoss) {
+  const double R = 3.0;
+  std::vector<testsupport::Triangle3> boss = testsupport::boxTriangles(0, 0, 0, 10, 10, 5);
+  testsupport::addRectangle(boss, -10, -10, 20, 20, 0.0);
+  const Point3 reference{1, 0, 0};
+  struct Case {
+    int mode;
+    bool partBox;
+  } cases[] = {{0, false}, {256, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    AreaScan scan(boss, 2 * R);
+    ASSERT_EQ(TAOScanSlopeAreas(c.mode, 45 * kDeg, &reference, scan.proj.get(), 0.2, scan.buffer, nullptr,
+                                &scan.loops),
+              ST_OK);
+    ASSERT_GE(bslistCount(scan.loops), 2);
+    int boxes = 0;
+    for (Trace *loop : testsupport::tracesOf(scan.loops)) {
+      const auto pts = testsupport::pointsOf(loop);
+      ASSERT_GE(pts.size(), 4u);
+      EXPECT_EQ(pts.front().x, pts.back().x);
+      EXPECT_EQ(pts.front().y, pts.back().y);
+      for (const auto &p : pts) {
+        EXPECT_EQ(p.z, 0.0);
+        // Offsets of the horizontal mode add their own bits.
+        EXPECT_EQ(c.mode == 0 ? p.flags : p.flags & 1, 1);
+      }
+      boxes += std::fabs(std::fabs(testsupport::areaOf(loop)) - 36.0 * 36.0) < 1e-6;
+    }
+    EXPECT_EQ(boxes, c.partBox ? 1 : 0);
+  }
+  AreaScan scan(boss, 2 * R);
+  EXPECT_EQ(TAOScanSlopeAreas(0, 0.5, &reference, nullptr, 0.2, scan.buffer, nullptr, &scan.loops), ST_NULL_REF);
+  EXPECT_EQ(TAOScanSlopeAreas(0, 0.5, &reference, scan.proj.get(), 0.2, nullptr, nullptr, &scan.loops), ST_NULL_REF);
+}
+
 }  // namespace
