@@ -43,3 +43,15 @@ int TAHSortLevelsClearAbove(BsList levels, const PassRecord *level, const TraceN
 // Takes, level by level from `level` down, the first region inside the one taken before (upper
 // first) that nothing above still covers; stops at a level without one or at the last level.
 int TAHSortLevelsDescend(BsList levels, PassRecord *level, TraceNest *upper, ElemArray *order, BsList *regions);
+
+struct Point3;
+struct ProjPoint;
+struct SlopeScanContext;
+
+// Slope class of a contact normal under the context's mode, threshold (cosine) and reference
+// direction: mode 0 gives 1 when steeper than the threshold, every other mode 1 when flatter;
+// a steeper normal gives 1 in mode 1 when its wall runs across the reference direction
+// (|cos| <= 0.707 in XY), in mode 16 when it does not, 0 in any other mode.
+int TAHSortLevelsClassifyNormal(const SlopeScanContext *test, const Point3 *normal);
+// As above for a tool position; a position without contact is class 1.
+int TAHSortLevelsClassifyPosition(const SlopeScanContext *test, const ProjPoint *position);

@@ -1,0 +1,362 @@
+#include "milling/TAOScan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "core/status.h"
+#include "milling/TAHSortLevels.h"
+#include "machining/MTOOL.h"
+#include "milling/SBuff.h"
+#include "milling/TPOS.h"
+#include "milling/proj.h"
+#include "support/proj_part.h"
+#include "support/trace_build.h"
+#include "trace/tracenest.h"
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+// Unit normal tilted `tilt` degrees from +Z, its horizontal part pointing `azimuth` degrees from +X.
+Point3 tiltedNormal(double tilt, double azimuth) {
+  const double h = std::sin(tilt * kDeg);
+  return {h * std::cos(azimuth * kDeg), h * std::sin(azimuth * kDeg), std::cos(tilt * kDeg)};
+}
+
+ProjPoint position(const Point3 &normal, bool contact, double tipZ = 0.0) {
+  ProjPoint p{};
+  p.normal = normal;
+  p.tip = {0.0, 0.0, tipZ};
+  p.flags = contact ? PROJ_POINT_CONTACT : 0;
+  p.state = 1;
+  return p;
+}
+
+SlopeScanContext context(int mode, double angleDeg) {
+  SlopeScanContext c{};
+  const Point3 reference{1.0, 0.0, 0.0};
+  EXPECT_EQ(TAOScanSetSlope(mode, angleDeg * kDeg, &reference, &c), ST_OK);
+  return c;
+}
+
+TEST(SlopeClass, ModesAgainstTiltAndWallDirection) {
+  // Slope angle 45 degrees, reference direction +X. A wall "across" the reference has its
+  // horizontal normal more than 45 degrees away from it.
+  struct Case {
+    int mode;
+    double tilt, azimuth;
+    bool contact;
+    int expected;
+  } cases[] = {
+      {0, 0, 0, true, 0},     {0, 30, 0, true, 0},    {0, 60, 90, true, 1},  {0, 90, 0, true, 1},
+      {0, 0, 0, false, 1},    {256, 0, 0, true, 0},   {256, 80, 0, true, 1},
+      {1, 0, 0, true, 1},     {1, 30, 0, true, 1},    {1, 90, 90, true, 1},  {1, 90, 0, true, 0},
+      {1, 90, 50, true, 1},   {1, 90, 40, true, 0},   {1, 60, 180, true, 0}, {1, 60, 270, true, 1},
+      {16, 0, 0, true, 1},    {16, 90, 90, true, 0},  {16, 90, 0, true, 1},  {16, 90, 40, true, 1},
+      {16, 90, 50, true, 0},  {16, 90, 0, false, 1},
+      {17, 90, 0, true, 0},   {17, 90, 90, true, 0},  {17, 10, 0, true, 1},
+      {2, 90, 90, true, 0},   {2, 10, 0, true, 1},
+  };
+  for (const Case &c : cases) {
+    const SlopeScanContext ctx = context(c.mode, 45.0);
+    const ProjPoint p = position(tiltedNormal(c.tilt, c.azimuth), c.contact);
+    EXPECT_EQ(TAHSortLevelsClassifyPosition(&ctx, &p), c.expected)
+        << "mode " << c.mode << " tilt " << c.tilt << " azimuth " << c.azimuth << " contact " << c.contact;
+  }
+}
+
+TEST(SlopeClass, ContextStoresHorizontalModeAsPlateauAndFlatterModeIsKept) {
+  EXPECT_EQ(context(256, 30).mode, 0);
+  EXPECT_NEAR(context(256, 60).cosine, 0.5, 1e-12);
+  // A record set up directly in mode 0x100 (not through the scan) classes flatter normals 1.
+  SlopeScanContext c = context(0, 45);
+  c.mode = 0x100;
+  const Point3 flat{0, 0, 1}, wall{1, 0, 0};
+  EXPECT_EQ(TAHSortLevelsClassifyNormal(&c, &flat), 1);
+  EXPECT_EQ(TAHSortLevelsClassifyNormal(&c, &wall), 0);
+  EXPECT_EQ(TAOScanSetSlope(0, 0.5, nullptr, nullptr), ST_BAD_ARGS);
+}
+
+TEST(SlopeGrid, StepRule) {
+  struct Case {
+    double step, cutWidth, tolerance, side;
+    int status;
+    double expected;
+  } cases[] = {
+      {1.0, 2.0, 0.01, 500.0, ST_OK, 1.0},      // the step itself
+      {1.0, 0.5, 0.01, 500.0, ST_OK, 0.5},      // limited by the tool's cut width
+      {0.001, 2.0, 0.01, 500.0, ST_OK, 0.01},   // never finer than the tolerance
+      {1.0, 2.0, 0.01, 50.0, ST_OK, 0.5},       // a small box gets 100 steps
+      {1.0, 2.0, 0.01, 0.0, ST_BAD_ARGS, 0.0},  // zero-sized box
+      {0.0, 2.0, 0.0, 10.0, ST_BAD_ARGS, 0.0},  // zero step and tolerance
+      {-1.0, 2.0, -0.1, 10.0, ST_BAD_ARGS, 0.0},
+      {1.0, NAN, 0.01, 10.0, ST_BAD_ARGS, 0.0},
+  };
+  for (const Case &c : cases) {
+    double s = -7.0;
+    ASSERT_EQ(TAOScanGridStep(c.step, c.cutWidth, c.tolerance, c.side, &s), c.status)
+        << c.step << " " << c.cutWidth << " " << c.tolerance << " " << c.side;
+    if (c.status == ST_OK) {
+      EXPECT_NEAR(s, c.expected, 1e-12);
+      EXPECT_GE(c.side / s, 100.0 - 1e-9);
+    }
+  }
+  EXPECT_EQ(TAOScanGridStep(1, 1, 0.1, 10, nullptr), ST_BAD_ARGS);
+}
+
+TEST(SlopeGrid, TilesCoverTheAxisWithAtMost750Cells) {
+  struct Case {
+    double extent, step;
+    int tiles;
+  } cases[] = {{0.0, 1.0, 1}, {750.0, 1.0, 1}, {751.0, 1.0, 2}, {1600.0, 1.0, 3}, {160.0, 0.1, 3}, {2250.5, 1.0, 4}};
+  for (const Case &c : cases) {
+    int tiles = 0;
+    double width = 0.0;
+    ASSERT_EQ(TAOScanTiles(c.extent, c.step, &tiles, &width), ST_OK) << c.extent;
+    EXPECT_EQ(tiles, c.tiles) << c.extent;
+    EXPECT_GE(tiles * width, c.extent - 1e-9) << c.extent;
+    EXPECT_LE(width / c.step, double(SLOPE_TILE_CELLS) + 1e-9) << c.extent;
+    EXPECT_NEAR(std::remainder(width, c.step), 0.0, 1e-9) << c.extent;
+  }
+  int tiles = 0;
+  double width = 0.0;
+  EXPECT_EQ(TAOScanTiles(10.0, 0.0, &tiles, &width), ST_BAD_ARGS);
+  EXPECT_EQ(TAOScanTiles(-1.0, 1.0, &tiles, &width), ST_BAD_ARGS);
+  EXPECT_EQ(TAOScanTiles(1e300, 1e-300, &tiles, &width), ST_BAD_ARGS);
+}
+
+TEST(SlopeBoundary, SampleChosenByModeAndContact) {
+  const Point3 flat{0, 0, 1}, wallAlong{1, 0, 0}, wallAcross{0, 1, 0};
+  const ProjPoint acrossHit = position(wallAcross, true, 2.0);
+  const ProjPoint flatHit = position(flat, true, 5.0);
+  const ProjPoint wallHit = position(wallAlong, true, 2.0);
+  const ProjPoint miss = position(flat, false);
+  struct Case {
+    int mode;
+    const ProjPoint *a, *b;
+    int expected;
+  } cases[] = {
+      {0, &flatHit, &wallHit, 0},  // plateau: the class-0 (flat) sample
+      {0, &wallHit, &flatHit, 1},
+      {0, &flatHit, &miss, 0},
+      {256, &miss, &flatHit, 1},
+      {0, &flatHit, &flatHit, -1},
+      {16, &acrossHit, &flatHit, 1},  // steep modes: the class-1 sample when it has a contact
+      {1, &flatHit, &wallHit, 0},
+      {1, &miss, &wallHit, 1},      // ... else the other one
+      {1, &wallHit, &miss, 0},
+      {1, &miss, &flatHit, -1},
+  };
+  for (const Case &c : cases) {
+    const SlopeScanContext ctx = context(c.mode, 45.0);
+    EXPECT_EQ(TAOScanBoundarySample(&ctx, c.a, c.b), c.expected) << "mode " << c.mode;
+  }
+}
+
+TEST(SlopeBoundary, SideDecision) {
+  EXPECT_EQ(TAOScanSideDecision(0, 1), 1);
+  EXPECT_EQ(TAOScanSideDecision(1, 0), -1);
+  EXPECT_EQ(TAOScanSideDecision(0, 0), 0);
+  EXPECT_EQ(TAOScanSideDecision(1, 1), 0);
+}
+
+// Area loops over a part: the part's triangles, a ball tool, a projection object and a buffer.
+struct AreaScan {
+  struct ToolFree {
+    void operator()(MillTool *t) const { MTOOLFree(&t); }
+  };
+  testsupport::PartPtr part;
+  std::unique_ptr<MillTool, ToolFree> tool;
+  std::unique_ptr<Proj, testsupport::ProjFree> proj;
+  SBuff *buffer = static_cast<SBuff *>(std::calloc(1, sizeof(SBuff)));
+  TraceList loops = nullptr;
+  explicit AreaScan(const std::vector<testsupport::Triangle3> &triangles, double diameter)
+      : part(testsupport::meshPart(triangles)) {
+    MillTool *t = nullptr;
+    EXPECT_EQ(MTOOLCreate("t", 0, diameter, diameter / 2, 20.0, 50.0, 0.0, 0.0, 0, 0.0, MTOOL_KIND_FROM_GEOMETRY,
+                          diameter, 0.0, nullptr, &t),
+              ST_OK);
+    tool.reset(t);
+    Proj *p = nullptr;
+    EXPECT_EQ(projBuild(PROJ_MODE_VERTICAL, 0.01, 0.01, 0.0, tool.get(), part.get(), &p), ST_OK);
+    proj.reset(p);
+  }
+  ~AreaScan() {
+    traceFreeList(&loops);
+    SBuffFree(&buffer);
+  }
+};
+
+// Distance in XY from a point to the rectangle [x0, x1] x [y0, y1] (0 inside).
+double outsideDistance(double x, double y, double x0, double y0, double x1, double y1) {
+  const double dx = std::max({x0 - x, 0.0, x - x1}), dy = std::max({y0 - y, 0.0, y - y1});
+  return std::hypot(dx, dy);
+}
+
+// A ball of radius R over the top edge of a box boss: the contact normal tilts from vertical to
+// horizontal as the tool moves out from the edge, then the tool drops to the floor at distance R.
+// With a 45-degree slope the steep band lies between R sin 45 and R from the boss's top outline.
+TEST(SlopeAreaLoops, PlateauBoundariesOfABossLieWhereTheToolCrossesTheSlopeAngle) {
+  const double R = 3.0;
+  std::vector<testsupport::Triangle3> boss = testsupport::boxTriangles(0, 0, 0, 10, 10, 5);
+  testsupport::addRectangle(boss, -10, -10, 20, 20, 0.0);
+  AreaScan scan(boss, 2 * R);
+  SlopeScanContext ctx = context(0, 45.0);
+  const BBox box{-6, -6, 0, 16, 16, 5};
+  ASSERT_EQ(TAOScanAreaLoops(0.2, &box, scan.proj.get(), scan.buffer, &ctx, &scan.loops), ST_OK);
+  ASSERT_GE(bslistCount(scan.loops), 2);
+  int inner = 0, outer = 0;
+  for (Trace *loop : testsupport::tracesOf(scan.loops)) {
+    for (const auto &p : testsupport::pointsOf(loop)) {
+      const double d = outsideDistance(p.x, p.y, 0, 0, 10, 10);
+      const bool atInner = std::fabs(d - R * std::sqrt(0.5)) <= 0.25, atOuter = std::fabs(d - R) <= 0.25;
+      EXPECT_TRUE(atInner || atOuter) << p << " at " << d;
+      inner += atInner;
+      outer += atOuter;
+    }
+  }
+  EXPECT_GT(inner, 40);
+  EXPECT_GT(outer, 40);
+
+  // The same scan of a flat plate has no class change at all.
+  std::vector<testsupport::Triangle3> plate;
+  testsupport::addRectangle(plate, -10, -10, 20, 20, 0.0);
+  AreaScan flat(plate, 2 * R);
+  ASSERT_EQ(TAOScanAreaLoops(0.2, &box, flat.proj.get(), flat.buffer, &ctx, &flat.loops), ST_OK);
+  EXPECT_EQ(bslistCount(flat.loops), 0);
+}
+
+TEST(SlopeAreaLoops, RefusesMissingInputsAndBoxesWithoutSize) {
+  std::vector<testsupport::Triangle3> plate;
+  testsupport::addRectangle(plate, -10, -10, 20, 20, 0.0);
+  AreaScan scan(plate, 6.0);
+  SlopeScanContext ctx = context(0, 45.0);
+  const BBox box{0, 0, 0, 10, 10, 0}, point{1, 1, 0, 1, 1, 0};
+  EXPECT_EQ(TAOScanAreaLoops(0.2, &box, nullptr, scan.buffer, &ctx, &scan.loops), ST_NULL_REF);
+  EXPECT_EQ(TAOScanAreaLoops(0.2, &box, scan.proj.get(), nullptr, &ctx, &scan.loops), ST_NULL_REF);
+  EXPECT_EQ(TAOScanAreaLoops(0.2, nullptr, scan.proj.get(), scan.buffer, &ctx, &scan.loops), ST_BAD_ARGS);
+  EXPECT_EQ(TAOScanAreaLoops(0.2, &point, scan.proj.get(), scan.buffer, &ctx, &scan.loops), ST_BAD_ARGS);
+  EXPECT_EQ(scan.loops, nullptr);
+}
+
+// The boss's two boundaries oriented with the steep band on their left: the inner one (round the
+// boss top) runs clockwise, the outer one counter-clockwise. A loop drawn on the flat floor has
+// class 0 on both sides everywhere and is dropped.
+TEST(SlopeAreaLoops, OrientationPutsTheSteepBandOnTheLeftAndDropsUndecidedLoops) {
+  const double R = 3.0;
+  std::vector<testsupport::Triangle3> boss = testsupport::boxTriangles(0, 0, 0, 10, 10, 5);
+  testsupport::addRectangle(boss, -10, -10, 20, 20, 0.0);
+  AreaScan scan(boss, 2 * R);
+  SlopeScanContext ctx = context(0, 45.0);
+  const BBox box{-6, -6, 0, 16, 16, 5};
+  ASSERT_EQ(TAOScanAreaLoops(0.2, &box, scan.proj.get(), scan.buffer, &ctx, &scan.loops), ST_OK);
+  const int found = bslistCount(scan.loops);
+  ASSERT_GE(found, 2);
+  TraceList floorLoop = testsupport::listOf({testsupport::rectOf(-9, -9, -7, -7)});
+  bslistAppendList(floorLoop, &scan.loops);
+
+  ElemArray *samples = nullptr;
+  ASSERT_EQ(arrayCreateElem(sizeof(ProjPoint), 500, 500, &samples), ST_OK);
+  ASSERT_EQ(projCreateSegmentProjector(scan.proj.get(), samples, nullptr, nullptr, &ctx.projector), ST_OK);
+  EXPECT_EQ(TAOScanOrientLoops(0.1, &ctx, &scan.loops), ST_OK);
+  projFreeSegmentProjector(&ctx.projector);
+  arrayFree(samples);
+
+  ASSERT_EQ(bslistCount(scan.loops), found);
+  for (Trace *loop : testsupport::tracesOf(scan.loops)) {
+    const auto pts = testsupport::pointsOf(loop);
+    double sum = 0.0;
+    for (const auto &p : pts) sum += outsideDistance(p.x, p.y, 0, 0, 10, 10);
+    const bool inner = sum / double(pts.size()) < 0.5 * (R + R * std::sqrt(0.5));
+    EXPECT_EQ(testsupport::orientationOf(loop), inner ? -1 : 1) << "mean distance " << sum / double(pts.size());
+  }
+}
+
+// The clipped area is the intersection of the area loop and the boundary; every kept point lies
+// in both squares and the loops close.
+TEST(SlopeClip, KeepsTheAreaInsideTheBoundary) {
+  struct Case {
+    const char *name;
+    double x0, y0, x1, y1;  // boundary square; the area loop is [0, 10]^2
+    int loops;
+    double area;
+  } cases[] = {
+      {"overlapping corner", 5, -5, 15, 5, 1, 25.0},
+      {"strip across", 2, -5, 4, 15, 1, 20.0},
+      {"boundary round the area", -5, -5, 15, 15, 1, 100.0},
+      {"boundary inside the area", 2, 2, 6, 6, 1, 16.0},
+      {"apart", 20, 20, 30, 30, 0, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceList loops = testsupport::listOf({testsupport::rectOf(0, 0, 10, 10)});
+    TraceList boundaryLoops = testsupport::listOf({testsupport::rectOf(c.x0, c.y0, c.x1, c.y1)});
+    BsList boundary = nullptr;
+    ASSERT_EQ(tracenestCreateNodes(&boundaryLoops, &boundary), ST_OK);
+    ASSERT_EQ(tracenestBuild(&boundary), ST_OK);
+    ASSERT_EQ(TAOScanClipToBoundary(boundary, &loops), ST_OK);
+    ASSERT_EQ(bslistCount(loops), c.loops);
+    for (Trace *loop : testsupport::tracesOf(loops)) {
+      EXPECT_NEAR(std::fabs(testsupport::areaOf(loop)), c.area, 1e-9);
+      const auto pts = testsupport::pointsOf(loop);
+      EXPECT_NEAR(pts.front().x, pts.back().x, 1e-6);
+      EXPECT_NEAR(pts.front().y, pts.back().y, 1e-6);
+      for (const auto &p : pts) {
+        EXPECT_TRUE(p.x >= -1e-9 && p.x <= 10 + 1e-9 && p.y >= -1e-9 && p.y <= 10 + 1e-9) << p;
+        EXPECT_TRUE(p.x >= c.x0 - 1e-9 && p.x <= c.x1 + 1e-9 && p.y >= c.y0 - 1e-9 && p.y <= c.y1 + 1e-9) << p;
+      }
+    }
+    // The boundary tree is untouched.
+    EXPECT_NEAR(std::fabs(testsupport::areaOf(testsupport::tracesOf(boundaryLoops)[0])),
+                (c.x1 - c.x0) * (c.y1 - c.y0), 1e-9);
+    traceFreeList(&loops);
+    traceFreeNestTree(&boundary);
+    traceFreeList(&boundaryLoops);
+  }
+}
+
+// The whole scan over a boss on a plate: closed loops at Z 0 with flags 1 round the steep band;
+// for level finishing of steep areas the part box (grown by the radius) comes as one more loop.
+TEST(SlopeAreas, PlateauAndHorizontalModesOverABoss) {
+  const double R = 3.0;
+  std::vector<testsupport::Triangle3> boss = testsupport::boxTriangles(0, 0, 0, 10, 10, 5);
+  testsupport::addRectangle(boss, -10, -10, 20, 20, 0.0);
+  const Point3 reference{1, 0, 0};
+  struct Case {
+    int mode;
+    bool partBox;
+  } cases[] = {{0, false}, {256, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mode);
+    AreaScan scan(boss, 2 * R);
+    ASSERT_EQ(TAOScanSlopeAreas(c.mode, 45 * kDeg, &reference, scan.proj.get(), 0.2, scan.buffer, nullptr,
+                                &scan.loops),
+              ST_OK);
+    ASSERT_GE(bslistCount(scan.loops), 2);
+    int boxes = 0;
+    for (Trace *loop : testsupport::tracesOf(scan.loops)) {
+      const auto pts = testsupport::pointsOf(loop);
+      ASSERT_GE(pts.size(), 4u);
+      EXPECT_EQ(pts.front().x, pts.back().x);
+      EXPECT_EQ(pts.front().y, pts.back().y);
+      for (const auto &p : pts) {
+        EXPECT_EQ(p.z, 0.0);
+        // Offsets of the horizontal mode add their own bits.
+        EXPECT_EQ(c.mode == 0 ? p.flags : p.flags & 1, 1);
+      }
+      boxes += std::fabs(std::fabs(testsupport::areaOf(loop)) - 36.0 * 36.0) < 1e-6;
+    }
+    EXPECT_EQ(boxes, c.partBox ? 1 : 0);
+  }
+  AreaScan scan(boss, 2 * R);
+  EXPECT_EQ(TAOScanSlopeAreas(0, 0.5, &reference, nullptr, 0.2, scan.buffer, nullptr, &scan.loops), ST_NULL_REF);
+  EXPECT_EQ(TAOScanSlopeAreas(0, 0.5, &reference, scan.proj.get(), 0.2, nullptr, nullptr, &scan.loops), ST_NULL_REF);
+}
+
+}  // namespace
