@@ -10,6 +10,9 @@ inline constexpr int kMotionPage = 108;
 inline constexpr int kVariablesPage = 136;
 inline constexpr int kVariablesList = 158;
 inline constexpr int kPostList = 132;
+inline constexpr int kCirclePage = 159;
+inline constexpr int kHelixSpiralPage = 174;
+inline constexpr int kRotaryPage = 172;
 
 // General page.
 inline constexpr int kExtension = 1002;
@@ -66,6 +69,49 @@ inline constexpr int kScaleZSpin = 1064;
 inline constexpr int kDecimalPlaces = 1051;
 inline constexpr int kDecimalPlacesSpin = 1052;
 inline constexpr int kTrailingZeros = 1167;
+
+// Circle page.
+inline constexpr int kCwArcCode = 1054;
+inline constexpr int kCcwArcCode = 1056;
+inline constexpr int kXYPlaneCode = 1058;
+inline constexpr int kZXPlaneCode = 1061;
+inline constexpr int kYZPlaneCode = 1060;
+inline constexpr int kFormatIJKR = 1125;
+inline constexpr int kFormatIJK = 1126;
+inline constexpr int kFormatR = 1127;
+inline constexpr int kCircleModal = 1131;
+inline constexpr int kSignedRadius = 1213;
+inline constexpr int kCenterAbsolute = 1094;
+inline constexpr int kCenterToStart = 1096;
+inline constexpr int kStartToCenter = 1095;
+inline constexpr int kStartToCenterUnsigned = 1097;
+inline constexpr int kPlaneList = 1210;
+inline constexpr int kArcBlock = 1140;
+inline constexpr int kArcSample = 1103;
+inline constexpr int kArcDefault = 1141;
+inline constexpr int kLimitArcs = 1174;
+inline constexpr int kLimitAngle = 1145;
+
+// Helical/Spiral page (codes, plane list, block, sample and default as on the Circle page).
+inline constexpr int kTypeList = 1209;
+
+// 4th Axis Motion page.
+inline constexpr int kAAxis = 1182;
+inline constexpr int kBAxis = 1183;
+inline constexpr int kCAxis = 1184;
+inline constexpr int kCwRotation = 1185;
+inline constexpr int kCcwRotation = 1186;
+inline constexpr int kRotaryScale = 1187;
+inline constexpr int kRotaryScaleSpin = 1188;
+inline constexpr int kRotaryDecimals = 1189;
+inline constexpr int kRotaryDecimalsSpin = 1190;
+inline constexpr int kRotaryTrailingZeros = 1191;
+inline constexpr int kRotaryMotionBlock = 1198;
+inline constexpr int kRotaryMotionDefault = 1193;
+inline constexpr int kRotaryMotionSample = 1199;
+inline constexpr int kRotaryRapidBlock = 1144;
+inline constexpr int kRotaryRapidDefault = 1143;
+inline constexpr int kRotaryRapidSample = 1105;
 
 // Variables page and list.
 inline constexpr int kVariableList = 1001;
