@@ -113,6 +113,15 @@ inline constexpr int kRotaryRapidBlock = 1144;
 inline constexpr int kRotaryRapidDefault = 1143;
 inline constexpr int kRotaryRapidSample = 1105;
 
+// Cycles page.
+inline constexpr int kCyclesPage = 135;
+inline constexpr int kCycleList = 1215;
+inline constexpr int kCycleCode = 1052;
+inline constexpr int kCycleText = 1112;
+inline constexpr int kDwellScale = 1145;
+inline constexpr int kDwellScaleSpin = 1050;
+inline constexpr int kOptimizeCycles = 1174;
+
 // Variables page and list.
 inline constexpr int kVariableList = 1001;
 inline constexpr int kListAdd = 1121;

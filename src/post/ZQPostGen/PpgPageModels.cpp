@@ -2,7 +2,9 @@
 
 #include "post/Tab.h"
 #include "post/ZQPostGen/PpgIds.h"
+#include "post/ZQPostGen/PpgStrings.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -461,6 +463,102 @@ std::string PpgRotaryModel::Check(int id, const std::string &text) const {
   switch (id) {
     case kRotaryScale: return PpgCheckReal(text, nullptr);
     case kRotaryDecimals: return PpgCheckInt(text, 0, 8, nullptr);
+    default: return {};
+  }
+}
+
+// ---- Cycles
+
+namespace {
+struct CycleEntry {
+  int title;
+  std::string PostCycles::*code;
+  PtrArray *PostCycles::*text;
+};
+
+const CycleEntry kCycleEntries[kPpgCycleCount] = {
+    {146, &PostCycles::CycleOff, &PostCycles::CycleOffCode},
+    {130, &PostCycles::DrillNoDwell, &PostCycles::DrillNoDwellCode},
+    {129, &PostCycles::DrillDwell, &PostCycles::DrillDwellCode},
+    {131, &PostCycles::Deep, &PostCycles::DeepCode},
+    {132, &PostCycles::BreakChip, &PostCycles::BreakChipCode},
+    {133, &PostCycles::CounterSink, &PostCycles::CounterSinkCode},
+    {134, &PostCycles::TapClockwise, &PostCycles::TapCWCode},
+    {135, &PostCycles::TapCClockwise, &PostCycles::TapCCWode},
+    {147, &PostCycles::RigidTapClockwise, &PostCycles::RigidTapClockwiseCode},
+    {148, &PostCycles::RigidTapCClockwise, &PostCycles::RigidTapCClockwiseCode},
+    {137, &PostCycles::BoreDragNoDwell, &PostCycles::BoreDragNoDwellCode},
+    {136, &PostCycles::BoreDragDwell, &PostCycles::BoreDragDwellCode},
+    {140, &PostCycles::BoreNoDragNoDwellOrient, &PostCycles::BoreNoDragNDOCode},
+    {138, &PostCycles::BoreNoDragDwellOrient, &PostCycles::BoreNoDragDOCode},
+    {141, &PostCycles::BoreNoDragNoDwellNoOrient, &PostCycles::BoreNoDragNDNOCode},
+    {139, &PostCycles::BoreNoDragDwellNoOrient, &PostCycles::BoreNoDragDNOCode},
+    {143, &PostCycles::BoreManualNoDwell, &PostCycles::BoreManualNoDwellCode},
+    {142, &PostCycles::BoreManualDwell, &PostCycles::BoreManualDwellCode},
+    {145, &PostCycles::BoreReverseNoDwell, &PostCycles::BoreReverseNoDwellCode},
+    {144, &PostCycles::BoreReverseDwell, &PostCycles::BoreReverseDwellCode},
+    {400, &PostCycles::UDDrill01, &PostCycles::UDDrill01Code},
+    {401, &PostCycles::UDDrill02, &PostCycles::UDDrill02Code},
+    {402, &PostCycles::UDTap01, &PostCycles::UDTap01Code},
+    {403, &PostCycles::UDTap02, &PostCycles::UDTap02Code},
+    {404, &PostCycles::UDBore01, &PostCycles::UDBore01Code},
+    {405, &PostCycles::UDBore02, &PostCycles::UDBore02Code},
+    {406, &PostCycles::UDRBore01, &PostCycles::UDRBore01Code},
+    {407, &PostCycles::UDRBore02, &PostCycles::UDRBore02Code},
+    {416, &PostCycles::TurnCycleThreadAutomatic, &PostCycles::TurnCycleThreadAutomaticCode},
+    {417, &PostCycles::TurnCycleThreadBoxCycle, &PostCycles::TurnCycleThreadBoxCycleCode},
+    {418, &PostCycles::TurnCycleThreadSingleBlock, &PostCycles::TurnCycleThreadSingleBlockCode},
+};
+
+int cycleTextIndex(int entry) {
+  static const std::array<int, kPpgCycleCount> index = [] {
+    std::array<int, kPpgCycleCount> out{};
+    PostDefinition probe;
+    for (int e = 0; e < kPpgCycleCount; ++e) {
+      PtrArray **slot = &(probe.CYCLES.*kCycleEntries[e].text);
+      for (int n = 0; n < kPpgTextCount; ++n) {
+        if (ppgTextSlot(&probe, n) == slot) out[size_t(e)] = n;
+      }
+    }
+    return out;
+  }();
+  return index[size_t(entry)];
+}
+
+int validEntry(int entry) { return entry >= 0 && entry < kPpgCycleCount ? entry : 0; }
+}  // namespace
+
+const char *PpgCycleTitle(int entry) { return PpgString(kCycleEntries[validEntry(entry)].title); }
+
+void PpgCyclesModel::Select(int entry) {
+  if (entry >= 0 && entry < kPpgCycleCount) selected_ = entry;
+}
+
+std::string &PpgCyclesModel::code(int entry) { return values().*kCycleEntries[validEntry(entry)].code; }
+
+std::string &PpgCyclesModel::text(int entry) {
+  return sheet_->pages.texts[size_t(cycleTextIndex(validEntry(entry)))];
+}
+
+void PpgCyclesModel::Edited(const std::string &codeText, const std::string &textText) {
+  sheet_->Changed();
+  code() = codeText;
+  text() = textText;
+}
+
+void PpgCyclesModel::Spin(int delta) {
+  if (delta == 0) return;
+  double &value = values().ScaleFactor;
+  double next = delta < 0 ? value + 0.1 : value - 0.1;
+  if (next <= 0.1) next = 0.1;
+  value = next;
+  sheet_->Changed();
+}
+
+std::string PpgCyclesModel::Check(int id, const std::string &text) const {
+  switch (id) {
+    case kCycleCode: return PpgCheckMaxChars(text, 31);
+    case kDwellScale: return PpgCheckReal(text, nullptr);
     default: return {};
   }
 }

@@ -145,6 +145,33 @@ class PpgRotaryModel : public PpgPageModel {
   std::string Check(int id, const std::string &text) const;
 };
 
+// The Cycles page: 31 entries, each a one-line code and a multi-line text; entry 0 ("Cycle Off ")
+// selected when the page is created. Selecting changes nothing stored.
+inline constexpr int kPpgCycleCount = 31;
+// The entry's title in the list (string table).
+const char *PpgCycleTitle(int entry);
+
+class PpgCyclesModel : public PpgPageModel {
+ public:
+  explicit PpgCyclesModel(PpgSheetModel *sheet) : PpgPageModel(sheet, 135) { initialised = 1; }
+  PostCycles &values() { return sheet_->pages.fields.CYCLES; }
+  int selected() const { return selected_; }
+  // The list's selection; an index outside the list keeps the selected entry.
+  void Select(int entry);
+  std::string &code(int entry);
+  std::string &text(int entry);
+  std::string &code() { return code(selected_); }
+  std::string &text() { return text(selected_); }
+  // The change step: the edits' texts become the selected entry's code and text.
+  void Edited(const std::string &codeText, const std::string &textText);
+  // The dwell scale spinner: a negative delta adds 0.1, a positive one subtracts it; floor 0.1.
+  void Spin(int delta);
+  std::string Check(int id, const std::string &text) const;
+
+ private:
+  int selected_ = 0;
+};
+
 // One row of a variables list: the bracketed name and the text shown.
 using PpgListRow = std::pair<std::string, std::string>;
 

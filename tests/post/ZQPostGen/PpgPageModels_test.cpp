@@ -1,5 +1,6 @@
 #include "post/ZQPostGen/PpgPageModels.h"
 
+#include "core/array.h"
 #include "core/status.h"
 #include "post/Tab.h"
 #include "post/ZQPostGen/PpgIds.h"
@@ -467,6 +468,83 @@ TEST_F(RotaryPage, DefaultsSpinnerFloorAndSamples) {
   EXPECT_TRUE(page.Check(kRotaryDecimals, "8").empty());
   EXPECT_FALSE(page.Check(kRotaryDecimals, "9").empty());
   EXPECT_FALSE(page.Check(kRotaryScale, "x").empty());
+}
+
+using CyclesPage = PagesFixture;
+
+TEST(CycleTitles, OrderTextsAndTrailingBlanks) {
+  struct Case {
+    int entry;
+    const char *title;
+  };
+  const Case cases[] = {
+      {0, "Cycle Off "},           {1, "Standard Drill"},
+      {2, "Standard Drill with Dwell On "}, {7, "Tap (C-Clockwise) "},
+      {8, "Rigid Tap Clockwise "}, {9, "Rigid Tap Counter Clockwise "},
+      {16, "Bore {Reverse) Dwell Off "}, {17, "Bore (Manual) Dwell On "},
+      {19, "Bore [Reverse} Dwell On "}, {27, "User Defined Reverse Bore Cycle 2"},
+      {30, "Turn Thread Cycle Single Block"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(PpgCycleTitle(c.entry), c.title) << c.entry;
+  for (int e = 0; e < kPpgCycleCount; ++e) {
+    EXPECT_STRNE(PpgCycleTitle(e), "") << e;
+    for (int f = 0; f < e; ++f) EXPECT_STRNE(PpgCycleTitle(e), PpgCycleTitle(f)) << e << " " << f;
+  }
+}
+
+TEST_F(CyclesPage, EachEntryKeepsItsTypedCodeAndTextAcrossSelections) {
+  PpgCyclesModel page(&sheet);
+  EXPECT_EQ(page.selected(), 0);
+  for (int e = 0; e < kPpgCycleCount; ++e) {
+    page.Select(e);
+    page.Edited("C" + std::to_string(e), "T" + std::to_string(e) + "\r\n[G_CODE]\r\n");
+  }
+  const int before = sheet.modified;
+  for (int e : {5, 1, 30, 8, -1, 31, 3}) page.Select(e);
+  EXPECT_EQ(page.selected(), 3);  // an index outside the list keeps the entry
+  EXPECT_EQ(sheet.modified, before);
+  for (int e = 0; e < kPpgCycleCount; ++e) {
+    EXPECT_EQ(page.code(e), "C" + std::to_string(e));
+    EXPECT_EQ(page.text(e), "T" + std::to_string(e) + "\r\n[G_CODE]\r\n");
+  }
+  // The entries land in their own record fields.
+  ASSERT_EQ(sheet.PagesToPost(), ST_OK);
+  const PostCycles &c = sheet.post->CYCLES;
+  struct Bound {
+    int entry;
+    const std::string &code;
+    const PtrArray *text;
+  };
+  const Bound bound[] = {
+      {0, c.CycleOff, c.CycleOffCode},           {3, c.Deep, c.DeepCode},
+      {7, c.TapCClockwise, c.TapCCWode},         {8, c.RigidTapClockwise, c.RigidTapClockwiseCode},
+      {9, c.RigidTapCClockwise, c.RigidTapCClockwiseCode}, {16, c.BoreManualNoDwell, c.BoreManualNoDwellCode},
+      {19, c.BoreReverseDwell, c.BoreReverseDwellCode}, {30, c.TurnCycleThreadSingleBlock, c.TurnCycleThreadSingleBlockCode},
+  };
+  for (const Bound &b : bound) {
+    EXPECT_EQ(b.code, "C" + std::to_string(b.entry));
+    ASSERT_NE(b.text, nullptr);
+    ASSERT_EQ(b.text->count, 2) << b.entry;
+    EXPECT_STREQ(static_cast<const char *>(b.text->data[0]), ("T" + std::to_string(b.entry)).c_str());
+  }
+}
+
+TEST_F(CyclesPage, DwellSpinnerStopsAtItsFloorAndCodesAreLimited) {
+  PpgCyclesModel page(&sheet);
+  struct Case {
+    double from;
+    int delta;
+    double to;
+  };
+  const Case spins[] = {{0.1, 1, 0.1}, {0.1, -1, 0.2}, {1.0, 1, 0.9}, {0.15, 1, 0.1}, {0.0, 1, 0.1}};
+  for (const Case &c : spins) {
+    page.values().ScaleFactor = c.from;
+    page.Spin(c.delta);
+    EXPECT_NEAR(page.values().ScaleFactor, c.to, 1e-12) << c.from << " " << c.delta;
+  }
+  EXPECT_TRUE(page.Check(kCycleCode, std::string(31, 'G')).empty());
+  EXPECT_FALSE(page.Check(kCycleCode, std::string(32, 'G')).empty());
+  EXPECT_FALSE(page.Check(kDwellScale, "1,5").empty());
 }
 
 }  // namespace
