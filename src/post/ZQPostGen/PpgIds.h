@@ -113,6 +113,55 @@ inline constexpr int kRotaryRapidBlock = 1144;
 inline constexpr int kRotaryRapidDefault = 1143;
 inline constexpr int kRotaryRapidSample = 1105;
 
+// Spindle page (block 1140, default 1141, sample 1103 as on the Motion page).
+inline constexpr int kSpindlePage = 109;
+inline constexpr int kSpindleCode = 1070;
+inline constexpr int kSpindleCwCode = 1062;
+inline constexpr int kSpindleCcwCode = 1063;
+inline constexpr int kSpindleOffCode = 1072;
+inline constexpr int kSurfaceSpeedCode = 1061;
+inline constexpr int kRotationSpeedCode = 1066;
+inline constexpr int kSpindleTrailingZeros = 1164;
+
+// Spindle and Feed Rate pages: the number edits and their spinners.
+inline constexpr int kHighValue = 1068;
+inline constexpr int kHighValueSpin = 1069;
+inline constexpr int kLowValue = 1014;
+inline constexpr int kLowValueSpin = 1015;
+inline constexpr int kNumberScale = 1049;
+inline constexpr int kNumberScaleSpin = 1050;
+inline constexpr int kNumberDecimals = 1051;
+inline constexpr int kNumberDecimalsSpin = 1052;
+
+// Feed Rate page.
+inline constexpr int kFeedRatePage = 110;
+inline constexpr int kFeedCode = 1076;
+inline constexpr int kFeedAfterMotion = 1134;
+inline constexpr int kUnitsPerMinuteCode = 1216;
+inline constexpr int kUnitsPerRevCode = 1217;
+inline constexpr int kFeedSample = 1102;
+inline constexpr int kFeedTrailingZeros = 1161;
+inline constexpr int kZFeedScale = 1055;
+inline constexpr int kZFeedScaleSpin = 1056;
+inline constexpr int kAngularScale = 1157;
+inline constexpr int kAngularScaleSpin = 1158;
+inline constexpr int kAngularDecimals = 1172;
+inline constexpr int kAngularDecimalsSpin = 1160;
+inline constexpr int kAngularTrailingZeros = 1173;
+
+// Misc page.
+inline constexpr int kMiscPage = 133;
+inline constexpr int kCoolantOff = 1039;
+inline constexpr int kCoolantMist = 1043;
+inline constexpr int kCoolantFlood = 1042;
+inline constexpr int kCoolantOn = 1041;
+inline constexpr int kCoolantTap = 1049;
+inline constexpr int kCoolantThru = 1047;
+inline constexpr int kCompensationOff = 1046;
+inline constexpr int kCompensationLeft = 1051;
+inline constexpr int kCompensationRight = 1050;
+inline constexpr int kCompensationLength = 1145;
+
 // Cycles page.
 inline constexpr int kCyclesPage = 135;
 inline constexpr int kCycleList = 1215;

@@ -55,6 +55,13 @@ std::string PpgCheckReal(const std::string &text, double *out) {
   return {};
 }
 
+std::string PpgCheckRealRange(const std::string &text, double minValue, double maxValue) {
+  double value = 0;
+  std::string message = PpgCheckReal(text, &value);
+  if (!message.empty() || (value >= minValue && value <= maxValue)) return message;
+  return "Please enter a number between " + PpgFormatReal(minValue) + " and " + PpgFormatReal(maxValue) + ".";
+}
+
 std::string PpgCheckMaxChars(const std::string &text, int maxChars) {
   if (text.size() > size_t(maxChars)) return "Enter no more than " + std::to_string(maxChars) + " characters.";
   return {};
@@ -335,12 +342,7 @@ std::string PpgCircleModel::Check(int id, const std::string &text) const {
     case kXYPlaneCode:
     case kZXPlaneCode:
     case kYZPlaneCode: return PpgCheckMaxChars(text, 31);
-    case kLimitAngle: {
-      double value = 0;
-      std::string message = PpgCheckReal(text, &value);
-      if (message.empty() && (value < 0 || value > 360)) return "Please enter a number between 0 and 360.";
-      return message;
-    }
+    case kLimitAngle: return PpgCheckRealRange(text, 0, 360);
     default: return {};
   }
 }
@@ -465,6 +467,122 @@ std::string PpgRotaryModel::Check(int id, const std::string &text) const {
     case kRotaryDecimals: return PpgCheckInt(text, 0, 8, nullptr);
     default: return {};
   }
+}
+
+// ---- Spindle and Feed Rate
+
+namespace {
+// The decimal spinner rule: a negative delta adds the step, a positive one subtracts it.
+bool spinReal(double *value, int delta, double step, double floor) {
+  if (delta == 0) return false;
+  double next = delta < 0 ? *value + step : *value - step;
+  if (next <= floor) next = floor;
+  *value = next;
+  return true;
+}
+}  // namespace
+
+bool PpgSpindleModel::IsEnabled(int id) const {
+  if (id == kSpindleTrailingZeros) return sheet_->pages.fields.SPINDLE.NumOfDecimalPlaces != 0;
+  return true;
+}
+
+void PpgSpindleModel::Default() {
+  PostSpindle &s = values();
+  s.Block = s.BlockPrefix + "[SPINDLE_CODE][SPINDLE_SPD][SPINDLE_ARC]" + s.BlockPostfix;
+  Changed();
+}
+
+void PpgSpindleModel::Spin(int delta) {
+  if (spinReal(&values().ScaleFactor, delta, 0.0001, 0.1)) Changed();
+}
+
+std::string PpgSpindleModel::Sample() {
+  if (values().Block.empty()) return {};
+  sheet_->PagesToPost();
+  return PpgSampleOfLine(values().Block, sheet_->sampleTable);
+}
+
+std::string PpgSpindleModel::Check(int id, const std::string &text) const {
+  switch (id) {
+    case kSpindleCode:
+    case kSpindleCwCode:
+    case kSpindleCcwCode:
+    case kSpindleOffCode:
+    case kSurfaceSpeedCode:
+    case kRotationSpeedCode: return PpgCheckMaxChars(text, 31);
+    case kHighValue: return PpgCheckRealRange(text, 0.1, 10000000);
+    case kLowValue: return PpgCheckRealRange(text, 0, 1000000);
+    case kNumberScale: return PpgCheckRealRange(text, 0.00001, 10000000);
+    case kNumberDecimals: return PpgCheckInt(text, 0, 8, nullptr);
+    default: return {};
+  }
+}
+
+bool PpgFeedRateModel::IsEnabled(int id) const {
+  const PostFeedrate &f = sheet_->pages.fields.FEEDRATE;
+  if (id == kFeedTrailingZeros) return f.NumOfDecimalPlaces != 0;
+  if (id == kAngularTrailingZeros) return f.FeedNumOfDecimalPlaces != 0;
+  return true;
+}
+
+void PpgFeedRateModel::Default() {
+  PostFeedrate &f = values();
+  f.Block = f.BlockPrefix + "[FEEDRATE_CODE][FEEDRATE]" + f.BlockPostfix;
+  Changed();
+}
+
+int PpgFeedRateModel::ArrowDelta(int spinId, bool up) {
+  if (spinId == kAngularScaleSpin) return up ? 1 : -1;
+  return up ? -1 : 1;
+}
+
+void PpgFeedRateModel::Spin(int spinId, int delta) {
+  PostFeedrate &f = values();
+  double *value = spinId == kNumberScaleSpin    ? &f.ScaleFactor
+                  : spinId == kZFeedScaleSpin   ? &f.ZScaleFactor
+                  : spinId == kAngularScaleSpin ? &f.FeedScaleFactor
+                                                : nullptr;
+  if (value && spinReal(value, delta, 0.1, 0.1)) Changed();
+}
+
+std::string PpgFeedRateModel::Sample() {
+  if (values().Block.empty()) return {};
+  sheet_->PagesToPost();
+  return PpgSampleOfLine(values().Block, sheet_->sampleTable);
+}
+
+std::string PpgFeedRateModel::Check(int id, const std::string &text) const {
+  switch (id) {
+    case kFeedCode:
+    case kUnitsPerMinuteCode:
+    case kUnitsPerRevCode: return PpgCheckMaxChars(text, 31);
+    case kHighValue: return PpgCheckRealRange(text, 0, 1000000);
+    case kLowValue: return PpgCheckRealRange(text, 0, 100000);
+    case kNumberScale:
+    case kZFeedScale:
+    case kAngularScale: return PpgCheckRealRange(text, 0.00001, 10000000);
+    case kNumberDecimals:
+    case kAngularDecimals: return PpgCheckInt(text, 0, 8, nullptr);
+    default: return {};
+  }
+}
+
+// ---- Misc
+
+bool PpgMiscModel::IsEnabled(int id) const {
+  switch (id) {
+    case kCompensationOff:
+    case kCompensationLeft:
+    case kCompensationRight:
+    case kCompensationLength: return false;
+    default: return true;
+  }
+}
+
+std::string PpgMiscModel::Check(int id, const std::string &text) const {
+  if (id == kCompensationLength) return {};
+  return PpgCheckMaxChars(text, 31);
 }
 
 // ---- Cycles

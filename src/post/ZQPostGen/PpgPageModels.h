@@ -13,6 +13,7 @@
 std::string PpgCheckInt(const std::string &text, int minValue, int maxValue, int *out);
 std::string PpgCheckReal(const std::string &text, double *out);
 std::string PpgCheckMaxChars(const std::string &text, int maxChars);
+std::string PpgCheckRealRange(const std::string &text, double minValue, double maxValue);
 // A real as the pages show it ("%.*g" with 15 digits, C locale).
 std::string PpgFormatReal(double value);
 
@@ -142,6 +143,46 @@ class PpgRotaryModel : public PpgPageModel {
   void Spin(int delta);
   std::string MotionSample();
   std::string RapidSample();
+  std::string Check(int id, const std::string &text) const;
+};
+
+// The Spindle page.
+class PpgSpindleModel : public PpgPageModel {
+ public:
+  explicit PpgSpindleModel(PpgSheetModel *sheet) : PpgPageModel(sheet, 109) {}
+  PostSpindle &values() { return sheet_->pages.fields.SPINDLE; }
+  bool IsEnabled(int id) const override;
+  // Prefix, code, speed and direction words, postfix.
+  void Default();
+  // The scale spinner: a negative delta adds 0.0001, a positive one subtracts it; floor 0.1.
+  void Spin(int delta);
+  std::string Sample();
+  std::string Check(int id, const std::string &text) const;
+};
+
+// The Feed Rate page.
+class PpgFeedRateModel : public PpgPageModel {
+ public:
+  explicit PpgFeedRateModel(PpgSheetModel *sheet) : PpgPageModel(sheet, 110) {}
+  PostFeedrate &values() { return sheet_->pages.fields.FEEDRATE; }
+  bool IsEnabled(int id) const override;
+  void Default();
+  // The delta an arrow of a scale spinner reports: the angular one has a range and reports +1
+  // for its up arrow; the others report -1.
+  static int ArrowDelta(int spinId, bool up);
+  // A scale spinner (1050, 1056, 1158): a negative delta adds 0.1, a positive one subtracts it;
+  // floor 0.1.
+  void Spin(int spinId, int delta);
+  std::string Sample();
+  std::string Check(int id, const std::string &text) const;
+};
+
+// The Misc page: coolant codes; the compensation group stays disabled.
+class PpgMiscModel : public PpgPageModel {
+ public:
+  explicit PpgMiscModel(PpgSheetModel *sheet) : PpgPageModel(sheet, 133) {}
+  PostMiscellaneous &values() { return sheet_->pages.fields.MISCELLANEOUS; }
+  bool IsEnabled(int id) const override;
   std::string Check(int id, const std::string &text) const;
 };
 

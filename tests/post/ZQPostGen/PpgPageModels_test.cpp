@@ -547,4 +547,113 @@ TEST_F(CyclesPage, DwellSpinnerStopsAtItsFloorAndCodesAreLimited) {
   EXPECT_FALSE(page.Check(kDwellScale, "1,5").empty());
 }
 
+using NumberPages = PagesFixture;
+
+TEST_F(NumberPages, SpindleAndFeedDefaultsWrapTheirWordsInPrefixAndPostfix) {
+  PpgSpindleModel spindle(&sheet);
+  PpgFeedRateModel feed(&sheet);
+  PostSpindle &s = spindle.values();
+  PostFeedrate &f = feed.values();
+  for (const char *fix : {"", "N"}) {
+    s.BlockPrefix = f.BlockPrefix = fix;
+    s.BlockPostfix = f.BlockPostfix = std::string(fix) + "/";
+    spindle.Default();
+    feed.Default();
+    EXPECT_EQ(s.Block, std::string(fix) + "[SPINDLE_CODE][SPINDLE_SPD][SPINDLE_ARC]" + fix + "/");
+    EXPECT_EQ(f.Block, std::string(fix) + "[FEEDRATE_CODE][FEEDRATE]" + fix + "/");
+  }
+  // One-line samples: nothing bracketed stays, and an empty block shows nothing.
+  s.BlockPrefix = f.BlockPrefix = s.BlockPostfix = f.BlockPostfix = "";
+  spindle.Default();
+  feed.Default();
+  for (const std::string &sample : {spindle.Sample(), feed.Sample()}) {
+    EXPECT_FALSE(sample.empty());
+    EXPECT_EQ(sample.find_first_of("[]\r\n"), std::string::npos) << sample;
+  }
+  s.Block.clear();
+  f.Block.clear();
+  EXPECT_EQ(spindle.Sample(), "");
+  EXPECT_EQ(feed.Sample(), "");
+}
+
+TEST_F(NumberPages, ScaleSpinnersStepAndStopAtTheirFloors) {
+  PpgSpindleModel spindle(&sheet);
+  PpgFeedRateModel feed(&sheet);
+  spindle.initialised = feed.initialised = 1;
+  struct Case {
+    int spin;  // 0: the spindle scale
+    bool up;
+    double from, to;
+  };
+  const Case cases[] = {
+      {0, true, 1.0, 1.0001},         {0, false, 1.0, 0.9999},         {0, false, 0.1, 0.1},
+      {0, false, 0.10005, 0.1},       {kNumberScaleSpin, true, 1.0, 1.1}, {kNumberScaleSpin, false, 0.1, 0.1},
+      {kZFeedScaleSpin, false, 0.25, 0.15}, {kZFeedScaleSpin, false, 0.15, 0.1},
+      {kAngularScaleSpin, true, 1.0, 0.9},  {kAngularScaleSpin, false, 1.0, 1.1},
+      {kAngularScaleSpin, true, 0.1, 0.1},
+  };
+  for (const Case &c : cases) {
+    double *value = c.spin == 0                  ? &spindle.values().ScaleFactor
+                    : c.spin == kNumberScaleSpin ? &feed.values().ScaleFactor
+                    : c.spin == kZFeedScaleSpin  ? &feed.values().ZScaleFactor
+                                                 : &feed.values().FeedScaleFactor;
+    *value = c.from;
+    const int before = sheet.modified;
+    if (c.spin == 0) {
+      spindle.Spin(c.up ? -1 : 1);
+    } else {
+      feed.Spin(c.spin, PpgFeedRateModel::ArrowDelta(c.spin, c.up));
+    }
+    EXPECT_NEAR(*value, c.to, 1e-12) << c.spin << (c.up ? " up " : " down ") << c.from;
+    EXPECT_EQ(sheet.modified, before + 1);
+  }
+}
+
+TEST_F(NumberPages, TrailingZeroBoxesFollowTheirDecimalPlaces) {
+  PpgSpindleModel spindle(&sheet);
+  PpgFeedRateModel feed(&sheet);
+  for (int places : {0, 3}) {
+    spindle.values().NumOfDecimalPlaces = places;
+    feed.values().NumOfDecimalPlaces = places;
+    feed.values().FeedNumOfDecimalPlaces = 3 - places;
+    EXPECT_EQ(spindle.IsEnabled(kSpindleTrailingZeros), places != 0);
+    EXPECT_EQ(feed.IsEnabled(kFeedTrailingZeros), places != 0);
+    EXPECT_EQ(feed.IsEnabled(kAngularTrailingZeros), places == 0);
+  }
+}
+
+TEST_F(NumberPages, LimitsAreRefused) {
+  PpgSpindleModel spindle(&sheet);
+  PpgFeedRateModel feed(&sheet);
+  PpgMiscModel misc(&sheet);
+  struct Case {
+    PpgPageModel *page;
+    int id;
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {&feed, kHighValue, "1000000", true},       {&feed, kHighValue, "1000000.5", false},
+      {&feed, kLowValue, "100001", false},        {&feed, kLowValue, "0", true},
+      {&spindle, kHighValue, "0.05", false},      {&spindle, kHighValue, "10000000", true},
+      {&spindle, kLowValue, "1000001", false},    {&spindle, kNumberScale, "0.000001", false},
+      {&feed, kAngularScale, "0.00001", true},    {&feed, kAngularDecimals, "9", false},
+      {&spindle, kNumberDecimals, "8", true},     {&feed, kFeedCode, std::string(32, 'F'), false},
+      {&spindle, kRotationSpeedCode, std::string(31, 'G'), true}, {&misc, kCoolantFlood, std::string(32, 'M'), false},
+      {&misc, kCoolantOn, std::string(31, 'M'), true},
+  };
+  for (const Case &c : cases) {
+    std::string message;
+    if (c.page == &feed) message = feed.Check(c.id, c.text);
+    if (c.page == &spindle) message = spindle.Check(c.id, c.text);
+    if (c.page == &misc) message = misc.Check(c.id, c.text);
+    EXPECT_EQ(message.empty(), c.accepted) << c.page->topic() << " " << c.id << " " << c.text;
+  }
+  EXPECT_EQ(feed.Check(kHighValue, "2000000"), "Please enter a number between 0 and 1000000.");
+  for (int id : {kCompensationOff, kCompensationLeft, kCompensationRight, kCompensationLength})
+    EXPECT_FALSE(misc.IsEnabled(id)) << id;
+  for (int id : {kCoolantOff, kCoolantMist, kCoolantFlood, kCoolantOn, kCoolantTap, kCoolantThru})
+    EXPECT_TRUE(misc.IsEnabled(id)) << id;
+}
+
 }  // namespace
