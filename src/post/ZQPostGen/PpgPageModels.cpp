@@ -255,7 +255,7 @@ std::string PpgPlaneCodePreview(const std::string &xy, const std::string &zx, co
 std::string PpgArcBlock(int plane, int order, int format) {
   static const char *const centre[3] = {"[NEXT_I][NEXT_J]", "[NEXT_K][NEXT_I]", "[NEXT_J][NEXT_K]"};
   std::string block = "[CIR_PLANE]\r\n[G_CODE]";
-  block += order < 0 ? "[NEXT_X][NEXT_Y][NEXT_Z]" : axisWords(order);
+  block += axisWords(order);
   if ((format == 0 || format == 1) && plane >= 0 && plane < 3) block += centre[plane];
   if (format == 0 || format == 2) block += "[NEXT_R]";
   return block;
@@ -312,7 +312,7 @@ void PpgCircleModel::SetFormat(int format) {
 
 void PpgCircleModel::Default() {
   const int order = sheet_->pages.fields.MOTION.Order;
-  for (int p = 0; p < 3; ++p) block(p) = PpgArcBlock(p, order < 0 ? 6 : order, values().Format);
+  for (int p = 0; p < 3; ++p) block(p) = PpgArcBlock(p, order, values().Format);
 }
 
 bool PpgCircleModel::IsEnabled(int id) const {
@@ -392,7 +392,7 @@ void PpgHelixSpiralModel::Edited(const std::string &cw, const std::string &ccw, 
 void PpgHelixSpiralModel::Default() {
   const int format = sheet_->pages.fields.CIRCLE.Format;
   for (int p = 0; p < 3; ++p) {
-    const std::string base = PpgArcBlock(p, -1, format);
+    const std::string base = PpgArcBlock(p, 0, format);  // X, Y, Z
     block(0, p) = base + "K[HELIX_LEAD]";
     block(1, p) = base + "Q[SPIRAL_LEAD]";
   }

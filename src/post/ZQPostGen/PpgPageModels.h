@@ -68,8 +68,8 @@ class PpgMotionModel : public PpgPageModel {
 // more than one).
 std::string PpgArcCodePreview(const std::string &cw, const std::string &ccw);
 std::string PpgPlaneCodePreview(const std::string &xy, const std::string &zx, const std::string &yz);
-// "[CIR_PLANE]", CR LF, "[G_CODE]", axis words, then the plane's centre words and "[NEXT_R]" as
-// the output format asks. order < 0 keeps X, Y, Z.
+// "[CIR_PLANE]", CR LF, "[G_CODE]", the axis words of a motion order (none for an unknown one),
+// then the plane's centre words and "[NEXT_R]" as the output format asks.
 std::string PpgArcBlock(int plane, int order, int format);
 
 // The Circle page. It has no initialised step: every change counts, also while it fills.
