@@ -10,6 +10,9 @@ inline constexpr int kMotionPage = 108;
 inline constexpr int kVariablesPage = 136;
 inline constexpr int kVariablesList = 158;
 inline constexpr int kPostList = 132;
+inline constexpr int kCirclePage = 159;
+inline constexpr int kHelixSpiralPage = 174;
+inline constexpr int kRotaryPage = 172;
 
 // General page.
 inline constexpr int kExtension = 1002;
@@ -66,6 +69,107 @@ inline constexpr int kScaleZSpin = 1064;
 inline constexpr int kDecimalPlaces = 1051;
 inline constexpr int kDecimalPlacesSpin = 1052;
 inline constexpr int kTrailingZeros = 1167;
+
+// Circle page.
+inline constexpr int kCwArcCode = 1054;
+inline constexpr int kCcwArcCode = 1056;
+inline constexpr int kXYPlaneCode = 1058;
+inline constexpr int kZXPlaneCode = 1061;
+inline constexpr int kYZPlaneCode = 1060;
+inline constexpr int kFormatIJKR = 1125;
+inline constexpr int kFormatIJK = 1126;
+inline constexpr int kFormatR = 1127;
+inline constexpr int kCircleModal = 1131;
+inline constexpr int kSignedRadius = 1213;
+inline constexpr int kCenterAbsolute = 1094;
+inline constexpr int kCenterToStart = 1096;
+inline constexpr int kStartToCenter = 1095;
+inline constexpr int kStartToCenterUnsigned = 1097;
+inline constexpr int kPlaneList = 1210;
+inline constexpr int kArcBlock = 1140;
+inline constexpr int kArcSample = 1103;
+inline constexpr int kArcDefault = 1141;
+inline constexpr int kLimitArcs = 1174;
+inline constexpr int kLimitAngle = 1145;
+
+// Helical/Spiral page (codes, plane list, block, sample and default as on the Circle page).
+inline constexpr int kTypeList = 1209;
+
+// 4th Axis Motion page.
+inline constexpr int kAAxis = 1182;
+inline constexpr int kBAxis = 1183;
+inline constexpr int kCAxis = 1184;
+inline constexpr int kCwRotation = 1185;
+inline constexpr int kCcwRotation = 1186;
+inline constexpr int kRotaryScale = 1187;
+inline constexpr int kRotaryScaleSpin = 1188;
+inline constexpr int kRotaryDecimals = 1189;
+inline constexpr int kRotaryDecimalsSpin = 1190;
+inline constexpr int kRotaryTrailingZeros = 1191;
+inline constexpr int kRotaryMotionBlock = 1198;
+inline constexpr int kRotaryMotionDefault = 1193;
+inline constexpr int kRotaryMotionSample = 1199;
+inline constexpr int kRotaryRapidBlock = 1144;
+inline constexpr int kRotaryRapidDefault = 1143;
+inline constexpr int kRotaryRapidSample = 1105;
+
+// Spindle page (block 1140, default 1141, sample 1103 as on the Motion page).
+inline constexpr int kSpindlePage = 109;
+inline constexpr int kSpindleCode = 1070;
+inline constexpr int kSpindleCwCode = 1062;
+inline constexpr int kSpindleCcwCode = 1063;
+inline constexpr int kSpindleOffCode = 1072;
+inline constexpr int kSurfaceSpeedCode = 1061;
+inline constexpr int kRotationSpeedCode = 1066;
+inline constexpr int kSpindleTrailingZeros = 1164;
+
+// Spindle and Feed Rate pages: the number edits and their spinners.
+inline constexpr int kHighValue = 1068;
+inline constexpr int kHighValueSpin = 1069;
+inline constexpr int kLowValue = 1014;
+inline constexpr int kLowValueSpin = 1015;
+inline constexpr int kNumberScale = 1049;
+inline constexpr int kNumberScaleSpin = 1050;
+inline constexpr int kNumberDecimals = 1051;
+inline constexpr int kNumberDecimalsSpin = 1052;
+
+// Feed Rate page.
+inline constexpr int kFeedRatePage = 110;
+inline constexpr int kFeedCode = 1076;
+inline constexpr int kFeedAfterMotion = 1134;
+inline constexpr int kUnitsPerMinuteCode = 1216;
+inline constexpr int kUnitsPerRevCode = 1217;
+inline constexpr int kFeedSample = 1102;
+inline constexpr int kFeedTrailingZeros = 1161;
+inline constexpr int kZFeedScale = 1055;
+inline constexpr int kZFeedScaleSpin = 1056;
+inline constexpr int kAngularScale = 1157;
+inline constexpr int kAngularScaleSpin = 1158;
+inline constexpr int kAngularDecimals = 1172;
+inline constexpr int kAngularDecimalsSpin = 1160;
+inline constexpr int kAngularTrailingZeros = 1173;
+
+// Misc page.
+inline constexpr int kMiscPage = 133;
+inline constexpr int kCoolantOff = 1039;
+inline constexpr int kCoolantMist = 1043;
+inline constexpr int kCoolantFlood = 1042;
+inline constexpr int kCoolantOn = 1041;
+inline constexpr int kCoolantTap = 1049;
+inline constexpr int kCoolantThru = 1047;
+inline constexpr int kCompensationOff = 1046;
+inline constexpr int kCompensationLeft = 1051;
+inline constexpr int kCompensationRight = 1050;
+inline constexpr int kCompensationLength = 1145;
+
+// Cycles page.
+inline constexpr int kCyclesPage = 135;
+inline constexpr int kCycleList = 1215;
+inline constexpr int kCycleCode = 1052;
+inline constexpr int kCycleText = 1112;
+inline constexpr int kDwellScale = 1145;
+inline constexpr int kDwellScaleSpin = 1050;
+inline constexpr int kOptimizeCycles = 1174;
 
 // Variables page and list.
 inline constexpr int kVariableList = 1001;

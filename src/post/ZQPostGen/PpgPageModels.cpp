@@ -2,7 +2,9 @@
 
 #include "post/Tab.h"
 #include "post/ZQPostGen/PpgIds.h"
+#include "post/ZQPostGen/PpgStrings.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -51,6 +53,13 @@ std::string PpgCheckReal(const std::string &text, double *out) {
     return "Please enter a number.";
   if (out) *out = value;
   return {};
+}
+
+std::string PpgCheckRealRange(const std::string &text, double minValue, double maxValue) {
+  double value = 0;
+  std::string message = PpgCheckReal(text, &value);
+  if (!message.empty() || (value >= minValue && value <= maxValue)) return message;
+  return "Please enter a number between " + PpgFormatReal(minValue) + " and " + PpgFormatReal(maxValue) + ".";
 }
 
 std::string PpgCheckMaxChars(const std::string &text, int maxChars) {
@@ -138,14 +147,17 @@ const char *axisWords(int order) {
   }
 }
 
+// Where a record text sits among the page texts.
+int textIndexOf(PtrArray **(*slot)(PostDefinition *)) {
+  PostDefinition probe;
+  for (int n = 0; n < kPpgTextCount; ++n) {
+    if (ppgTextSlot(&probe, n) == slot(&probe)) return n;
+  }
+  return 0;
+}
+
 int rapidBlockIndex() {
-  static const int index = [] {
-    PostDefinition probe;
-    for (int n = 0; n < kPpgTextCount; ++n) {
-      if (ppgTextSlot(&probe, n) == &probe.MOTION.RapidBlock) return n;
-    }
-    return 0;
-  }();
+  static const int index = textIndexOf([](PostDefinition *p) { return &p->MOTION.RapidBlock; });
   return index;
 }
 
@@ -215,6 +227,456 @@ std::string PpgMotionModel::Check(int id, const std::string &text) const {
     case kScaleY:
     case kScaleZ: return PpgCheckReal(text, nullptr);
     case kDecimalPlaces: return PpgCheckInt(text, 0, 8, nullptr);
+    default: return {};
+  }
+}
+
+// ---- Arc previews and blocks
+
+std::string PpgArcCodePreview(const std::string &cw, const std::string &ccw) {
+  if (cw.empty()) return ccw;
+  if (cw == ccw) return cw;
+  return "{" + cw + "/" + ccw + "}";
+}
+
+std::string PpgPlaneCodePreview(const std::string &xy, const std::string &zx, const std::string &yz) {
+  std::vector<const std::string *> taken;
+  for (const std::string *code : {&xy, &zx, &yz}) {
+    if (code->empty()) continue;
+    bool seen = false;
+    for (const std::string *t : taken) seen = seen || *t == *code;
+    if (!seen) taken.push_back(code);
+  }
+  std::string joined;
+  for (size_t n = 0; n < taken.size(); ++n) joined += (n ? "/" : "") + *taken[n];
+  return taken.size() > 1 ? "{" + joined + "}" : joined;
+}
+
+std::string PpgArcBlock(int plane, int order, int format) {
+  static const char *const centre[3] = {"[NEXT_I][NEXT_J]", "[NEXT_K][NEXT_I]", "[NEXT_J][NEXT_K]"};
+  std::string block = "[CIR_PLANE]\r\n[G_CODE]";
+  block += axisWords(order);
+  if ((format == 0 || format == 1) && plane >= 0 && plane < 3) block += centre[plane];
+  if (format == 0 || format == 2) block += "[NEXT_R]";
+  return block;
+}
+
+namespace {
+void setArcSamples(PostVarTable *table, const std::string &gCode, const PostCircle &circle) {
+  setGCode(table, gCode);
+  PostVar *var = nullptr;
+  if (TabFind(table, "[CIR_PLANE]", &var) && var)
+    TabSetText(var, PpgPlaneCodePreview(circle.XYPlaneCode, circle.ZXPlaneCode, circle.YZPlaneCode));
+}
+
+int circleBlockIndex(int plane) {
+  static const int index[3] = {
+      textIndexOf([](PostDefinition *p) { return &p->CIRCLE.BlockXY; }),
+      textIndexOf([](PostDefinition *p) { return &p->CIRCLE.BlockZX; }),
+      textIndexOf([](PostDefinition *p) { return &p->CIRCLE.BlockYZ; }),
+  };
+  return index[plane];
+}
+}  // namespace
+
+// ---- Circle
+
+PpgCircleModel::PpgCircleModel(PpgSheetModel *sheet) : PpgPageModel(sheet, kCirclePage) { initialised = 1; }
+
+void PpgCircleModel::Init() {
+  plane_ = 0;
+  values().SwitchPlanes = plane_;
+}
+
+std::string &PpgCircleModel::block(int plane) {
+  return sheet_->pages.texts[size_t(circleBlockIndex(plane >= 0 && plane < 3 ? plane : 0))];
+}
+
+void PpgCircleModel::SelectPlane(int row) {
+  if (row >= 0 && row < 3) plane_ = row;
+  values().SwitchPlanes = plane_;
+  sheet_->Changed();
+}
+
+void PpgCircleModel::BlockEdited(const std::string &text) {
+  block() = text;
+  sheet_->Changed();
+}
+
+void PpgCircleModel::SetFormat(int format) {
+  if (values().Format == format) return;
+  values().Format = format;
+  sheet_->Changed();
+  Default();
+}
+
+void PpgCircleModel::Default() {
+  const int order = sheet_->pages.fields.MOTION.Order;
+  for (int p = 0; p < 3; ++p) block(p) = PpgArcBlock(p, order, values().Format);
+}
+
+bool PpgCircleModel::IsEnabled(int id) const {
+  const PostCircle &c = sheet_->pages.fields.CIRCLE;
+  switch (id) {
+    case kLimitAngle: return c.LimitArcs != 0;
+    case kCenterAbsolute:
+    case kCenterToStart:
+    case kStartToCenter:
+    case kStartToCenterUnsigned: return c.Format == 0 || c.Format == 1;
+    default: return true;
+  }
+}
+
+std::string PpgCircleModel::Sample() {
+  if (block().empty()) return {};
+  sheet_->PagesToPost();
+  const PostCircle &c = sheet_->pages.fields.CIRCLE;
+  setArcSamples(sheet_->sampleTable, PpgArcCodePreview(c.ClockwiseArcCode, c.CClockwiseArcCode), c);
+  return PpgSampleOfLines(block(), sheet_->sampleTable);
+}
+
+std::string PpgCircleModel::Check(int id, const std::string &text) const {
+  switch (id) {
+    case kCwArcCode:
+    case kCcwArcCode:
+    case kXYPlaneCode:
+    case kZXPlaneCode:
+    case kYZPlaneCode: return PpgCheckMaxChars(text, 31);
+    case kLimitAngle: return PpgCheckRealRange(text, 0, 360);
+    default: return {};
+  }
+}
+
+// ---- Helical/Spiral
+
+namespace {
+int helixBlockIndex(int type, int plane) {
+  static const int index[2][3] = {
+      {textIndexOf([](PostDefinition *p) { return &p->HELIXSPIRAL.BlockXYHelix; }),
+       textIndexOf([](PostDefinition *p) { return &p->HELIXSPIRAL.BlockZXHelix; }),
+       textIndexOf([](PostDefinition *p) { return &p->HELIXSPIRAL.BlockYZHelix; })},
+      {textIndexOf([](PostDefinition *p) { return &p->HELIXSPIRAL.BlockXYSpiral; }),
+       textIndexOf([](PostDefinition *p) { return &p->HELIXSPIRAL.BlockZXSpiral; }),
+       textIndexOf([](PostDefinition *p) { return &p->HELIXSPIRAL.BlockYZSpiral; })},
+  };
+  return index[type][plane];
+}
+}  // namespace
+
+void PpgHelixSpiralModel::Select(int typeRow, int planeRow) {
+  type_ = typeRow >= 0 && typeRow < 2 ? typeRow : 0;
+  plane_ = planeRow >= 0 && planeRow < 3 ? planeRow : 0;
+}
+
+std::string &PpgHelixSpiralModel::cwCode() {
+  return type_ == 0 ? values().ClockwiseArcCodeHelix : values().ClockwiseArcCodeSpiral;
+}
+
+std::string &PpgHelixSpiralModel::ccwCode() {
+  return type_ == 0 ? values().CClockwiseArcCodeHelix : values().CClockwiseArcCodeSpiral;
+}
+
+std::string &PpgHelixSpiralModel::block(int type, int plane) {
+  const int t = type >= 0 && type < 2 ? type : 0;
+  const int p = plane >= 0 && plane < 3 ? plane : 0;
+  return sheet_->pages.texts[size_t(helixBlockIndex(t, p))];
+}
+
+void PpgHelixSpiralModel::Edited(const std::string &cw, const std::string &ccw, const std::string &blockText) {
+  sheet_->Changed();
+  cwCode() = cw;
+  ccwCode() = ccw;
+  block() = blockText;
+}
+
+void PpgHelixSpiralModel::Default() {
+  const int format = sheet_->pages.fields.CIRCLE.Format;
+  for (int p = 0; p < 3; ++p) {
+    const std::string base = PpgArcBlock(p, 0, format);  // X, Y, Z
+    block(0, p) = base + "K[HELIX_LEAD]";
+    block(1, p) = base + "Q[SPIRAL_LEAD]";
+  }
+}
+
+std::string PpgHelixSpiralModel::Sample() {
+  if (block().empty()) return {};
+  sheet_->PagesToPost();
+  setArcSamples(sheet_->sampleTable, PpgArcCodePreview(cwCode(), ccwCode()), sheet_->pages.fields.CIRCLE);
+  return PpgSampleOfLines(block(), sheet_->sampleTable);
+}
+
+std::string PpgHelixSpiralModel::Check(int id, const std::string &text) const {
+  if (id == kCwArcCode || id == kCcwArcCode) return PpgCheckMaxChars(text, 31);
+  return {};
+}
+
+// ---- 4th Axis Motion
+
+namespace {
+int rotaryMotionIndex() {
+  static const int index = textIndexOf([](PostDefinition *p) { return &p->GENERALMOTION.LinearBlock; });
+  return index;
+}
+int rotaryRapidIndex() {
+  static const int index = textIndexOf([](PostDefinition *p) { return &p->GENERALMOTION.RapidBlock; });
+  return index;
+}
+constexpr const char *kRotaryWords = "[NEXT_X][NEXT_Y][NEXT_Z][ROTATION_AXIS][ROTATION_DIR][ANGLE][FEEDRATE_CODE][ROTATION_FEEDVALUE]";
+}  // namespace
+
+std::string &PpgRotaryModel::motionBlock() { return sheet_->pages.texts[size_t(rotaryMotionIndex())]; }
+std::string &PpgRotaryModel::rapidBlock() { return sheet_->pages.texts[size_t(rotaryRapidIndex())]; }
+
+bool PpgRotaryModel::IsEnabled(int id) const {
+  if (id == kRotaryTrailingZeros) return sheet_->pages.fields.GENERALMOTION.NumOfDecimalPlaces != 0;
+  return true;
+}
+
+void PpgRotaryModel::MotionDefault() {
+  motionBlock() = std::string("[LINEAR]") + kRotaryWords;
+  Changed();
+}
+
+void PpgRotaryModel::RapidDefault() {
+  rapidBlock() = std::string("[RAPID]") + kRotaryWords;
+  Changed();
+}
+
+void PpgRotaryModel::Spin(int delta) {
+  if (delta == 0) return;
+  double &value = values().ScaleFactor;
+  double next = delta < 0 ? value + 1.0 : value - 1.0;
+  if (next <= 1.0) next = 1.0;
+  value = next;
+  Changed();
+}
+
+std::string PpgRotaryModel::MotionSample() {
+  sheet_->PagesToPost();
+  return motionBlock().empty() ? std::string() : PpgSampleOfLines(motionBlock(), sheet_->sampleTable);
+}
+
+std::string PpgRotaryModel::RapidSample() {
+  sheet_->PagesToPost();
+  return rapidBlock().empty() ? std::string() : PpgSampleOfLines(rapidBlock(), sheet_->sampleTable);
+}
+
+std::string PpgRotaryModel::Check(int id, const std::string &text) const {
+  switch (id) {
+    case kRotaryScale: return PpgCheckReal(text, nullptr);
+    case kRotaryDecimals: return PpgCheckInt(text, 0, 8, nullptr);
+    default: return {};
+  }
+}
+
+// ---- Spindle and Feed Rate
+
+namespace {
+// The decimal spinner rule: a negative delta adds the step, a positive one subtracts it.
+bool spinReal(double *value, int delta, double step, double floor) {
+  if (delta == 0) return false;
+  double next = delta < 0 ? *value + step : *value - step;
+  if (next <= floor) next = floor;
+  *value = next;
+  return true;
+}
+}  // namespace
+
+bool PpgSpindleModel::IsEnabled(int id) const {
+  if (id == kSpindleTrailingZeros) return sheet_->pages.fields.SPINDLE.NumOfDecimalPlaces != 0;
+  return true;
+}
+
+void PpgSpindleModel::Default() {
+  PostSpindle &s = values();
+  s.Block = s.BlockPrefix + "[SPINDLE_CODE][SPINDLE_SPD][SPINDLE_ARC]" + s.BlockPostfix;
+  Changed();
+}
+
+void PpgSpindleModel::Spin(int delta) {
+  if (spinReal(&values().ScaleFactor, delta, 0.0001, 0.1)) Changed();
+}
+
+std::string PpgSpindleModel::Sample() {
+  if (values().Block.empty()) return {};
+  sheet_->PagesToPost();
+  return PpgSampleOfLine(values().Block, sheet_->sampleTable);
+}
+
+std::string PpgSpindleModel::Check(int id, const std::string &text) const {
+  switch (id) {
+    case kSpindleCode:
+    case kSpindleCwCode:
+    case kSpindleCcwCode:
+    case kSpindleOffCode:
+    case kSurfaceSpeedCode:
+    case kRotationSpeedCode: return PpgCheckMaxChars(text, 31);
+    case kHighValue: return PpgCheckRealRange(text, 0.1, 10000000);
+    case kLowValue: return PpgCheckRealRange(text, 0, 1000000);
+    case kNumberScale: return PpgCheckRealRange(text, 0.00001, 10000000);
+    case kNumberDecimals: return PpgCheckInt(text, 0, 8, nullptr);
+    default: return {};
+  }
+}
+
+bool PpgFeedRateModel::IsEnabled(int id) const {
+  const PostFeedrate &f = sheet_->pages.fields.FEEDRATE;
+  if (id == kFeedTrailingZeros) return f.NumOfDecimalPlaces != 0;
+  if (id == kAngularTrailingZeros) return f.FeedNumOfDecimalPlaces != 0;
+  return true;
+}
+
+void PpgFeedRateModel::Default() {
+  PostFeedrate &f = values();
+  f.Block = f.BlockPrefix + "[FEEDRATE_CODE][FEEDRATE]" + f.BlockPostfix;
+  Changed();
+}
+
+int PpgFeedRateModel::ArrowDelta(int spinId, bool up) {
+  if (spinId == kAngularScaleSpin) return up ? 1 : -1;
+  return up ? -1 : 1;
+}
+
+void PpgFeedRateModel::Spin(int spinId, int delta) {
+  PostFeedrate &f = values();
+  double *value = spinId == kNumberScaleSpin    ? &f.ScaleFactor
+                  : spinId == kZFeedScaleSpin   ? &f.ZScaleFactor
+                  : spinId == kAngularScaleSpin ? &f.FeedScaleFactor
+                                                : nullptr;
+  if (value && spinReal(value, delta, 0.1, 0.1)) Changed();
+}
+
+std::string PpgFeedRateModel::Sample() {
+  if (values().Block.empty()) return {};
+  sheet_->PagesToPost();
+  return PpgSampleOfLine(values().Block, sheet_->sampleTable);
+}
+
+std::string PpgFeedRateModel::Check(int id, const std::string &text) const {
+  switch (id) {
+    case kFeedCode:
+    case kUnitsPerMinuteCode:
+    case kUnitsPerRevCode: return PpgCheckMaxChars(text, 31);
+    case kHighValue: return PpgCheckRealRange(text, 0, 1000000);
+    case kLowValue: return PpgCheckRealRange(text, 0, 100000);
+    case kNumberScale:
+    case kZFeedScale:
+    case kAngularScale: return PpgCheckRealRange(text, 0.00001, 10000000);
+    case kNumberDecimals:
+    case kAngularDecimals: return PpgCheckInt(text, 0, 8, nullptr);
+    default: return {};
+  }
+}
+
+// ---- Misc
+
+bool PpgMiscModel::IsEnabled(int id) const {
+  switch (id) {
+    case kCompensationOff:
+    case kCompensationLeft:
+    case kCompensationRight:
+    case kCompensationLength: return false;
+    default: return true;
+  }
+}
+
+std::string PpgMiscModel::Check(int id, const std::string &text) const {
+  if (id == kCompensationLength) return {};
+  return PpgCheckMaxChars(text, 31);
+}
+
+// ---- Cycles
+
+namespace {
+struct CycleEntry {
+  int title;
+  std::string PostCycles::*code;
+  PtrArray *PostCycles::*text;
+};
+
+const CycleEntry kCycleEntries[kPpgCycleCount] = {
+    {146, &PostCycles::CycleOff, &PostCycles::CycleOffCode},
+    {130, &PostCycles::DrillNoDwell, &PostCycles::DrillNoDwellCode},
+    {129, &PostCycles::DrillDwell, &PostCycles::DrillDwellCode},
+    {131, &PostCycles::Deep, &PostCycles::DeepCode},
+    {132, &PostCycles::BreakChip, &PostCycles::BreakChipCode},
+    {133, &PostCycles::CounterSink, &PostCycles::CounterSinkCode},
+    {134, &PostCycles::TapClockwise, &PostCycles::TapCWCode},
+    {135, &PostCycles::TapCClockwise, &PostCycles::TapCCWode},
+    {147, &PostCycles::RigidTapClockwise, &PostCycles::RigidTapClockwiseCode},
+    {148, &PostCycles::RigidTapCClockwise, &PostCycles::RigidTapCClockwiseCode},
+    {137, &PostCycles::BoreDragNoDwell, &PostCycles::BoreDragNoDwellCode},
+    {136, &PostCycles::BoreDragDwell, &PostCycles::BoreDragDwellCode},
+    {140, &PostCycles::BoreNoDragNoDwellOrient, &PostCycles::BoreNoDragNDOCode},
+    {138, &PostCycles::BoreNoDragDwellOrient, &PostCycles::BoreNoDragDOCode},
+    {141, &PostCycles::BoreNoDragNoDwellNoOrient, &PostCycles::BoreNoDragNDNOCode},
+    {139, &PostCycles::BoreNoDragDwellNoOrient, &PostCycles::BoreNoDragDNOCode},
+    {143, &PostCycles::BoreManualNoDwell, &PostCycles::BoreManualNoDwellCode},
+    {142, &PostCycles::BoreManualDwell, &PostCycles::BoreManualDwellCode},
+    {145, &PostCycles::BoreReverseNoDwell, &PostCycles::BoreReverseNoDwellCode},
+    {144, &PostCycles::BoreReverseDwell, &PostCycles::BoreReverseDwellCode},
+    {400, &PostCycles::UDDrill01, &PostCycles::UDDrill01Code},
+    {401, &PostCycles::UDDrill02, &PostCycles::UDDrill02Code},
+    {402, &PostCycles::UDTap01, &PostCycles::UDTap01Code},
+    {403, &PostCycles::UDTap02, &PostCycles::UDTap02Code},
+    {404, &PostCycles::UDBore01, &PostCycles::UDBore01Code},
+    {405, &PostCycles::UDBore02, &PostCycles::UDBore02Code},
+    {406, &PostCycles::UDRBore01, &PostCycles::UDRBore01Code},
+    {407, &PostCycles::UDRBore02, &PostCycles::UDRBore02Code},
+    {416, &PostCycles::TurnCycleThreadAutomatic, &PostCycles::TurnCycleThreadAutomaticCode},
+    {417, &PostCycles::TurnCycleThreadBoxCycle, &PostCycles::TurnCycleThreadBoxCycleCode},
+    {418, &PostCycles::TurnCycleThreadSingleBlock, &PostCycles::TurnCycleThreadSingleBlockCode},
+};
+
+int cycleTextIndex(int entry) {
+  static const std::array<int, kPpgCycleCount> index = [] {
+    std::array<int, kPpgCycleCount> out{};
+    PostDefinition probe;
+    for (int e = 0; e < kPpgCycleCount; ++e) {
+      PtrArray **slot = &(probe.CYCLES.*kCycleEntries[e].text);
+      for (int n = 0; n < kPpgTextCount; ++n) {
+        if (ppgTextSlot(&probe, n) == slot) out[size_t(e)] = n;
+      }
+    }
+    return out;
+  }();
+  return index[size_t(entry)];
+}
+
+int validEntry(int entry) { return entry >= 0 && entry < kPpgCycleCount ? entry : 0; }
+}  // namespace
+
+const char *PpgCycleTitle(int entry) { return PpgString(kCycleEntries[validEntry(entry)].title); }
+
+void PpgCyclesModel::Select(int entry) {
+  if (entry >= 0 && entry < kPpgCycleCount) selected_ = entry;
+}
+
+std::string &PpgCyclesModel::code(int entry) { return values().*kCycleEntries[validEntry(entry)].code; }
+
+std::string &PpgCyclesModel::text(int entry) {
+  return sheet_->pages.texts[size_t(cycleTextIndex(validEntry(entry)))];
+}
+
+void PpgCyclesModel::Edited(const std::string &codeText, const std::string &textText) {
+  sheet_->Changed();
+  code() = codeText;
+  text() = textText;
+}
+
+void PpgCyclesModel::Spin(int delta) {
+  if (delta == 0) return;
+  double &value = values().ScaleFactor;
+  double next = delta < 0 ? value + 0.1 : value - 0.1;
+  if (next <= 0.1) next = 0.1;
+  value = next;
+  sheet_->Changed();
+}
+
+std::string PpgCyclesModel::Check(int id, const std::string &text) const {
+  switch (id) {
+    case kCycleCode: return PpgCheckMaxChars(text, 31);
+    case kDwellScale: return PpgCheckReal(text, nullptr);
     default: return {};
   }
 }
