@@ -1,6 +1,12 @@
 #include "import/HWIGESInterface.h"
 
+#include <cstring>
+
+#include "core/geom.h"
+#include "core/ring.h"
 #include "core/status.h"
+#include "import/NlibInterface.h"
+#include "platform/nurbs/nlib.h"
 
 namespace {
 
@@ -44,6 +50,41 @@ const IgesUnit *igesUnit(int flag) {
   for (const IgesUnit &u : kIgesUnits)
     if (u.flag == flag) return &u;
   return nullptr;
+}
+
+template <class T>
+T *pointerAt(const Ring *ring, int index) {
+  T *p = nullptr;
+  std::memcpy(&p, ringGetAt(ring, index), sizeof p);
+  return p;
+}
+
+// A composite node holds its pieces as children; a node may have both.
+int scaleCurveNode(NurbsCurveNode *node, double scale) {
+  if (node == nullptr) return ST_OK;
+  if (node->curve != nullptr) {
+    const int rc = N_cursca(node->curve, scale, scale, scale);
+    if (rc != NK_OK) return rc;
+  }
+  for (int i = 0, n = ringCount(node->children); i < n; ++i) {
+    const int rc = scaleCurveNode(pointerAt<NurbsCurveNode>(node->children, i), scale);
+    if (rc != ST_OK) return rc;
+  }
+  return ST_OK;
+}
+
+int scaleModelTrims(Ring *loops, double scale) {
+  for (int i = 0, n = ringCount(loops); i < n; ++i) {
+    const TrimLoop *loop = pointerAt<TrimLoop>(loops, i);
+    if (loop == nullptr) continue;
+    for (int j = 0, m = ringCount(loop->segments); j < m; ++j) {
+      const TrimSegment *segment = pointerAt<TrimSegment>(loop->segments, j);
+      if (segment == nullptr || segment->parameterSpace != 0 || segment->modelCurve == nullptr) continue;
+      const int rc = scaleCurveNode(segment->modelCurve->curve, scale);
+      if (rc != ST_OK) return rc;
+    }
+  }
+  return ST_OK;
 }
 
 }  // namespace
@@ -95,4 +136,21 @@ int HWInterfaceGetUnitCode(double value, int metric, int unitFlag, int *unitCode
   const IgesUnit *u = igesUnit(unitFlag);
   *unitCode = u != nullptr ? u->code : UNIT_NONE;
   return unitsConvert(metric != 0 ? UNIT_MILLIMETRE : UNIT_INCH, value, *unitCode, converted);
+}
+
+int HWIGESInterfaceScaleGeometry(double scale, GeomSet *set) {
+  if (set == nullptr || set->kernelContext == nullptr) return ST_NULL_REF;
+  for (int i = 0, n = ringCount(set->surfaces); i < n; ++i) {
+    NurbsSurface *surface = pointerAt<NurbsSurface>(set->surfaces, i);
+    if (surface == nullptr) continue;
+    if (surface->surface != nullptr && surface->surface->surface != nullptr) {
+      const int rc = N_sursca(surface->surface->surface, scale, scale, scale);
+      if (rc != NK_OK) return rc;
+    }
+    if (surface->trimsResolved == 0) {
+      const int rc = scaleModelTrims(surface->trimLoops, scale);
+      if (rc != ST_OK) return rc;
+    }
+  }
+  return ST_OK;
 }

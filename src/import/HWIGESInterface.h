@@ -35,3 +35,11 @@ int HWIGESInterfaceGetUnitScale(int unitFlag, int *unitSystem, double *scale);
 // *unitCode = the length-unit code of the IGES unit flag (0 without one), *converted = value taken
 // from millimetre (metric 1) or inch (metric 0) into that unit. 0; -2 for a null output.
 int HWInterfaceGetUnitCode(double value, int metric, int unitFlag, int *unitCode, double *converted);
+
+struct GeomSet;
+
+// Scales every surface of the set about the origin by the factor in x, y and z, and the model-space
+// trim curves of surfaces whose trims are still to be applied (trimsResolved 0); parameter-space
+// trim curves stay. Curves of a curve set are not touched. 0; -9 for a null set or a set without
+// kernel context; the kernel's status when a scale fails.
+int HWIGESInterfaceScaleGeometry(double scale, GeomSet *set);

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include "core/geom.h"
+#include "core/ring.h"
 #include "core/status.h"
 #include "import/HWIGESInterface.h"
+#include "import/NlibInterface.h"
+#include "platform/nurbs/nlib.h"
+#include "support/nurbs_shapes.h"
 
 namespace {
 
@@ -131,6 +139,147 @@ TEST(IgesUnits, DocumentToleranceComesBackInTheSystemUnit) {
   int system = 0;
   EXPECT_EQ(HWIGESInterfaceGetUnitScale(1, nullptr, &value), ST_BAD_ARGS);
   EXPECT_EQ(HWIGESInterfaceGetUnitScale(1, &system, nullptr), ST_BAD_ARGS);
+}
+
+// ---- Scaling a geometry set ---------------------------------------------------------------------
+
+NurbsCurveNode *lineNode(NkContext *kernel, NkPoint a, NkPoint b) {
+  auto *node = static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode)));
+  node->curve = S_getcus(kernel);
+  U_inicur(node->curve);
+  const NkPoint points[2] = {a, b};
+  EXPECT_EQ(N_igs106(1, points, node->curve), NK_OK);
+  return node;
+}
+
+// One loop: a parameter-space segment, a model-space segment, and a model-space composite whose
+// curve lives only in its child.
+void addTrims(NkContext *kernel, NurbsSurface *surface) {
+  auto *loop = static_cast<TrimLoop *>(std::calloc(1, sizeof(TrimLoop)));
+  loop->next = loop->prev = loop;
+  ASSERT_EQ(ringCreate(int(sizeof(void *)), &loop->segments), ST_OK);
+  auto *param = static_cast<TrimSegment *>(std::calloc(1, sizeof(TrimSegment)));
+  param->parameterSpace = 1;
+  param->curve = lineNode(kernel, {0.25, 0.25, 0}, {0.75, 0.5, 0});
+  auto *model = static_cast<TrimSegment *>(std::calloc(1, sizeof(TrimSegment)));
+  model->modelCurve = static_cast<ModelTrimCurve *>(std::calloc(1, sizeof(ModelTrimCurve)));
+  model->modelCurve->curve = lineNode(kernel, {1, 2, 3}, {4, -5, 6});
+  auto *composite = static_cast<TrimSegment *>(std::calloc(1, sizeof(TrimSegment)));
+  composite->modelCurve = static_cast<ModelTrimCurve *>(std::calloc(1, sizeof(ModelTrimCurve)));
+  composite->modelCurve->curve = static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode)));
+  ASSERT_EQ(ringCreate(int(sizeof(void *)), &composite->modelCurve->curve->children), ST_OK);
+  NurbsCurveNode *child = lineNode(kernel, {-2, 1, 0.5}, {3, 3, 3});
+  ASSERT_EQ(ringAppend(composite->modelCurve->curve->children, &child), ST_OK);
+  for (TrimSegment *segment : {param, model, composite}) ASSERT_EQ(ringAppend(loop->segments, &segment), ST_OK);
+  ASSERT_EQ(ringCreate(int(sizeof(void *)), &surface->trimLoops), ST_OK);
+  ASSERT_EQ(ringAppend(surface->trimLoops, &loop), ST_OK);
+}
+
+template <class T>
+T *at(const Ring *ring, int i) {
+  T *p = nullptr;
+  std::memcpy(&p, ringGetAt(ring, i), sizeof p);
+  return p;
+}
+
+NkPoint curveAt(const NkCurve *curve, double t) {
+  NkPoint p[1] = {};
+  EXPECT_EQ(N_curevn(curve, t, 0, p), NK_OK);
+  return p[0];
+}
+
+NkPoint surfaceAt(const NkSurface *surface, double u, double v) {
+  NkPoint p[1] = {};
+  EXPECT_EQ(N_surevn(surface, u, v, 0, p), NK_OK);
+  return p[0];
+}
+
+// Every trim curve of a surface: (curve, is model space).
+std::vector<std::pair<const NkCurve *, bool>> trimCurves(const NurbsSurface *s) {
+  std::vector<std::pair<const NkCurve *, bool>> out;
+  const TrimLoop *loop = at<TrimLoop>(s->trimLoops, 0);
+  for (int j = 0; j < ringCount(loop->segments); ++j) {
+    const TrimSegment *segment = at<TrimSegment>(loop->segments, j);
+    if (segment->parameterSpace != 0) {
+      out.emplace_back(segment->curve->curve, false);
+    } else if (segment->modelCurve->curve->curve != nullptr) {
+      out.emplace_back(segment->modelCurve->curve->curve, true);
+    } else {
+      out.emplace_back(at<NurbsCurveNode>(segment->modelCurve->curve->children, 0)->curve, true);
+    }
+  }
+  return out;
+}
+
+void expectScaled(NkPoint before, NkPoint after, double factor) {
+  const double tol = 1e-9 * (1 + std::abs(factor) * (std::abs(before.x) + std::abs(before.y) + std::abs(before.z)));
+  EXPECT_NEAR(after.x, before.x * factor, tol);
+  EXPECT_NEAR(after.y, before.y * factor, tol);
+  EXPECT_NEAR(after.z, before.z * factor, tol);
+}
+
+TEST(IgesScale, ScalesSurfacesAndUnresolvedModelTrimsOnce) {
+  GeomSet *set = nullptr;
+  ASSERT_EQ(geomCreate(0, GEOM_KIND_OTHER, &set), ST_OK);
+  ASSERT_EQ(geomCreateNurbsContext(set), ST_OK);
+  auto *kernel = static_cast<NkContext *>(set->kernelContext->kernel);
+  ASSERT_EQ(ringCreate(int(sizeof(void *)), &set->surfaces), ST_OK);
+  for (int resolved : {0, 1}) {
+    NurbsSurface *s = nullptr;
+    ASSERT_EQ(NlibInterfaceCreateSurface(&s), ST_OK);
+    s->trimsResolved = resolved;
+    s->surface = static_cast<NlibSurface *>(std::calloc(1, sizeof(NlibSurface)));
+    s->surface->surface = testsupport::wavyBicubic(kernel);
+    addTrims(kernel, s);
+    ASSERT_EQ(ringAppend(set->surfaces, &s), ST_OK);
+  }
+  const double params[][2] = {{0, 0}, {0.3, 0.7}, {1, 1}, {0.5, 0.1}};
+  const double ts[] = {0, 0.4, 1};
+  struct Sample {
+    std::vector<NkPoint> surface;
+    std::vector<std::vector<NkPoint>> trims;
+  };
+  auto sample = [&] {
+    std::vector<Sample> out;
+    for (int i = 0; i < ringCount(set->surfaces); ++i) {
+      const NurbsSurface *s = at<NurbsSurface>(set->surfaces, i);
+      Sample smp;
+      for (const auto &uv : params) smp.surface.push_back(surfaceAt(s->surface->surface, uv[0], uv[1]));
+      for (const auto &[curve, model] : trimCurves(s)) {
+        smp.trims.emplace_back();
+        for (double t : ts) smp.trims.back().push_back(curveAt(curve, t));
+      }
+      out.push_back(smp);
+    }
+    return out;
+  };
+  const std::vector<Sample> before = sample();
+  const double factor = 25.4;
+  ASSERT_EQ(HWIGESInterfaceScaleGeometry(factor, set), ST_OK);
+  const std::vector<Sample> after = sample();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "trims unresolved" : "trims resolved");
+    const NurbsSurface *s = at<NurbsSurface>(set->surfaces, i);
+    for (size_t k = 0; k < before[i].surface.size(); ++k) expectScaled(before[i].surface[k], after[i].surface[k], factor);
+    const auto curves = trimCurves(s);
+    for (size_t c = 0; c < curves.size(); ++c) {
+      // Parameter-space trims never scale; model-space ones only while the trims are unresolved.
+      const double expected = curves[c].second && s->trimsResolved == 0 ? factor : 1.0;
+      for (size_t k = 0; k < before[i].trims[c].size(); ++k)
+        expectScaled(before[i].trims[c][k], after[i].trims[c][k], expected);
+    }
+  }
+  geomFree(&set);
+}
+
+TEST(IgesScale, NeedsASetWithKernelContext) {
+  EXPECT_EQ(HWIGESInterfaceScaleGeometry(2.0, nullptr), ST_NULL_REF);
+  GeomSet *set = nullptr;
+  ASSERT_EQ(geomCreate(1, GEOM_KIND_OTHER, &set), ST_OK);
+  EXPECT_EQ(HWIGESInterfaceScaleGeometry(2.0, set), ST_NULL_REF);
+  ASSERT_EQ(geomCreateNurbsContext(set), ST_OK);
+  EXPECT_EQ(HWIGESInterfaceScaleGeometry(2.0, set), ST_OK);  // no surfaces: nothing to do
+  geomFree(&set);
 }
 
 }  // namespace
