@@ -1,0 +1,38 @@
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/array.h"
+#include "core/status.h"
+#include "import/HWInterface.h"
+#include "import/ImportedAttributes.h"
+
+int HWInterfaceAppendAttributes(const HWInterfaceKitAttributes *kit, int pieces, int *regionCounter,
+                                PtrArray *attributes) {
+  if (pieces < 0) return ST_BAD_ARGS;
+  if (attributes == nullptr || pieces == 0) return ST_OK;
+  ImportedObjectAttributes model;
+  std::memset(&model, 0, sizeof model);
+  if (kit != nullptr && kit->hasColour != 0) {
+    model.red = importedColourFromPercent(kit->colour[0]);
+    model.green = importedColourFromPercent(kit->colour[1]);
+    model.blue = importedColourFromPercent(kit->colour[2]);
+  }
+  if (kit != nullptr && kit->levels != nullptr && kit->levelCount > 0) model.layerIndex = kit->levels[0];
+  if (kit != nullptr && kit->name != nullptr) {
+    importedCopyName(model.name, kit->name);
+  } else if (regionCounter != nullptr) {
+    std::snprintf(model.name, sizeof model.name, "Region%d", *regionCounter);
+    ++*regionCounter;
+  }
+  for (int i = 0; i < pieces; ++i) {
+    auto *record = new (std::nothrow) ImportedObjectAttributes(model);
+    if (record == nullptr) return ST_NO_MEMORY;
+    const int rc = arrayAppendPtr(record, attributes);
+    if (rc != ST_OK) {
+      delete record;
+      return rc;
+    }
+  }
+  return ST_OK;
+}
