@@ -6,6 +6,7 @@
 #include "trace/trace.h"
 
 struct CurveSet;
+struct NkCurve;
 struct GeomSet;
 struct NkSurface;
 struct NlibSurface;
@@ -88,3 +89,9 @@ struct HWInterfaceKitAttributes {
 // (records appended so far stay with the array).
 int HWInterfaceAppendAttributes(const HWInterfaceKitAttributes *kit, int pieces, int *regionCounter,
                                 PtrArray *attributes);
+
+// A new degree-1 curve in the context tracing the surface's parameter rectangle: (umin, vmin),
+// (umax, vmin), (umax, vmax), (umin, vmax), (umin, vmin), z 0, weights 1, knots 0, 0, 0.25, 0.5,
+// 0.75, 1, 1 - the trim loop of a trimmed surface read without loops. 0; -2 for a null argument;
+// -7 without memory; the kernel's status (nothing stored).
+int HWInterfaceMakeRectangleCurve(const NkSurface *surface, stacks *context, NkCurve **out);

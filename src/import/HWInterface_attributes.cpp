@@ -6,6 +6,7 @@
 #include "core/status.h"
 #include "import/HWInterface.h"
 #include "import/ImportedAttributes.h"
+#include "platform/nurbs/nlib.h"
 
 int HWInterfaceAppendAttributes(const HWInterfaceKitAttributes *kit, int pieces, int *regionCounter,
                                 PtrArray *attributes) {
@@ -34,5 +35,24 @@ int HWInterfaceAppendAttributes(const HWInterfaceKitAttributes *kit, int pieces,
       return rc;
     }
   }
+  return ST_OK;
+}
+
+int HWInterfaceMakeRectangleCurve(const NkSurface *surface, stacks *context, NkCurve **out) {
+  if (surface == nullptr || context == nullptr || context->kernel == nullptr || out == nullptr) return ST_BAD_ARGS;
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  int rc = U_surpar(surface, &u0, &u1, &v0, &v1);
+  if (rc != NK_OK) return rc;
+  NkCurve *curve = S_getcus(static_cast<NkContext *>(context->kernel));
+  if (curve == nullptr) return ST_NO_MEMORY;
+  U_inicur(curve);
+  const double poles[] = {u0, v0, 0, 1, u1, v0, 0, 1, u1, v1, 0, 1, u0, v1, 0, 1, u0, v0, 0, 1};
+  const double knots[] = {0, 0, 0.25, 0.5, 0.75, 1, 1};
+  rc = U_curspu(curve, 5, poles, 7, knots);
+  if (rc != NK_OK) {
+    U_kilcur(curve);
+    return rc;
+  }
+  *out = curve;
   return ST_OK;
 }

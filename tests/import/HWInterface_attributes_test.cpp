@@ -7,6 +7,8 @@
 #include "core/status.h"
 #include "import/HWInterface.h"
 #include "import/ImportedAttributes.h"
+#include "platform/nurbs/nlib.h"
+#include "support/nurbs_shapes.h"
 
 namespace {
 
@@ -83,6 +85,47 @@ TEST(KitAttributes, EdgeArguments) {
   ASSERT_EQ(HWInterfaceAppendAttributes(&kit, 1, &counter, a.array), ST_OK);
   ASSERT_EQ(a.array->count, 1);
   EXPECT_EQ(std::strlen(a.at(0).name), 253u);
+}
+
+// The rectangle loop must run round the surface's parameter range: each corner is a point of the
+// surface while a step beyond it in u or v is not, and the sides are straight.
+TEST(RectangleLoop, TracesTheParameterRange) {
+  NkContext *kernel = nullptr;
+  ASSERT_EQ(N_inurbs(&kernel), NK_OK);
+  stacks context{};
+  context.kernel = kernel;
+  NkSurface *surfaces[] = {testsupport::wavyBicubic(kernel), testsupport::quarterCylinder(kernel)};
+  for (NkSurface *surface : surfaces) {
+    NkCurve *curve = nullptr;
+    ASSERT_EQ(HWInterfaceMakeRectangleCurve(surface, &context, &curve), ST_OK);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(U_iscurc(curve), 1);
+    NkPoint corners[5];
+    for (int k = 0; k < 5; ++k) {
+      ASSERT_EQ(N_curevn(curve, 0.25 * k, 0, &corners[k]), NK_OK);
+      EXPECT_EQ(corners[k].z, 0.0);
+    }
+    const double sx[4] = {-1, 1, 1, -1}, sy[4] = {-1, -1, 1, 1};  // outward direction of each corner
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      NkPoint p;
+      EXPECT_EQ(N_surevn(surface, corners[k].x, corners[k].y, 0, &p), NK_OK);
+      EXPECT_NE(N_surevn(surface, corners[k].x + sx[k] * 1e-3, corners[k].y, 0, &p), NK_OK);
+      EXPECT_NE(N_surevn(surface, corners[k].x, corners[k].y + sy[k] * 1e-3, 0, &p), NK_OK);
+      NkPoint mid;
+      ASSERT_EQ(N_curevn(curve, 0.25 * k + 0.125, 0, &mid), NK_OK);
+      EXPECT_NEAR(mid.x, (corners[k].x + corners[k + 1].x) / 2, 1e-12);
+      EXPECT_NEAR(mid.y, (corners[k].y + corners[k + 1].y) / 2, 1e-12);
+    }
+    EXPECT_LT(corners[0].x, corners[1].x);
+    EXPECT_LT(corners[1].y, corners[2].y);
+  }
+  NkCurve *curve = nullptr;
+  EXPECT_EQ(HWInterfaceMakeRectangleCurve(nullptr, &context, &curve), ST_BAD_ARGS);
+  EXPECT_EQ(HWInterfaceMakeRectangleCurve(surfaces[0], nullptr, &curve), ST_BAD_ARGS);
+  EXPECT_EQ(HWInterfaceMakeRectangleCurve(surfaces[0], &context, nullptr), ST_BAD_ARGS);
+  EXPECT_EQ(curve, nullptr);
+  N_enurbs(&kernel);
 }
 
 }  // namespace
