@@ -6,6 +6,7 @@
 #include "trace/trace.h"
 
 struct CurveSet;
+struct NkCurve;
 struct GeomSet;
 struct NkSurface;
 struct NlibSurface;
@@ -65,3 +66,32 @@ struct HWInterfaceSimplifyContext {
 // go (1). A point whose surface point cannot be found stays.
 int HWInterfaceSimplifyTest(void *context, const TracePoint *point, const TracePoint *chordStart,
                             const TracePoint *chordEnd);
+
+// ---- Attribute records of translated objects ------------------------------------------------
+
+struct PtrArray;
+
+// What the translator reports of one object's attributes.
+struct HWInterfaceKitAttributes {
+  int32_t hasColour;       // 1 when the object has a colour attribute
+  int32_t colour[3];       // red, green, blue from 0 to 100
+  const int32_t *levels;   // level values; the first one counts; null or none: level 0
+  int32_t levelCount;
+  const char *name;        // null without a name attribute
+};
+
+// Appends `pieces` equal ImportedObjectAttributes records (one per object added to a set; a
+// composite curve that became several curves gives one per piece) built from the kit's attributes
+// (null: none): colour (c x 255) / 100, layer index the first level (0 without one), the name; an
+// object without a name is named "Region" and *regionCounter, which then rises by one (points and
+// curves), or gets an empty name when regionCounter is null (surfaces). Layer name empty, colour by
+// layer 0. Nothing for a null array (0). 0; -2 for a negative piece count; -7 without memory
+// (records appended so far stay with the array).
+int HWInterfaceAppendAttributes(const HWInterfaceKitAttributes *kit, int pieces, int *regionCounter,
+                                PtrArray *attributes);
+
+// A new degree-1 curve in the context tracing the surface's parameter rectangle: (umin, vmin),
+// (umax, vmin), (umax, vmax), (umin, vmax), (umin, vmin), z 0, weights 1, knots 0, 0, 0.25, 0.5,
+// 0.75, 1, 1 - the trim loop of a trimmed surface read without loops. 0; -2 for a null argument;
+// -7 without memory; the kernel's status (nothing stored).
+int HWInterfaceMakeRectangleCurve(const NkSurface *surface, stacks *context, NkCurve **out);

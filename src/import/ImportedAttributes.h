@@ -32,3 +32,12 @@ void importedCopyName(char (&field)[254], const char *text);
 // empties it; nothing for null.
 void importedFreeAttributes(PtrArray *array);
 void importedFreeLayers(PtrArray *array);
+
+// A colour component given from 0 to 100 as 0-255: (c x 255) / 100 in integers, so that 100 gives
+// 255; values outside 0-100 are held to that range.
+uint8_t importedColourFromPercent(int percent);
+// The layer name of an IGES or STEP level: "Level (" level ")".
+void importedLevelLayerName(int level, char (&field)[254]);
+// Names the layer of every record of an array of ImportedObjectAttributes after its level
+// (layerIndex); nothing for null.
+void importedNameLevelLayers(PtrArray *attributes);
