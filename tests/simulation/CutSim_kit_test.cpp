@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "simulation/sim.h"
 #include "support/kit_bridge.h"
 #include "support/tmpdir.h"
+#include "turning/TraceTurning.h"
 
 using namespace testsupport;
 
@@ -306,4 +308,72 @@ TEST_F(CutSimKit, TurnedProfileOfTheKitStockAndNoneOfAGrid) {
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(CutSimGetTurnedProfile(&origin, &normal, nullptr, &list), ST_NULL_REF);
   CutSimFreeModel(&model);
+}
+
+// The turned profile handed to the next operation is the section of the stock after the earlier
+// operation, whatever the model holds now; the model is given back as it was.
+TEST_F(CutSimKit, InProcessProfileIsTheStockAfterTheEarlierOperation) {
+  KitBar bar;
+  ASSERT_EQ(bar.status, ST_OK);
+  Stock *stock = bar.stock();
+  const double full = bar.volume();
+  ToolRef *d6 = drillRef(6), *d10 = drillRef(10);
+  Moves *h1 = hole(0, 40), *h2 = hole(0, 30);
+  Mop *op1 = drillOp(d6, h1->cls), *op2 = drillOp(d10, h2->cls);
+  StockSnapshot *s1 = nullptr, *s2 = nullptr;
+  ASSERT_EQ(stockSnapshotCreate(&s1), ST_OK);
+  ASSERT_EQ(stockSnapshotCreate(&s2), ST_OK);
+  ASSERT_EQ(simulate(stock, {op1, op2}, {s1, s2}, bar.dir.path), (std::vector<int>{ST_OK, ST_OK}));
+
+  struct Case { StockSnapshot *snapshot; double r, depth; };
+  for (const Case c : {Case{s1, 3, 20}, Case{s2, 5, 30}, Case{stock->snapshot, 0, 0}}) {
+    SCOPED_TRACE(c.r);
+    TraceList list = nullptr;
+    const Point3 origin{0, 0, 0}, normal{0, 1, 0};
+    ASSERT_EQ(stockGetInProcessProfile(&origin, &normal, stock, c.snapshot, &list), ST_OK);
+    ASSERT_NE(list, nullptr);
+    // The section's area (every loop, shoelace): the bar's rectangle less the hole's section.
+    double area = 0, maxRadius = 0;
+    for (auto *n = static_cast<TraceListNode *>(list); n; n = n->next == list ? nullptr : n->next) {
+      std::vector<TracePoint> pts;
+      const auto *first = static_cast<RingNode *>(n->trace->used);
+      for (const RingNode *r = first; r; r = r->next == first ? nullptr : r->next)
+        pts.push_back(*static_cast<const TracePoint *>(r->data));
+      double a = 0;
+      for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        a += pts[i].x * pts[i + 1].z - pts[i + 1].x * pts[i].z;
+        maxRadius = std::max(maxRadius, std::fabs(pts[i].x));
+      }
+      area += a / 2;
+      // Each loop is a profile the turning operations take.
+      Trace *copy = nullptr, *profile = nullptr;
+      ASSERT_EQ(traceCopy(n->trace, &copy), ST_OK);
+      for (RingNode *m = static_cast<RingNode *>(copy->used);;) {
+        auto *p = static_cast<TracePoint *>(m->data);
+        const double radius = p->x;
+        p->x = p->z, p->y = radius, p->z = 0;
+        m = m->next;
+        if (m == copy->used) break;
+      }
+      EXPECT_EQ(TraceTurningCreateProfile(copy, &profile), ST_OK);
+      ringFree(&profile);
+      ringFree(&copy);
+    }
+    const double h = c.r / std::tan(59 * kPi / 180);
+    const double hole = c.r > 0 ? 2 * c.r * (c.depth - h) + c.r * h : 0;
+    EXPECT_NEAR(std::fabs(area), 40 * 60 - hole, 2400 * 0.002);
+    EXPECT_NEAR(maxRadius, 20, 1e-6);
+    traceFreeList(&list);
+    // The model holds the last operation's stock again.
+    EXPECT_EQ(stock->loadedSnapshot, s2);
+    EXPECT_NEAR(full - bar.volume(), drilled(5, 30), drilled(5, 30) * 0.01);
+  }
+  stockSnapshotFree(&s1);
+  stockSnapshotFree(&s2);
+  mopFree(&op1);
+  mopFree(&op2);
+  delete h1;
+  delete h2;
+  ToolFree(&d6);
+  ToolFree(&d10);
 }

@@ -84,7 +84,7 @@ TEST(CutSimModel, StlExportWritesTheGridThroughATemporaryFile) {
   EXPECT_EQ(text.str().rfind("SOLID\n  FACET NORMAL", 0), 0u);
   EXPECT_EQ(dir.files(), std::vector<std::string>{"stock.stl"}) << "no temporary file is left";
   // A folder that does not exist: the old state stays and nothing is left behind.
-  EXPECT_NE(CutSimExportStl(0.1, stock.s, dir.at("missing/stock.stl").c_str()), ST_OK);
+  EXPECT_EQ(CutSimExportStl(0.1, stock.s, dir.at("missing/stock.stl").c_str()), ST_WRITE_FAILED);
   EXPECT_EQ(dir.files(), std::vector<std::string>{"stock.stl"});
 }
 
