@@ -185,7 +185,10 @@ int CutSimBeginOperation(int level, Stock *stock, SimStepper *stepper) {
 int CutSimCutMove(SimStepper *stepper, int last) {
   if (!stepper || !stepper->model) return ST_OK;
   CutSimModel *model = stepper->model;
-  if (!isKit(model)) return model->grid ? CutSimSweepMove(stepper) : ST_OK;
+  if (!isKit(model)) {
+    const int swept = model->grid ? CutSimSweepMove(stepper) : ST_OK;
+    return swept < 0 ? swept : ST_OK;   // the sweep answers 1 when it cut
+  }
   const Mop *op = currentMop(stepper);
   if (!model->kit || !op) return ST_OK;
   if (op->turnParams) return MWInterfaceCutTurnMove(stepper, last);
