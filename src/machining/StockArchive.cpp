@@ -246,7 +246,7 @@ int StockArchiveRead(double version, BinReader *file, Stock **out) {
     switch (modelFormOf(version)) {
       case ModelForm::GridDoubles: status = skipGrid(file, true); break;
       case ModelForm::GridFloats: status = skipGrid(file, false); break;
-      case ModelForm::SimModel: status = CutSimReadArchive(file, &stock->model); break;
+      case ModelForm::SimModel: status = CutSimReadArchiveUnits(file, stock->metric, &stock->model); break;
       case ModelForm::None: break;
     }
   }

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/ring.h"
+#include "machining/DTool.h"
+#include "machining/Tool.h"
+#include "machining/cls.h"
+#include "machining/mop.h"
 #include "core/status.h"
 #include "machining/stock.h"
 #include "simulation/GBUFF.h"
 #include "simulation/GbuffTri_Fly.h"
 #include "simulation/sim.h"
+#include "support/cls_build.h"
 #include "support/part_bytes.h"
 #include "support/tmpdir.h"
 
@@ -84,8 +90,115 @@ TEST(CutSimModel, StlExportWritesTheGridThroughATemporaryFile) {
   EXPECT_EQ(text.str().rfind("SOLID\n  FACET NORMAL", 0), 0u);
   EXPECT_EQ(dir.files(), std::vector<std::string>{"stock.stl"}) << "no temporary file is left";
   // A folder that does not exist: the old state stays and nothing is left behind.
-  EXPECT_NE(CutSimExportStl(0.1, stock.s, dir.at("missing/stock.stl").c_str()), ST_OK);
+  EXPECT_EQ(CutSimExportStl(0.1, stock.s, dir.at("missing/stock.stl").c_str()), ST_WRITE_FAILED);
   EXPECT_EQ(dir.files(), std::vector<std::string>{"stock.stl"});
 }
 
 }  // namespace
+
+namespace {
+
+ToolRef *gridDrill(double d) {
+  DrillTool *drill = nullptr;
+  EXPECT_EQ(DToolCreate("Drill", 0, d, 20, 40, 118, 0, 0, 0, 0, 0, &drill), ST_OK);
+  ToolRef *ref = nullptr;
+  EXPECT_EQ(ToolCreate(TOOL_KIND_DRILL, drill, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
+  return ref;
+}
+
+Mop *gridDrillOp(ToolRef *tool, const ClsList *cls) {
+  HoleCycleParams cycle{};
+  HoleEngRetParams engRet{};
+  ClearancePlane clearance{};
+  MopFeeds feeds{};
+  Mop *op = nullptr;
+  EXPECT_EQ(mopCreateDrill(MOP_DRILLING, "Drill", tool, &cycle, &engRet, &clearance, &feeds, nullptr, cls, &op),
+            ST_OK);
+  return op;
+}
+
+std::vector<float> heightsOf(const GBuff *g) {
+  return std::vector<float>(g->heights, g->heights + int64_t(g->countX) * g->countY);
+}
+
+}  // namespace
+
+// Two operations through the facade on a grid model: the model file written before each, every
+// move swept, a snapshot saved after each; restoring and rewinding give back each state exactly.
+TEST(CutSimModel, GridOperationsWithSnapshotsRestoreEachState) {
+  testsupport::TempDir dir;
+  OwnedStock stock;
+  const BBox box{0, 0, 0, 20, 20, 10};
+  const Point3 none{0, 0, 0};
+  const std::string modelPath = dir.at("model.bin");
+  ASSERT_EQ(stockCreate(1, STOCK_BOX, &box, &none, nullptr, nullptr, nullptr, nullptr, modelPath.c_str(), &stock.s),
+            ST_OK);
+  ASSERT_EQ(CutSimCreateModel(CUTSIM_GRID, 0, 5, dir.at("SD0.sds").c_str(), nullptr, nullptr, stock.s), ST_OK);
+  ASSERT_NE(stock.s->model, nullptr);
+  ASSERT_NE(stock.s->model->grid, nullptr);
+  const std::vector<float> top = heightsOf(stock.s->model->grid);
+
+  ToolRef *d6 = gridDrill(6), *d10 = gridDrill(10);
+  testsupport::OwnedCls l1, l2;
+  for (auto [cls, x] : {std::pair{l1.get(), 5.0}, std::pair{l2.get(), 15.0}}) {
+    ASSERT_EQ(clsAddMotionForFeedKind(FEED_TRANSFER, cls), ST_OK);
+    const Point3 over{x, x, 20}, bottom{x, x, 4};
+    ASSERT_EQ(clsAddPoint(&over, cls), ST_OK);
+    ASSERT_EQ(clsAddMotionForFeedKind(FEED_CUT, cls), ST_OK);
+    ASSERT_EQ(clsAddPoint(&bottom, cls), ST_OK);
+  }
+  Mop *op1 = gridDrillOp(d6, l1.get()), *op2 = gridDrillOp(d10, l2.get());
+  StockSnapshot *after[2] = {};
+  ASSERT_EQ(stockSnapshotCreate(&after[0]), ST_OK);
+  ASSERT_EQ(stockSnapshotCreate(&after[1]), ST_OK);
+  Ring *ring = nullptr;
+  ASSERT_EQ(ringCreate(int(sizeof(Mop *)), &ring), ST_OK);
+  ringAppend(ring, &op1);
+  ringAppend(ring, &op2);
+  SimStepper *stepper = nullptr;
+  ASSERT_EQ(simCreateStepper(ring, stock.s, 1, &stepper), ST_OK);
+  std::vector<std::vector<float>> states;
+  for (int i = 0; i < 2; ++i) {
+    int end = 0;
+    ASSERT_EQ(simStartOperation(stepper, &end), ST_OK);
+    ASSERT_EQ(end, 0);
+    ASSERT_EQ(CutSimBeginOperation(5, stock.s, stepper), ST_OK);
+    EXPECT_TRUE(std::filesystem::exists(modelPath));
+    while (stepper->operationActive) {
+      ASSERT_EQ(simNextPosition(stepper, &end), ST_OK);
+      ASSERT_EQ(CutSimCutMove(stepper, end), ST_OK);
+    }
+    const std::string path = dir.at("SD" + std::to_string(i + 1) + ".sds");
+    ASSERT_EQ(CutSimSaveSnapshot(stock.s, path.c_str(), after[i]), ST_OK);
+    states.push_back(heightsOf(stock.s->model->grid));
+    if (i == 0) {
+      ASSERT_EQ(simNextOperation(stepper), 1);
+    }
+  }
+  // Each operation lowered cells the other did not.
+  EXPECT_NE(states[0], top);
+  EXPECT_NE(states[1], states[0]);
+  ASSERT_EQ(CutSimRestoreSnapshot(after[0], stock.s), ST_OK);
+  EXPECT_EQ(heightsOf(stock.s->model->grid), states[0]);
+  ASSERT_EQ(CutSimRestoreSnapshot(after[1], stock.s), ST_OK);
+  EXPECT_EQ(heightsOf(stock.s->model->grid), states[1]);
+  ASSERT_EQ(CutSimRewind(stock.s, stepper), ST_OK);
+  EXPECT_EQ(heightsOf(stock.s->model->grid), top);
+  // Grid models give no turned profile and clear their cut marks on command.
+  TraceList list = nullptr;
+  const Point3 o{0, 0, 0}, n{0, 1, 0};
+  EXPECT_EQ(CutSimGetTurnedProfile(&o, &n, stock.s->model, &list), ST_OK);
+  EXPECT_EQ(list, nullptr);
+  stock.s->model->grid->cellFlags[0] |= GBUFF_CUT_MARK_TRANSFER;
+  CutSimClearCutMarksCommand(stock.s->model);
+  EXPECT_EQ(stock.s->model->grid->cellFlags[0] & GBUFF_CUT_MARK_TRANSFER, 0);
+
+  simFreeStepper(&stepper);
+  ringFree(&ring);
+  stockSnapshotFree(&after[0]);
+  stockSnapshotFree(&after[1]);
+  mopFree(&op1);
+  mopFree(&op2);
+  ToolFree(&d6);
+  ToolFree(&d10);
+}
