@@ -36,34 +36,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class CutSimKit : public ::testing::Test {
-protected:
-  void SetUp() override {
-    bsInitTolerances(1);
-    MWInterfaceStopKit();
-    ASSERT_EQ(MWInterfaceInit(), ST_OK);
-  }
-  void TearDown() override { MWInterfaceStopKit(); }
-};
-
-ToolRef *drillRef(double d) {
-  DrillTool *drill = nullptr;
-  EXPECT_EQ(DToolCreate("Drill", 0, d, 20, 40, 118, 0, 0, 0, 0, 0, &drill), ST_OK);
-  ToolRef *ref = nullptr;
-  EXPECT_EQ(ToolCreate(TOOL_KIND_DRILL, drill, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
-  return ref;
-}
-
-Mop *drillOp(ToolRef *tool, const ClsList *cls) {
-  HoleCycleParams cycle{};
-  HoleEngRetParams engRet{};
-  ClearancePlane clearance{};
-  MopFeeds feeds{};
-  Mop *op = nullptr;
-  EXPECT_EQ(mopCreateDrill(MOP_DRILLING, "Drill", tool, &cycle, &engRet, &clearance, &feeds, nullptr, cls, &op),
-            ST_OK);
-  return op;
-}
+class CutSimKit : public KitTest {};
 
 // A bar stock (radius 20, length 60) with a kit model made by the facade and its own snapshot
 // saved in the folder.

@@ -19,6 +19,7 @@
 #include "simulation/GbuffTri_Fly.h"
 #include "simulation/sim.h"
 #include "support/cls_build.h"
+#include "support/kit_bridge.h"
 #include "support/part_bytes.h"
 #include "support/tmpdir.h"
 
@@ -98,25 +99,6 @@ TEST(CutSimModel, StlExportWritesTheGridThroughATemporaryFile) {
 
 namespace {
 
-ToolRef *gridDrill(double d) {
-  DrillTool *drill = nullptr;
-  EXPECT_EQ(DToolCreate("Drill", 0, d, 20, 40, 118, 0, 0, 0, 0, 0, &drill), ST_OK);
-  ToolRef *ref = nullptr;
-  EXPECT_EQ(ToolCreate(TOOL_KIND_DRILL, drill, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
-  return ref;
-}
-
-Mop *gridDrillOp(ToolRef *tool, const ClsList *cls) {
-  HoleCycleParams cycle{};
-  HoleEngRetParams engRet{};
-  ClearancePlane clearance{};
-  MopFeeds feeds{};
-  Mop *op = nullptr;
-  EXPECT_EQ(mopCreateDrill(MOP_DRILLING, "Drill", tool, &cycle, &engRet, &clearance, &feeds, nullptr, cls, &op),
-            ST_OK);
-  return op;
-}
-
 std::vector<float> heightsOf(const GBuff *g) {
   return std::vector<float>(g->heights, g->heights + int64_t(g->countX) * g->countY);
 }
@@ -138,7 +120,7 @@ TEST(CutSimModel, GridOperationsWithSnapshotsRestoreEachState) {
   ASSERT_NE(stock.s->model->grid, nullptr);
   const std::vector<float> top = heightsOf(stock.s->model->grid);
 
-  ToolRef *d6 = gridDrill(6), *d10 = gridDrill(10);
+  ToolRef *d6 = testsupport::drillRef(6), *d10 = testsupport::drillRef(10);
   testsupport::OwnedCls l1, l2;
   for (auto [cls, x] : {std::pair{l1.get(), 5.0}, std::pair{l2.get(), 15.0}}) {
     ASSERT_EQ(clsAddMotionForFeedKind(FEED_TRANSFER, cls), ST_OK);
@@ -147,7 +129,7 @@ TEST(CutSimModel, GridOperationsWithSnapshotsRestoreEachState) {
     ASSERT_EQ(clsAddMotionForFeedKind(FEED_CUT, cls), ST_OK);
     ASSERT_EQ(clsAddPoint(&bottom, cls), ST_OK);
   }
-  Mop *op1 = gridDrillOp(d6, l1.get()), *op2 = gridDrillOp(d10, l2.get());
+  Mop *op1 = testsupport::drillOp(d6, l1.get()), *op2 = testsupport::drillOp(d10, l2.get());
   StockSnapshot *after[2] = {};
   ASSERT_EQ(stockSnapshotCreate(&after[0]), ST_OK);
   ASSERT_EQ(stockSnapshotCreate(&after[1]), ST_OK);

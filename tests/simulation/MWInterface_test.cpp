@@ -41,35 +41,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-class MWInterface : public ::testing::Test {
-protected:
-  void SetUp() override {
-    bsInitTolerances(1);
-    MWInterfaceStopKit();
-    ASSERT_EQ(MWInterfaceInit(), ST_OK);
-  }
-  void TearDown() override { MWInterfaceStopKit(); }
-};
-
-// A drill of diameter d, flute 20, length 40, 118-degree point.
-ToolRef *drillRef(double d) {
-  DrillTool *drill = nullptr;
-  EXPECT_EQ(DToolCreate("Drill", 0, d, 20, 40, 118, 0, 0, 0, 0, 0, &drill), ST_OK);
-  ToolRef *ref = nullptr;
-  EXPECT_EQ(ToolCreate(TOOL_KIND_DRILL, drill, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
-  return ref;
-}
-
-Mop *drillOp(ToolRef *tool, const ClsList *cls) {
-  HoleCycleParams cycle{};
-  HoleEngRetParams engRet{};
-  ClearancePlane clearance{};
-  MopFeeds feeds{};
-  Mop *op = nullptr;
-  EXPECT_EQ(mopCreateDrill(MOP_DRILLING, "Drill", tool, &cycle, &engRet, &clearance, &feeds, nullptr, cls, &op),
-            ST_OK);
-  return op;
-}
+class MWInterface : public KitTest {};
 
 int ringSize(const Ring *r) { return r ? ringCount(r) : 0; }
 

@@ -12,6 +12,7 @@
 #include "core/bs.h"
 #include "core/ring.h"
 #include "core/status.h"
+#include "machining/DTool.h"
 #include "machining/Tool.h"
 #include "machining/cls.h"
 #include "machining/mop.h"
@@ -23,6 +24,38 @@
 #include "simulation/sim.h"
 
 namespace testsupport {
+
+// Tests that run the kit: started afresh for each test, stopped after it.
+class KitTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    bsInitTolerances(1);
+    MWInterfaceStopKit();
+    ASSERT_EQ(MWInterfaceInit(), ST_OK);
+  }
+  void TearDown() override { MWInterfaceStopKit(); }
+};
+
+// A drill of diameter d, flute 20, length 40, 118-degree point.
+inline ToolRef *drillRef(double d) {
+  DrillTool *drill = nullptr;
+  EXPECT_EQ(DToolCreate("Drill", 0, d, 20, 40, 118, 0, 0, 0, 0, 0, &drill), ST_OK);
+  ToolRef *ref = nullptr;
+  EXPECT_EQ(ToolCreate(TOOL_KIND_DRILL, drill, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
+  return ref;
+}
+
+// A drilling operation of the tool over the list.
+inline Mop *drillOp(ToolRef *tool, const ClsList *cls) {
+  HoleCycleParams cycle{};
+  HoleEngRetParams engRet{};
+  ClearancePlane clearance{};
+  MopFeeds feeds{};
+  Mop *op = nullptr;
+  EXPECT_EQ(mopCreateDrill(MOP_DRILLING, "Drill", tool, &cycle, &engRet, &clearance, &feeds, nullptr, cls, &op),
+            ST_OK);
+  return op;
+}
 
 // A closed trace through the (x, z) points in XZ.
 inline Trace *xzTrace(const std::vector<std::pair<double, double>> &pts) {
