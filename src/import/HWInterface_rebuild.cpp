@@ -18,6 +18,7 @@
 #include "import/NLIBStroke.h"
 #include "import/NlibInterface.h"
 #include "import/QTREE.h"
+#include "import/nlib_kernel.h"
 #include "platform/nurbs/nlib.h"
 #include "trace/trace.h"
 #include "trace/trace_intersect.h"
@@ -33,8 +34,6 @@ constexpr double kMinClosingGap = 1e-7;
 constexpr double kGapGrowth = 10.0;
 constexpr double kDiagonalReached = 1e-14;   // the gap has grown to the parameter diagonal
 constexpr double kMinLoopArea = 1e-14;        // loops of no more area are dropped
-
-bool kernelFailed(int code) { return (code & 0xFFFF) != 0; }
 
 template <class T>
 T *pointerAt(const RingNode *node) {

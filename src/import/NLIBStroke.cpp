@@ -1,4 +1,5 @@
 #include "import/NLIBStroke.h"
+#include "import/nlib_kernel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,8 +25,6 @@ constexpr double kDegree = 0.017453292519943295;
 constexpr int kMaxSpanDepth = 40;             // halvings of one curve span at most
 constexpr double kToleranceShare = 1e-7;      // surface tolerance floor: this share of its size
 constexpr int kMaxFlatDepth = 10;             // halvings below a knot span per direction at most
-
-bool kernelFailed(int code) { return (code & 0xFFFF) != 0; }
 
 double machiningTolerance() {
   double tolerance = 0.0;

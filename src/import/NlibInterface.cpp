@@ -16,6 +16,7 @@
 #include "core/status.h"
 #include "core/tess.h"
 #include "import/NLIBStroke.h"
+#include "import/nlib_kernel.h"
 #include "trace/trace_transform.h"
 #include "trace/tracenest.h"
 
@@ -27,13 +28,6 @@ constexpr double kSpanReduction = 0.1;           // a short knot span sets the t
 constexpr int kMachiningToleranceEntry = 7;      // tolerance table entry of the machining tolerance
 constexpr const char *kCurveCheckName = "NLIBFormulateNlibCurve";
 
-// Only the low 16 bits of a kernel code count.
-bool kernelFailed(int code) { return (code & 0xFFFF) != 0; }
-
-// The kernel context of a bridge context.
-NkContext *kernelOf(const stacks *context) {
-  return context == nullptr ? nullptr : static_cast<NkContext *>(context->kernel);
-}
 
 // The record a ring node of pointer records holds.
 void *pointerOf(const RingNode *node) {

@@ -22,6 +22,7 @@
 #include "import/NLIBStroke.h"
 #include "import/NlibInterface.h"
 #include "import/QTREE.h"
+#include "import/nlib_kernel.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
 #include "trace/tracenest.h"
@@ -35,8 +36,6 @@ constexpr double kClosedGap = 1e-14;
 constexpr int kBarWidth = 100, kBarUpperBound = 5000;
 
 int g_failedStages = 0;
-
-bool kernelFailed(int code) { return (code & 0xFFFF) != 0; }
 
 void *pointerOf(const RingNode *node) {
   void *p = nullptr;
@@ -56,10 +55,6 @@ int forEachPointer(const Ring *ring, F f) {
     node = next;
   } while (node != first);
   return ST_OK;
-}
-
-NkContext *kernelOf(const stacks *context) {
-  return context == nullptr ? nullptr : static_cast<NkContext *>(context->kernel);
 }
 
 // A bridge context for one run, released with everything made in it.

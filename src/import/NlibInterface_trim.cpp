@@ -17,6 +17,7 @@
 #include "import/NLIBStroke.h"
 #include "import/NlibInterface.h"
 #include "import/QTREE.h"
+#include "import/nlib_kernel.h"
 #include "trace/trace.h"
 #include "trace/trace_transform.h"
 #include "trace/tracenest.h"
@@ -27,12 +28,6 @@ constexpr int kMaxRefineSteps = 50;         // refinement steps of one projected
 constexpr double kMidpointReach = 10.0;     // tolerances a projected midpoint may lie off its chord
 constexpr double kTouching = 1e-14;         // points closer than this coincide
 constexpr int kNewtonSteps = 30;
-
-bool kernelFailed(int code) { return (code & 0xFFFF) != 0; }
-
-NkContext *kernelOf(const stacks *context) {
-  return context == nullptr ? nullptr : static_cast<NkContext *>(context->kernel);
-}
 
 Point3 toPoint(const NkPoint &p) { return Point3{p.x, p.y, p.z}; }
 Point3 sub(const Point3 &a, const Point3 &b) { return Point3{a.x - b.x, a.y - b.y, a.z - b.z}; }

@@ -15,25 +15,12 @@
 #include "import/import_busy.h"
 #include "import/Rhino2Interface.h"
 #include "import/STLInterface.h"
+#include "import/nlib_kernel.h"
 
 namespace {
 
 // Model-space tolerance of the parameter-space curves made from the edges.
 constexpr double kProjectionTolerance = 1e-6;
-
-NkContext *kernelOf(const stacks *context) {
-  return context == nullptr ? nullptr : static_cast<NkContext *>(context->kernel);
-}
-
-bool kernelFailed(int code) { return (code & 0xFFFF) != 0; }
-
-int appendPointer(void *p, Ring **ring) {
-  if (*ring == nullptr) {
-    const int status = ringCreate(sizeof(void *), ring);
-    if (status != ST_OK) return status;
-  }
-  return ringAppend(*ring, &p);
-}
 
 // The pointers of a ring, in order.
 template <class T>

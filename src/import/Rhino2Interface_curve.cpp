@@ -12,23 +12,9 @@
 #include "import/NlibInterface.h"
 #include "import/import_busy.h"
 #include "import/Rhino2Interface.h"
+#include "import/nlib_kernel.h"
 
 namespace {
-
-NkContext *kernelOf(const stacks *context) {
-  return context == nullptr ? nullptr : static_cast<NkContext *>(context->kernel);
-}
-
-bool kernelFailed(int code) { return (code & 0xFFFF) != 0; }
-
-// Appends the pointer to *ring, made when null.
-int appendPointer(void *p, Ring **ring) {
-  if (*ring == nullptr) {
-    const int status = ringCreate(sizeof(void *), ring);
-    if (status != ST_OK) return status;
-  }
-  return ringAppend(*ring, &p);
-}
 
 NurbsCurveNode *newNode() { return static_cast<NurbsCurveNode *>(std::calloc(1, sizeof(NurbsCurveNode))); }
 

@@ -94,6 +94,19 @@ CSelectionMan *ready(CSelectionMan *selection) {
   return selection;
 }
 
+// Selects what lies inside the finished outline through the active filter into link->picks;
+// false when nothing was picked (no model, no selection, or the selection refused).
+bool selectInOutline(ModelView *view, const Trace *outline, PickerLink *link) {
+  MDataBase *db = model();
+  CSelectionMan *selection = ready(link->selection);
+  if (db == nullptr || selection == nullptr) return false;
+  const ObjectList candidates = objectsInOutline(*db, outline, selection->m_activeFilterMask);
+  ObjectList kept;
+  if (!pickerUpdateSelection(selection, view, candidates, false, &kept)) return false;
+  link->picks = kept;
+  return true;
+}
+
 }  // namespace
 
 bool pickerUpdateSelection(CSelectionMan *selection, ModelView *view, const ObjectList &candidates, bool toggle,
@@ -299,14 +312,7 @@ CWindowPicker::~CWindowPicker() { endIfActive(this); }
 void CWindowPicker::OnLButtonDown(ModelView *view, int x, int y, const Point3 &point) {
   CWindowPickInteractor::OnLButtonDown(view, x, y, point);
   if (m_corners != 0 || outlineCount(m_pOutline) != 5) return;
-  MDataBase *db = model();
-  CSelectionMan *selection = ready(m_link.selection);
-  if (db == nullptr || selection == nullptr) return;
-  const ObjectList candidates = objectsInOutline(*db, m_pOutline, selection->m_activeFilterMask);
-  ObjectList kept;
-  if (!pickerUpdateSelection(selection, view, candidates, false, &kept)) return;
-  m_link.picks = kept;
-  PickDone();
+  if (selectInOutline(view, m_pOutline, &m_link)) PickDone();
 }
 
 void CWindowPicker::SetTypeMask(int mask) {
@@ -431,14 +437,7 @@ void CPolygonPicker::OnRButtonDown(ModelView *view, int /*x*/, int /*y*/, const 
   }
   CloseOutline(view, point);
   if (outlineCount(m_pOutline) <= 2) return;
-  MDataBase *db = model();
-  CSelectionMan *selection = ready(m_link.selection);
-  if (db == nullptr || selection == nullptr) return;
-  const ObjectList candidates = objectsInOutline(*db, m_pOutline, selection->m_activeFilterMask);
-  ObjectList kept;
-  if (!pickerUpdateSelection(selection, view, candidates, false, &kept)) return;
-  m_link.picks = kept;
-  PickDone();
+  if (selectInOutline(view, m_pOutline, &m_link)) PickDone();
 }
 
 void CPolygonPicker::SetTypeMask(int mask) {
