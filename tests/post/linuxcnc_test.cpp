@@ -80,6 +80,7 @@ using testsupport::TempDir;
 
 struct ProgramRun {
   int exitCode = -1;
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;  // standard output and error
 };
 
@@ -111,6 +112,7 @@ ProgramRun run(const std::string &dir, const std::vector<std::string> &args) {
   int status = 0;
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 
@@ -334,9 +336,16 @@ void postAndJudge(const TempDir &dir, const std::string &cls, const char *defini
   std::ofstream(dir.at("tools.tbl")) << tools;
   // A missing judge fails the test: scripts/setup.sh installs it.
   ASSERT_EQ(access(kRs274, X_OK), 0) << kRs274 << " is missing: run scripts/setup.sh";
-  const ProgramRun judge = run(dir.path, {kRs274, "-t", dir.at("tools.tbl"), "-g", base + ".ngc", base + ".canon"});
+  const std::vector<std::string> judgeArgs = {kRs274, "-t", dir.at("tools.tbl"), "-g", base + ".ngc", base + ".canon"};
+  ProgramRun judge = run(dir.path, judgeArgs);
+  // The judge is an outside program: a death by a signal (seen once on a loaded machine) is not a
+  // verdict on the program, so it gets one more run; a rejection is never retried.
+  if (judge.signal != 0) {
+    std::fprintf(stderr, "rs274 ended by signal %d; running it again\n", judge.signal);
+    judge = run(dir.path, judgeArgs);
+  }
   const std::string canonText = slurp(base + ".canon");
-  ASSERT_EQ(judge.exitCode, 0) << judge.out << "\n" << nc;
+  ASSERT_EQ(judge.exitCode, 0) << "signal " << judge.signal << "\n" << judge.out << "\n" << nc;
   const Canon canon = canonOf(canonText);
   EXPECT_TRUE(canon.programEnd) << canonText;
   const std::vector<ClMove> cl = clMoves(cls);
