@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@ using nlohmann::json;
 
 constexpr size_t kMaxOutput = 256u << 20;   // converter output cap
 constexpr int kMaxDepth = 32;               // JSON nesting of the converter's form is 6
+std::atomic<int> g_timeLimit{600};          // seconds
 
 struct BadForm {
   const char *what;
@@ -236,6 +238,8 @@ int DwgConverterParseJson(const std::string &jsonText, Drawing *out, std::string
   return ST_OK;
 }
 
+void DwgConverterSetTimeLimit(int seconds) { g_timeLimit = seconds > 0 ? seconds : 600; }
+
 int DwgConverterRead(const char *path, Drawing *out, std::string *message) {
   if (path == nullptr || out == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   *out = Drawing{};
@@ -252,15 +256,16 @@ int DwgConverterRead(const char *path, Drawing *out, std::string *message) {
   struct stat st;
   if (script.empty() || stat(script.c_str(), &st) != 0)
     return failWith(out, message, ST_READ_FAILED, "The DWG converter is not installed.");
-  const NodeConverterRun run = nodeConverterRun(script, path, kMaxOutput, 0.0);
+  const NodeConverterRun run = nodeConverterRun(script, path, kMaxOutput, g_timeLimit.load());
   switch (run.result) {
     case NODE_CONVERTER_OK: break;
     case NODE_CONVERTER_NO_START:
       return failWith(out, message, ST_READ_FAILED, "The DWG converter could not be started.");
     case NODE_CONVERTER_NO_NODE:
       return failWith(out, message, ST_READ_FAILED, "Node.js is not installed: DWG drawings cannot be read.");
-    case NODE_CONVERTER_TOO_LARGE:
     case NODE_CONVERTER_TIMED_OUT:
+      return failWith(out, message, ST_READ_FAILED, "The DWG converter took too long and was stopped.");
+    case NODE_CONVERTER_TOO_LARGE:
       return failWith(out, message, ST_READ_FAILED, "The DWG converter's output is too large.");
     case NODE_CONVERTER_FAILED:
       return failWith(out, message, ST_READ_FAILED,

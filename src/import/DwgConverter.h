@@ -13,6 +13,9 @@
 int DwgConverterParseJson(const std::string &json, Drawing *out, std::string *message);
 
 // Runs the converter on the file and parses its output. 0; -8 when the file does not open; -18
-// when Node or the converter is missing, the converter fails, its output exceeds the size cap or
-// is not valid; *message says which.
+// when Node or the converter is missing, the converter fails or runs past the time limit, its
+// output exceeds the size cap or is not valid; *message says which.
 int DwgConverterRead(const char *path, Drawing *out, std::string *message);
+
+// The converter's time limit in seconds (600 unless set; 0 or less restores 600).
+void DwgConverterSetTimeLimit(int seconds);
