@@ -681,6 +681,34 @@ std::string PpgCyclesModel::Check(int id, const std::string &text) const {
   }
 }
 
+// ---- Start / End and Tool Change
+
+namespace {
+using TextSlot = PtrArray **(*)(PostDefinition *);
+
+std::string *textOf(PpgSheetModel *sheet, int id, std::initializer_list<std::pair<int, TextSlot>> slots) {
+  for (const auto &[control, slot] : slots) {
+    if (control == id) return &sheet->pages.texts[size_t(textIndexOf(slot))];
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::string *PpgStartEndModel::text(int id) {
+  return textOf(sheet_, id,
+                {{kStartUpCode, [](PostDefinition *p) { return &p->STARTUP.ProgramCode; }},
+                 {kEndCode, [](PostDefinition *p) { return &p->END.ProgramCode; }}});
+}
+
+std::string *PpgToolChangeModel::text(int id) {
+  return textOf(sheet_, id,
+                {{kFirstToolMacro, [](PostDefinition *p) { return &p->TOOLCHANGE.FirstMacro; }},
+                 {kToolChangeMacro, [](PostDefinition *p) { return &p->TOOLCHANGE.Macro; }},
+                 {kCutComLeft, [](PostDefinition *p) { return &p->TOOLCHANGE.CutComLeft; }},
+                 {kCutComRight, [](PostDefinition *p) { return &p->TOOLCHANGE.CutComRight; }},
+                 {kCutComOff, [](PostDefinition *p) { return &p->TOOLCHANGE.CutComOff; }}});
+}
+
 // ---- Variables
 
 std::string PpgListShownText(const std::string &text) {

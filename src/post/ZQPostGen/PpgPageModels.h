@@ -213,6 +213,23 @@ class PpgCyclesModel : public PpgPageModel {
   int selected_ = 0;
 };
 
+// The Start / End page: the program start and end texts.
+class PpgStartEndModel : public PpgPageModel {
+ public:
+  explicit PpgStartEndModel(PpgSheetModel *sheet) : PpgPageModel(sheet, 160) {}
+  // The text of an edit (1132 start, 1002 end); null for another id.
+  std::string *text(int id);
+};
+
+// The Tool Change page: the two-digit switch and the five macro texts.
+class PpgToolChangeModel : public PpgPageModel {
+ public:
+  explicit PpgToolChangeModel(PpgSheetModel *sheet) : PpgPageModel(sheet, 112) {}
+  PostToolChange &values() { return sheet_->pages.fields.TOOLCHANGE; }
+  // The text of a macro edit (1089, 1088, 1090, 1092, 1091); null for another id.
+  std::string *text(int id);
+};
+
 // One row of a variables list: the bracketed name and the text shown.
 using PpgListRow = std::pair<std::string, std::string>;
 

@@ -657,3 +657,43 @@ TEST_F(NumberPages, LimitsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> linesOf(const PtrArray *text) {
+  std::vector<std::string> lines;
+  for (int i = 0; text && i < text->count; ++i) lines.emplace_back(static_cast<const char *>(text->data[i]));
+  return lines;
+}
+
+}  // namespace
+
+// Each macro edit of the Start / End and Tool Change pages reaches its own record text, and no other.
+TEST_F(PagesFixture, MacroEditsReachTheirRecordTexts) {
+  PpgStartEndModel startEnd(&sheet);
+  PpgToolChangeModel toolChange(&sheet);
+  struct Case {
+    std::string *page;
+    PtrArray **record;
+  };
+  PostDefinition *p = sheet.post;
+  const Case cases[] = {
+      {startEnd.text(kStartUpCode), &p->STARTUP.ProgramCode},
+      {startEnd.text(kEndCode), &p->END.ProgramCode},
+      {toolChange.text(kFirstToolMacro), &p->TOOLCHANGE.FirstMacro},
+      {toolChange.text(kToolChangeMacro), &p->TOOLCHANGE.Macro},
+      {toolChange.text(kCutComLeft), &p->TOOLCHANGE.CutComLeft},
+      {toolChange.text(kCutComRight), &p->TOOLCHANGE.CutComRight},
+      {toolChange.text(kCutComOff), &p->TOOLCHANGE.CutComOff},
+  };
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    ASSERT_NE(cases[n].page, nullptr) << "case " << n;
+    *cases[n].page = "MACRO " + std::to_string(n) + "\r\n";
+  }
+  ASSERT_EQ(sheet.PagesToPost(), ST_OK);
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    EXPECT_EQ(linesOf(*cases[n].record), std::vector<std::string>{"MACRO " + std::to_string(n)}) << "case " << n;
+  }
+  EXPECT_EQ(startEnd.text(kFirstToolMacro), nullptr);
+  EXPECT_EQ(toolChange.text(kStartUpCode), nullptr);
+}
