@@ -385,6 +385,61 @@ TEST_F(SheetWindow, RefusedValueStopsTheSaveWithTheFocusOnIt) {
   EXPECT_EQ(slurp(path), want);
 }
 
+// Each page's limits stop a save with the framework's message, whether a validator or the page
+// itself holds the edit; the value put back lets the page go.
+TEST_F(SheetWindow, LimitsOfTheMachineArcAndRotaryPagesStopTheSave) {
+  const std::string before = slurp(path);
+  const std::string longCode(32, 'G');
+  struct Case {
+    size_t page;
+    int id;
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {2, kCwArcCode, longCode, "Enter no more than 31 characters."},
+      {3, kCcwArcCode, longCode, "Enter no more than 31 characters."},
+      {4, kHighValue, "0.05", "Please enter a number between 0.1 and 10000000."},
+      {4, kNumberScale, "abc", "Please enter a number."},
+      {5, kHighValue, "2000000", "Please enter a number between 0 and 1000000."},
+      {5, kAngularDecimals, "9", "Please enter an integer between 0 and 8."},
+      {6, kCoolantOn, longCode, "Enter no more than 31 characters."},
+      {9, kRotaryDecimals, "x", "Please enter an integer between 0 and 8."},
+      {10, kCycleCode, longCode, "Enter no more than 31 characters."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << " control " << c.id);
+    book()->SetSelection(c.page);
+    ASSERT_EQ(book()->GetSelection(), int(c.page));
+    wxTextCtrl *edit = control<wxTextCtrl>(sheet->page(c.page), c.id);
+    const wxString good = edit->GetValue();
+    edit->SetValue(wxString::FromUTF8(c.text));
+    const size_t shown = sheet->messages.size();
+    pressButton(sheet, wxID_OK);
+    ASSERT_EQ(sheet->messages.size(), shown + 1);
+    EXPECT_EQ(sheet->messages.back(), c.message);
+    EXPECT_EQ(slurp(path), before);
+    edit->SetValue(good);
+  }
+}
+
+// The trailing-zero boxes follow their decimal places as they are typed.
+TEST_F(SheetWindow, TrailingZeroBoxesFollowTheDecimalPlacesTyped) {
+  struct Case {
+    size_t page;
+    int decimals, box;
+  };
+  for (const Case c : {Case{4, kNumberDecimals, kSpindleTrailingZeros}, Case{5, kNumberDecimals, kFeedTrailingZeros},
+                       Case{5, kAngularDecimals, kAngularTrailingZeros}, Case{9, kRotaryDecimals, kRotaryTrailingZeros}}) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << " control " << c.decimals);
+    book()->SetSelection(c.page);
+    CPPGPage *page = sheet->page(c.page);
+    control<wxTextCtrl>(page, c.decimals)->SetValue("0");
+    EXPECT_FALSE(control<wxCheckBox>(page, c.box)->IsEnabled());
+    control<wxTextCtrl>(page, c.decimals)->SetValue("3");
+    EXPECT_TRUE(control<wxCheckBox>(page, c.box)->IsEnabled());
+  }
+}
+
 TEST_F(SheetWindow, CloseAsksOnlyWhenSomethingChanged) {
   struct Case {
     bool change, yes, asked, closed;
