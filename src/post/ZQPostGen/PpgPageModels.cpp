@@ -315,6 +315,12 @@ void PpgCircleModel::Default() {
   for (int p = 0; p < 3; ++p) block(p) = PpgArcBlock(p, order, values().Format);
 }
 
+void PpgCircleModel::DefaultPressed() {
+  const std::array<std::string, 3> before = {block(0), block(1), block(2)};
+  Default();
+  if (before != std::array<std::string, 3>{block(0), block(1), block(2)}) sheet_->Changed();
+}
+
 bool PpgCircleModel::IsEnabled(int id) const {
   const PostCircle &c = sheet_->pages.fields.CIRCLE;
   switch (id) {
@@ -396,6 +402,15 @@ void PpgHelixSpiralModel::Default() {
     block(0, p) = base + "K[HELIX_LEAD]";
     block(1, p) = base + "Q[SPIRAL_LEAD]";
   }
+}
+
+void PpgHelixSpiralModel::DefaultPressed() {
+  std::array<std::string, 6> before;
+  for (int n = 0; n < 6; ++n) before[size_t(n)] = block(n / 3, n % 3);
+  Default();
+  bool changed = false;
+  for (int n = 0; n < 6; ++n) changed = changed || before[size_t(n)] != block(n / 3, n % 3);
+  if (changed) sheet_->Changed();
 }
 
 std::string PpgHelixSpiralModel::Sample() {

@@ -94,6 +94,9 @@ class PpgCircleModel : public PpgPageModel {
   void SetFormat(int format);
   // Rebuilds the three blocks (not a change by itself).
   void Default();
+  // The Default button: the rebuild counts as one change when a block's text changed, so that
+  // Save and the question of Close see it.
+  void DefaultPressed();
   bool IsEnabled(int id) const override;
   std::string Sample();
   std::string Check(int id, const std::string &text) const;
@@ -121,6 +124,8 @@ class PpgHelixSpiralModel : public PpgPageModel {
   void Edited(const std::string &cw, const std::string &ccw, const std::string &blockText);
   // Rebuilds the six blocks (X, Y, Z order whatever the motion order).
   void Default();
+  // The Default button: one change when a block's text changed.
+  void DefaultPressed();
   std::string Sample();
   std::string Check(int id, const std::string &text) const;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -429,6 +430,30 @@ TEST_F(HelixSpiralPage, DefaultKeepsXYZOrderAndEndsWithTheLead) {
       EXPECT_EQ(page.block(0, p), base + "K[HELIX_LEAD]") << format << " " << p;
       EXPECT_EQ(page.block(1, p), base + "Q[SPIRAL_LEAD]") << format << " " << p;
     }
+  }
+}
+
+// A Default press that rebuilt a block is a change (else Save stays off and Close discards it
+// without asking); one that finds the blocks as they are is none.
+TEST_F(PagesFixture, DefaultPressCountsOnlyWhenABlockChanged) {
+  PpgCircleModel circle(&sheet);
+  PpgHelixSpiralModel helix(&sheet);
+  struct Case {
+    const char *page;
+    std::function<void()> clear, press;
+  };
+  const Case cases[] = {
+      {"circle", [&] { circle.block(1) = ""; }, [&] { circle.DefaultPressed(); }},
+      {"helix", [&] { helix.block(1, 2) = "typed"; }, [&] { helix.DefaultPressed(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page);
+    c.clear();
+    const int before = sheet.modified;
+    c.press();
+    EXPECT_EQ(sheet.modified, before + 1);
+    c.press();
+    EXPECT_EQ(sheet.modified, before + 1);
   }
 }
 

@@ -605,9 +605,10 @@ void CPPCircle::OnPlaneRow(int row) {
 
 void CPPCircle::OnDefault(wxCommandEvent &) {
   Commit();
-  circle_->Default();
+  circle_->DefaultPressed();
   ShowPlane();
   UpdateSample();
+  sheet_->PageChanged();
 }
 
 // ---- Helical/Spiral
@@ -670,8 +671,9 @@ void CPPHelixSpiral::OnEdited(wxCommandEvent &) {
 
 void CPPHelixSpiral::OnDefault(wxCommandEvent &) {
   Commit();
-  helix_->Default();
+  helix_->DefaultPressed();
   SelectionStep();
+  sheet_->PageChanged();
 }
 
 // ---- Spindle
