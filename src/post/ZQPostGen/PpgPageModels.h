@@ -1,7 +1,7 @@
 #pragma once
-// The General, Motion and Variables pages without their windows: enable rules, unit switch,
-// spinners, block defaults, sample output and the list rows. Each works on the values the sheet
-// holds for its page (PpgSheetModel::pages).
+// The editor's pages without their windows: enable rules, unit switch, spinners, block defaults,
+// selections, sample output and the list rows. Each works on the values the sheet holds for its
+// page (PpgSheetModel::pages).
 
 #include "post/ZQPostGen/PpgSheetModel.h"
 
