@@ -18,6 +18,7 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/filesys.h>
 #include <wx/html/helpdata.h>
 #include <wx/listctrl.h>
@@ -25,6 +26,7 @@
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -83,6 +85,9 @@ void writeFixture(const std::string &path) {
   p->MOTION.ScaleFactorX = 1.0;
   p->MOTION.NumOfDecimalPlaces = 3;
   setLines(p->MOTION.RapidBlock, {"[G_CODE][NEXT_Z]", "[NEXT_X][NEXT_Y]"});
+  p->CIRCLE.ClockwiseArcCode = "G02";
+  p->CIRCLE.CClockwiseArcCode = "G03";
+  setLines(p->CIRCLE.BlockXY, {"[CIR_PLANE]", "[G_CODE][NEXT_X][NEXT_Y][NEXT_I][NEXT_J]"});
   ASSERT_NE(ppgWriteFile(path.c_str(), p.get()), 0);
 }
 
@@ -154,7 +159,7 @@ struct SheetWindow : ::testing::Test {
   }
   CPPGPage *general() { return sheet->page(0); }
   CPPGPage *motion() { return sheet->page(1); }
-  CPPGPage *variables() { return sheet->page(2); }
+  CPPGPage *variables() { return sheet->page(11); }
   wxBookCtrlBase *book() { return sheet->GetBookCtrl(); }
   bool saveEnabled() { return sheet->FindWindow(wxID_OK)->IsEnabled(); }
 };
@@ -165,10 +170,15 @@ TEST_F(SheetWindow, ButtonsAreRelabelledAndSaveWaitsForAChange) {
   EXPECT_EQ(sheet->FindWindow(wxID_APPLY)->GetLabel(), "Close");
   EXPECT_FALSE(saveEnabled());
   EXPECT_TRUE(sheet->FindWindow(wxID_APPLY)->IsEnabled());
-  ASSERT_EQ(sheet->pageCount(), 3u);
-  EXPECT_EQ(book()->GetPageText(0), "General");
-  EXPECT_EQ(book()->GetPageText(1), "Motion");
-  EXPECT_EQ(book()->GetPageText(2), "Variables");
+  const std::vector<std::pair<wxString, int>> tabs = {
+      {"General", 107}, {"Motion", 108},      {"Circle", 159},      {"Helical/Spiral", 174},
+      {"Spindle", 109}, {"Feed Rate", 110},   {"Misc", 133},        {"Start / End", 160},
+      {"Tool Change", 112}, {"4th Axis Motion", 172}, {"Cycles", 135}, {"Variables", 136}};
+  ASSERT_EQ(sheet->pageCount(), tabs.size());
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    EXPECT_EQ(book()->GetPageText(i), tabs[i].first);
+    EXPECT_EQ(sheet->page(i)->topic(), tabs[i].second) << tabs[i].first;
+  }
   // The controls show the file's values, and the sequence rules follow them.
   EXPECT_EQ(control<wxTextCtrl>(general(), kExtension)->GetValue(), "nc");
   EXPECT_EQ(control<wxTextCtrl>(general(), kIncrement)->GetValue(), "10");
@@ -221,6 +231,113 @@ TEST_F(SheetWindow, EditsOnBothPagesAreSavedAsTheirRecord) {
   EXPECT_EQ(slurp(path), want);
 }
 
+// One edit through the controls of each of the nine machine, arc and rotary pages: the saved file
+// differs from the original in exactly those keys, and a rigid-tap text comes back when reopened.
+TEST_F(SheetWindow, OneEditOnEachOfTheNinePagesIsSavedAsExactlyThoseKeys) {
+  auto show = [&](size_t index) {
+    book()->SetSelection(index);
+    EXPECT_EQ(book()->GetSelection(), int(index));
+    return sheet->page(index);
+  };
+  CPPGPage *circle = show(2);
+  control<wxTextCtrl>(circle, kCwArcCode)->SetValue("G2");
+  EXPECT_TRUE(control<wxTextCtrl>(circle, kArcSample)->GetValue().Contains("{G2/G03}"))
+      << control<wxTextCtrl>(circle, kArcSample)->GetValue();
+
+  auto *helix = static_cast<CPPHelixSpiral *>(show(3));
+  helix->types()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  pumpUntil([&] { return static_cast<PpgHelixSpiralModel *>(helix->model())->type() == 1; }, 500);
+  ASSERT_EQ(static_cast<PpgHelixSpiralModel *>(helix->model())->type(), 1);
+  control<wxTextCtrl>(helix, kCcwArcCode)->SetValue("G3S");
+
+  control<wxTextCtrl>(show(4), kHighValue)->SetValue("4500");
+  spin(control<wxSpinButton>(show(5), kAngularScaleSpin), wxEVT_SPIN_UP);  // its up arrow subtracts
+  control<wxTextCtrl>(show(6), kCoolantMist)->SetValue("M07X");
+  control<wxTextCtrl>(show(7), kEndCode)->SetValue("M30\n%\n");
+  check(control<wxCheckBox>(show(8), kUse2DigitFormat), true);
+  spin(control<wxSpinButton>(show(9), kRotaryScaleSpin), wxEVT_SPIN_UP);
+
+  CPPGPage *cycles = show(10);
+  auto *entries = control<wxComboBox>(cycles, kCycleList);
+  ASSERT_EQ(entries->GetCount(), unsigned(kPpgCycleCount));
+  EXPECT_EQ(entries->GetSelection(), 0);
+  entries->SetSelection(8);
+  click(entries, wxEVT_COMBOBOX);
+  control<wxTextCtrl>(cycles, kCycleText)->SetValue("G84.2 X[NEXT_X]\n");
+  entries->SetSelection(3);
+  click(entries, wxEVT_COMBOBOX);
+
+  pressButton(sheet, wxID_OK);
+  EXPECT_TRUE(sheet->messages.empty());
+  EXPECT_FALSE(saveEnabled());
+  const std::string want = expectedFile(fixture, dir.at("want.spm"), [](PostDefinition *p) {
+    p->CIRCLE.ClockwiseArcCode = "G2";
+    p->HELIXSPIRAL.CClockwiseArcCodeSpiral = "G3S";
+    p->SPINDLE.HighValue = 4500;
+    p->FEEDRATE.FeedScaleFactor = std::max(p->FEEDRATE.FeedScaleFactor - 0.1, 0.1);
+    p->MISCELLANEOUS.CoolantMist = "M07X";
+    setLines(p->END.ProgramCode, {"M30", "%"});
+    p->TOOLCHANGE.Use2DigitFormat = 1;
+    p->GENERALMOTION.ScaleFactor += 1.0;
+    setLines(p->CYCLES.RigidTapClockwiseCode, {"G84.2 X[NEXT_X]"});
+  });
+  EXPECT_EQ(slurp(path), want);
+
+  // Reopened, the rigid-tap entry shows its text.
+  ScriptedSheet *again = new ScriptedSheet(&help);
+  ASSERT_TRUE(again->Create(nullptr, "again"));
+  again->model().path = path;
+  ASSERT_TRUE(again->model().LoadFile(again));
+  again->model().PostToPages();
+  again->InitSheet();
+  CPPGPage *reopened = again->page(10);
+  auto *list = control<wxComboBox>(reopened, kCycleList);
+  list->SetSelection(8);
+  click(list, wxEVT_COMBOBOX);
+  EXPECT_EQ(control<wxTextCtrl>(reopened, kCycleText)->GetValue(), "G84.2 X[NEXT_X]\n");
+  again->Destroy();
+}
+
+// The Circle page's plane list: each row shows its own block; a click where no row is takes the
+// selection away, and the plane, its block and its sample stay.
+TEST_F(SheetWindow, CirclePlaneListKeepsThePlaneWhenTheClickHitsNoRow) {
+  book()->SetSelection(2);
+  auto *circle = static_cast<CPPCircle *>(sheet->page(2));
+  auto *model = static_cast<PpgCircleModel *>(circle->model());
+  EXPECT_TRUE(saveEnabled()) << "the first showing counts as a change";
+  wxListCtrl *planes = circle->planes();
+  ASSERT_EQ(planes->GetItemCount(), 3);
+  EXPECT_EQ(planes->GetItemText(1), "Plane ZX");
+  wxTextCtrl *block = control<wxTextCtrl>(circle, kArcBlock);
+  planes->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  ASSERT_TRUE(pumpUntil([&] { return model->plane() == 1; }, 500));
+  block->SetValue("[CIR_PLANE]\n[G_CODE][NEXT_X]\n");
+  EXPECT_EQ(model->block(1), "[CIR_PLANE]\r\n[G_CODE][NEXT_X]\r\n");
+  const wxString sample = control<wxTextCtrl>(circle, kArcSample)->GetValue();
+  EXPECT_FALSE(sample.empty());
+
+  planes->SetItemState(1, 0, wxLIST_STATE_SELECTED);
+  pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(model->plane(), 1);
+  EXPECT_EQ(model->values().SwitchPlanes, 1);
+  EXPECT_EQ(planes->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+  EXPECT_EQ(block->GetValue(), "[CIR_PLANE]\n[G_CODE][NEXT_X]\n");
+  EXPECT_EQ(control<wxTextCtrl>(circle, kArcSample)->GetValue(), sample);
+
+  // Radius only: the centre choices are disabled and every plane's block is rebuilt.
+  choose(control<wxRadioButton>(circle, kFormatR));
+  EXPECT_FALSE(control<wxRadioButton>(circle, kCenterAbsolute)->IsEnabled());
+  EXPECT_EQ(model->values().Format, 2);
+  for (int plane = 0; plane < 3; ++plane) {
+    const std::string &b = model->block(plane);
+    EXPECT_NE(b.find("[NEXT_R]"), std::string::npos) << b;
+    for (const char *centre : {"[NEXT_I]", "[NEXT_J]", "[NEXT_K]"}) EXPECT_EQ(b.find(centre), std::string::npos) << b;
+  }
+  wxString shown = wxString::FromUTF8(model->block(1));
+  shown.Replace("\r\n", "\n");
+  EXPECT_EQ(block->GetValue(), shown);
+}
+
 TEST_F(SheetWindow, CancelledSaveAsByButtonEscOrCloseBoxWritesNothing) {
   const std::string before = slurp(path);
   control<wxTextCtrl>(general(), kExtension)->SetValue("abc");
@@ -268,6 +385,61 @@ TEST_F(SheetWindow, RefusedValueStopsTheSaveWithTheFocusOnIt) {
   EXPECT_EQ(slurp(path), want);
 }
 
+// Each page's limits stop a save with the framework's message, whether a validator or the page
+// itself holds the edit; the value put back lets the page go.
+TEST_F(SheetWindow, LimitsOfTheMachineArcAndRotaryPagesStopTheSave) {
+  const std::string before = slurp(path);
+  const std::string longCode(32, 'G');
+  struct Case {
+    size_t page;
+    int id;
+    std::string text, message;
+  };
+  const Case cases[] = {
+      {2, kCwArcCode, longCode, "Enter no more than 31 characters."},
+      {3, kCcwArcCode, longCode, "Enter no more than 31 characters."},
+      {4, kHighValue, "0.05", "Please enter a number between 0.1 and 10000000."},
+      {4, kNumberScale, "abc", "Please enter a number."},
+      {5, kHighValue, "2000000", "Please enter a number between 0 and 1000000."},
+      {5, kAngularDecimals, "9", "Please enter an integer between 0 and 8."},
+      {6, kCoolantOn, longCode, "Enter no more than 31 characters."},
+      {9, kRotaryDecimals, "x", "Please enter an integer between 0 and 8."},
+      {10, kCycleCode, longCode, "Enter no more than 31 characters."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << " control " << c.id);
+    book()->SetSelection(c.page);
+    ASSERT_EQ(book()->GetSelection(), int(c.page));
+    wxTextCtrl *edit = control<wxTextCtrl>(sheet->page(c.page), c.id);
+    const wxString good = edit->GetValue();
+    edit->SetValue(wxString::FromUTF8(c.text));
+    const size_t shown = sheet->messages.size();
+    pressButton(sheet, wxID_OK);
+    ASSERT_EQ(sheet->messages.size(), shown + 1);
+    EXPECT_EQ(sheet->messages.back(), c.message);
+    EXPECT_EQ(slurp(path), before);
+    edit->SetValue(good);
+  }
+}
+
+// The trailing-zero boxes follow their decimal places as they are typed.
+TEST_F(SheetWindow, TrailingZeroBoxesFollowTheDecimalPlacesTyped) {
+  struct Case {
+    size_t page;
+    int decimals, box;
+  };
+  for (const Case c : {Case{4, kNumberDecimals, kSpindleTrailingZeros}, Case{5, kNumberDecimals, kFeedTrailingZeros},
+                       Case{5, kAngularDecimals, kAngularTrailingZeros}, Case{9, kRotaryDecimals, kRotaryTrailingZeros}}) {
+    SCOPED_TRACE(testing::Message() << "page " << c.page << " control " << c.decimals);
+    book()->SetSelection(c.page);
+    CPPGPage *page = sheet->page(c.page);
+    control<wxTextCtrl>(page, c.decimals)->SetValue("0");
+    EXPECT_FALSE(control<wxCheckBox>(page, c.box)->IsEnabled());
+    control<wxTextCtrl>(page, c.decimals)->SetValue("3");
+    EXPECT_TRUE(control<wxCheckBox>(page, c.box)->IsEnabled());
+  }
+}
+
 TEST_F(SheetWindow, CloseAsksOnlyWhenSomethingChanged) {
   struct Case {
     bool change, yes, asked, closed;
@@ -299,7 +471,11 @@ TEST_F(SheetWindow, F1AndHelpAskForThePagesTopic) {
   book()->SetSelection(1);
   pressKey(sheet, WXK_F1);
   pressButton(sheet, wxID_HELP);
+  // The Circle page leaves the sheet's topic as it was; F1 still asks for its own.
   book()->SetSelection(2);
+  pressButton(sheet, wxID_HELP);
+  pressKey(sheet, WXK_F1);
+  book()->SetSelection(11);
   pressButton(sheet, wxID_HELP);
   ASSERT_NE(sheet->variablesList(), nullptr);
   pressButton(sheet->variablesList(), kListHelp);
@@ -309,13 +485,13 @@ TEST_F(SheetWindow, F1AndHelpAskForThePagesTopic) {
     EXPECT_EQ(book, sheet->model().helpFile);
     topics.push_back(topic);
   }
-  EXPECT_EQ(topics, (std::vector<int>{107, 108, 108, 136, 158, 158}));
+  EXPECT_EQ(topics, (std::vector<int>{107, 108, 108, 108, 159, 136, 158, 158}));
   EXPECT_TRUE(sheet->model().helpFile.ends_with("/Help/PPGHelp.htb")) << sheet->model().helpFile;
 }
 
 TEST_F(SheetWindow, VariablesPageShowsTheSampleValuesOfThePresentSettings) {
   control<wxTextCtrl>(general(), kExtension)->SetValue("ncx");
-  book()->SetSelection(2);
+  book()->SetSelection(11);
   wxListCtrl *list = static_cast<CPPVariable *>(variables())->list();
   ASSERT_NE(list, nullptr);
   ASSERT_GT(list->GetItemCount(), 0);

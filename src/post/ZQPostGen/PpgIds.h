@@ -171,6 +171,20 @@ inline constexpr int kDwellScale = 1145;
 inline constexpr int kDwellScaleSpin = 1050;
 inline constexpr int kOptimizeCycles = 1174;
 
+// Start / End page.
+inline constexpr int kStartEndPage = 160;
+inline constexpr int kStartUpCode = 1132;
+inline constexpr int kEndCode = 1002;
+
+// Tool Change page.
+inline constexpr int kToolChangePage = 112;
+inline constexpr int kUse2DigitFormat = 1174;
+inline constexpr int kFirstToolMacro = 1089;
+inline constexpr int kToolChangeMacro = 1088;
+inline constexpr int kCutComLeft = 1090;
+inline constexpr int kCutComRight = 1092;
+inline constexpr int kCutComOff = 1091;
+
 // Variables page and list.
 inline constexpr int kVariableList = 1001;
 inline constexpr int kListAdd = 1121;

@@ -315,6 +315,12 @@ void PpgCircleModel::Default() {
   for (int p = 0; p < 3; ++p) block(p) = PpgArcBlock(p, order, values().Format);
 }
 
+void PpgCircleModel::DefaultPressed() {
+  const std::array<std::string, 3> before = {block(0), block(1), block(2)};
+  Default();
+  if (before != std::array<std::string, 3>{block(0), block(1), block(2)}) sheet_->Changed();
+}
+
 bool PpgCircleModel::IsEnabled(int id) const {
   const PostCircle &c = sheet_->pages.fields.CIRCLE;
   switch (id) {
@@ -396,6 +402,15 @@ void PpgHelixSpiralModel::Default() {
     block(0, p) = base + "K[HELIX_LEAD]";
     block(1, p) = base + "Q[SPIRAL_LEAD]";
   }
+}
+
+void PpgHelixSpiralModel::DefaultPressed() {
+  std::array<std::string, 6> before;
+  for (int n = 0; n < 6; ++n) before[size_t(n)] = block(n / 3, n % 3);
+  Default();
+  bool changed = false;
+  for (int n = 0; n < 6; ++n) changed = changed || before[size_t(n)] != block(n / 3, n % 3);
+  if (changed) sheet_->Changed();
 }
 
 std::string PpgHelixSpiralModel::Sample() {
@@ -679,6 +694,34 @@ std::string PpgCyclesModel::Check(int id, const std::string &text) const {
     case kDwellScale: return PpgCheckReal(text, nullptr);
     default: return {};
   }
+}
+
+// ---- Start / End and Tool Change
+
+namespace {
+using TextSlot = PtrArray **(*)(PostDefinition *);
+
+std::string *textOf(PpgSheetModel *sheet, int id, std::initializer_list<std::pair<int, TextSlot>> slots) {
+  for (const auto &[control, slot] : slots) {
+    if (control == id) return &sheet->pages.texts[size_t(textIndexOf(slot))];
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::string *PpgStartEndModel::text(int id) {
+  return textOf(sheet_, id,
+                {{kStartUpCode, [](PostDefinition *p) { return &p->STARTUP.ProgramCode; }},
+                 {kEndCode, [](PostDefinition *p) { return &p->END.ProgramCode; }}});
+}
+
+std::string *PpgToolChangeModel::text(int id) {
+  return textOf(sheet_, id,
+                {{kFirstToolMacro, [](PostDefinition *p) { return &p->TOOLCHANGE.FirstMacro; }},
+                 {kToolChangeMacro, [](PostDefinition *p) { return &p->TOOLCHANGE.Macro; }},
+                 {kCutComLeft, [](PostDefinition *p) { return &p->TOOLCHANGE.CutComLeft; }},
+                 {kCutComRight, [](PostDefinition *p) { return &p->TOOLCHANGE.CutComRight; }},
+                 {kCutComOff, [](PostDefinition *p) { return &p->TOOLCHANGE.CutComOff; }}});
 }
 
 // ---- Variables

@@ -1,7 +1,7 @@
 #pragma once
-// The General, Motion and Variables pages without their windows: enable rules, unit switch,
-// spinners, block defaults, sample output and the list rows. Each works on the values the sheet
-// holds for its page (PpgSheetModel::pages).
+// The editor's pages without their windows: enable rules, unit switch, spinners, block defaults,
+// selections, sample output and the list rows. Each works on the values the sheet holds for its
+// page (PpgSheetModel::pages).
 
 #include "post/ZQPostGen/PpgSheetModel.h"
 
@@ -94,6 +94,9 @@ class PpgCircleModel : public PpgPageModel {
   void SetFormat(int format);
   // Rebuilds the three blocks (not a change by itself).
   void Default();
+  // The Default button: the rebuild counts as one change when a block's text changed, so that
+  // Save and the question of Close see it.
+  void DefaultPressed();
   bool IsEnabled(int id) const override;
   std::string Sample();
   std::string Check(int id, const std::string &text) const;
@@ -121,6 +124,8 @@ class PpgHelixSpiralModel : public PpgPageModel {
   void Edited(const std::string &cw, const std::string &ccw, const std::string &blockText);
   // Rebuilds the six blocks (X, Y, Z order whatever the motion order).
   void Default();
+  // The Default button: one change when a block's text changed.
+  void DefaultPressed();
   std::string Sample();
   std::string Check(int id, const std::string &text) const;
 
@@ -211,6 +216,23 @@ class PpgCyclesModel : public PpgPageModel {
 
  private:
   int selected_ = 0;
+};
+
+// The Start / End page: the program start and end texts.
+class PpgStartEndModel : public PpgPageModel {
+ public:
+  explicit PpgStartEndModel(PpgSheetModel *sheet) : PpgPageModel(sheet, 160) {}
+  // The text of an edit (1132 start, 1002 end); null for another id.
+  std::string *text(int id);
+};
+
+// The Tool Change page: the two-digit switch and the five macro texts.
+class PpgToolChangeModel : public PpgPageModel {
+ public:
+  explicit PpgToolChangeModel(PpgSheetModel *sheet) : PpgPageModel(sheet, 112) {}
+  PostToolChange &values() { return sheet_->pages.fields.TOOLCHANGE; }
+  // The text of a macro edit (1089, 1088, 1090, 1092, 1091); null for another id.
+  std::string *text(int id);
 };
 
 // One row of a variables list: the bracketed name and the text shown.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,30 @@ TEST_F(HelixSpiralPage, DefaultKeepsXYZOrderAndEndsWithTheLead) {
   }
 }
 
+// A Default press that rebuilt a block is a change (else Save stays off and Close discards it
+// without asking); one that finds the blocks as they are is none.
+TEST_F(PagesFixture, DefaultPressCountsOnlyWhenABlockChanged) {
+  PpgCircleModel circle(&sheet);
+  PpgHelixSpiralModel helix(&sheet);
+  struct Case {
+    const char *page;
+    std::function<void()> clear, press;
+  };
+  const Case cases[] = {
+      {"circle", [&] { circle.block(1) = ""; }, [&] { circle.DefaultPressed(); }},
+      {"helix", [&] { helix.block(1, 2) = "typed"; }, [&] { helix.DefaultPressed(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page);
+    c.clear();
+    const int before = sheet.modified;
+    c.press();
+    EXPECT_EQ(sheet.modified, before + 1);
+    c.press();
+    EXPECT_EQ(sheet.modified, before + 1);
+  }
+}
+
 using RotaryPage = PagesFixture;
 
 TEST_F(RotaryPage, DefaultsSpinnerFloorAndSamples) {
@@ -657,3 +682,43 @@ TEST_F(NumberPages, LimitsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> linesOf(const PtrArray *text) {
+  std::vector<std::string> lines;
+  for (int i = 0; text && i < text->count; ++i) lines.emplace_back(static_cast<const char *>(text->data[i]));
+  return lines;
+}
+
+}  // namespace
+
+// Each macro edit of the Start / End and Tool Change pages reaches its own record text, and no other.
+TEST_F(PagesFixture, MacroEditsReachTheirRecordTexts) {
+  PpgStartEndModel startEnd(&sheet);
+  PpgToolChangeModel toolChange(&sheet);
+  struct Case {
+    std::string *page;
+    PtrArray **record;
+  };
+  PostDefinition *p = sheet.post;
+  const Case cases[] = {
+      {startEnd.text(kStartUpCode), &p->STARTUP.ProgramCode},
+      {startEnd.text(kEndCode), &p->END.ProgramCode},
+      {toolChange.text(kFirstToolMacro), &p->TOOLCHANGE.FirstMacro},
+      {toolChange.text(kToolChangeMacro), &p->TOOLCHANGE.Macro},
+      {toolChange.text(kCutComLeft), &p->TOOLCHANGE.CutComLeft},
+      {toolChange.text(kCutComRight), &p->TOOLCHANGE.CutComRight},
+      {toolChange.text(kCutComOff), &p->TOOLCHANGE.CutComOff},
+  };
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    ASSERT_NE(cases[n].page, nullptr) << "case " << n;
+    *cases[n].page = "MACRO " + std::to_string(n) + "\r\n";
+  }
+  ASSERT_EQ(sheet.PagesToPost(), ST_OK);
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    EXPECT_EQ(linesOf(*cases[n].record), std::vector<std::string>{"MACRO " + std::to_string(n)}) << "case " << n;
+  }
+  EXPECT_EQ(startEnd.text(kFirstToolMacro), nullptr);
+  EXPECT_EQ(toolChange.text(kStartUpCode), nullptr);
+}

@@ -33,6 +33,15 @@ bool CPPGPropertySheet::Create(wxWindow *parent, const std::string &caption) {
   const std::pair<CPPGPage *, const char *> pages[] = {
       {new CPPGeneral(this, &generalModel_), "General"},
       {new CPPMotion(this, &motionModel_), "Motion"},
+      {new CPPCircle(this, &circleModel_), "Circle"},
+      {new CPPHelixSpiral(this, &helixModel_), "Helical/Spiral"},
+      {new CPPSpindle(this, &spindleModel_), "Spindle"},
+      {new CPPFeedRate(this, &feedModel_), "Feed Rate"},
+      {new CPPMiscellaneous(this, &miscModel_), "Misc"},
+      {new CPPStartEnd(this, &startEndModel_), "Start / End"},
+      {new CPPToolChange(this, &toolChangeModel_), "Tool Change"},
+      {new CPP4AxisMotion(this, &rotaryModel_), "4th Axis Motion"},
+      {new CPPCycles(this, &cyclesModel_), "Cycles"},
       {new CPPVariable(this, &variablesModel_), "Variables"}};
   bool loaded = true;
   for (const auto &[page, title] : pages) {

@@ -1,6 +1,6 @@
 #pragma once
-// The post definition editor sheet: General, Motion and Variables pages over PpgSheetModel, the
-// buttons Save, Save As... and Close, the floating variables list and the help book.
+// The post definition editor sheet: its twelve pages over PpgSheetModel, the buttons Save,
+// Save As... and Close, the floating variables list and the help book.
 
 #include "post/ZQPostGen/PpgPageModels.h"
 #include "post/ZQPostGen/PpgSheetModel.h"
@@ -71,6 +71,15 @@ class CPPGPropertySheet : public wxPropertySheetDialog, public PpgSheetUi {
   PpgSheetModel model_;
   PpgGeneralModel generalModel_{&model_};
   PpgMotionModel motionModel_{&model_};
+  PpgCircleModel circleModel_{&model_};
+  PpgHelixSpiralModel helixModel_{&model_};
+  PpgSpindleModel spindleModel_{&model_};
+  PpgFeedRateModel feedModel_{&model_};
+  PpgMiscModel miscModel_{&model_};
+  PpgStartEndModel startEndModel_{&model_};
+  PpgToolChangeModel toolChangeModel_{&model_};
+  PpgRotaryModel rotaryModel_{&model_};
+  PpgCyclesModel cyclesModel_{&model_};
   PpgVariablesModel variablesModel_{&model_};
   std::vector<CPPGPage *> pages_;
   std::unique_ptr<PpgHelpViewer> help_;
