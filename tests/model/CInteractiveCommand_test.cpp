@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -383,6 +384,48 @@ TEST(CommandLifetime, ReplaceAndCommitSequencesFreeEverything) {
   EXPECT_EQ(c->GetRecordCount(), 2);
   EXPECT_EQ(doc.active(), nullptr);
   doc.start();   // left running: the document cancels it at the end
+}
+
+TEST(CommandCommit, OperationsFollowReplacedOrRemovedCurves) {
+  const struct {
+    const char *name;
+    bool replace;
+    bool nothing;
+    bool keptByOperation;   // the used curve's trace is still in the operation
+    bool newInOperation;
+  } cases[] = {
+      {"replace", true, false, false, true},
+      {"remove", false, false, false, false},
+      {"nothing to commit", true, true, true, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    WalkDocument doc;
+    MCurve *used = doc.addLine(0, 0, 5, 0);
+    doc.host.operations = {{used->GetTrace()}};
+    WalkCommand *command = doc.start();
+    auto *replacement = new MCurve(lineTrace(0, 1, 5, 1), &doc.db);
+    if (!c.nothing) {
+      command->m_deletedCurves = {used};
+      command->m_addedCurves = {replacement};
+    }
+    command->FinishWithOperations(c.replace);
+    const auto &regions = doc.host.operations[0];
+    EXPECT_EQ(std::count(regions.begin(), regions.end(), used->GetTrace()), c.keptByOperation ? 1 : 0);
+    EXPECT_EQ(std::count(regions.begin(), regions.end(), replacement->GetTrace()), c.newInOperation ? 1 : 0);
+    EXPECT_EQ(command->GetState(), COMMAND_STATE_FINISHED);
+    EXPECT_EQ(onList(doc.history.GetDone(), command), !c.nothing);
+    EXPECT_EQ(onList(doc.history.GetFinished(), command), c.nothing);
+    if (c.nothing) {
+      delete replacement;
+      continue;
+    }
+    EXPECT_TRUE(doc.db.m_curveTrash.Contains(used));
+    EXPECT_EQ(doc.db.m_curveHighlight.lists[2], (ObjectList{replacement})) << "added curves are drawn";
+    EXPECT_EQ(doc.db.m_curveHighlight.lists[0], (ObjectList{used})) << "deleted curves are erased";
+    EXPECT_TRUE(command->m_addedCurves.empty() && command->m_deletedCurves.empty()) << "lists cleared";
+    expectInvariant(doc.db);
+  }
 }
 
 }  // namespace

@@ -128,73 +128,80 @@ struct MeasureDocument : CommandDocument {
 
 using Script = std::function<void(MeasureDocument &)>;
 
+// Each text with "%U" standing for the units word; every case runs in a millimetre and an inch
+// document.
 TEST(MeasureCommand, ResultsInTheInputLineInBothUnits) {
   const struct {
     const char *name;
     int id;
-    bool millimetre;
     Script input;
     std::string text;
   } cases[] = {
-      {"vertex", ID_MEASURE_VERTEX, true, [](MeasureDocument &d) { d.click(1.5, 2.25); },
+      {"vertex", ID_MEASURE_VERTEX, [](MeasureDocument &d) { d.click(1.5, 2.25); },
        "Vertex: {1.500000,2.250000,0.000000}"},
-      {"vertex ignores typing", ID_MEASURE_VERTEX, false,
+      {"vertex ignores typing", ID_MEASURE_VERTEX,
        [](MeasureDocument &d) {
          d.typePoint(9, 9, 9);
          d.click(-1, 0.5);
        },
        "Vertex: {-1.000000,0.500000,0.000000}"},
-      {"distance in millimetres", ID_MEASURE_DISTANCE, true,
+      {"distance typed", ID_MEASURE_DISTANCE,
        [](MeasureDocument &d) {
          d.typePoint(0, 0, 0);
          d.typePoint(3, 4, 12);
        },
-       "D: 13.000000 mm, Dz: 12.000000 mm; {0.000000,0.000000,0.000000} - {3.000000,4.000000,12.000000} "},
-      {"distance in inches, picked", ID_MEASURE_DISTANCE, false,
+       "D: 13.000000 %U, Dz: 12.000000 %U; {0.000000,0.000000,0.000000} - {3.000000,4.000000,12.000000} "},
+      {"distance picked", ID_MEASURE_DISTANCE,
        [](MeasureDocument &d) {
          d.click(1, 1);
          d.click(4, 5);
        },
-       "D: 5.000000 in, Dz: 0.000000 in; {1.000000,1.000000,0.000000} - {4.000000,5.000000,0.000000} "},
-      {"three-point radius", ID_MEASURE_3_POINT_RADIUS, false,
+       "D: 5.000000 %U, Dz: 0.000000 %U; {1.000000,1.000000,0.000000} - {4.000000,5.000000,0.000000} "},
+      {"three-point radius", ID_MEASURE_3_POINT_RADIUS,
        [](MeasureDocument &d) {
          d.typePoint(3, 0, 1);
          d.typePoint(1, 2, 1);
          d.typePoint(-1, 0, 1);
        },
-       "Arc Diameter: 4.000000 in, Center: {1.000000,0.000000,1.000000}"},
-      {"angle", ID_MEASURE_ANGLE, true,
+       "Arc Diameter: 4.000000 %U, Center: {1.000000,0.000000,1.000000}"},
+      {"angle", ID_MEASURE_ANGLE,
        [](MeasureDocument &d) {
          d.typePoint(1, 0, 0);
          d.typePoint(2, 0, 0);
          d.typePoint(1, 1, 0);
        },
        "Angle: 90.000000 deg"},
-      {"arc radius of a picked open arc", ID_MEASURE_ARC_RADIUS, true,
+      {"arc radius of a picked open arc", ID_MEASURE_ARC_RADIUS,
        [](MeasureDocument &d) {
          d.addCurve(arcTrace(5, 5, 2));
          d.click(5, 7);
        },
-       "Arc Diameter: 4.000000 mm, Center: {5.000000,5.000000,0.000000}"},
+       "Arc Diameter: 4.000000 %U, Center: {5.000000,5.000000,0.000000}"},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    MeasureDocument doc;
-    doc.context.millimetre = c.millimetre;
-    doc.addLine(-20, -20, -19, -20);
-    ASSERT_TRUE(doc.target.OnCommand(c.id));
-    CInteractiveCommand *command = doc.active();
-    ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->m_commandId, c.id);
-    EXPECT_TRUE(doc.target.IsChecked(c.id));
-    c.input(doc);
-    EXPECT_EQ(doc.bar.input, c.text);
-    EXPECT_EQ(command->GetState(), COMMAND_STATE_FINISHED);
-    EXPECT_EQ(command->Step(0).label, " ");
-    EXPECT_EQ(doc.bar.history.back(), "Select geometry");
-    EXPECT_EQ(command->GetRecordCount(), 0) << "measuring records nothing";
-    EXPECT_TRUE(doc.history.GetDone().empty());
-    EXPECT_FALSE(doc.target.IsChecked(c.id));
+  for (const bool millimetre : {true, false}) {
+    for (const auto &c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (millimetre ? " (mm)" : " (in)"));
+      std::string expected = c.text;
+      for (size_t at = expected.find("%U"); at != std::string::npos; at = expected.find("%U")) {
+        expected.replace(at, 2, millimetre ? "mm" : "in");
+      }
+      MeasureDocument doc;
+      doc.context.millimetre = millimetre;
+      doc.addLine(-20, -20, -19, -20);
+      ASSERT_TRUE(doc.target.OnCommand(c.id));
+      CInteractiveCommand *command = doc.active();
+      ASSERT_NE(command, nullptr);
+      EXPECT_EQ(command->m_commandId, c.id);
+      EXPECT_TRUE(doc.target.IsChecked(c.id));
+      c.input(doc);
+      EXPECT_EQ(doc.bar.input, expected);
+      EXPECT_EQ(command->GetState(), COMMAND_STATE_FINISHED);
+      EXPECT_EQ(command->Step(0).label, " ");
+      EXPECT_EQ(doc.bar.history.back(), "Select geometry");
+      EXPECT_EQ(command->GetRecordCount(), 0) << "measuring records nothing";
+      EXPECT_TRUE(doc.history.GetDone().empty());
+      EXPECT_FALSE(doc.target.IsChecked(c.id));
+    }
   }
 }
 
