@@ -77,6 +77,15 @@ void CInteractiveCommand::Restart() {
   if (CSelectionMan *selection = m_context->selection) {
     if (selection->m_initialised == 0) selection->Init();
     selection->m_activeFilterMask = selection->m_typeMask;
+    // A command waiting for its object pick does not hold the frame's slot (the picker does), so
+    // the replacement below would only cancel the picker: end the waiting command itself.
+    auto *waiting = dynamic_cast<CInteractiveCommand *>(selection->m_pRemembered);
+    if (waiting != nullptr && waiting != m_context->frame->GetActive() &&
+        (waiting->m_state == COMMAND_STATE_STARTED || waiting->m_state == COMMAND_STATE_INPUT ||
+         waiting->m_state == COMMAND_STATE_APPLIED)) {
+      selection->m_pRemembered = nullptr;
+      waiting->Cancel();
+    }
   }
   m_context->frame->ReplaceActiveCommand(this);
   m_context->bar->ClearInput();

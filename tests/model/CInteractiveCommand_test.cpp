@@ -386,6 +386,29 @@ TEST(CommandLifetime, ReplaceAndCommitSequencesFreeEverything) {
   doc.start();   // left running: the document cancels it at the end
 }
 
+TEST(CommandLifetime, ANewCommandEndsOneThatWaitsForItsPick) {
+  WalkDocument doc;
+  doc.addLine(0, 10, 8, 10);
+  WalkCommand *waiting = doc.start();
+  waiting->Step(1).selectionMode = PICK_TOGGLE;   // picks go on until the right button
+  doc.click(4, 3);
+  doc.click(4, 10);
+  ASSERT_EQ(doc.slot.GetActive(), doc.selection.RequesterPicker(0)) << "the picker holds the slot";
+
+  const size_t before = doc.bar.history.size();
+  WalkCommand *next = doc.start();
+  EXPECT_EQ(doc.active(), next);
+  EXPECT_EQ(waiting->GetState(), COMMAND_STATE_FINISHED);
+  EXPECT_TRUE(onList(doc.history.GetFinished(), waiting));
+  EXPECT_EQ(doc.bar.since(before).front(), "Walk :: Command terminated");
+  doc.history.DeleteFinished();
+  EXPECT_EQ(doc.active(), next);
+  doc.click(4, 3);
+  doc.click(4, 10);   // the new command's pick comes back to it, not to the deleted one
+  EXPECT_EQ(doc.active(), next);
+  EXPECT_EQ(next->GetCurrentStep(), 2);
+}
+
 TEST(CommandCommit, OperationsFollowReplacedOrRemovedCurves) {
   const struct {
     const char *name;
