@@ -68,7 +68,8 @@ public:
   int GetRecallKind() const { return m_recallKind; }
   void SetMeasureFactory(MeasureFactory factory) { m_measureFactory = std::move(factory); }
   // The model whose trashed objects the records point at: when the history frees commands, the
-  // trashed objects no remaining record refers to are destroyed. Null: nothing is destroyed.
+  // trashed objects no remaining record refers to are destroyed. Null: nothing is destroyed. The
+  // model must outlive the history.
   void SetDataBase(MDataBase *db) { m_db = db; }
 
   bool IsUndoAvailable() const { return m_undoAvailable; }
