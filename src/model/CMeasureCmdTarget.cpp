@@ -235,7 +235,7 @@ bool CMeasureCommand::TakePoint(int event, Point3 *out) {
 
 void CMeasureCommand::ShowMeasure(const std::string &text) {
   Context()->bar->SetInputText(text);
-  m_steps[0].label = " ";
+  m_steps[0].label.assign(1, ' ');   // a blank
   Advance();
 }
 
