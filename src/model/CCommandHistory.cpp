@@ -1,6 +1,9 @@
 #include "model/CCommandHistory.h"
 
 #include <algorithm>
+#include <unordered_set>
+
+#include "model/MDataBase.h"
 
 namespace {
 
@@ -8,19 +11,47 @@ bool holds(const std::vector<CUndoStep *> &list, const CUndoStep *command) {
   return std::find(list.begin(), list.end(), command) != list.end();
 }
 
-void freeAll(std::vector<CUndoStep *> *list) {
-  std::vector<CUndoStep *> commands;
-  commands.swap(*list);
-  for (CUndoStep *command : commands)
-    delete command;
+// The objects the records of the commands point at, each once.
+void collectRecorded(const std::vector<CUndoStep *> &commands, std::unordered_set<MObject *> *out,
+                     ObjectList *order) {
+  for (const CUndoStep *command : commands) {
+    for (int i = 0; i < command->GetRecordCount(); ++i) {
+      const CUndoRecord *record = command->GetRecord(i);
+      for (const ObjectList *list : {&record->m_added, &record->m_deleted, &record->m_changed}) {
+        for (MObject *object : *list) {
+          if (out->insert(object).second && order != nullptr)
+            order->push_back(object);
+        }
+      }
+    }
+  }
 }
 
 } // namespace
 
 CCommandHistory::~CCommandHistory() {
-  freeAll(&m_done);
-  freeAll(&m_undone);
-  freeAll(&m_finished);
+  FreeCommands(&m_done);
+  FreeCommands(&m_undone);
+  FreeCommands(&m_finished);
+}
+
+void CCommandHistory::FreeCommands(std::vector<CUndoStep *> *list) {
+  std::vector<CUndoStep *> commands;
+  commands.swap(*list);
+  std::unordered_set<MObject *> freed;
+  ObjectList candidates;
+  if (m_db != nullptr)
+    collectRecorded(commands, &freed, &candidates);
+  for (CUndoStep *command : commands)
+    delete command;
+  if (candidates.empty())
+    return;
+  std::unordered_set<MObject *> kept;
+  collectRecorded(m_done, &kept, nullptr);
+  collectRecorded(m_undone, &kept, nullptr);
+  collectRecorded(m_finished, &kept, nullptr);
+  std::erase_if(candidates, [&kept](MObject *object) { return kept.count(object) != 0; });
+  m_db->DestroyTrashed(candidates);
 }
 
 void CCommandHistory::ResetRecall() {
@@ -79,12 +110,12 @@ bool CCommandHistory::Redo() {
 }
 
 void CCommandHistory::ClearDone() {
-  freeAll(&m_done);
+  FreeCommands(&m_done);
   m_undoAvailable = false;
 }
 
 void CCommandHistory::ClearUndone() {
-  freeAll(&m_undone);
+  FreeCommands(&m_undone);
   m_redoAvailable = false;
 }
 
@@ -94,7 +125,7 @@ void CCommandHistory::AddFinished(CUndoStep *command) {
   m_finished.push_back(command);
 }
 
-void CCommandHistory::DeleteFinished() { freeAll(&m_finished); }
+void CCommandHistory::DeleteFinished() { FreeCommands(&m_finished); }
 
 bool CCommandHistory::IsMeasureRecall() const {
   return m_recallKind >= RECALL_MEASURE_VERTEX && m_recallKind <= RECALL_MEASURE_ANGLE;

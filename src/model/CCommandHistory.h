@@ -67,6 +67,10 @@ public:
   void SetRecallKind(int kind) { m_recallKind = kind; }
   int GetRecallKind() const { return m_recallKind; }
   void SetMeasureFactory(MeasureFactory factory) { m_measureFactory = std::move(factory); }
+  // The model whose trashed objects the records point at: when the history frees commands, the
+  // trashed objects no remaining record refers to are destroyed. Null: nothing is destroyed. The
+  // model must outlive the history.
+  void SetDataBase(MDataBase *db) { m_db = db; }
 
   bool IsUndoAvailable() const { return m_undoAvailable; }
   bool IsRedoAvailable() const { return m_redoAvailable; }
@@ -76,6 +80,9 @@ public:
   const std::vector<CUndoStep *> &GetFinished() const { return m_finished; }
 
 private:
+  // Frees the commands of the list, then the trashed objects only they referred to.
+  void FreeCommands(std::vector<CUndoStep *> *list);
+
   std::vector<CUndoStep *> m_done;
   std::vector<CUndoStep *> m_undone;
   bool m_redoAvailable = false;
@@ -84,4 +91,5 @@ private:
   int m_commandCount = 0;
   std::vector<CUndoStep *> m_finished;
   MeasureFactory m_measureFactory;
+  MDataBase *m_db = nullptr;
 };

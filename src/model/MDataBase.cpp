@@ -594,6 +594,19 @@ void MDataBase::DestroyObjects(int mask, CModelObjectList &list, bool force) {
   }
 }
 
+void MDataBase::DestroyTrashed(const ObjectList &list) {
+  for (MObject *object : list) {
+    CModelObjectList *model = m_curveTrash.Contains(object)     ? &m_curves
+                              : m_surfaceTrash.Contains(object) ? &m_surfaces
+                                                                : nullptr;
+    if (model == nullptr || !Passes(object, false)) continue;
+    (model == &m_curves ? m_curveTrash : m_surfaceTrash).Remove(object);
+    model->Remove(object);
+    if (model == &m_curves) DropIntersections(static_cast<MCurve *>(object));
+    delete object;
+  }
+}
+
 void MDataBase::FreeDetachedObjects(const ObjectList &list) {
   for (MObject *object : list) {
     if (auto *g = dynamic_cast<MGraphic *>(object)) {

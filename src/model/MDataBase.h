@@ -184,6 +184,9 @@ public:
   // Deletes the objects of the list whose list state shares a bit with the mask (and that pass
   // the check) and takes them out of the list.
   void DestroyObjects(int mask, CModelObjectList &list, bool force);
+  // Deletes the objects of the list that lie in a trash list of this database and that no
+  // operation uses; any other object of the list is left alone.
+  void DestroyTrashed(const ObjectList &list);
   // Deletes the objects after detaching their engine records (owned elsewhere now).
   static void FreeDetachedObjects(const ObjectList &list);
   static void CloneList(const ObjectList &list, ObjectList *out);
