@@ -135,3 +135,11 @@ int pathTrimPassEnds(double tolerance, SegmentProjector *projector, ElemArray *p
 int pathClampPassZ(double bottomZ, ElemArray *points);
 // Drops the points within `tolerance` of the chord over them (ProjPoint arrays).
 int pathThinPoints(double tolerance, ElemArray *points);
+
+// ---------------------------------------------------------------------------------------------
+// 3-axis pocketing (MopType 30): inside the regions with line (pattern 0), offset (1) or 3D
+// pocket passes (3) that follow the part; another pattern makes no passes. `scanStep` is the
+// sampling distance of the 3D pocket passes. -2 for missing inputs or no region, -33, -20, -19
+// when no pass was made; the list is emptied on failure.
+int path3AxisPocketing(const Stock *stock, Proj *proj, double scanStep, const MillCutParams *cut,
+                       MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, ClsList *list);
