@@ -30,6 +30,7 @@
 #include "machining/clsfile.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
+#include "milling/Path2.h"
 #include "milling/path.h"
 #include "milling/proj.h"
 
@@ -59,8 +60,20 @@ int runParallelFinishing(MillRunInputs *in) {
                                in->mop->clearance, in->regions, in->cls);
 }
 
+int runEngraving(MillRunInputs *in) {
+  return Path2Engraving(in->stock, in->part, nullptr, in->mop->tool, &in->mop->millParams->cut,
+                        &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
+}
+
+int run3AxisPocketing(MillRunInputs *in) {
+  return path3AxisPocketing(in->stock, in->proj, 1.0, &in->mop->millParams->cut, &in->mop->millParams->engRet,
+                            in->mop->clearance, in->regions, in->cls);
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
+    {40, runEngraving},
+    {30, run3AxisPocketing},
     {-1, nullptr},
 };
 
