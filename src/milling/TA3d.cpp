@@ -37,6 +37,33 @@ double signedArea(const Trace *t) {
   return orientation < 0 ? -std::fabs(area) : std::fabs(area);
 }
 
+std::vector<Trace *> tracesIn(TraceList list) {
+  std::vector<Trace *> out;
+  for (TraceListNode *node : bslistRecords<TraceListNode>(list))
+    if (node->trace) out.push_back(node->trace);
+  return out;
+}
+
+// Every point of the trace at the height of the tool tip over its XY (points without contact
+// keep theirs).
+int dropPoints(SegmentProjector *projector, Trace *trace) {
+  if (!projector) return ST_OK;
+  for (int i = 0; i < ringCount(trace); ++i) {
+    auto *p = static_cast<TracePoint *>(ringGetAt(trace, i));
+    const Point3 at{p->x, p->y, p->z};
+    // A segment of no length files no entities: a short one through the point.
+    const Point3 beyond{p->x + 1e-3, p->y, p->z};
+    int status = projSetSegment(&at, &beyond, projector);
+    if (status == ST_OK) status = projCollectSegmentEntities(projector);
+    ProjPoint point{};
+    point.query = at;
+    if (status == ST_OK) status = projDropAtPoint(projector, &point);
+    if (status != ST_OK) return status;
+    if (point.flags & PROJ_POINT_CONTACT) p->z = point.tip.z;
+  }
+  return ST_OK;
+}
+
 struct OffsetWork {
   double stepover, sampling, tolerance;
   SegmentProjector *projector;
@@ -251,6 +278,12 @@ int TA3dOffsetStep(double stepover, double sampling, double tolerance, SegmentPr
   for (TraceListNode *node : bslistRecords<TraceListNode>(results)) {
     if (status != ST_OK) break;
     if (node->trace && ringCount(node->trace) >= 4) status = traceReduce(&node->trace);
+  }
+  // Splitting and reducing place points between tool tips, where the part may rise above the
+  // straight line: every point is dropped onto the part again.
+  for (Trace *t : tracesIn(results)) {
+    if (status != ST_OK) break;
+    status = dropPoints(projector, t);
   }
   if (status == ST_OK && results) status = traceListSimplify(tolerance, nullptr, nullptr, &results);
   if (status != ST_OK) {

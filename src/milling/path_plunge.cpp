@@ -86,8 +86,9 @@ int pathSamplePass(const Trace *pass, double stepover, SegmentProjector *project
   };
   int status = ST_OK;
   if (pts.size() == 1) {
-    const Point3 a = pts[0];
-    if ((status = projSetSegment(&a, &a, projector)) == ST_OK &&
+    // A segment of no length files no entities: a short one from the point.
+    const Point3 a = pts[0], beyond{a.x + 1e-3, a.y, a.z};
+    if ((status = projSetSegment(&a, &beyond, projector)) == ST_OK &&
         (status = projCollectSegmentEntities(projector)) == ST_OK)
       status = drop(a);
     return status;

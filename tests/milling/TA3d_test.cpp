@@ -30,6 +30,19 @@ std::vector<testsupport::Triangle3> bowl() {
   });
 }
 
+// Every motion record of the list names a motion type.
+void expectKnownMotions(const ClsList *list) {
+  auto *head = static_cast<const ClsRecord *>(list->records);
+  if (!head) return;
+  const ClsRecord *r = head;
+  do {
+    if (r->type == CLS_MOTION) {
+      EXPECT_GE(r->motion, int(MOTION_PLUNGE)) << "motion record of type " << r->motion;
+    }
+    r = r->next;
+  } while (r != head);
+}
+
 TEST(path3AxisPocketing, PocketPassesOverABowlStayInsideAndClearThePart) {
   bsInitTolerances(1);
   const struct Case {
@@ -62,6 +75,7 @@ TEST(path3AxisPocketing, PocketPassesOverABowlStayInsideAndClearThePart) {
     EXPECT_LT(lowest, 0.5);
     testsupport::PartJudge judge(job.triangles, *job.tool);
     testsupport::expectNoGouge(judge, moves, 0.25, 0.02);
+    expectKnownMotions(job.list);
   }
 }
 
@@ -153,6 +167,31 @@ TEST(TA3dPocketNode, OffsetsShrinkAlongThePartAndSplitWhenTheyPinch) {
   EXPECT_EQ(TA3dPocketNodes(job.proj, 1.0, 0, 1e-7, 0.005, &node), ST_OK);
   EXPECT_EQ(node.subTree, nullptr);
   EXPECT_EQ(TA3dPocketNode(job.proj, 1.0, 0, 2.0, 0.005, nullptr, &node.subTree), ST_BAD_ARGS);
+}
+
+TEST(TA3dPocketNode, LoopsLieOnTheBowl) {
+  bsInitTolerances(1);
+  testsupport::MillJob job(bowl(), 4.0, 2.0, 0.01, 2.0);
+  testsupport::OwnedList region({testsupport::rectOf(7, 7, 33, 33)});
+  TraceNest node{};
+  node.next = node.prev = &node;
+  node.trace = region.trace();
+  ASSERT_EQ(TA3dPocketNodes(job.proj, 1.0, 0, 2.0, 0.005, &node), ST_OK);
+  std::vector<Trace *> loops;
+  collect(node.subTree, &loops);
+  ASSERT_GT(loops.size(), 5u);
+  testsupport::PartJudge judge(job.triangles, *job.tool);
+  for (Trace *loop : loops) {
+    std::vector<testsupport::PathMove> moves;
+    for (const auto &p : testsupport::pointsOf(loop)) {
+      moves.push_back({MOTION_CUT, Point3{p.x, p.y, p.z}});
+      // On the part: not into it, and not floating above it (lowered a little it would cut).
+      EXPECT_LE(judge.depth(Point3{p.x, p.y, p.z}), 0.02) << p.x << " " << p.y << " " << p.z;
+      EXPECT_GT(judge.depth(Point3{p.x, p.y, p.z - 0.05}), 0.0) << p.x << " " << p.y << " " << p.z;
+    }
+    testsupport::expectNoGouge(judge, moves, 0.25, 0.02);
+  }
+  traceFreeTree(&node.subTree);
 }
 
 TEST(TA3dWalkOnPart, StepsAlongTheSlopeNotThePlane) {
