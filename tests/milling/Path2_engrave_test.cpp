@@ -192,6 +192,30 @@ TEST(Path2Engraving, ToConditionCarvesTheStrokeToTheToolsWidth) {
   }
 }
 
+TEST(Path2Engraving, ToConditionWithAFlatToolCutsTheOffsetAtEveryLevel) {
+  // A flat end mill of radius 2 in a 40 x 20 area, three levels, no medial axis: at every level
+  // the tool centre runs round the area 2 inside its boundary and never nearer to it.
+  EngraveJob job(testsupport::standardMillTool(4.0, 0.0));
+  job.depth(3, 1);
+  job.toCondition(1, 0);
+  testsupport::OwnedList regions({testsupport::rectOf(0, 0, 40, 20)});
+  ASSERT_EQ(job.run(regions.list), ST_OK);
+  std::vector<double> levels;
+  int onOffset = 0;
+  for (const auto &m : cuts(job.list)) {
+    const double d = insideDistance(m.p.x, m.p.y, 40, 20);
+    EXPECT_GE(d, 2.0 - 0.02) << "at " << m.p.x << " " << m.p.y << " " << m.p.z;
+    if (std::fabs(d - 2.0) < 0.02) ++onOffset;
+    if (std::find_if(levels.begin(), levels.end(), [&](double z) { return std::fabs(z - m.p.z) < 1e-6; }) ==
+        levels.end())
+      levels.push_back(m.p.z);
+  }
+  std::sort(levels.begin(), levels.end());
+  ASSERT_EQ(levels.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(levels[i], -3.0 + i, 1e-6);
+  EXPECT_GE(onOffset, 12);
+}
+
 TEST(Path2Engraving, RefusesMissingInputsAndEmptiesTheList) {
   EngraveJob job(testsupport::standardMillTool(1.0, 0.0));
   testsupport::OwnedList regions({{{0, 0, 0}, {10, 0, 0}}});
