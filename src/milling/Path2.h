@@ -166,3 +166,25 @@ int Path2BuildRegionGroups(int perRegion, TraceList *regions, BsList *root);
 int Path2GetWallPassCounts(int finishFinalOnly, int lastLevel, double roughWidth, double roughStep,
                            double finishWidth, double finishStep, int *roughCount, double *roughStepOut,
                            int *finishCount, double *finishStepOut);
+
+// ---------------------------------------------------------------------------------------------
+// Engraving (MopType 40). Cut control 0 runs the tool centre along the curves level by level,
+// every level the other way round; cut control 1 cuts the areas the curves enclose with the tool's
+// width (offsets of the areas by the tool through the Voronoi diagram, with the medial axis when
+// V-cutting is on), the passes dropped onto a flat model of the areas. -2 for missing inputs, no
+// region or a tool that is neither a milling nor a drilling tool; -33 for a machining tolerance
+// below 1e-6; -20 on abort; else the failure of a step; the list is emptied on failure.
+struct ToolRef;
+struct ProjPoint;
+struct Ring;
+int Path2Engraving(const Stock *stock, const GeomSet *part, const CurveSet *curves, const ToolRef *tool,
+                   MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions,
+                   ClsList *list);
+// The flat model of the areas at the top height (with side 1 inside a frame of twice the tool's
+// reach round the regions' box) as meshes of *model (created when null) and its projection
+// object. The regions are not changed. -2 for missing inputs or a tool that is neither a milling
+// nor a drilling tool.
+int Path2BuildEngraveModel(int side, double tolerance, double tolerance2, const Stock *stock, double topZ,
+                           const ToolRef *tool, TraceList regions, GeomSet **model, Proj **proj);
+// Consumer of a trace projector: the point appended to the ring (a Ring of ProjPoint).
+int Path2AddProjectedPoint(void *ring, const ProjPoint *point);

@@ -135,3 +135,20 @@ int pathTrimPassEnds(double tolerance, SegmentProjector *projector, ElemArray *p
 int pathClampPassZ(double bottomZ, ElemArray *points);
 // Drops the points within `tolerance` of the chord over them (ProjPoint arrays).
 int pathThinPoints(double tolerance, ElemArray *points);
+
+// ---------------------------------------------------------------------------------------------
+// 3-axis pocketing (MopType 30): inside the regions with line (pattern 0), offset (1) or 3D
+// pocket passes (3) that follow the part; another pattern makes no passes. `scanStep` is the
+// sampling distance of the 3D pocket passes. -2 for missing inputs or no region, -33, -20, -19
+// when no pass was made; the list is emptied on failure.
+int path3AxisPocketing(const Stock *stock, Proj *proj, double scanStep, const MillCutParams *cut,
+                       MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, ClsList *list);
+
+// Plunge roughing (MopType 3) and re-roughing (46): plunges at every stepover along parallel
+// passes over the regions, from the engage height above the stock (its projection object:
+// for re-roughing what the previous tool left) down to the part; a missed stock sample gives no
+// plunge, a part sample above the stock none, a missed part sample a plunge of the tool's flute
+// length below the stock surface, never below the stock's bottom. Leaves the block's engage and
+// retract modes at 1. -2, -33, -20, -19; the list is emptied on failure.
+int pathPlungeRoughing(const Stock *stock, Proj *stockProj, Proj *partProj, const MillCutParams *cut,
+                       MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, ClsList *list);

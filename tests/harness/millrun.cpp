@@ -30,6 +30,7 @@
 #include "machining/clsfile.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
+#include "milling/Path2.h"
 #include "milling/path.h"
 #include "milling/proj.h"
 
@@ -59,8 +60,48 @@ int runParallelFinishing(MillRunInputs *in) {
                                in->mop->clearance, in->regions, in->cls);
 }
 
+int runEngraving(MillRunInputs *in) {
+  return Path2Engraving(in->stock, in->part, nullptr, in->mop->tool, &in->mop->millParams->cut,
+                        &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
+}
+
+int run3AxisPocketing(MillRunInputs *in) {
+  return path3AxisPocketing(in->stock, in->proj, 1.0, &in->mop->millParams->cut, &in->mop->millParams->engRet,
+                            in->mop->clearance, in->regions, in->cls);
+}
+
+// Plunge roughing over the stock: its projection object from the stock's geometry, or from a
+// block of its box.
+int runPlungeRoughing(MillRunInputs *in) {
+  if (!in->stock) return STATUS_ERR(ST_BAD_ARGS);
+  GeomSet *block = nullptr;
+  const GeomSet *shape = in->stock->geometry;
+  int status = ST_OK;
+  if (!shape) {
+    BBox box{};
+    const Point3 margin{0, 0, 0};
+    status = stockGetBox(in->stock, &box);
+    if (status == ST_OK) status = geomCreateBlock(&box, &margin, &block);
+    shape = block;
+  }
+  Proj *stockProj = nullptr;
+  if (status == ST_OK)
+    status = projBuild(PROJ_MODE_VERTICAL, in->proj->intol, in->proj->outol, 0.0, in->proj->tool,
+                       const_cast<GeomSet *>(shape), &stockProj);
+  if (status == ST_OK)
+    status = pathPlungeRoughing(in->stock, stockProj, in->proj, &in->mop->millParams->cut,
+                                &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
+  projFree(&stockProj);
+  geomFree(&block);
+  return status;
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
+    {40, runEngraving},
+    {30, run3AxisPocketing},
+    {3, runPlungeRoughing},
+    {46, runPlungeRoughing},
     {-1, nullptr},
 };
 
