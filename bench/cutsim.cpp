@@ -5,16 +5,17 @@
 // a height-grid model and into a kit model; moves per second for each back-end. The begin and the
 // snapshot are timed apart from the moves. A grid takes no lathe moves and the kit no milling
 // moves: those runs show what stepping a move through the facade costs when nothing is cut.
+// Rates are per second of the thread's processor time.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,8 +133,11 @@ Stock *stockFor(int64_t list, int kind, const std::string &folder) {
   return stock;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The thread's processor time: the machine may be shared (the kit and the grid cut on this thread).
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
 // Args: the list (turning, milling) and the model's kind (grid, kit).
@@ -168,19 +172,19 @@ void BM_CutSimFacade(benchmark::State &state) {
     int end = 0;
     if (status == 0) status = simStartOperation(stepper, &end);
     state.ResumeTiming();
-    auto start = std::chrono::steady_clock::now();
+    double start = cpuSeconds();
     if (status == 0) status = CutSimBeginOperation(5, stock, stepper);
-    otherSeconds += secondsSince(start);
-    start = std::chrono::steady_clock::now();
+    otherSeconds += (cpuSeconds() - start);
+    start = cpuSeconds();
     while (status == 0 && stepper->operationActive) {
       status = simNextPosition(stepper, &end);
       if (status == 0) status = CutSimCutMove(stepper, end);
       ++moves;
     }
-    moveSeconds += secondsSince(start);
-    start = std::chrono::steady_clock::now();
+    moveSeconds += (cpuSeconds() - start);
+    start = cpuSeconds();
     if (status == 0) status = CutSimSaveSnapshot(stock, snapshotPath.c_str(), after);
-    otherSeconds += secondsSince(start);
+    otherSeconds += (cpuSeconds() - start);
     state.PauseTiming();
     BBox box{};
     if (status == 0) status = CutSimGetBox(stock->model, &box);
