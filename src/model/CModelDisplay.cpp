@@ -56,6 +56,7 @@ std::vector<Point3> regionInView(const ModelView &view, const Trace *region, dou
   arrayFree(points);
   return polygon;
 }
+
 // A box in the view frame's XY.
 struct ViewBox {
   double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
