@@ -1,13 +1,20 @@
 // Picking and intersections of the model: the kept intersection points of 5,000 random segments
 // (sort and sweep on the boxes), the snap pick per mouse move over 20,000 curves of 50 segments,
-// and the hit test of a 1,000,000-triangle mesh. Each prints a checksum of its result.
+// and the hit test of a 1,000,000-triangle mesh. Each prints a checksum of its result. Then window
+// and polygon picks (the region queries) over 20,000 curves and a 1,000,000-triangle mesh, by the
+// outline's size: objects whose boxes miss the outline are rejected before their points are
+// tested, so the time follows the objects near the outline ("near" counts those whose boxes
+// meet the outline's box), not all of them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "core/mesh.h"
 #include "core/ring.h"
@@ -155,5 +162,104 @@ void BM_HitTestMesh(benchmark::State &state) {
   std::printf("checksum HitTestMesh %d %.6f\n", hits, checksum);
 }
 BENCHMARK(BM_HitTestMesh)->Unit(benchmark::kMillisecond);
+
+// 20,000 random-walk curves of 50 segments over -400..400 (as the snap pick) and a 1000 x 500
+// grid of squares (1,000,000 triangles) over x 0..800, y -400..400.
+struct RegionModel : Model {
+  std::vector<BBox> curveBoxes;
+  Mesh *mesh = nullptr;
+  RegionModel() {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(-400, 400);
+    std::uniform_real_distribution<double> step(-2, 2);
+    for (int i = 0; i < 20000; ++i) {
+      std::vector<Point3> points;
+      Point3 p{coordinate(random), coordinate(random), 0};
+      BBox box{p.x, p.y, 0, p.x, p.y, 0};
+      for (int k = 0; k <= 50; ++k) {
+        points.push_back(p);
+        box.minX = std::min(box.minX, p.x), box.maxX = std::max(box.maxX, p.x);
+        box.minY = std::min(box.minY, p.y), box.maxY = std::max(box.maxY, p.y);
+        p.x += step(random);
+        p.y += step(random);
+      }
+      db.AddCurve(new MCurve(polyline(points), &db));
+      curveBoxes.push_back(box);
+    }
+    const int capacity = 1000000;
+    meshCreate("grid", &capacity, &mesh);
+    for (int i = 0; i < 1000; ++i) {
+      for (int j = 0; j < 500; ++j) {
+        const double x = i * 0.8, y = j * 1.6 - 400;
+        const Point3 a[3] = {{x, y, 0}, {x + 0.8, y, 0}, {x + 0.8, y + 1.6, 0}};
+        const Point3 b[3] = {{x, y, 0}, {x + 0.8, y + 1.6, 0}, {x, y + 1.6, 0}};
+        meshAddTriangle(a, nullptr, mesh);
+        meshAddTriangle(b, nullptr, mesh);
+      }
+    }
+    meshBuildTopology(mesh);
+    db.AddMesh(mesh);
+  }
+};
+
+// The outline about (cx, cy) with half-size r: a window, or a star of 16 corners reaching r.
+Trace *outlineAt(bool polygon, double cx, double cy, double r) {
+  std::vector<Point3> points;
+  if (!polygon) {
+    points = {{cx - r, cy - r, 0}, {cx + r, cy - r, 0}, {cx + r, cy + r, 0}, {cx - r, cy + r, 0}};
+  } else {
+    for (int k = 0; k < 16; ++k) {
+      const double angle = 2 * M_PI * k / 16, reach = k % 2 ? r * 0.6 : r;
+      points.push_back({cx + reach * std::cos(angle), cy + reach * std::sin(angle), 0});
+    }
+  }
+  points.push_back(points.front());
+  return polyline(points);
+}
+
+// Args: the outline (0 window, 1 polygon) and its half-size. Each pick at one of 16 places.
+void BM_RegionPick(benchmark::State &state) {
+  static RegionModel shared;   // built once for every case
+  RegionModel *model = &shared;
+  const bool polygon = state.range(0) != 0;
+  const double r = double(state.range(1));
+  std::vector<Trace *> outlines;
+  std::vector<std::pair<double, double>> centres;
+  for (int k = 0; k < 16; ++k) {
+    centres.push_back({-300 + 40.0 * k, -250 + 33.0 * k});
+    outlines.push_back(outlineAt(polygon, centres.back().first, centres.back().second, r));
+  }
+  int64_t picked = 0, near = 0, picks = 0;
+  double checksum = 0;
+  for (auto _ : state) {
+    const size_t k = size_t(picks % 16);
+    ObjectList curves = model->db.CurvesInRegion(outlines[k], MODEL_TYPE_CURVE);
+    ObjectList surfaces = model->db.SurfacesInRegion(outlines[k], MODEL_TYPE_SURFACE);
+    picked += int64_t(curves.size() + surfaces.size());
+    for (MObject *object : curves) {
+      BBox box{};
+      if (static_cast<MCurve *>(object)->GetWholeBox(&box)) checksum += box.minX + 2 * box.minY;
+    }
+    state.PauseTiming();
+    const auto [cx, cy] = centres[k];
+    for (const BBox &b : model->curveBoxes)
+      if (b.maxX >= cx - r && b.minX <= cx + r && b.maxY >= cy - r && b.minY <= cy + r) ++near;
+    ++picks;
+    state.ResumeTiming();
+  }
+  state.counters["picked_per_pick"] = benchmark::Counter(double(picked) / double(picks));
+  state.counters["near_per_pick"] = benchmark::Counter(double(near) / double(picks));
+  std::printf("checksum RegionPick %s %g %lld %.3f\n", polygon ? "polygon" : "window", r, (long long)picked, checksum);
+  for (Trace *t : outlines) ringFree(&t);
+}
+BENCHMARK(BM_RegionPick)
+    ->ArgNames({"polygon", "half"})
+    ->Args({0, 20})
+    ->Args({0, 100})
+    ->Args({0, 400})
+    ->Args({1, 20})
+    ->Args({1, 100})
+    ->Args({1, 400})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/TRI.h"
@@ -55,6 +56,57 @@ std::vector<Point3> regionInView(const ModelView &view, const Trace *region, dou
   arrayFree(points);
   return polygon;
 }
+
+// A box in the view frame's XY.
+struct ViewBox {
+  double minX = DBL_MAX, minY = DBL_MAX, maxX = -DBL_MAX, maxY = -DBL_MAX;
+  void add(double x, double y) {
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  bool misses(const ViewBox &o) const { return maxX < o.minX || o.maxX < minX || maxY < o.minY || o.maxY < minY; }
+  // Strictly inside by more than `margin` (the point test counts the region's edges outside).
+  bool within(const ViewBox &o, double margin) const {
+    return minX > o.minX + margin && maxX < o.maxX - margin && minY > o.minY + margin && maxY < o.maxY - margin;
+  }
+};
+
+// The world box's eight corners in the view: a box holding everything the world box holds.
+ViewBox viewBoxOf(const ModelView &view, const BBox &box) {
+  ViewBox out;
+  for (int k = 0; k < 8; ++k) {
+    const Point3 corner{(k & 1) != 0 ? box.maxX : box.minX, (k & 2) != 0 ? box.maxY : box.minY,
+                        (k & 4) != 0 ? box.maxZ : box.minZ};
+    Point3 v{};
+    view.WorldToView(corner, &v);
+    out.add(v.x, v.y);
+  }
+  return out;
+}
+
+ViewBox viewBoxOf(const std::vector<Point3> &polygon) {
+  ViewBox out;
+  for (const Point3 &p : polygon) out.add(p.x, p.y);
+  return out;
+}
+
+bool emptyBox(const BBox &box) { return !(box.minX <= box.maxX && box.minY <= box.maxY && box.minZ <= box.maxZ); }
+
+// Every edge of the polygon runs along an edge of its box: the region is the box (a window).
+bool isOwnBox(const std::vector<Point3> &polygon, const ViewBox &box) {
+  const double eps = 1e-9 * std::max({1.0, box.maxX - box.minX, box.maxY - box.minY});
+  auto on = [eps](double v, double edge) { return std::fabs(v - edge) <= eps; };
+  for (size_t i = 0; i < polygon.size(); ++i) {
+    const Point3 &a = polygon[i], &b = polygon[(i + 1) % polygon.size()];
+    const bool vertical = on(a.x, b.x) && (on(a.x, box.minX) || on(a.x, box.maxX));
+    const bool horizontal = on(a.y, b.y) && (on(a.y, box.minY) || on(a.y, box.maxY));
+    if (!vertical && !horizontal) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 double modelScreenDistanceToSegment(double ax, double ay, double bx, double by, double px, double py,
@@ -169,12 +221,51 @@ bool CModelDisplay::HitTestMesh(const Mesh *mesh, const PickPoint &pick, double 
   return hit;
 }
 
+CModelDisplay::RegionQuery::RegionQuery(const CModelDisplay &display, const Trace *region)
+    : m_display(display), m_previousRegion(display.m_queryRegion), m_previousOutline(std::move(display.m_queryOutline)) {
+  display.m_queryRegion = nullptr;
+  std::vector<Point3> made;
+  display.RegionOutline(region, &made);
+  display.m_queryOutline = std::move(made);
+  display.m_queryRegion = region;
+}
+
+CModelDisplay::RegionQuery::~RegionQuery() {
+  m_display.m_queryRegion = m_previousRegion;
+  m_display.m_queryOutline = std::move(m_previousOutline);
+}
+
+const std::vector<Point3> &CModelDisplay::RegionOutline(const Trace *region, std::vector<Point3> *made) const {
+  if (region != nullptr && region == m_queryRegion) return m_queryOutline;
+  made->clear();
+  if (m_pView == nullptr || region == nullptr) return *made;
+  DrawingAttributes attributes{};
+  GetDrawingAttributes(&attributes);
+  *made = regionInView(*m_pView, region, attributes.tolerance);
+  return *made;
+}
+
 bool CModelDisplay::IsTraceInRegion(const Trace *trace, const Trace *region) const {
+  if (trace == nullptr) return false;
+  BBox box{};
+  bsInitBox(&box);
+  traceGetBBox(trace, &box);
+  return IsTraceInRegion(trace, region, box);
+}
+
+bool CModelDisplay::IsTraceInRegion(const Trace *trace, const Trace *region, const BBox &wholeBox) const {
   if (m_pView == nullptr || trace == nullptr || region == nullptr) return false;
   DrawingAttributes attributes{};
   GetDrawingAttributes(&attributes);
-  const std::vector<Point3> polygon = regionInView(*m_pView, region, attributes.tolerance);
+  std::vector<Point3> made;
+  const std::vector<Point3> &polygon = RegionOutline(region, &made);
   if (polygon.size() < 3) return false;
+  if (!emptyBox(wholeBox) && trace->used != nullptr) {
+    const ViewBox outline = viewBoxOf(polygon), box = viewBoxOf(*m_pView, wholeBox);
+    if (box.misses(outline)) return false;
+    const double margin = 1e-9 * std::max({1.0, outline.maxX - outline.minX, outline.maxY - outline.minY});
+    if (box.within(outline, margin) && isOwnBox(polygon, outline)) return true;
+  }
   ElemArray *points = nullptr;
   if (arrayCreateElem(int(sizeof(Point3)), 64, 64, &points) != 0) return false;
   bool inside = modelStrokeTrace(attributes.tolerance, trace, points) == 0 && points->count > 0;
@@ -190,9 +281,11 @@ bool CModelDisplay::IsTraceInRegion(const Trace *trace, const Trace *region) con
 
 bool CModelDisplay::IsMeshInRegion(const Mesh *mesh, const Trace *region) const {
   if (m_pView == nullptr || mesh == nullptr || region == nullptr) return false;
-  DrawingAttributes attributes{};
-  GetDrawingAttributes(&attributes);
-  const std::vector<Point3> polygon = regionInView(*m_pView, region, attributes.tolerance);
+  std::vector<Point3> made;
+  const std::vector<Point3> &polygon = RegionOutline(region, &made);
+  if (polygon.size() >= 3 && !emptyBox(mesh->box) && viewBoxOf(*m_pView, mesh->box).misses(viewBoxOf(polygon))) {
+    return false;
+  }
   for (int i = 0; i < mesh->vertexCount; ++i) {
     const MeshVertex &vertex = mesh->vertices[i];
     if ((vertex.flags & MESH_VERTEX_DELETED) != 0) continue;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/array.h"
 #include "core/bs.h"
@@ -109,7 +110,12 @@ public:
   bool HitTestMesh(const Mesh *mesh, const PickPoint &pick, double *distance) const;
   // Every point of the trace inside the closed region, in the view's frame.
   bool IsTraceInRegion(const Trace *trace, const Trace *region) const;
+  // The same with the trace's whole box (arcs' bulges included) known: a trace whose box misses
+  // the region's box is rejected before its points are stroked, one whose box lies inside a
+  // window (a region that is its own box in the view) is accepted.
+  bool IsTraceInRegion(const Trace *trace, const Trace *region, const BBox &wholeBox) const;
   // Every live vertex of the mesh inside the region; a mesh without vertices counts as inside.
+  // A mesh whose box misses the region's box is rejected before its vertices are tested.
   bool IsMeshInRegion(const Mesh *mesh, const Trace *region) const;
   // The nearest snap point of the mode bits; false (out untouched) without a candidate.
   bool PickNearestOnTrace(int mode, const PickPoint &pick, const Trace *trace, PickResult *out) const;
@@ -125,6 +131,26 @@ public:
   // Integer pixel distance from the pick to a model point.
   int PixelDistance(const Point3 &p, const PickPoint &pick) const;
 
+  // While one lives, the region tests of its region stroke the region's outline once (the view
+  // and the region must not change meanwhile); the one before is back after it.
+  class RegionQuery {
+  public:
+    RegionQuery(const CModelDisplay &display, const Trace *region);
+    ~RegionQuery();
+    RegionQuery(const RegionQuery &) = delete;
+    RegionQuery &operator=(const RegionQuery &) = delete;
+
+  private:
+    const CModelDisplay &m_display;
+    const Trace *m_previousRegion;
+    std::vector<Point3> m_previousOutline;
+  };
+
 private:
+  // The region's outline in the view: the one kept by the running query, else stroked into `made`.
+  const std::vector<Point3> &RegionOutline(const Trace *region, std::vector<Point3> *made) const;
+
   ModelView *m_pView = nullptr;
+  mutable const Trace *m_queryRegion = nullptr;
+  mutable std::vector<Point3> m_queryOutline;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "core/cvgeom.h"
@@ -123,6 +124,11 @@ ObjectList MDataBase::HitTestList(const PickPoint &pick, const CModelObjectList 
 
 ObjectList MDataBase::ObjectsInRegion(const Trace *region, const CModelObjectList &list, int typeMask) {
   ObjectList out;
+  // The objects of a list share their database's display: the region is stroked once.
+  const MObject *first = list.Items().empty() ? nullptr : list.Items().front();
+  const MDataBase *db = first != nullptr ? first->m_pDataBase : nullptr;
+  std::optional<CModelDisplay::RegionQuery> query;
+  if (db != nullptr && db->GetDisplay() != nullptr) query.emplace(*db->GetDisplay(), region);
   for (MObject *object : list.Items()) {
     if (!passesState(object, list) || (object->GetType() & typeMask) == 0) continue;
     if (static_cast<MGraphic *>(object)->IsInRegion(region)) out.push_back(object);

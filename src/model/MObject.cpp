@@ -309,7 +309,23 @@ bool MCurve::HitTest(const PickPoint &pick, double *distance) {
 
 bool MCurve::IsInRegion(const Trace *region) {
   if (GetTrace() == nullptr || m_pDataBase == nullptr) return false;
-  return m_pDataBase->GetDisplay()->IsTraceInRegion(GetTrace(), region);
+  BBox box{};
+  if (!GetWholeBox(&box)) return m_pDataBase->GetDisplay()->IsTraceInRegion(GetTrace(), region);
+  return m_pDataBase->GetDisplay()->IsTraceInRegion(GetTrace(), region, box);
+}
+
+bool MCurve::GetWholeBox(BBox *box) {
+  const Trace *trace = GetTrace();
+  if (trace == nullptr) return false;
+  if (trace != m_wholeBoxTrace || GetStamp() != m_wholeBoxStamp) {
+    bsInitBox(&m_wholeBox);
+    traceGetBBox(trace, &m_wholeBox);
+    m_wholeBoxValid = trace->used != nullptr && m_wholeBox.minX <= m_wholeBox.maxX;
+    m_wholeBoxTrace = trace;
+    m_wholeBoxStamp = GetStamp();
+  }
+  if (m_wholeBoxValid) *box = m_wholeBox;
+  return m_wholeBoxValid;
 }
 
 bool MCurve::GetPickDistanceBound(const PickPoint &pick, double *bound) {

@@ -216,6 +216,9 @@ public:
   // curve offers none. The candidates' box is kept until the curve is transformed, gets other
   // geometry or a new stamp (every committed change restamps it).
   bool GetPickDistanceBound(const PickPoint &pick, double *bound);
+  // The box of the whole curve, arcs' bulges included; false for a curve without points. Kept
+  // like the candidates' box, until the curve is transformed, gets other geometry or a new stamp.
+  bool GetWholeBox(BBox *box);
 
   CCurveGeometry *m_pGeometry = nullptr;
   double m_radius = -1.0;
@@ -223,11 +226,19 @@ public:
   bool m_hasIntersections = false;
 
 private:
-  void ForgetSnapBox() { m_snapBoxTrace = nullptr; }
+  // Forgets both cached boxes.
+  void ForgetSnapBox() {
+    m_snapBoxTrace = nullptr;
+    m_wholeBoxTrace = nullptr;
+  }
   const Trace *m_snapBoxTrace = nullptr;
   int m_snapBoxStamp = 0;
   bool m_snapBoxValid = false;
   BBox m_snapBox{};
+  const Trace *m_wholeBoxTrace = nullptr;
+  int m_wholeBoxStamp = 0;
+  bool m_wholeBoxValid = false;
+  BBox m_wholeBox{};
 };
 
 class MSurface : public MFace {

@@ -215,6 +215,87 @@ TEST(CModelDisplay, RegionTestsInTheViewFrame) {
   ringFree(&region);
 }
 
+// The region queries judge a curve by its whole box first: a box that missed an arc's bulge would
+// take a curve into a window its bulge leaves. Each case against the independent answer: the
+// arc (centre 0, radius 10, from -60 degrees through the top to 240 degrees) spans x -10..10 and
+// y -8.66..10, its ends and middle only x -5..5.
+TEST(CModelDisplay, RegionBoxesHoldArcBulges) {
+  ViewDocument doc;
+  const double h = 10 * std::sin(M_PI / 3);
+  MCurve *arc = doc.addCurve(testsupport::traceOf({{5, -h}, {0, 10, 0, A}, {-5, -h}}));
+  struct Case {
+    const char *what;
+    std::vector<P> outline;
+    bool picked;
+  };
+  const std::vector<Case> cases = {
+      {"window around the ends and middle only", testsupport::rectOf(-7, -9.5, 7, 11), false},
+      {"window around the whole arc", testsupport::rectOf(-11, -9.5, 11, 11), true},
+      {"window the bulge alone crosses", testsupport::rectOf(8, -2, 12, 2), false},
+      {"window far away", testsupport::rectOf(20, 20, 30, 30), false},
+      {"polygon with the arc's box inside, cut at the corner the arc passes",
+       {{-11, -9.5}, {11, -9.5}, {11, 6}, {6, 6}, {6, 11}, {-11, 11}, {-11, -9.5}}, false},
+      {"polygon around the whole arc", {{-11, -9.5}, {11, -9.5}, {11, 11}, {0, 15}, {-11, 11}, {-11, -9.5}}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Trace *region = testsupport::traceOf(c.outline);
+    EXPECT_EQ(arc->IsInRegion(region), c.picked);
+    EXPECT_EQ(doc.db.GetDisplay()->IsTraceInRegion(arc->GetTrace(), region), c.picked);
+    ringFree(&region);
+  }
+}
+
+// The whole box is kept until the curve moves or is restamped; a surface's box follows its moves.
+TEST(CModelDisplay, RegionBoxesFollowMovesAndNewStamps) {
+  ViewDocument doc;
+  MCurve *arc = doc.addCurve(arcTrace(0, 0, 5));
+  MSurface *surface = doc.addTriangle(1, 1, 0);
+  Trace *home = testsupport::traceOf(testsupport::rectOf(-6, -1, 6, 6));
+  Trace *away = testsupport::traceOf(testsupport::rectOf(24, -1, 36, 6));
+  EXPECT_TRUE(arc->IsInRegion(home));
+  EXPECT_TRUE(surface->IsInRegion(home));
+  const Point3 move{30, 0, 0};
+  arc->Translate(&move);
+  surface->Translate(&move);
+  EXPECT_FALSE(arc->IsInRegion(home));
+  EXPECT_TRUE(arc->IsInRegion(away));
+  EXPECT_FALSE(surface->IsInRegion(home));
+  EXPECT_TRUE(surface->IsInRegion(away));
+  // Changed in place and restamped, as a committed change does.
+  for (RingNode *n : testsupport::nodesOf(arc->GetTrace())) static_cast<TracePoint *>(n->data)->x -= 30;
+  arc->SetStamp(arc->GetStamp() + 1);
+  EXPECT_TRUE(arc->IsInRegion(home));
+  EXPECT_FALSE(arc->IsInRegion(away));
+  ringFree(&home);
+  ringFree(&away);
+}
+
+// A query keeps the outline of its own region only, and forgets it when it ends: the region may
+// change afterwards.
+TEST(CModelDisplay, RegionQueryKeepsOnlyItsOwnOutline) {
+  ViewDocument doc;
+  MCurve *line = doc.addLine(1, 1, 2, 2);
+  Trace *home = testsupport::traceOf(testsupport::rectOf(0, 0, 5, 5));
+  Trace *away = testsupport::traceOf(testsupport::rectOf(20, 20, 25, 25));
+  {
+    CModelDisplay::RegionQuery query(*doc.db.GetDisplay(), home);
+    EXPECT_TRUE(line->IsInRegion(home));
+    EXPECT_FALSE(line->IsInRegion(away));
+    {
+      CModelDisplay::RegionQuery inner(*doc.db.GetDisplay(), away);
+      EXPECT_FALSE(line->IsInRegion(away));
+      EXPECT_TRUE(line->IsInRegion(home));
+    }
+    EXPECT_TRUE(line->IsInRegion(home));
+  }
+  for (RingNode *n : testsupport::nodesOf(home)) static_cast<TracePoint *>(n->data)->x += 10;
+  EXPECT_FALSE(line->IsInRegion(home));
+  EXPECT_EQ(doc.db.CurvesInRegion(away, MODEL_TYPE_CURVE), ObjectList{});
+  ringFree(&home);
+  ringFree(&away);
+}
+
 }  // namespace
 
 namespace {

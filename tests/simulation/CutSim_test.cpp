@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,4 +185,107 @@ TEST(CutSimModel, GridOperationsWithSnapshotsRestoreEachState) {
   mopFree(&op2);
   ToolFree(&d6);
   ToolFree(&d10);
+}
+
+namespace {
+
+std::string fileBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A grid model's snapshots: a restore right after the save reads nothing (a damaged file shows
+// it), after a run starts it reads again; a save that cannot replace the file keeps it, the stamp
+// and the loaded snapshot.
+TEST(CutSimModel, GridSnapshotReadsOnlyWhenTheModelMayHaveChangedAndKeepsItsFileOnFailure) {
+  testsupport::TempDir dir;
+  OwnedStock stock;
+  stock.s = gridStock();
+  GBuff *grid = stock.s->model->grid;
+  StockSnapshot *snap = nullptr;
+  ASSERT_EQ(stockSnapshotCreate(&snap), ST_OK);
+  grid->heights[5] = 1.25f;
+  ASSERT_EQ(CutSimSaveSnapshot(stock.s, dir.at("SD1.sds").c_str(), snap), ST_OK);
+  const std::vector<float> saved = heightsOf(grid);
+  const std::string good = fileBytes(snap->filePath);
+  std::ofstream(snap->filePath, std::ios::binary | std::ios::trunc).write(good.data(), 10);
+  grid->heights[5] = 0.5f;   // a change the stamp does not know of
+  EXPECT_EQ(CutSimRestoreSnapshot(snap, stock.s), ST_OK) << "no file work right after the save";
+  EXPECT_EQ(grid->heights[5], 0.5f);
+
+  Ring *ops = nullptr;
+  ASSERT_EQ(ringCreate(int(sizeof(void *)), &ops), ST_OK);
+  SimStepper *stepper = nullptr;
+  ASSERT_EQ(simCreateStepper(ops, stock.s, 1, &stepper), ST_OK);
+  ASSERT_EQ(CutSimBeginSimulation(stock.s, &stepper), ST_OK);
+  EXPECT_EQ(CutSimRestoreSnapshot(snap, stock.s), ST_READ_FAILED);
+  std::ofstream(snap->filePath, std::ios::binary | std::ios::trunc).write(good.data(), std::streamsize(good.size()));
+  ASSERT_EQ(CutSimRestoreSnapshot(snap, stock.s), ST_OK);
+  EXPECT_EQ(heightsOf(grid), saved);
+  EXPECT_EQ(snap->stamp, stock.s->model->stamp);
+
+  // A folder with a file in it where the snapshot would go.
+  StockSnapshot *blockedSnap = nullptr;
+  ASSERT_EQ(stockSnapshotCreate(&blockedSnap), ST_OK);
+  const std::string blocked = dir.at("blocked");
+  std::filesystem::create_directories(blocked);
+  std::ofstream(blocked + "/old", std::ios::binary).write("old", 3);
+  const int32_t stamp = stock.s->model->stamp;
+  EXPECT_NE(CutSimSaveSnapshot(stock.s, blocked.c_str(), blockedSnap), ST_OK);
+  EXPECT_EQ(fileBytes(blocked + "/old"), "old");
+  EXPECT_EQ(stock.s->model->stamp, stamp);
+  EXPECT_EQ(stock.s->loadedSnapshot, snap);
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"SD1.sds", "blocked"})) << "no temporary file is left";
+  blockedSnap->filePath[0] = '\0';
+  stockSnapshotFree(&blockedSnap);
+  stockSnapshotFree(&snap);
+  simFreeStepper(&stepper);
+  ringFree(&ops);
+}
+
+// The grid archive inside a stream at an offset reads back whole; cut anywhere it is damage and
+// nothing is handed out.
+TEST(CutSimModel, GridArchiveAtAnOffsetAndCutShort) {
+  testsupport::TempDir dir;
+  OwnedStock stock;
+  stock.s = gridStock();
+  stock.s->model->grid->heights[7] = 2.5f;
+  const std::string path = dir.at("part.bin");
+  SafeWriter w;
+  ASSERT_EQ(safeWriterOpen(path.c_str(), &w), ST_OK);
+  ASSERT_EQ(binWriteBytes(&w, "PRE", 3), ST_OK);
+  ASSERT_EQ(CutSimWriteArchive(stock.s->model, &w), ST_OK);
+  ASSERT_EQ(binWriteInt32(&w, 0x5EED), ST_OK);
+  ASSERT_EQ(safeWriterCommit(&w), ST_OK);
+  const std::string bytes = fileBytes(path);
+  EXPECT_EQ(bytes.substr(3, 4), std::string("\x00\x00\x00\x00", 4)) << "int16 kind 0, int16 verifyMode 0";
+  for (size_t keep : {bytes.size(), size_t(3), size_t(5), size_t(9), size_t(14), size_t(20), bytes.size() - 5}) {
+    SCOPED_TRACE(keep);
+    const std::string cut = dir.at("cut.bin");
+    std::ofstream(cut, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(keep));
+    std::FILE *f = std::fopen(cut.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    BinReader r;
+    binReaderInit(&r, f, uint64_t(fileioBytesLeft(f)));
+    char pre[3];
+    ASSERT_EQ(binReadBytes(&r, pre, 3), ST_OK);
+    CutSimModel *model = nullptr;
+    const int status = CutSimReadArchive(&r, &model);
+    if (keep == bytes.size()) {
+      ASSERT_EQ(status, ST_OK);
+      int32_t tail = 0;
+      EXPECT_EQ(binReadInt32(&r, &tail), ST_OK);
+      EXPECT_EQ(tail, 0x5EED);
+      EXPECT_EQ(model->kind, CUTSIM_GRID);
+      EXPECT_EQ(model->stamp, stock.s->model->stamp);
+      EXPECT_EQ(heightsOf(model->grid), heightsOf(stock.s->model->grid));
+    } else {
+      EXPECT_EQ(status, ST_READ_FAILED);
+      EXPECT_EQ(model, nullptr);
+    }
+    std::fclose(f);
+    CutSimFreeModel(&model);
+  }
 }

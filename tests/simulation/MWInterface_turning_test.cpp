@@ -13,6 +13,7 @@
 #include "machining/cls_transform.h"
 #include "machining/ttool.h"
 #include "support/kit_bridge.h"
+#include "support/kit_turning.h"
 #include "support/turn_driver.h"
 #include "turning/TPath.h"
 
@@ -21,42 +22,6 @@ using namespace testsupport;
 namespace {
 
 constexpr double kTol = 0.01;
-
-// The drivers' plane (x along the axis, y the radius) in the lathe's world (z the axis, x the
-// radius): list x -> world z, list y -> world x, list z -> world y.
-constexpr double kTurningFrame[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};
-
-// The section loops of the stock in (radius, axis) points.
-std::vector<std::vector<std::pair<double, double>>> sectionOf(const KitModel *kit) {
-  TraceList list = nullptr;
-  const Point3 origin{0, 0, 0}, normal{0, 1, 0};
-  EXPECT_EQ(MWInterfaceSliceProfile(&origin, &normal, kit, &list), ST_OK);
-  std::vector<std::vector<std::pair<double, double>>> loops;
-  for (auto *n = static_cast<TraceListNode *>(list); n; n = n->next == list ? nullptr : n->next) {
-    std::vector<std::pair<double, double>> loop;
-    const auto *first = static_cast<RingNode *>(n->trace->used);
-    for (const RingNode *r = first; r; r = r->next == first ? nullptr : r->next) {
-      const auto *p = static_cast<const TracePoint *>(r->data);
-      loop.push_back({p->x, p->z});
-    }
-    if (loop.size() > 2) loops.push_back(loop);
-  }
-  traceFreeList(&list);
-  return loops;
-}
-
-// The largest radius at which the line z = const crosses the loops' edges; -1 when none does.
-double outerRadiusAt(const std::vector<std::vector<std::pair<double, double>>> &loops, double z) {
-  double best = -1;
-  for (const auto &loop : loops)
-    for (size_t i = 0; i < loop.size(); ++i) {
-      const auto &a = loop[i], &b = loop[(i + 1) % loop.size()];
-      if ((a.second - z) * (b.second - z) > 0 || a.second == b.second) continue;
-      const double t = (z - a.second) / (b.second - a.second);
-      best = std::max(best, a.first + t * (b.first - a.first));
-    }
-  return best;
-}
 
 double shaftRadius(double z) { return z < 30 ? 15 : 10; }
 
@@ -68,12 +33,6 @@ void expectShaftRadius(const KitModel *kit, double allowance, double tolerance) 
     if (std::fabs(z - 30) < 1) continue;
     EXPECT_NEAR(outerRadiusAt(loops, z), shaftRadius(z) + allowance, tolerance) << "z " << z;
   }
-}
-
-Mop *operationOf(int type, TurnTool *tool, DriverJob &job, ToolRef **ref) {
-  std::memcpy(job.cls->matrix, kTurningFrame, sizeof kTurningFrame);
-  *ref = turnRef(tool);
-  return turnOp(type, *ref, job.cut, job.cls);
 }
 
 }  // namespace
