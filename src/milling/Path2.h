@@ -56,6 +56,14 @@ struct Path2CutFields {
   int32_t detectDepthFromModel;
   double finishDepth;
   double roughDepth;
+  int32_t sideFromModel;      // profiling: the side is found on the part
+  double roughWidth;          // advanced profiling: the two wall bands
+  double roughStep;
+  double finishWidth;
+  double finishStep;
+  double totalCutWidth;       // profiling: wall width and step
+  double stepPerCut;
+  double referenceToolDiameter;  // re-machining: the larger tool
 };
 void Path2ReadCutFields(const MillCutParams *cut, Path2CutFields *out);
 
@@ -95,6 +103,11 @@ struct Path2Driver {
   int32_t keepDuplicateModes; // no clsRemoveDuplicateModes at the end
   int32_t checkFinishTolerance;  // the finishing tolerance must be at least 1e-6 too
   int32_t clearLeadModes;     // the block's engage and retract modes become 0 before lead-in and lead-out
+  int32_t perCurveAreas;      // every prepared curve is an area of its own, its loops not nested
+  int32_t reverseRegions;     // the prepared curves are reversed before the areas are made
+  const char *cutDirWord;     // minor word of a CUTDIR post word put in front of MOTION/START; or null
+  int32_t noLeadModes;        // lead-in and lead-out without engage and retract (modes restored after)
+  double modelProbe;          // per-curve areas: probe half-width of depth levels from the part
   const char *startLine;
   const char *endLine;
   Path2LevelBuilder buildLevel;
@@ -166,3 +179,18 @@ int Path2BuildRegionGroups(int perRegion, TraceList *regions, BsList *root);
 int Path2GetWallPassCounts(int finishFinalOnly, int lastLevel, double roughWidth, double roughStep,
                            double finishWidth, double finishStep, int *roughCount, double *roughStepOut,
                            int *finishCount, double *finishStepOut);
+
+// The profiling drivers (MopType 35 and 61): every region curve, open or closed, is its own area
+// and is cut on the chosen side (0 right, 1 left of its direction) with wall passes stepping in
+// towards it; a CUTDIR post word goes in front of the list's MOTION/START. Profiling writes its
+// wall pass count into the cut block (a negative total width counts as 0); advanced profiling
+// has a roughing and a finishing band, the finishing one possibly only at the lowest level or
+// after all roughing. `modelProbe` is the probe half-width of depth levels taken from the part.
+// `proj` is freed and nulled. -2, -33, -20, or the failure of a step; the list is emptied on
+// failure and the block's engage and retract modes are kept.
+int Path2Profiling(double modelProbe, const Stock *stock, const GeomSet *part, const CurveSet *curves,
+                   MillTool *tool, MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance,
+                   Proj **proj, TraceList regions, ClsList *list);
+int Path2AdvancedProfiling(double modelProbe, const Stock *stock, const GeomSet *part, const CurveSet *curves,
+                           MillTool *tool, MillCutParams *cut, MillEngRetParams *engRet,
+                           const ClearancePlane *clearance, Proj **proj, TraceList regions, ClsList *list);
