@@ -194,3 +194,11 @@ int Path2Profiling(double modelProbe, const Stock *stock, const GeomSet *part, c
 int Path2AdvancedProfiling(double modelProbe, const Stock *stock, const GeomSet *part, const CurveSet *curves,
                            MillTool *tool, MillCutParams *cut, MillEngRetParams *engRet,
                            const ClearancePlane *clearance, Proj **proj, TraceList regions, ClsList *list);
+
+// The facing driver (MopType 36): closed regions (each flattened to its highest point; an open
+// one is refused by the preparation) cut flat level by level with linear cuts (0) or island
+// offset cuts (1, 2) that run over the region boundary; pattern 3 builds nothing. `proj` is
+// freed and nulled. -2, -33, -20, or the failure of a step; the list is emptied on failure.
+int Path2Facing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool, MillCutParams *cut,
+                MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj, TraceList regions,
+                ClsList *list);
