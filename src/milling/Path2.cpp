@@ -175,6 +175,8 @@ int runFrame(FrameState &s) {
 
   Path2CutFields f{};
   Path2ReadCutFields(in.cut, &f);
+  // Re-machining works at the mean of both tolerances.
+  if (d.meanTolerance) f.tolerance = (f.tolerance + f.finishTolerance) / 2;
   if (!(f.tolerance >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
   if (d.checkFinishTolerance && !(f.finishTolerance >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
   const double passTolerance = f.tolerance / 2;

@@ -108,6 +108,7 @@ struct Path2Driver {
   const char *cutDirWord;     // minor word of a CUTDIR post word put in front of MOTION/START; or null
   int32_t noLeadModes;        // lead-in and lead-out without engage and retract (modes restored after)
   double modelProbe;          // per-curve areas: probe half-width of depth levels from the part
+  int32_t meanTolerance;      // the mean of the roughing and finishing tolerance is the tolerance
   const char *startLine;
   const char *endLine;
   Path2LevelBuilder buildLevel;
@@ -202,3 +203,12 @@ int Path2AdvancedProfiling(double modelProbe, const Stock *stock, const GeomSet 
 int Path2Facing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool, MillCutParams *cut,
                 MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj, TraceList regions,
                 ClsList *list);
+
+// The re-machining driver (MopType 38): at every level the rest regions that a larger tool of the
+// reference operation (0 facing, 1 pocketing, 2 profiling on the block's side) left are cleared
+// with island offset passes of the current tool; a level without rest regions gets no passes.
+// Works at the mean of the roughing and finishing tolerance. `proj` is freed and nulled. -2, -33,
+// -20, or the failure of a step; the list is emptied on failure.
+int Path2Remachining(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                     MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
+                     TraceList regions, ClsList *list);
