@@ -212,3 +212,21 @@ int Path2Facing(const Stock *stock, const GeomSet *part, const CurveSet *curves,
 int Path2Remachining(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
                      MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
                      TraceList regions, ClsList *list);
+
+// Statuses of the hole drivers.
+enum : int {
+  PATH2_ST_TOOL_TOO_LARGE = -36,  // the tool leaves nothing to clear, or no thread path
+  PATH2_ST_BAD_DEPTH = -37,       // hole depth or thread length at or below 0
+  PATH2_ST_BAD_HELIX = -38,       // helix angle outside (0, 90] degrees, or no pitch height
+};
+
+// The hole pocketing driver (MopType 50): every hole curve (its centroid when closed, else its
+// start is the centre) is opened by a helix from the approach height above its top and cleared
+// level by level with a spiral out to the hole wall and a full circle along it; levels are
+// joined at the previous height, the tool returns to the centre at the bottom. Helices and
+// spirals are framed by HELIX/SPIRAL post words unless cut rounding is on. -2 (also for a
+// level count, step-down distance or percent at or below 0), -33, -36, -37 (a depth at or below
+// 1e-14), -38, -61 (a stepover value of 0), -20, -7; the list is emptied on failure.
+int Path2HolePocketing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                       MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance,
+                       TraceList holes, ClsList *list);

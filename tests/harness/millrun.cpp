@@ -82,6 +82,12 @@ int runAdvancedProfiling(MillRunInputs *in) {
                                 &in->mop->millParams->engRet, in->mop->clearance, &in->proj, in->regions, in->cls);
 }
 
+int runHolePocketing(MillRunInputs *in) {
+  return Path2HolePocketing(in->stock, in->part, nullptr, static_cast<MillTool *>(in->mop->tool->tool),
+                            &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance, in->regions,
+                            in->cls);
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
     {34, runRegionDriver<Path2Pocketing>},
@@ -90,6 +96,7 @@ const DriverEntry kDrivers[] = {
     {61, runAdvancedProfiling},
     {36, runRegionDriver<Path2Facing>},
     {38, runRegionDriver<Path2Remachining>},
+    {50, runHolePocketing},
     {-1, nullptr},
 };
 
