@@ -83,10 +83,26 @@ double segmentDistance(const Point3 &p, const Point3 &a, const Point3 &b) {
 }
 
 TEST(Path2Remachining, CutsOnlyWhereTheLargerToolCouldNotReach) {
-  for (const double stock : {0.0, 0.2}) {
-    SCOPED_TRACE(testing::Message() << "stock " << stock);
+  // The larger tool pocketed the square, or profiled it on the inside (the left of the
+  // counter-clockwise square) climbing or conventional: the rest lies in the inside corners.
+  const struct {
+    const char *name;
+    int reference, side, cutDirection;
+    double stock;
+  } cases[] = {
+      {"pocketing", 1, 0, 0, 0.0},
+      {"pocketing with stock", 1, 0, 0, 0.2},
+      {"profiling on the left, climb", 2, 1, 0, 0.0},
+      {"profiling on the left, conventional", 2, 1, 1, 0.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double stock = c.stock;
     RemachineJob job;
     setField(&job.cut, 24, stock);
+    setField(&job.cut, 280, int32_t(c.reference));
+    setField(&job.cut, 60, int32_t(c.side));
+    setField(&job.cut, 32, int32_t(c.cutDirection));
     ASSERT_EQ(job.run(), ST_OK);
     const auto cuts = job.cuts();
     ASSERT_GT(cuts.size(), 4u);
