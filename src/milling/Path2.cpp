@@ -32,6 +32,7 @@
 #include "trace/trace.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_region.h"
+#include "trace/trace_transform.h"
 #include "trace/tracenest.h"
 
 namespace {
@@ -140,6 +141,8 @@ struct FrameState {
   BsList areas = nullptr;
   PtrArray *levels = nullptr;
   GBuff *grid = nullptr;
+  ElemArray *positions = nullptr;
+  SegmentProjector *projector = nullptr;
   bool busy = false;
 
   ~FrameState() {
@@ -151,6 +154,8 @@ struct FrameState {
       arrayFree(levels);
     }
     GBUFFFree(&grid);
+    projFreeSegmentProjector(&projector);
+    arrayFree(positions);
     traceFreeNestTree(&areas);
     traceFreeList(&prepared);
     pathoutputFreeWorkArrays();
@@ -170,6 +175,8 @@ int runFrame(FrameState &s) {
 
   Path2CutFields f{};
   Path2ReadCutFields(in.cut, &f);
+  // Re-machining works at the mean of both tolerances.
+  if (d.meanTolerance) f.tolerance = (f.tolerance + f.finishTolerance) / 2;
   if (!(f.tolerance >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
   if (d.checkFinishTolerance && !(f.finishTolerance >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
   const double passTolerance = f.tolerance / 2;
@@ -202,13 +209,20 @@ int runFrame(FrameState &s) {
   all.next = all.prev = &all;
   all.z = box.maxZ;
   all.loops = s.prepared;
-  status = tahnestLinkLoops(&all);
+  if (d.reverseRegions) status = traceListReverse(s.prepared);
+  if (status == ST_OK) status = tahnestLinkLoops(&all);
   all.loops = nullptr;
   s.areas = all.nest;
-  if (status == ST_OK) status = tracenestBuild(&s.areas);
-  if (status == ST_OK) status = tracenestFlattenTree(&s.areas);
+  if (status == ST_OK && !d.perCurveAreas) status = tracenestBuild(&s.areas);
+  if (status == ST_OK && !d.perCurveAreas) status = tracenestFlattenTree(&s.areas);
   if (status == ST_OK) status = pathoutputInitWorkArrays();
   if (status != ST_OK) return status;
+  if (d.cutDirWord) {
+    // Once, in front of the operation's MOTION/START (a list without one gets none).
+    ClsRecord *before = clsFindBeforeMotionStart(in.list);
+    if (before) status = clsInsertPostWord("CUTDIR", d.cutDirWord, in.list, &before);
+    if (status != ST_OK) return status;
+  }
   const int areaCount = bslistCount(s.areas);
   status = arrayCreatePtr(areaCount > 0 ? areaCount : 1, 5, &s.levels);
   if (status != ST_OK) return status;
@@ -240,13 +254,20 @@ int runFrame(FrameState &s) {
       top = areaBox.maxZ;
     }
     Proj *proj = in.proj ? *in.proj : nullptr;
-    if (f.detectDepthFromModel && proj) {
+    if (f.detectDepthFromModel && proj && d.perCurveAreas) {
+      // Depth levels down to the lowest tool tip found across the curve.
+      int st = ST_OK;
+      if (!s.positions) st = arrayCreateElem(int(sizeof(ProjPoint)), 64, 64, &s.positions);
+      if (st == ST_OK && !s.projector)
+        st = projCreateSegmentProjector(proj, s.positions, projAppendPoint, nullptr, &s.projector);
+      if (st != ST_OK) return st;
+    } else if (f.detectDepthFromModel && proj) {
       GBuffRegionSource source{proj->intol, proj->outol, proj->tool, proj->part, proj->grid};
       int st = GBUFFCreateForRegions(area->trace, &source, &s.grid);
       if (st != ST_OK) return st;
     }
     ElemArray *islandTops = nullptr;
-    if (f.clearIslandTops) {
+    if (f.clearIslandTops && !d.perCurveAreas) {
       int st = islandTopsArray(&islandTops);
       // Only this area's islands: its node alone as a ring.
       TraceNest alone = *area;
@@ -256,7 +277,13 @@ int runFrame(FrameState &s) {
     }
     BsList ring = nullptr;
     int st = ST_OK;
-    if (f.detectDepthFromModel && s.grid)
+    if (s.projector) {
+      TraceListNode profile{};
+      profile.next = profile.prev = &profile;
+      profile.trace = area->trace;
+      st = tahDepthLevelsFromProfile({0, 0, d.modelProbe, top, f.roughDepthPerCut, f.finishDepth, f.finishDepthPerCut,
+                                      &profile, s.projector, s.positions, &ring});
+    } else if (f.detectDepthFromModel && s.grid)
       st = tahDepthLevelsFromGrid({1e-5, top, f.roughDepthPerCut, f.finishDepth, f.finishDepthPerCut, islandTops,
                                    area, s.grid, &ring});
     else
@@ -277,7 +304,7 @@ int runFrame(FrameState &s) {
       if (st == ST_OK && level->loops) st = tahCopyLoops(level->loops, nullptr, &copy);
       if (st == ST_OK) st = traceFreeNestTree(&level->nest);
       if (st == ST_OK) st = tahnestLinkLoops(level);
-      if (st == ST_OK) st = tracenestBuild(&level->nest);
+      if (st == ST_OK && !d.perCurveAreas) st = tracenestBuild(&level->nest);
       if (st == ST_OK && d.buildLevel) st = d.buildLevel(&job, &copy, level, d.data);
       traceFreeList(&copy);
       if (st == ST_OK && PollUserAbort()) st = STATUS_ERR(ST_ABORTED);
@@ -305,9 +332,22 @@ int runFrame(FrameState &s) {
     std::memcpy(reinterpret_cast<unsigned char *>(in.engRet) + 4, &none, sizeof none);
     std::memcpy(reinterpret_cast<unsigned char *>(in.engRet) + 72, &none, sizeof none);
   }
-  const int side = f.cutDirection;
+  const int side = d.noLeadModes ? 1 : f.cutDirection;
+  int32_t engageMode = 0, retractMode = 0;
+  unsigned char *engRetBytes = reinterpret_cast<unsigned char *>(in.engRet);
+  if (d.noLeadModes) {
+    const int32_t none = -1;
+    std::memcpy(&engageMode, engRetBytes + 4, sizeof engageMode);
+    std::memcpy(&retractMode, engRetBytes + 72, sizeof retractMode);
+    std::memcpy(engRetBytes + 4, &none, sizeof none);
+    std::memcpy(engRetBytes + 72, &none, sizeof none);
+  }
   status = pathoutputAddLeadIn(f.tolerance, nullptr, &side, in.engRet, clearanceZ, in.list);
   if (status == ST_OK) status = pathoutputAddLeadOut(f.tolerance, nullptr, &side, in.engRet, clearanceZ, in.list);
+  if (d.noLeadModes) {
+    std::memcpy(engRetBytes + 4, &engageMode, sizeof engageMode);
+    std::memcpy(engRetBytes + 72, &retractMode, sizeof retractMode);
+  }
   // A toolpath without a move (no level got passes) has nothing to lead into.
   if (status == PATH_ST_NO_MOVES || status == ST_BAD_ARGS) status = ST_OK;
   if (status == ST_OK && !d.keepDuplicateModes) status = clsRemoveDuplicateModes(in.list);
@@ -324,14 +364,22 @@ void Path2ReadCutFields(const MillCutParams *cut, Path2CutFields *out) {
     f.stock = cutField<double>(cut, 24);
     f.cutDirection = cutField<int32_t>(cut, 32);
     f.compensation = cutField<int32_t>(cut, 48);
+    f.sideFromModel = cutField<int32_t>(cut, 52);
     f.finishStepType = cutField<int32_t>(cut, 56);
     f.startPoint = cutField<int32_t>(cut, 60);
     f.finishPassCount = cutField<int32_t>(cut, 96);
     f.cutAngle = cutField<double>(cut, 104);
     f.finishFinalLevelOnly = cutField<int32_t>(cut, 112);
     f.finishAfterRoughing = cutField<int32_t>(cut, 116);
+    f.roughWidth = cutField<double>(cut, 120);
+    f.roughStep = cutField<double>(cut, 128);
+    f.finishWidth = cutField<double>(cut, 136);
+    f.finishStep = cutField<double>(cut, 144);
+    f.totalCutWidth = cutField<double>(cut, 152);
+    f.stepPerCut = cutField<double>(cut, 160);
     f.finishStepPercent = cutField<double>(cut, 232);
     f.finishStepDistance = cutField<double>(cut, 240);
+    f.referenceToolDiameter = cutField<double>(cut, 256);
     f.finishStock = cutField<double>(cut, 272);
     f.cutPattern = cutField<int32_t>(cut, 280);
     f.totalDepth = cutField<double>(cut, 288);

@@ -56,6 +56,14 @@ struct Path2CutFields {
   int32_t detectDepthFromModel;
   double finishDepth;
   double roughDepth;
+  int32_t sideFromModel;      // profiling: the side is found on the part
+  double roughWidth;          // advanced profiling: the two wall bands
+  double roughStep;
+  double finishWidth;
+  double finishStep;
+  double totalCutWidth;       // profiling: wall width and step
+  double stepPerCut;
+  double referenceToolDiameter;  // re-machining: the larger tool
 };
 void Path2ReadCutFields(const MillCutParams *cut, Path2CutFields *out);
 
@@ -95,6 +103,12 @@ struct Path2Driver {
   int32_t keepDuplicateModes; // no clsRemoveDuplicateModes at the end
   int32_t checkFinishTolerance;  // the finishing tolerance must be at least 1e-6 too
   int32_t clearLeadModes;     // the block's engage and retract modes become 0 before lead-in and lead-out
+  int32_t perCurveAreas;      // every prepared curve is an area of its own, its loops not nested
+  int32_t reverseRegions;     // the prepared curves are reversed before the areas are made
+  const char *cutDirWord;     // minor word of a CUTDIR post word put in front of MOTION/START; or null
+  int32_t noLeadModes;        // lead-in and lead-out without engage and retract (modes restored after)
+  double modelProbe;          // per-curve areas: probe half-width of depth levels from the part
+  int32_t meanTolerance;      // the mean of the roughing and finishing tolerance is the tolerance
   const char *startLine;
   const char *endLine;
   Path2LevelBuilder buildLevel;
@@ -188,3 +202,53 @@ int Path2BuildEngraveModel(int side, double tolerance, double tolerance2, const 
                            const ToolRef *tool, TraceList regions, GeomSet **model, Proj **proj);
 // Consumer of a trace projector: the point appended to the ring (a Ring of ProjPoint).
 int Path2AddProjectedPoint(void *ring, const ProjPoint *point);
+
+// The profiling drivers (MopType 35 and 61): every region curve, open or closed, is its own area
+// and is cut on the chosen side (0 right, 1 left of its direction) with wall passes stepping in
+// towards it; a CUTDIR post word goes in front of the list's MOTION/START. Profiling writes its
+// wall pass count into the cut block (a negative total width counts as 0); advanced profiling
+// has a roughing and a finishing band, the finishing one possibly only at the lowest level or
+// after all roughing. `modelProbe` is the probe half-width of depth levels taken from the part.
+// `proj` is freed and nulled. -2, -33, -20, or the failure of a step; the list is emptied on
+// failure and the block's engage and retract modes are kept.
+int Path2Profiling(double modelProbe, const Stock *stock, const GeomSet *part, const CurveSet *curves,
+                   MillTool *tool, MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance,
+                   Proj **proj, TraceList regions, ClsList *list);
+int Path2AdvancedProfiling(double modelProbe, const Stock *stock, const GeomSet *part, const CurveSet *curves,
+                           MillTool *tool, MillCutParams *cut, MillEngRetParams *engRet,
+                           const ClearancePlane *clearance, Proj **proj, TraceList regions, ClsList *list);
+
+// The facing driver (MopType 36): closed regions (each flattened to its highest point; an open
+// one is refused by the preparation) cut flat level by level with linear cuts (0) or island
+// offset cuts (1, 2) that run over the region boundary; pattern 3 builds nothing. `proj` is
+// freed and nulled. -2, -33, -20, or the failure of a step; the list is emptied on failure.
+int Path2Facing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool, MillCutParams *cut,
+                MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj, TraceList regions,
+                ClsList *list);
+
+// The re-machining driver (MopType 38): at every level the rest regions that a larger tool of the
+// reference operation (0 facing, 1 pocketing, 2 profiling on the block's side) left are cleared
+// with island offset passes of the current tool; a level without rest regions gets no passes.
+// Works at the mean of the roughing and finishing tolerance. `proj` is freed and nulled. -2, -33,
+// -20, or the failure of a step; the list is emptied on failure.
+int Path2Remachining(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                     MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
+                     TraceList regions, ClsList *list);
+
+// Statuses of the hole drivers.
+enum : int {
+  PATH2_ST_TOOL_TOO_LARGE = -36,  // the tool leaves nothing to clear, or no thread path
+  PATH2_ST_BAD_DEPTH = -37,       // hole depth or thread length at or below 0
+  PATH2_ST_BAD_HELIX = -38,       // helix angle outside (0, 90] degrees, or no pitch height
+};
+
+// The hole pocketing driver (MopType 50): every hole curve (its centroid when closed, else its
+// start is the centre) is opened by a helix from the approach height above its top and cleared
+// level by level with a spiral out to the hole wall and a full circle along it; levels are
+// joined at the previous height, the tool returns to the centre at the bottom. Helices and
+// spirals are framed by HELIX/SPIRAL post words unless cut rounding is on. -2 (also for a
+// level count, step-down distance or percent at or below 0), -33, -36, -37 (a depth at or below
+// 1e-14), -38, -61 (a stepover value of 0), -20, -7; the list is emptied on failure.
+int Path2HolePocketing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                       MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance,
+                       TraceList holes, ClsList *list);

@@ -96,12 +96,47 @@ int runPlungeRoughing(MillRunInputs *in) {
   return status;
 }
 
+// The 2½-axis region drivers take the projection object over (freed and nulled).
+using RegionDriver = int (*)(const Stock *, const GeomSet *, const CurveSet *, MillTool *, MillCutParams *,
+                             MillEngRetParams *, const ClearancePlane *, Proj **, TraceList, ClsList *);
+template <RegionDriver driver>
+int runRegionDriver(MillRunInputs *in) {
+  return driver(in->stock, in->part, nullptr, static_cast<MillTool *>(in->mop->tool->tool), &in->mop->millParams->cut,
+                &in->mop->millParams->engRet, in->mop->clearance, &in->proj, in->regions, in->cls);
+}
+
+// The profiling drivers' model probe value of millimetre jobs.
+constexpr double kModelProbe = 1.016;
+int runProfiling(MillRunInputs *in) {
+  return Path2Profiling(kModelProbe, in->stock, in->part, nullptr, static_cast<MillTool *>(in->mop->tool->tool),
+                        &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance, &in->proj,
+                        in->regions, in->cls);
+}
+int runAdvancedProfiling(MillRunInputs *in) {
+  return Path2AdvancedProfiling(kModelProbe, in->stock, in->part, nullptr,
+                                static_cast<MillTool *>(in->mop->tool->tool), &in->mop->millParams->cut,
+                                &in->mop->millParams->engRet, in->mop->clearance, &in->proj, in->regions, in->cls);
+}
+
+int runHolePocketing(MillRunInputs *in) {
+  return Path2HolePocketing(in->stock, in->part, nullptr, static_cast<MillTool *>(in->mop->tool->tool),
+                            &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance, in->regions,
+                            in->cls);
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
     {40, runEngraving},
     {30, run3AxisPocketing},
     {3, runPlungeRoughing},
     {46, runPlungeRoughing},
+    {34, runRegionDriver<Path2Pocketing>},
+    {60, runRegionDriver<Path2AdvancedPocketing>},
+    {35, runProfiling},
+    {61, runAdvancedProfiling},
+    {36, runRegionDriver<Path2Facing>},
+    {38, runRegionDriver<Path2Remachining>},
+    {50, runHolePocketing},
     {-1, nullptr},
 };
 
@@ -254,6 +289,7 @@ int runDriver(const std::string &outDir, GeomSet *part, TraceList regions, Stock
   if (status == ST_OK) {
     MillRunInputs in{stock, part, proj, mop, regions, mop->cls};
     status = driver(&in);
+    proj = in.proj;  // null once a driver took it over
   }
   projFree(&proj);
   const int written = writeToolpath(outDir + "/toolpath.cls", mop);
