@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Automation.h"
 #include "app/GuiHost.h"
+#include "app/MainStatusBar.h"
 #include "app/keltDoc1.h"
 #include "host/host.h"
 
@@ -22,8 +23,6 @@ constexpr int kAutomationPollMs = 50;
 // The answer to an automation message that held no job, and to one of the wrong size.
 constexpr int kAutomationNoJob = 1;
 constexpr int kAutomationNotUnderstood = -2;
-
-enum StatusPane : int { PANE_MESSAGE = 0, PANE_GOTO = 1, PANE_UNITS = 2, PANE_COUNT = 3 };
 
 void playPickingSound() {
   const wxString ding = wxString::FromUTF8(AppProgramFolder() + "/ding.wav");
@@ -74,7 +73,7 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
   wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, WxCommandId(ID_ESC))};
   SetAcceleratorTable(wxAcceleratorTable(1, keys));
 
-  CreateStatusBar(PANE_COUNT);
+  SetStatusBar(new CMainStatusBar(this, 0, 0));
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU, &CMainFrame::OnEsc, this, WxCommandId(ID_ESC));
@@ -170,6 +169,11 @@ void CMainFrame::OnClose(wxCloseEvent &event) {
     return;
   }
   SaveLayout();
+  // The snap words go back to the document before it saves its settings.
+  if (CKeltDoc *doc = Document(); doc && StatusBar()) {
+    doc->Settings().snapMode = StatusBar()->GetSnapMode();
+    doc->Settings().osnapMode = StatusBar()->GetOsnapMode();
+  }
   automationTimer_.Stop();
   automation_.Close();
   event.Skip();   // the framework closes the document and destroys the frame
@@ -201,18 +205,44 @@ void CMainFrame::RestoreLayout() {
     if (maximized == 1) Maximize();
   }
   ClearGotoText();
-  if (CKeltDoc *doc = Document()) SetUnitsText(doc->Settings().modelUnits);
+  if (CKeltDoc *doc = Document()) {
+    SetUnitsText(doc->Settings().modelUnits);
+    if (CMainStatusBar *bar = StatusBar()) {
+      bar->SetSnapMode(doc->Settings().snapMode);
+      bar->SetOsnapMode(doc->Settings().osnapMode);
+    }
+  }
   Show(true);
 }
 
+CMainStatusBar *CMainFrame::StatusBar() const { return dynamic_cast<CMainStatusBar *>(GetStatusBar()); }
+
 void CMainFrame::SetMessageText(const char *text) {
-  if (GetStatusBar()) SetStatusText(wxString::FromUTF8(text ? text : ""), PANE_MESSAGE);
+  if (CMainStatusBar *bar = StatusBar()) bar->SetMessageText(text ? text : "");
+}
+
+void CMainFrame::SetToolText(const char *text) {
+  if (CMainStatusBar *bar = StatusBar()) bar->SetToolText(text ? text : "");
+}
+
+void CMainFrame::SetGotoText(int record) {
+  if (CMainStatusBar *bar = StatusBar()) bar->SetGotoText(record);
 }
 
 void CMainFrame::SetUnitsText(int unitMode) {
-  if (GetStatusBar()) SetStatusText(unitMode == 1 ? "MM" : "INCH", PANE_UNITS);
+  if (CMainStatusBar *bar = StatusBar()) bar->SetUnitsText(unitMode);
 }
 
 void CMainFrame::ClearGotoText() {
-  if (GetStatusBar()) SetStatusText(wxString(), PANE_GOTO);
+  if (CMainStatusBar *bar = StatusBar()) bar->SetStatusText(wxString(), StatusPaneIndex(ID_INDICATOR_GOTO));
+}
+
+int CMainFrame::GetSnapMode() const {
+  const CMainStatusBar *bar = StatusBar();
+  return bar ? bar->GetSnapMode() : 0;
+}
+
+int CMainFrame::GetOsnapMode() const {
+  const CMainStatusBar *bar = StatusBar();
+  return bar ? bar->GetOsnapMode() : 0;
 }

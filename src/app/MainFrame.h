@@ -11,6 +11,7 @@
 #include <wx/timer.h>
 
 class CKeltDoc;
+class CMainStatusBar;
 struct MopRequest;
 
 // The modeless sheets' private requests (generate, save), queued to the frame.
@@ -36,10 +37,16 @@ public:
   void SetPicking(int picking) { picking_ = picking; }
   int GetPicking() const { return picking_; }
 
-  // Status relays; nothing without a status bar.
+  // Status relays; nothing without a status bar. Texts are shown as given, never as a format.
+  CMainStatusBar *StatusBar() const;
   void SetMessageText(const char *text);
+  void SetToolText(const char *text);
+  void SetGotoText(int record);
   void SetUnitsText(int unitMode);
   void ClearGotoText();
+  // The snap words the view's snapping reads.
+  int GetSnapMode() const;
+  int GetOsnapMode() const;
 
   CKeltDoc *Document() const;
 
