@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Automation.h"
 #include "app/GuiHost.h"
+#include "app/MainMenu.h"
 #include "app/MainStatusBar.h"
 #include "app/keltDoc1.h"
 #include "host/host.h"
@@ -33,7 +34,71 @@ void playPickingSound() {
   wxBell();
 }
 
+// The framework's file commands keep the toolkit's own ids, so its document manager answers them.
+int menuWxId(int commandId) {
+  switch (commandId) {
+  case 57600: return wxID_NEW;
+  case 57601: return wxID_OPEN;
+  case 57603: return wxID_SAVE;
+  case 57604: return wxID_SAVEAS;
+  case 57665: return wxID_EXIT;
+  default: return WxCommandId(commandId);
+  }
+}
+
+int wxKeyOf(int key) {
+  switch (key) {
+  case KEY_DELETE: return WXK_DELETE;
+  case KEY_ESCAPE: return WXK_ESCAPE;
+  case KEY_F1: return WXK_F1;
+  case KEY_F6: return WXK_F6;
+  default: return key;
+  }
+}
+
+void appendItems(wxMenu *menu, const std::vector<MenuItemDef> &items, wxDocManager *manager, bool checks) {
+  for (const MenuItemDef &item : items) {
+    if (item.id == 0) {
+      menu->AppendSeparator();
+    } else if (item.id == ID_FILE_MRU_FIRST) {
+      // The recent files go where the placeholder stands; the manager keeps the entries.
+      if (manager) {
+        manager->FileHistoryUseMenu(menu);
+        manager->FileHistoryAddFilesToMenu(menu);
+      }
+    } else {
+      const bool check = checks && item.id != ID_CUSTOMIZE_WORKSPACE;
+      menu->Append(menuWxId(item.id), wxString::FromUTF8(item.text), wxString(), check ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+  }
+}
+
 }  // namespace
+
+wxMenuBar *BuildMainMenuBar(wxDocManager *manager) {
+  auto *bar = new wxMenuBar;
+  for (const MenuPopupDef &popup : MainMenu()) {
+    auto *menu = new wxMenu;
+    if (!popup.toolbars.empty()) {
+      auto *toolbars = new wxMenu;
+      appendItems(toolbars, popup.toolbars, nullptr, true);
+      menu->AppendSubMenu(toolbars, "&Toolbars");
+      menu->AppendSeparator();
+    }
+    appendItems(menu, popup.items, manager, false);
+    bar->Append(menu, wxString::FromUTF8(popup.title));
+  }
+  return bar;
+}
+
+wxAcceleratorTable BuildAcceleratorTable(const std::vector<AccelDef> &table) {
+  std::vector<wxAcceleratorEntry> entries;
+  for (const AccelDef &a : table) {
+    const int flags = ((a.modifiers & ACCEL_CTRL) ? wxACCEL_CTRL : 0) | ((a.modifiers & ACCEL_SHIFT) ? wxACCEL_SHIFT : 0);
+    entries.emplace_back(flags, wxKeyOf(a.key), menuWxId(a.command));
+  }
+  return wxAcceleratorTable(int(entries.size()), entries.data());
+}
 
 void PostSheetRequest(wxEventType type, MopRequest *request) {
   wxWindow *top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
@@ -49,34 +114,17 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
   filter_.bell = [] { wxBell(); };
   filter_.ding = playPickingSound;
 
-  auto *file = new wxMenu;
-  file->Append(wxID_OPEN, "&Open...\tCtrl+O");
-  file->AppendSeparator();
-  file->Append(wxID_EXIT, "E&xit");
-  auto *view = new wxMenu;
-  view->Append(WxCommandId(ID_ZOOM_IN), "Zoom &In");
-  view->Append(WxCommandId(ID_FIT_VIEW), "&Fit View");
-  auto *tools = new wxMenu;
-  tools->Append(WxCommandId(ID_STOP), "&Stop");
-  auto *help = new wxMenu;
-  help->Append(WxCommandId(ID_HELP_TOPICS), "&Help Topics");
-  help->Append(WxCommandId(ID_GETTING_STARTED), "&Getting Started");
-  help->AppendSeparator();
-  help->Append(WxCommandId(ID_APP_ABOUT), "&About...");
-  auto *bar = new wxMenuBar;
-  bar->Append(file, "&File");
-  bar->Append(view, "&View");
-  bar->Append(tools, "&Tools");
-  bar->Append(help, "&Help");
-  SetMenuBar(bar);
-
-  wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, WxCommandId(ID_ESC))};
-  SetAcceleratorTable(wxAcceleratorTable(1, keys));
+  SetMenuBar(BuildMainMenuBar(manager));
+  SetAcceleratorTable(BuildAcceleratorTable(FrameAccelerators()));
 
   SetStatusBar(new CMainStatusBar(this, 0, 0));
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU, &CMainFrame::OnEsc, this, WxCommandId(ID_ESC));
+  Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this, WxCommandId(ID_VIEW_STATUS_BAR));
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateStatusBar, this, WxCommandId(ID_VIEW_STATUS_BAR));
+  // Enabled, and does nothing.
+  Bind(wxEVT_MENU, [](wxCommandEvent &) {}, WxCommandId(ID_CUSTOMIZE_WORKSPACE));
   Bind(EVT_SHEET_GENERATE, &CMainFrame::OnSheetGenerate, this);
   Bind(EVT_SHEET_SAVE, &CMainFrame::OnSheetSave, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnAutomationTimer, this, automationTimer_.GetId());
@@ -120,6 +168,18 @@ bool CMainFrame::TryAfter(wxEvent &event) {
 
 void CMainFrame::OnEsc(wxCommandEvent &) {
   // Esc ends what the view is doing; the busy filter has already asked for the abort.
+}
+
+void CMainFrame::OnToggleStatusBar(wxCommandEvent &) {
+  if (wxStatusBar *bar = GetStatusBar()) {
+    bar->Show(!bar->IsShown());
+    SendSizeEvent();
+  }
+}
+
+void CMainFrame::OnUpdateStatusBar(wxUpdateUIEvent &event) {
+  wxStatusBar *bar = GetStatusBar();
+  event.Check(bar && bar->IsShown());
 }
 
 void CMainFrame::OnSheetGenerate(wxCommandEvent &event) {

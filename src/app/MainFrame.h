@@ -10,6 +10,11 @@
 #include <wx/docview.h>
 #include <wx/timer.h>
 
+#include <vector>
+
+class wxAcceleratorTable;
+class wxMenuBar;
+struct AccelDef;
 class CKeltDoc;
 class CMainStatusBar;
 struct MopRequest;
@@ -18,6 +23,10 @@ struct MopRequest;
 wxDECLARE_EVENT(EVT_SHEET_GENERATE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_SHEET_SAVE, wxCommandEvent);
 void PostSheetRequest(wxEventType type, MopRequest *request);
+
+// The main menu bar (the recent files in "&File" when a manager is given) and an accelerator table.
+wxMenuBar *BuildMainMenuBar(wxDocManager *manager);
+wxAcceleratorTable BuildAcceleratorTable(const std::vector<AccelDef> &table);
 
 class CMainFrame : public wxDocParentFrame {
 public:
@@ -57,6 +66,8 @@ protected:
 private:
   void OnClose(wxCloseEvent &event);
   void OnEsc(wxCommandEvent &event);
+  void OnToggleStatusBar(wxCommandEvent &event);
+  void OnUpdateStatusBar(wxUpdateUIEvent &event);
   void OnSheetGenerate(wxCommandEvent &event);
   void OnSheetSave(wxCommandEvent &event);
   void OnAutomationTimer(wxTimerEvent &event);

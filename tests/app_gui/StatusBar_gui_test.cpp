@@ -1,6 +1,9 @@
 // The status bar and its progress control in a frame of this process, driven through the host's
 // progress calls as a computation drives them.
+#include "app/CommandRouting.h"
 #include "app/GuiHost.h"
+#include "app/MainFrame.h"
+#include "app/MainMenu.h"
 #include "app/MainStatusBar.h"
 #include "app/ProgressBar.h"
 #include "host/host.h"
@@ -13,6 +16,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/menu.h>
 
 // Caches the system's window libraries keep for the life of the process.
 extern "C" const char *__lsan_default_suppressions() {
@@ -32,17 +36,27 @@ public:
 
 bool g_wxStarted = false;
 
+// The toolkit in this process, once, when there is a display.
+void startWx() {
+  const char *display = std::getenv("DISPLAY");
+  if (g_wxStarted || !display || !*display) return;
+  wxApp::SetInstance(new TestApp());
+  int argc = 1;
+  char name[] = "test_app_gui";
+  char *argv[] = {name, nullptr};
+  g_wxStarted = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+}
+
+void pumpWx() {
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+  }
+}
+
 class StatusBarWindow : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    const char *display = std::getenv("DISPLAY");
-    if (g_wxStarted || !display || !*display) return;
-    wxApp::SetInstance(new TestApp());
-    int argc = 1;
-    char name[] = "test_app_gui";
-    char *argv[] = {name, nullptr};
-    g_wxStarted = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-  }
+  static void SetUpTestSuite() { startWx(); }
 
   void SetUp() override {
     if (!g_wxStarted) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";
@@ -63,12 +77,7 @@ protected:
     pump();
   }
 
-  static void pump() {
-    for (int i = 0; i < 20; ++i) {
-      wxTheApp->Yield(true);
-      wxTheApp->ProcessPendingEvents();
-    }
-  }
+  static void pump() { pumpWx(); }
 
   int gauges() const {
     int n = 0;
@@ -144,6 +153,33 @@ TEST_F(StatusBarWindow, TextsAreCutAndShownAsGivenAndAClickTogglesASnapSwitch) {
   click(ID_INDICATOR_GRID);
   EXPECT_EQ(bar->GetSnapMode(), 0);
   EXPECT_EQ(bar->GetOsnapMode(), 0x20);
+}
+
+TEST(MainFrameWindow, ShowsItsMenuBarFromFileToHelpAndTheStatusBarCommandHidesTheBar) {
+  startWx();
+  if (!g_wxStarted) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";
+  wxDocManager manager;
+  auto *frame = new CMainFrame(&manager, "Spindara 1.0");
+  frame->Show();
+  pumpWx();
+  wxMenuBar *bar = frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetMenuCount(), MainMenu().size());
+  EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+  EXPECT_EQ(bar->GetMenuLabel(bar->GetMenuCount() - 1), "&Help");
+  for (int id : {32774, 32926, 33347, 57664, 59392, 33139}) EXPECT_NE(bar->FindItem(WxCommandId(id)), nullptr) << id;
+  EXPECT_NE(bar->FindItem(wxID_OPEN), nullptr);
+
+  ASSERT_NE(frame->StatusBar(), nullptr);
+  wxCommandEvent hide(wxEVT_MENU, WxCommandId(ID_VIEW_STATUS_BAR));
+  frame->ProcessWindowEvent(hide);
+  EXPECT_FALSE(frame->StatusBar()->IsShown());
+  frame->ProcessWindowEvent(hide);
+  EXPECT_TRUE(frame->StatusBar()->IsShown());
+  frame->SetMessageText("Tool %s%s%s%n");
+  EXPECT_EQ(frame->StatusBar()->GetStatusText(0), "Tool %s%s%s%n");
+  frame->Destroy();
+  pumpWx();
 }
 
 }  // namespace
