@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Automation.h"
 #include "app/GuiHost.h"
+#include "app/FrameHelp.h"
 #include "app/MainMenu.h"
 #include "app/MainStatusBar.h"
 #include "app/keltDoc1.h"
@@ -122,6 +123,7 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU, &CMainFrame::OnEsc, this, WxCommandId(ID_ESC));
   Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this, WxCommandId(ID_VIEW_STATUS_BAR));
+  Bind(wxEVT_MENU, &CMainFrame::OnHelpKey, this, WxCommandId(ID_HELP_KEY));
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateStatusBar, this, WxCommandId(ID_VIEW_STATUS_BAR));
   // Enabled, and does nothing.
   Bind(wxEVT_MENU, [](wxCommandEvent &) {}, WxCommandId(ID_CUSTOMIZE_WORKSPACE));
@@ -176,6 +178,21 @@ void CMainFrame::OnToggleStatusBar(wxCommandEvent &) {
     SendSizeEvent();
   }
 }
+
+int CMainFrame::HelpAt(const wxPoint &screenPoint) {
+  std::array<std::optional<StatusRect>, HELP_WINDOW_COUNT> windows{};
+  // Only the status bar exists of the bars the table names.
+  if (wxStatusBar *bar = GetStatusBar(); bar && bar->IsShown()) {
+    const wxPoint origin = bar->GetScreenPosition();
+    const wxSize size = bar->GetClientSize();
+    windows[HELP_WINDOW_STATUS_BAR] = StatusRect{origin.x, origin.y, origin.x + size.x, origin.y + size.y};
+  }
+  const int context = HelpContextAt(screenPoint.x, screenPoint.y, windows);
+  if (context != 0 && helpHandler_) helpHandler_(context);
+  return context;
+}
+
+void CMainFrame::OnHelpKey(wxCommandEvent &) { HelpAt(wxGetMousePosition()); }
 
 void CMainFrame::OnUpdateStatusBar(wxUpdateUIEvent &event) {
   wxStatusBar *bar = GetStatusBar();

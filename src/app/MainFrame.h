@@ -10,6 +10,7 @@
 #include <wx/docview.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <vector>
 
 class wxAcceleratorTable;
@@ -53,6 +54,10 @@ public:
   void SetGotoText(int record);
   void SetUnitsText(int unitMode);
   void ClearGotoText();
+  // F1 at a screen point: the context of the bar under it goes to the help handler; returns the
+  // context, 0 when no bar is there (and no help opens).
+  int HelpAt(const wxPoint &screenPoint);
+  void SetHelpHandler(std::function<void(int)> handler) { helpHandler_ = std::move(handler); }
   // The snap words the view's snapping reads.
   int GetSnapMode() const;
   int GetOsnapMode() const;
@@ -67,6 +72,7 @@ private:
   void OnClose(wxCloseEvent &event);
   void OnEsc(wxCommandEvent &event);
   void OnToggleStatusBar(wxCommandEvent &event);
+  void OnHelpKey(wxCommandEvent &event);
   void OnUpdateStatusBar(wxUpdateUIEvent &event);
   void OnSheetGenerate(wxCommandEvent &event);
   void OnSheetSave(wxCommandEvent &event);
@@ -79,4 +85,5 @@ private:
   AutomationChannel automation_;
   wxTimer automationTimer_;
   int picking_ = 0;
+  std::function<void(int)> helpHandler_;
 };

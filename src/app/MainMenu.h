@@ -24,6 +24,7 @@ enum : int {
   ID_VIEW_TOOLBAR = 59392,
   ID_VIEW_STATUS_BAR = 59393,
   ID_CUSTOMIZE_WORKSPACE = 33139,
+  ID_HELP_KEY = 57670,
 };
 
 enum AccelModifier : int { ACCEL_NONE = 0, ACCEL_CTRL = 1, ACCEL_SHIFT = 2 };

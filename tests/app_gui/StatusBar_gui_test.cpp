@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -176,6 +177,14 @@ TEST(MainFrameWindow, ShowsItsMenuBarFromFileToHelpAndTheStatusBarCommandHidesTh
   EXPECT_FALSE(frame->StatusBar()->IsShown());
   frame->ProcessWindowEvent(hide);
   EXPECT_TRUE(frame->StatusBar()->IsShown());
+  // F1 over the status bar asks for its context; over the rest of the frame for none.
+  std::vector<int> asked;
+  frame->SetHelpHandler([&asked](int context) { asked.push_back(context); });
+  const wxRect status = frame->StatusBar()->GetScreenRect();
+  EXPECT_EQ(frame->HelpAt(status.GetPosition() + wxPoint(status.width / 2, status.height / 2)), 110);
+  const wxRect client = frame->GetClientRect();
+  EXPECT_EQ(frame->HelpAt(frame->ClientToScreen(wxPoint(client.width / 2, client.height / 2))), 0);
+  EXPECT_EQ(asked, std::vector<int>{110});
   frame->SetMessageText("Tool %s%s%s%n");
   EXPECT_EQ(frame->StatusBar()->GetStatusText(0), "Tool %s%s%s%n");
   frame->Destroy();
