@@ -1,6 +1,7 @@
 #include "app/GuiHost.h"
 
 #include "app/AppServices.h"
+#include "app/ProgressBar.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,4 +80,28 @@ void GuiHost::showMessage(int kind, const char *text) {
 void GuiHost::showErrorCode(int messageId, const char *text) {
   const std::string translated = AppString(messageId);
   AppMessageBox(!translated.empty() ? translated : std::string(text ? text : ""), wxOK | wxICON_ERROR);
+}
+
+GuiHost::GuiHost() = default;
+GuiHost::~GuiHost() = default;
+
+void GuiHost::progressCreate(const char *text, int widthPercent, int upperBound, int smooth, int pane) {
+  progress_.reset();
+  progress_ = std::make_unique<CProgressBar>(text, widthPercent, upperBound, smooth, pane);
+}
+
+void GuiHost::progressDestroy() { progress_.reset(); }
+
+void GuiHost::progressSetRange(int lower, int upper, int step) {
+  if (progress_) progress_->SetRange(lower, upper, step);
+}
+
+int GuiHost::progressSetText(const char *text) { return progress_ ? progress_->SetText(text) : 0; }
+
+void GuiHost::progressSetPos(int position) {
+  if (progress_) progress_->SetPos(position);
+}
+
+void GuiHost::progressStepIt() {
+  if (progress_) progress_->StepIt();
 }

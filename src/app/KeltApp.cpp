@@ -120,6 +120,7 @@ bool CKeltApp::OnInit() {
 
   frame_ = new CMainFrame(docManager_, wxString::FromUTF8(appName));
   SetTopWindow(frame_);
+  frame_->SetHelpHandler([this](int context) { ShowHelp(context); });
   host_.afterBusy = [this] {
     if (frame_) frame_->Deferred().Drain();
   };
@@ -197,9 +198,13 @@ void CKeltApp::OnAbout(wxCommandEvent &) {
   AppMessageBox(AppString(62172) + " 1,0,0,0", wxOK | wxICON_INFORMATION);
 }
 
-void CKeltApp::OnHelpTopics(wxCommandEvent &) {
+void CKeltApp::OnHelpTopics(wxCommandEvent &) { ShowHelp(0); }
+
+void CKeltApp::ShowHelp(int context) {
   const std::string path = GetHelpFilePath();
   if (path.empty() || !wxFileName::FileExists(wxString::FromUTF8(path))) return;
   if (!help_) help_ = std::make_unique<wxHtmlHelpController>();
-  if (help_->AddBook(wxFileName(wxString::FromUTF8(path)))) help_->DisplayContents();
+  if (!help_->AddBook(wxFileName(wxString::FromUTF8(path)))) return;
+  // A context the book does not map shows the contents.
+  if (context == 0 || !help_->DisplaySection(context)) help_->DisplayContents();
 }

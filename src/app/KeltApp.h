@@ -32,6 +32,8 @@ public:
 private:
   void OnAbout(wxCommandEvent &event);
   void OnHelpTopics(wxCommandEvent &event);
+  // Opens the help book at a context (0: its contents).
+  void ShowHelp(int context);
 
   std::string programFolder_;
   std::string helpPath_;

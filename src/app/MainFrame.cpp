@@ -3,6 +3,9 @@
 #include "app/AppServices.h"
 #include "app/Automation.h"
 #include "app/GuiHost.h"
+#include "app/FrameHelp.h"
+#include "app/MainMenu.h"
+#include "app/MainStatusBar.h"
 #include "app/keltDoc1.h"
 #include "host/host.h"
 
@@ -23,8 +26,6 @@ constexpr int kAutomationPollMs = 50;
 constexpr int kAutomationNoJob = 1;
 constexpr int kAutomationNotUnderstood = -2;
 
-enum StatusPane : int { PANE_MESSAGE = 0, PANE_GOTO = 1, PANE_UNITS = 2, PANE_COUNT = 3 };
-
 void playPickingSound() {
   const wxString ding = wxString::FromUTF8(AppProgramFolder() + "/ding.wav");
   if (wxFileName::FileExists(ding)) {
@@ -34,7 +35,71 @@ void playPickingSound() {
   wxBell();
 }
 
+// The framework's file commands keep the toolkit's own ids, so its document manager answers them.
+int menuWxId(int commandId) {
+  switch (commandId) {
+  case 57600: return wxID_NEW;
+  case 57601: return wxID_OPEN;
+  case 57603: return wxID_SAVE;
+  case 57604: return wxID_SAVEAS;
+  case 57665: return wxID_EXIT;
+  default: return WxCommandId(commandId);
+  }
+}
+
+int wxKeyOf(int key) {
+  switch (key) {
+  case KEY_DELETE: return WXK_DELETE;
+  case KEY_ESCAPE: return WXK_ESCAPE;
+  case KEY_F1: return WXK_F1;
+  case KEY_F6: return WXK_F6;
+  default: return key;
+  }
+}
+
+void appendItems(wxMenu *menu, const std::vector<MenuItemDef> &items, wxDocManager *manager, bool checks) {
+  for (const MenuItemDef &item : items) {
+    if (item.id == 0) {
+      menu->AppendSeparator();
+    } else if (item.id == ID_FILE_MRU_FIRST) {
+      // The recent files go where the placeholder stands; the manager keeps the entries.
+      if (manager) {
+        manager->FileHistoryUseMenu(menu);
+        manager->FileHistoryAddFilesToMenu(menu);
+      }
+    } else {
+      const bool check = checks && item.id != ID_CUSTOMIZE_WORKSPACE;
+      menu->Append(menuWxId(item.id), wxString::FromUTF8(item.text), wxString(), check ? wxITEM_CHECK : wxITEM_NORMAL);
+    }
+  }
+}
+
 }  // namespace
+
+wxMenuBar *BuildMainMenuBar(wxDocManager *manager) {
+  auto *bar = new wxMenuBar;
+  for (const MenuPopupDef &popup : MainMenu()) {
+    auto *menu = new wxMenu;
+    if (!popup.toolbars.empty()) {
+      auto *toolbars = new wxMenu;
+      appendItems(toolbars, popup.toolbars, nullptr, true);
+      menu->AppendSubMenu(toolbars, "&Toolbars");
+      menu->AppendSeparator();
+    }
+    appendItems(menu, popup.items, manager, false);
+    bar->Append(menu, wxString::FromUTF8(popup.title));
+  }
+  return bar;
+}
+
+wxAcceleratorTable BuildAcceleratorTable(const std::vector<AccelDef> &table) {
+  std::vector<wxAcceleratorEntry> entries;
+  for (const AccelDef &a : table) {
+    const int flags = ((a.modifiers & ACCEL_CTRL) ? wxACCEL_CTRL : 0) | ((a.modifiers & ACCEL_SHIFT) ? wxACCEL_SHIFT : 0);
+    entries.emplace_back(flags, wxKeyOf(a.key), menuWxId(a.command));
+  }
+  return wxAcceleratorTable(int(entries.size()), entries.data());
+}
 
 void PostSheetRequest(wxEventType type, MopRequest *request) {
   wxWindow *top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
@@ -50,34 +115,18 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
   filter_.bell = [] { wxBell(); };
   filter_.ding = playPickingSound;
 
-  auto *file = new wxMenu;
-  file->Append(wxID_OPEN, "&Open...\tCtrl+O");
-  file->AppendSeparator();
-  file->Append(wxID_EXIT, "E&xit");
-  auto *view = new wxMenu;
-  view->Append(WxCommandId(ID_ZOOM_IN), "Zoom &In");
-  view->Append(WxCommandId(ID_FIT_VIEW), "&Fit View");
-  auto *tools = new wxMenu;
-  tools->Append(WxCommandId(ID_STOP), "&Stop");
-  auto *help = new wxMenu;
-  help->Append(WxCommandId(ID_HELP_TOPICS), "&Help Topics");
-  help->Append(WxCommandId(ID_GETTING_STARTED), "&Getting Started");
-  help->AppendSeparator();
-  help->Append(WxCommandId(ID_APP_ABOUT), "&About...");
-  auto *bar = new wxMenuBar;
-  bar->Append(file, "&File");
-  bar->Append(view, "&View");
-  bar->Append(tools, "&Tools");
-  bar->Append(help, "&Help");
-  SetMenuBar(bar);
+  SetMenuBar(BuildMainMenuBar(manager));
+  SetAcceleratorTable(BuildAcceleratorTable(FrameAccelerators()));
 
-  wxAcceleratorEntry keys[] = {wxAcceleratorEntry(wxACCEL_NORMAL, WXK_ESCAPE, WxCommandId(ID_ESC))};
-  SetAcceleratorTable(wxAcceleratorTable(1, keys));
-
-  CreateStatusBar(PANE_COUNT);
+  SetStatusBar(new CMainStatusBar(this, 0, 0));
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU, &CMainFrame::OnEsc, this, WxCommandId(ID_ESC));
+  Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this, WxCommandId(ID_VIEW_STATUS_BAR));
+  Bind(wxEVT_MENU, &CMainFrame::OnHelpKey, this, WxCommandId(ID_HELP_KEY));
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateStatusBar, this, WxCommandId(ID_VIEW_STATUS_BAR));
+  // Enabled, and does nothing.
+  Bind(wxEVT_MENU, [](wxCommandEvent &) {}, WxCommandId(ID_CUSTOMIZE_WORKSPACE));
   Bind(EVT_SHEET_GENERATE, &CMainFrame::OnSheetGenerate, this);
   Bind(EVT_SHEET_SAVE, &CMainFrame::OnSheetSave, this);
   Bind(wxEVT_TIMER, &CMainFrame::OnAutomationTimer, this, automationTimer_.GetId());
@@ -121,6 +170,33 @@ bool CMainFrame::TryAfter(wxEvent &event) {
 
 void CMainFrame::OnEsc(wxCommandEvent &) {
   // Esc ends what the view is doing; the busy filter has already asked for the abort.
+}
+
+void CMainFrame::OnToggleStatusBar(wxCommandEvent &) {
+  if (wxStatusBar *bar = GetStatusBar()) {
+    bar->Show(!bar->IsShown());
+    SendSizeEvent();
+  }
+}
+
+int CMainFrame::HelpAt(const wxPoint &screenPoint) {
+  std::array<std::optional<StatusRect>, HELP_WINDOW_COUNT> windows{};
+  // Only the status bar exists of the bars the table names.
+  if (wxStatusBar *bar = GetStatusBar(); bar && bar->IsShown()) {
+    const wxPoint origin = bar->GetScreenPosition();
+    const wxSize size = bar->GetClientSize();
+    windows[HELP_WINDOW_STATUS_BAR] = StatusRect{origin.x, origin.y, origin.x + size.x, origin.y + size.y};
+  }
+  const int context = HelpContextAt(screenPoint.x, screenPoint.y, windows);
+  if (context != 0 && helpHandler_) helpHandler_(context);
+  return context;
+}
+
+void CMainFrame::OnHelpKey(wxCommandEvent &) { HelpAt(wxGetMousePosition()); }
+
+void CMainFrame::OnUpdateStatusBar(wxUpdateUIEvent &event) {
+  wxStatusBar *bar = GetStatusBar();
+  event.Check(bar && bar->IsShown());
 }
 
 void CMainFrame::OnSheetGenerate(wxCommandEvent &event) {
@@ -170,6 +246,11 @@ void CMainFrame::OnClose(wxCloseEvent &event) {
     return;
   }
   SaveLayout();
+  // The snap words go back to the document before it saves its settings.
+  if (CKeltDoc *doc = Document(); doc && StatusBar()) {
+    doc->Settings().snapMode = StatusBar()->GetSnapMode();
+    doc->Settings().osnapMode = StatusBar()->GetOsnapMode();
+  }
   automationTimer_.Stop();
   automation_.Close();
   event.Skip();   // the framework closes the document and destroys the frame
@@ -201,18 +282,44 @@ void CMainFrame::RestoreLayout() {
     if (maximized == 1) Maximize();
   }
   ClearGotoText();
-  if (CKeltDoc *doc = Document()) SetUnitsText(doc->Settings().modelUnits);
+  if (CKeltDoc *doc = Document()) {
+    SetUnitsText(doc->Settings().modelUnits);
+    if (CMainStatusBar *bar = StatusBar()) {
+      bar->SetSnapMode(doc->Settings().snapMode);
+      bar->SetOsnapMode(doc->Settings().osnapMode);
+    }
+  }
   Show(true);
 }
 
+CMainStatusBar *CMainFrame::StatusBar() const { return dynamic_cast<CMainStatusBar *>(GetStatusBar()); }
+
 void CMainFrame::SetMessageText(const char *text) {
-  if (GetStatusBar()) SetStatusText(wxString::FromUTF8(text ? text : ""), PANE_MESSAGE);
+  if (CMainStatusBar *bar = StatusBar()) bar->SetMessageText(text ? text : "");
+}
+
+void CMainFrame::SetToolText(const char *text) {
+  if (CMainStatusBar *bar = StatusBar()) bar->SetToolText(text ? text : "");
+}
+
+void CMainFrame::SetGotoText(int record) {
+  if (CMainStatusBar *bar = StatusBar()) bar->SetGotoText(record);
 }
 
 void CMainFrame::SetUnitsText(int unitMode) {
-  if (GetStatusBar()) SetStatusText(unitMode == 1 ? "MM" : "INCH", PANE_UNITS);
+  if (CMainStatusBar *bar = StatusBar()) bar->SetUnitsText(unitMode);
 }
 
 void CMainFrame::ClearGotoText() {
-  if (GetStatusBar()) SetStatusText(wxString(), PANE_GOTO);
+  if (CMainStatusBar *bar = StatusBar()) bar->SetStatusText(wxString(), StatusPaneIndex(ID_INDICATOR_GOTO));
+}
+
+int CMainFrame::GetSnapMode() const {
+  const CMainStatusBar *bar = StatusBar();
+  return bar ? bar->GetSnapMode() : 0;
+}
+
+int CMainFrame::GetOsnapMode() const {
+  const CMainStatusBar *bar = StatusBar();
+  return bar ? bar->GetOsnapMode() : 0;
 }

@@ -10,13 +10,24 @@
 #include <wx/docview.h>
 #include <wx/timer.h>
 
+#include <functional>
+#include <vector>
+
+class wxAcceleratorTable;
+class wxMenuBar;
+struct AccelDef;
 class CKeltDoc;
+class CMainStatusBar;
 struct MopRequest;
 
 // The modeless sheets' private requests (generate, save), queued to the frame.
 wxDECLARE_EVENT(EVT_SHEET_GENERATE, wxCommandEvent);
 wxDECLARE_EVENT(EVT_SHEET_SAVE, wxCommandEvent);
 void PostSheetRequest(wxEventType type, MopRequest *request);
+
+// The main menu bar (the recent files in "&File" when a manager is given) and an accelerator table.
+wxMenuBar *BuildMainMenuBar(wxDocManager *manager);
+wxAcceleratorTable BuildAcceleratorTable(const std::vector<AccelDef> &table);
 
 class CMainFrame : public wxDocParentFrame {
 public:
@@ -36,10 +47,20 @@ public:
   void SetPicking(int picking) { picking_ = picking; }
   int GetPicking() const { return picking_; }
 
-  // Status relays; nothing without a status bar.
+  // Status relays; nothing without a status bar. Texts are shown as given, never as a format.
+  CMainStatusBar *StatusBar() const;
   void SetMessageText(const char *text);
+  void SetToolText(const char *text);
+  void SetGotoText(int record);
   void SetUnitsText(int unitMode);
   void ClearGotoText();
+  // F1 at a screen point: the context of the bar under it goes to the help handler; returns the
+  // context, 0 when no bar is there (and no help opens).
+  int HelpAt(const wxPoint &screenPoint);
+  void SetHelpHandler(std::function<void(int)> handler) { helpHandler_ = std::move(handler); }
+  // The snap words the view's snapping reads.
+  int GetSnapMode() const;
+  int GetOsnapMode() const;
 
   CKeltDoc *Document() const;
 
@@ -50,6 +71,9 @@ protected:
 private:
   void OnClose(wxCloseEvent &event);
   void OnEsc(wxCommandEvent &event);
+  void OnToggleStatusBar(wxCommandEvent &event);
+  void OnHelpKey(wxCommandEvent &event);
+  void OnUpdateStatusBar(wxUpdateUIEvent &event);
   void OnSheetGenerate(wxCommandEvent &event);
   void OnSheetSave(wxCommandEvent &event);
   void OnAutomationTimer(wxTimerEvent &event);
@@ -61,4 +85,5 @@ private:
   AutomationChannel automation_;
   wxTimer automationTimer_;
   int picking_ = 0;
+  std::function<void(int)> helpHandler_;
 };
