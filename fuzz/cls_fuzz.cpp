@@ -1,6 +1,7 @@
 // Cutter-location lists: the binary list record, the operation record that carries one, and CL
 // text read into a list and written again as CL text.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,12 +14,14 @@
 #include "machining/cls.h"
 #include "machining/clsfile.h"
 #include "machining/mop.h"
+#include "milling/GCode.h"
 
 namespace {
 
 constexpr const char *kBinary = "CL list record";
 constexpr const char *kMop = "operation record";
 constexpr const char *kText = "CL text";
+constexpr const char *kGCode = "G-code program";
 
 bool sameFiles(const char *a, const char *b) { return fuzzReadFile(fuzzPath(a)) == fuzzReadFile(fuzzPath(b)); }
 
@@ -105,5 +108,43 @@ int fuzzClsText(const uint8_t *data, size_t size) {
   if (f) std::fclose(f);
   fuzzCheck(st == ST_OK && list != nullptr, kText, "written CL text cannot be read again", st);
   clsFree(&list);
+  return 0;
+}
+
+// A G-code program read into a list: every point and arc finite, arcs with a radius, and the list
+// written as CL text reads again.
+int fuzzGCodeFile(const uint8_t *data, size_t size) {
+  if (size > kFuzzMaxInput) return 0;
+  const std::string in = fuzzWriteFile("in", data, size);
+  for (int mode = 0; mode < 3; ++mode) {
+    ClsList *list = nullptr;
+    int st = GCodeReadFile(in.c_str(), mode != 1, "Fuzz", "T1", nullptr, nullptr, nullptr, mode != 2, mode, '(',
+                           &list);
+    if (st != ST_OK || list == nullptr) {
+      fuzzCheck(list == nullptr, kGCode, "a refused program leaves a list", st);
+      continue;
+    }
+    auto *head = static_cast<ClsRecord *>(list->records);
+    for (ClsRecord *r = head; r != nullptr;) {
+      if (r->type == CLS_GOTO) {
+        const auto *g = static_cast<const ClsGoto *>(r->payload);
+        fuzzCheck(std::isfinite(g->x) && std::isfinite(g->y) && std::isfinite(g->z), kGCode, "a point is not finite", 0);
+      } else if (r->type == CLS_CIRCLE) {
+        const auto *c = static_cast<const ClsCircle *>(r->payload);
+        fuzzCheck(std::isfinite(c->radius) && c->radius > 0.0 && std::isfinite(c->centre[0]) &&
+                      std::isfinite(c->centre[1]) && std::isfinite(c->centre[2]),
+                  kGCode, "an arc has no centre", 0);
+      }
+      r = r->next == head ? nullptr : r->next;
+    }
+    st = fuzzSaveStream("out", [&](FILE *file) { return writeApt(list, file); });
+    clsFree(&list);
+    fuzzCheck(st == ST_OK, kGCode, "a list read from G-code cannot be written as CL text", st);
+    FILE *f = fuzzOpen(fuzzPath("out"));
+    st = f ? clsParseText(f, &list) : -8;
+    if (f) std::fclose(f);
+    fuzzCheck(st == ST_OK && list != nullptr, kGCode, "CL text written from G-code cannot be read", st);
+    clsFree(&list);
+  }
   return 0;
 }

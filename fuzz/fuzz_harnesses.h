@@ -13,6 +13,7 @@ int fuzzGeomSet(const uint8_t *data, size_t size);
 int fuzzClsRecord(const uint8_t *data, size_t size);
 int fuzzMopRecord(const uint8_t *data, size_t size);
 int fuzzClsText(const uint8_t *data, size_t size);
+int fuzzGCodeFile(const uint8_t *data, size_t size);
 int fuzzMachineRecord(const uint8_t *data, size_t size);
 int fuzzToolRecord(const uint8_t *data, size_t size);
 int fuzzToolList(const uint8_t *data, size_t size);

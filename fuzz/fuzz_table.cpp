@@ -26,5 +26,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"tool_library", fuzzToolLibrary},
     {"kit_environment", fuzzKitEnvironment},
     {"rhino_json", fuzzRhinoJson},
+    {"gcode_file", fuzzGCodeFile},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -152,3 +152,11 @@ int path3AxisPocketing(const Stock *stock, Proj *proj, double scanStep, const Mi
 // retract modes at 1. -2, -33, -20, -19; the list is emptied on failure.
 int pathPlungeRoughing(const Stock *stock, Proj *stockProj, Proj *partProj, const MillCutParams *cut,
                        MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, ClsList *list);
+
+// ---------------------------------------------------------------------------------------------
+// Table rotation: one absolute rotary-table record through `centre` (null: the origin) with the
+// operation's direction and angle; `frameFlag` (whether the document's frame is not the identity)
+// goes to the record's axis word. -2 for a null rotation record or list; the list is
+// emptied on failure. The busy state of the caller is left alone.
+struct RotateTableParams;
+int pathRotateTable(int frameFlag, const Point3 *centre, const RotateTableParams *params, ClsList *list);
