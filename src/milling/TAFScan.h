@@ -36,3 +36,12 @@ int TAFScanMarkDeviation(void *data, const TracePoint *previous, const TracePoin
 
 // Frees the traces whose length is not above the minimum length.
 int TAFRemoveShortTraces(double minLength, TraceList *list);
+
+// Valley traces: where the paths of contact 1 and contact 2 cross between two points, the
+// contacts and normals of that point and all later ones are swapped, so that each contact path
+// stays on one wall.
+int TAFScanUntangleContacts(TraceList list);
+
+// Lowers every contact lying r or more above its tool tip to tip + r, makes its normal
+// horizontal and pushes the contact 0.001 along it.
+int TAFScanClampContacts(double r, TraceList list);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/bslist.h"
+#include "core/cvX.h"
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace_measure.h"
@@ -257,4 +258,52 @@ int TAFRemoveShortTraces(double minLength, TraceList *list) {
   if (!list) return STATUS_ERR(ST_BAD_ARGS);
   if (!*list) return ST_OK;
   return traceListRemoveShorterThan(minLength, list);
+}
+
+int TAFScanUntangleContacts(TraceList list) {
+  const double tol = g_toleranceTable.values[7];
+  bslistForEach<TraceListNode>(list, [tol](TraceListNode *node) {
+    if (!usable(node)) return;
+    auto *head = static_cast<RingNode *>(node->trace->used);
+    bool swapped = false;
+    for (RingNode *n = head->next; n != head; n = n->next) {
+      auto *p = static_cast<TracePoint *>(n->data);
+      const auto *q = static_cast<const TracePoint *>(n->prev->data);
+      if (swapped) TAFScanSwapContacts(p);
+      const double dx = p->x - q->x, dy = p->y - q->y, dz = p->z - q->z;
+      if (std::sqrt(dx * dx + dy * dy + dz * dz) < 1e-14) continue;
+      Point3 at1{}, at2{};
+      double s1 = 0, t1 = 0, s2 = 0, t2 = 0;
+      int kind = -1;
+      if (cvXIntersectLines(p->contact1, q->contact1, p->contact2, q->contact2, &at1, &s1, &t1, &at2, &s2, &t2,
+                            &kind) != ST_OK)
+        continue;
+      if (kind == 0 && s1 > tol && s1 < 1.0 - tol) {
+        TAFScanSwapContacts(p);
+        swapped = !swapped;
+      }
+    }
+  });
+  return ST_OK;
+}
+
+int TAFScanClampContacts(double r, TraceList list) {
+  bslistForEach<TraceListNode>(list, [r](TraceListNode *node) {
+    if (!usable(node)) return;
+    bslistForEach<RingNode>(node->trace->used, [r](RingNode *n) {
+      auto *p = static_cast<TracePoint *>(n->data);
+      for (int k = 0; k < 2; ++k) {
+        Point3 &c = k == 0 ? p->contact1 : p->contact2;
+        Point3 &nv = k == 0 ? p->normal : p->normal2;
+        if (c.z - p->z < r) continue;
+        c.z = p->z + r;
+        const double len = std::hypot(nv.x, nv.y);
+        if (len > 1e-14) nv = {nv.x / len, nv.y / len, 0.0};
+        else nv.z = 0.0;
+        c.x += 0.001 * nv.x;
+        c.y += 0.001 * nv.y;
+      }
+    });
+  });
+  return ST_OK;
 }

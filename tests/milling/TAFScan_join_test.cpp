@@ -312,4 +312,78 @@ TEST(TAFRemoveShortTraces, FreesTracesNotLongerThanTheMinimum) {
   EXPECT_DOUBLE_EQ(pointsOf(left[0]).back().x, 2.5);
 }
 
+// A valley along X between walls at y = +3 and y = -3; the scan handed the contacts over in the
+// wrong order from some points on. Each contact path must end on one wall, its normal with it.
+TEST(TAFScanUntangleContacts, EachContactPathStaysOnOneWall) {
+  struct Case {
+    std::vector<int> flips;  // points from which the contacts were handed over swapped
+  };
+  for (const Case &c : std::vector<Case>{{{}}, {{2}}, {{2, 5}}, {{1, 2, 3}}, {{7}}}) {
+    Trace *t = nullptr;
+    ringCreate(sizeof(TracePoint), &t);
+    bool swapped = false;
+    for (int i = 0; i < 8; ++i) {
+      for (int f : c.flips) swapped ^= (f == i);
+      TracePoint p{};
+      p.x = i;
+      p.z = 0.5 * std::sin(i);
+      p.contact1 = {i + 0.1 * i, 3.0, 1.0};
+      p.normal = {0, -1, 0};
+      p.contact2 = {i - 0.05 * i, -3.0, 1.0};
+      p.normal2 = {0, 1, 0};
+      if (swapped) TAFScanSwapContacts(&p);
+      ringAppend(t, &p);
+      if (i == 4) ringAppend(t, &p);  // a repeated point is passed over
+    }
+    ListGuard g;
+    traceListAppendTrace(t, &g.list);
+    ASSERT_EQ(TAFScanUntangleContacts(g.list), ST_OK);
+    std::vector<TracePoint> pts = pointsOf(t);
+    const double wall1 = pts.front().contact1.y;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      EXPECT_EQ(pts[i].contact1.y, wall1) << "point " << i;
+      EXPECT_EQ(pts[i].contact2.y, -wall1) << "point " << i;
+      EXPECT_LT(pts[i].normal.y * pts[i].contact1.y, 0.0) << "normal 1 left its contact at " << i;
+      EXPECT_LT(pts[i].normal2.y * pts[i].contact2.y, 0.0) << "normal 2 left its contact at " << i;
+    }
+  }
+}
+
+TEST(TAFScanClampContacts, LowersContactsAboveTheToolAndTurnsTheirNormalsLevel) {
+  struct Case {
+    double contactZ;
+    Point3 normal;
+    bool clamped;
+    Point3 normalAfter;
+  };
+  const double r = 2.0;
+  for (const Case &c : std::vector<Case>{{1.5, {0.6, 0, 0.8}, false, {0.6, 0, 0.8}},
+                                         {2.0, {0.6, 0, 0.8}, true, {1, 0, 0}},
+                                         {3.0, {0, -0.6, 0.8}, true, {0, -1, 0}},
+                                         {5.0, {0, 0, 1}, true, {0, 0, 0}}}) {
+    Trace *t = nullptr;
+    ringCreate(sizeof(TracePoint), &t);
+    TracePoint p{};
+    p.x = 1, p.y = 1, p.z = 0.0;
+    p.contact2 = {3, 1, c.contactZ};
+    p.normal2 = c.normal;
+    p.contact1 = {1, 1, 0};
+    p.normal = {0, 0, 1};
+    ringAppend(t, &p);
+    ListGuard g;
+    traceListAppendTrace(t, &g.list);
+    ASSERT_EQ(TAFScanClampContacts(r, g.list), ST_OK);
+    const TracePoint q = pointsOf(t)[0];
+    EXPECT_EQ(q.contact1.z, 0.0);
+    EXPECT_EQ(q.normal.z, 1.0);
+    EXPECT_DOUBLE_EQ(q.contact2.z, c.clamped ? r : c.contactZ);
+    EXPECT_NEAR(q.normal2.x, c.normalAfter.x, 1e-12);
+    EXPECT_NEAR(q.normal2.y, c.normalAfter.y, 1e-12);
+    EXPECT_NEAR(q.normal2.z, c.normalAfter.z, 1e-12);
+    const double pushed = c.clamped ? 0.001 : 0.0;
+    EXPECT_NEAR(q.contact2.x, 3 + pushed * c.normalAfter.x, 1e-12);
+    EXPECT_NEAR(q.contact2.y, 1 + pushed * c.normalAfter.y, 1e-12);
+  }
+}
+
 }  // namespace
