@@ -28,3 +28,16 @@ static_assert(offsetof(PassRecord, next) == offsetof(BsNode, next) &&
 // nest list is left alone. *ring ends null; a null address or an empty ring does nothing. A
 // caller that lent a loop list to a record sets the record's loops to null first.
 void taftraceFreePassList(BsList *ring);
+
+// Pencil passes from contact traces.
+// Splits the trace of `node` into runs of steep (slope >= limit, degrees, also vertical
+// segments) and shallow line segments; a steep run also ends where its climbing direction turns.
+// The pieces are copies appended to *steep and *shallow; the node's trace stays, except that a
+// trace of at most one point is freed. -2 for a null node.
+int taftraceSplitBySlope(double limitDeg, TraceListNode *node, TraceList *steep, TraceList *shallow);
+// Replaces every trace of the list by its shallow pieces.
+int taftraceDropSteep(double limitDeg, TraceList *list);
+// Steep passes run uphill (climb 0) or downhill (climb 1); other climb values leave them. The
+// shallow and leftover passes are oriented by the higher wall and, with reverse 1, reversed.
+int taftraceOrientPasses(int unused1, int unused2, int climb, int reverse, TraceList steep, TraceList shallow,
+                         TraceList leftover);
