@@ -112,10 +112,26 @@ private:
 };
 
 // Control characters other than tab (NUL among them) mark a line that is no statement.
+bool isBinaryChar(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
+
 bool isBinary(std::string_view text) {
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
+  // Eight characters at a time: a word with no character below 0x20 and no 0x7f is plain text
+  // (the borrow tests tell truly whether a word holds such a character); others are looked at
+  // one by one, as a tab is no control character here.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, 8);
+    const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
+    const uint64_t del = x ^ (kOnes * 0x7f);
+    if ((below | ((del - kOnes) & ~del & kHigh)) == 0) continue;
+    for (size_t k = i; k < i + 8; ++k) {
+      if (isBinaryChar(static_cast<unsigned char>(text[k]))) return true;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (isBinaryChar(static_cast<unsigned char>(text[i]))) return true;
   }
   return false;
 }
@@ -195,6 +211,30 @@ size_t skipBlanks(std::string_view s) {
 NumRead readReal(std::string_view item, double *value) {
   size_t at = skipBlanks(item);
   if (isNonFiniteText(item, at)) return NUM_BAD;
+  // Up to 15 digits and a point, no exponent: the digits as an integer and a power of ten are
+  // exact doubles, so their quotient is the correctly rounded value from_chars gives.
+  {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = item.data() + at, *stop = item.data() + item.size();
+    const bool negative = p < stop && *p == '-';
+    if (p < stop && (*p == '+' || *p == '-')) ++p;
+    uint64_t m = 0;  // wraps for long digit runs, which are not taken here
+    const char *digitsStart = p;
+    while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
+    size_t digits = size_t(p - digitsStart), fraction = 0;
+    if (p < stop && *p == '.') {
+      const char *fractionStart = ++p;
+      while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
+      fraction = size_t(p - fractionStart);
+      digits += fraction;
+    }
+    if (digits > 0 && digits <= 15 && !(p < stop && (*p == 'e' || *p == 'E'))) {
+      const double v = double(m) / kTens[fraction];
+      *value = negative ? -v : v;
+      return NUM_VALUE;
+    }
+  }
   size_t end = decimalEnd(item, at, false);
   if (end == at) {
     *value = 0.0;

@@ -297,6 +297,38 @@ TEST(PostClsStatements, GotoTakesThreeOrSixValues) {
   EXPECT_EQ(runs.warnings, 1);
 }
 
+// Every decimal spelling reads as the correctly rounded double (what strtod gives in the C
+// locale), bit for bit: signs, zeros, leading and trailing points, 15 and more digits, exponents,
+// and a sweep of random decimals of up to 17 digits with the point anywhere.
+TEST(PostClsStatements, NumbersReadAsTheCorrectlyRoundedDouble) {
+  std::vector<std::string> texts = {
+      "0",  "-0",  "-0.000000", "+1.5", ".5", "-.5", "5.", "0.1", "0.3", "-2.675", "1e3", "1.5E-2", "2.5e+1",
+      "123456789012345", "1234567890123456", "12345678901234567890123", "0.000000000000001", "3.14159265358979",
+      "3.141592653589793", "999999999999999.9", "9007199254740993", "0.1000000000000000055511151231257827",
+      "4.875000", "-0.500000", "000000000000000000001.25", "1.", "+.000001", "1e-5", "7.e2"};
+  std::mt19937_64 random(35);
+  for (int i = 0; i < 5000; ++i) {
+    const int digits = 1 + int(random() % 17);
+    std::string t = (random() % 3 == 0) ? "-" : "";
+    const int point = int(random() % uint64_t(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += char('0' + random() % 10);
+    }
+    texts.push_back(t);
+  }
+  std::string text;
+  for (const std::string &t : texts) text += "GOTO/" + t + ",1,2\n";
+  Read r;
+  readText(text + "FINI\n", &r);
+  ASSERT_EQ(r.records.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const double expected = numtextParseDouble(texts[i].c_str(), nullptr);
+    const double x = static_cast<const PostClsPoint *>(r.records[i]->payload)->x;
+    EXPECT_EQ(std::memcmp(&x, &expected, sizeof x), 0) << texts[i] << " read as " << x;
+  }
+}
+
 TEST(PostClsStatements, FedratKeepsTheUnitsWordOfThePreviousFedratAndFedsetNeedsAKnownKind) {
   One f("FEDRAT/MMPM,500\nFEDSET/CUT,300,IPM\nFEDRAT/250\nFEDRAT/IPR");
   ASSERT_EQ(f.records.size(), 4u);
