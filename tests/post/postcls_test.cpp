@@ -490,6 +490,28 @@ TEST(PostClsHostile, MissingValuesSkipTheStatementAndKeepThePreviousValues) {
   EXPECT_EQ(r.list->rotaryCentre[0], 0.0);
 }
 
+// A control character other than tab anywhere in a line makes it no statement, wherever it falls
+// among the eight-character words the line is scanned in; tabs and bytes above 0x7f do not.
+TEST(PostClsHostile, ControlCharactersAnywhereInALineAreFound) {
+  const struct {
+    char c;
+    bool binary;
+  } kinds[] = {{'\0', true}, {'\x01', true}, {'\x1f', true}, {'\x7f', true}, {'\x0b', true},
+               {'\t', false}, {' ', false}, {'\x80', false}, {'\xff', false}, {'~', false}};
+  const std::string base = "PPRINT/" + std::string(20, 'a');
+  for (const auto &k : kinds) {
+    for (size_t at = 7; at < base.size(); ++at) {
+      std::string line = base;
+      line[at] = k.c;
+      SCOPED_TRACE("character " + std::to_string(int(static_cast<unsigned char>(k.c))) + " at " +
+                   std::to_string(at));
+      One r(line);
+      EXPECT_EQ(r.records.size(), k.binary ? 0u : 1u);
+      EXPECT_EQ(r.warnings, k.binary ? 1 : 0);
+    }
+  }
+}
+
 // An absent item is an empty text with no data behind it: the word fields are left empty without
 // copying from a null pointer (the sanitizer build stopped on the bare word).
 TEST(PostClsHostile, RotablWithFewerThanFourItemsCopiesNoNullText) {
