@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -207,15 +208,70 @@ void setModal(PostVar *var, int32_t state) {
   if (var) var->modalState = state;
 }
 
+// Copies n characters; short copies stay inline (a block's words are a few characters each).
+void copyChars(char *to, const char *from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a = 0, b = 0;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// A growing text for the formatter's pieces: appends of short texts without a library call.
+class TextBuf {
+public:
+  void clear() { size_ = 0; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char *data() const { return data_.get(); }
+  char operator[](size_t i) const { return data_[i]; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  void shrink(size_t n) { size_ = n; }  // n <= size()
+  void append(std::string_view text) {
+    if (text.empty()) return;
+    if (text.size() > cap_ - size_) grow(text.size());
+    copyChars(data_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void assign(std::string_view text) {
+    size_ = 0;
+    append(text);
+  }
+
+private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, cap_ = 0;
+  void grow(size_t more) {
+    size_t cap = cap_ < 256 ? 256 : cap_;
+    while (cap - size_ < more) cap *= 2;
+    std::unique_ptr<char[]> bigger(new char[cap]);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    cap_ = cap;
+  }
+};
+
 // The text of a *_BLK variable: empty stays empty, else the delimiter token comes first.
-void blockWord(const PostDefinition *post, const PostVar *var, std::string *r) {
+void blockWord(const PostDefinition *post, const PostVar *var, TextBuf *r) {
   if (var->text.empty()) return;
   if (post->GENERAL.Delimiter != 0) r->assign("[DELIMITER]");
   r->append(var->text);
 }
 
 // A motion or plane code that is written only when it differs from the last one written.
-void modalCode(const PostDefinition *post, const PostVar *var, PostVar *last, std::string *r) {
+void modalCode(const PostDefinition *post, const PostVar *var, PostVar *last, TextBuf *r) {
   if (!last || var->text != last->text) {
     if (last) last->text = var->text;
     r->assign(var->text);
@@ -253,7 +309,7 @@ struct Pass {
 // or of *r. `before` is the text in front of the token without its blanks, `after` the
 // unformatted rest behind it. False when the token cannot be substituted.
 bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std::string_view before,
-                   std::string_view after, std::string *r, std::string_view *out) {
+                   std::string_view after, TextBuf *r, std::string_view *out) {
   if (!var) return false;
   const PostDefinition *post = p.post;
   const PostGeneral &g = post->GENERAL;
@@ -270,7 +326,7 @@ bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std:
       break;
     case RULE_SEQNUM:
       if (g.UseSequencNo != 0) {
-        *r = var->text;  // a copy: the advance changes the text
+        r->assign(var->text);  // a copy: the advance changes the text
         postNextSequenceNumber(post);
         p.s += 1;
       }
@@ -317,8 +373,8 @@ bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std:
       break;
     }
     case RULE_NEXT_R:
-      *r = post->CIRCLE.RRegister;
-      *r += var->text;
+      r->assign(post->CIRCLE.RRegister);
+      r->append(var->text);
       var->modalState = PV_WRITTEN;
       break;
     case RULE_DELIMITER: {
@@ -328,7 +384,7 @@ bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std:
     }
     case RULE_CLNT_CODE:
       if (g.Delimiter != 0) r->assign("[DELIMITER]");
-      *r += var->text;
+      r->append(var->text);
       break;
     case RULE_ROTARY_WORD:
       rv = var->text;
@@ -356,19 +412,19 @@ bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std:
       if (var->modalState == PV_WRITTEN) break;
       var->modalState = PV_WRITTEN;
       switch (rule) {
-        case RULE_AXIS_X: *r = g.XRegister; break;
-        case RULE_AXIS_Y: *r = g.YRegister; break;
-        case RULE_AXIS_Z: *r = g.ZRegister; break;
-        case RULE_OFFSET_I: *r = post->CIRCLE.IRegister; break;
-        case RULE_OFFSET_J: *r = post->CIRCLE.JRegister; break;
-        default: *r = post->CIRCLE.KRegister; break;
+        case RULE_AXIS_X: r->assign(g.XRegister); break;
+        case RULE_AXIS_Y: r->assign(g.YRegister); break;
+        case RULE_AXIS_Z: r->assign(g.ZRegister); break;
+        case RULE_OFFSET_I: r->assign(post->CIRCLE.IRegister); break;
+        case RULE_OFFSET_J: r->assign(post->CIRCLE.JRegister); break;
+        default: r->assign(post->CIRCLE.KRegister); break;
       }
       if (g.XYZShowLeadingZeros != 0) {
         std::string value = var->text;
         postPadIntegerDigits(post, &value);
-        *r += value;
+        r->append(value);
       } else {
-        *r += var->text;
+        r->append(var->text);
       }
       break;
     }
@@ -376,8 +432,9 @@ bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std:
     case RULE_NONMODAL_Y:
     case RULE_NONMODAL_Z: {
       if (g.XYZShowLeadingZeros != 0) {
-        *r = var->text;
-        postPadIntegerDigits(post, r);
+        std::string value = var->text;
+        postPadIntegerDigits(post, &value);
+        r->assign(value);
       } else {
         rv = var->text;
       }
@@ -387,14 +444,15 @@ bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std:
     }
     case RULE_OTHER:
       if (g.XYZShowLeadingZeros != 0) {
-        *r = var->text;
-        postPadIntegerDigits(post, r);
+        std::string value = var->text;
+        postPadIntegerDigits(post, &value);
+        r->assign(value);
       } else {
         rv = var->text;
       }
       break;
   }
-  if (rv.empty()) rv = *r;
+  if (rv.empty()) rv = r->view();
   // A variable that stands for its own name cannot be substituted.
   if (rv == name) return false;
   *out = rv;
@@ -408,7 +466,7 @@ bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std:
 // True when a token was found.
 bool substituteText(Pass &p, std::string &w, std::string &out, size_t start, size_t from, size_t tail,
                     size_t dropped) {
-  thread_local std::string r;
+  thread_local TextBuf r;
   bool anyToken = false;
   if (tail > w.size()) tail = w.size();
   for (;;) {
@@ -576,12 +634,14 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
   };
   struct Buffers {
     std::vector<Frame> frames;
-    std::string pending, out, r, w, after;
+    TextBuf pending, r;
+    std::string out, w, after;
   };
   thread_local Buffers buffers;
   Buffers &bf = buffers;  // one look-up of the thread's buffers
   std::vector<Frame> &frames = bf.frames;
-  std::string &pending = bf.pending, &out = bf.out, &r = bf.r, &w = bf.w, &after = bf.after;
+  TextBuf &pending = bf.pending, &r = bf.r;
+  std::string &out = bf.out, &w = bf.w, &after = bf.after;
   pending.clear();  // formatted text not yet moved to out: it holds no '['
   out.clear();
   frames.clear();
@@ -598,17 +658,17 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
     Frame &f = frames.back();
     const CompiledBlock &b = *f.block;
     if (f.next == b.tokens.size()) {
-      pending.append(b.text, b.tail, std::string::npos);
+      pending.append(std::string_view(b.text).substr(b.tail));
       frames.pop_back();
       continue;
     }
     const CompiledBlock::Token &token = b.tokens[f.next++];
     const std::string_view text = b.text;
-    pending.append(text.data() + token.literal, token.open - token.literal);
+    pending.append(text.substr(token.literal, token.open - token.literal));
     const std::string_view name = text.substr(token.open, token.close + 1 - token.open);
     if (++p.substitutions > kPostMaxSubstitutions || size > kMaxWorkChars) {
       raiseCounter(p.transError);
-      out += pending;
+      out.append(pending.view());
       out.append(name);
       appendRest(&out);
       finishPass(p, out, t);
@@ -627,14 +687,14 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
     std::string_view rv;
     if (!replacementOf(p, var, rule, name, std::string_view(pending.data(), bEnd), rest, &r, &rv)) {
       raiseCounter(p.transError);
-      out.append(pending, 0, bEnd);
+      out.append(pending.data(), bEnd);
       out.append(name);
       pending.clear();
       continue;
     }
     if (rv.empty()) {
       size -= pending.size() - bEnd + name.size();
-      pending.resize(bEnd);
+      pending.shrink(bEnd);
       continue;
     }
     size += rv.size();
@@ -649,14 +709,14 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
       continue;
     }
     // The rest is formatted as text.
-    w.assign(pending);
+    w.assign(pending.view());
     w.append(rv);
     appendRest(&w);
     substituteText(p, w, out, 0, pending.size(), 0, size - w.size());
     finishPass(p, out, t);
     return;
   }
-  out += pending;
+  out.append(pending.view());
   finishPass(p, out, t);
 }
 
