@@ -8,9 +8,9 @@
 #include "post/ppg.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
