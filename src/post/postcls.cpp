@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define SPINDARA_POISON_RECORDS 1
 #elif defined(__has_feature)
@@ -312,8 +314,9 @@ void freePayload(PostClsRecord *node) {
 // room front to back; blocks come zero-filled.
 struct StoreBlock {
   StoreBlock *next;
-  size_t used;  // bytes of the room handed out
-  size_t size;  // bytes of room
+  size_t used;    // bytes of the room handed out
+  size_t size;    // bytes of room
+  size_t mapped;  // bytes of a block mapped on its own (whole huge pages), else 0 (malloc'd)
 };
 
 constexpr size_t kRoomOffset = (sizeof(StoreBlock) + kRoomAlign - 1) & ~(kRoomAlign - 1);
@@ -326,6 +329,22 @@ constexpr size_t kRecordGap = 0;
 #endif
 constexpr size_t kFirstBlock = size_t(64) << 10;
 constexpr size_t kLargestBlock = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// A zero-filled block of `bytes` (whole huge pages) that begins on a huge page, so that all of it
+// can be backed by huge pages: a large CL file's records then cost a few page faults instead of
+// thousands. Null when the system gives no such mapping.
+void *mapHugeBlock(size_t bytes) {
+  void *p = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  const size_t head = aligned - start;
+  if (head > 0) munmap(p, head);
+  if (kHugePage - head > 0) munmap(reinterpret_cast<void *>(aligned + bytes), kHugePage - head);
+  madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);  // advice: a refusal changes nothing
+  return reinterpret_cast<void *>(aligned);
+}
 
 // `bytes` of zero-filled room from the list's store (at most kLargestBlock); null without memory.
 void *storeTake(PostClsList *list, size_t bytes) {
@@ -334,8 +353,17 @@ void *storeTake(PostClsList *list, size_t bytes) {
   bytes = (bytes + kRecordGap + kRoomAlign - 1) & ~(kRoomAlign - 1);
   auto *block = static_cast<StoreBlock *>(list->store);
   if (!block || block->size - block->used < bytes) {
-    const size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
-    auto *fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, kRoomOffset + size));
+    size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
+    StoreBlock *fresh = nullptr;
+    if (size >= kLargestBlock && bytes <= kLargestBlock - kRoomOffset) {
+      // The header and the room fill the mapping exactly.
+      fresh = static_cast<StoreBlock *>(mapHugeBlock(kLargestBlock));
+      if (fresh) {
+        fresh->mapped = kLargestBlock;
+        size = kLargestBlock - kRoomOffset;
+      }
+    }
+    if (!fresh) fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, kRoomOffset + size));
     if (!fresh) return nullptr;
     fresh->size = size;
     fresh->next = block;
@@ -361,7 +389,11 @@ void freeStore(PostClsList *list) {
 #ifdef SPINDARA_POISON_RECORDS
     ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<unsigned char *>(block) + kRoomOffset, block->size);
 #endif
-    std::free(block);
+    if (block->mapped > 0) {
+      munmap(block, block->mapped);
+    } else {
+      std::free(block);
+    }
     block = next;
   }
   list->store = nullptr;

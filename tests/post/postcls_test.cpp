@@ -640,56 +640,59 @@ TEST(PostClsRecords, RecycledNodesAreReusedAndFreedWithTheList) {
 }
 
 // Records are cut from blocks of the list: many records of every size keep their own values, in
-// file order, each payload aligned for its doubles.
+// file order, each payload aligned for its doubles; also past the first megabytes, where the
+// blocks are mapped on their own.
 TEST(PostClsRecords, ManyRecordsOfMixedSizesKeepTheirValues) {
-  constexpr int kStatements = 20000;
-  std::string text;
-  for (int n = 0; n < kStatements; ++n) {
-    switch (n % 4) {
-      case 0: text += numtextString("GOTO/%d,%d.5,-%d\n", n, n, n); break;
-      case 1: text += "PPRINT/" + std::string(size_t(n % 37 + 1), char('a' + n % 26)) + "\n"; break;
-      case 2: text += numtextString("CIRCLE/%d,0,0,0,0,1,%d\n", n, n % 50 + 1); break;
-      default: text += "RAPID\n"; break;
+  for (const int kStatements : {20000, 100000}) {
+    SCOPED_TRACE(kStatements);
+    std::string text;
+    for (int n = 0; n < kStatements; ++n) {
+      switch (n % 4) {
+        case 0: text += numtextString("GOTO/%d,%d.5,-%d\n", n, n, n); break;
+        case 1: text += "PPRINT/" + std::string(size_t(n % 37 + 1), char('a' + n % 26)) + "\n"; break;
+        case 2: text += numtextString("CIRCLE/%d,0,0,0,0,1,%d\n", n, n % 50 + 1); break;
+        default: text += "RAPID\n"; break;
+      }
     }
-  }
-  Read r;
-  readText(text + "FINI\n", &r);
-  ASSERT_EQ(r.status, ST_OK);
-  ASSERT_EQ(r.records.size(), size_t(kStatements));
-  for (int n = 0; n < kStatements; ++n) {
-    const PostClsRecord *rec = r.records[size_t(n)];
-    SCOPED_TRACE(n);
-    if (rec->payload) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(rec->payload) % alignof(double), 0u);
-    }
-    switch (n % 4) {
-      case 0: {
-        ASSERT_EQ(rec->type, PCLS_GOTO);
-        const auto *q = static_cast<const PostClsPoint *>(rec->payload);
-        EXPECT_EQ(q->x, double(n));
-        EXPECT_EQ(q->y, n + 0.5);
-        EXPECT_EQ(q->z, -double(n));
-        break;
+    Read r;
+    readText(text + "FINI\n", &r);
+    ASSERT_EQ(r.status, ST_OK);
+    ASSERT_EQ(r.records.size(), size_t(kStatements));
+    for (int n = 0; n < kStatements; ++n) {
+      const PostClsRecord *rec = r.records[size_t(n)];
+      SCOPED_TRACE(n);
+      if (rec->payload) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(rec->payload) % alignof(double), 0u);
       }
-      case 1: {
-        ASSERT_EQ(rec->type, PCLS_POST_WORD);
-        const auto *w = static_cast<const PostClsPostWord *>(rec->payload);
-        EXPECT_STREQ(w->major, "PPRINT");
-        EXPECT_EQ(std::string(w->minor), std::string(size_t(n % 37 + 1), char('a' + n % 26)));
-        break;
+      switch (n % 4) {
+        case 0: {
+          ASSERT_EQ(rec->type, PCLS_GOTO);
+          const auto *q = static_cast<const PostClsPoint *>(rec->payload);
+          EXPECT_EQ(q->x, double(n));
+          EXPECT_EQ(q->y, n + 0.5);
+          EXPECT_EQ(q->z, -double(n));
+          break;
+        }
+        case 1: {
+          ASSERT_EQ(rec->type, PCLS_POST_WORD);
+          const auto *w = static_cast<const PostClsPostWord *>(rec->payload);
+          EXPECT_STREQ(w->major, "PPRINT");
+          EXPECT_EQ(std::string(w->minor), std::string(size_t(n % 37 + 1), char('a' + n % 26)));
+          break;
+        }
+        case 2: {
+          ASSERT_EQ(rec->type, PCLS_CIRCLE);
+          const auto *c = static_cast<const PostClsCircle *>(rec->payload);
+          EXPECT_EQ(c->x, double(n));
+          EXPECT_EQ(c->k, 1.0);
+          EXPECT_EQ(c->radius, double(n % 50 + 1));
+          break;
+        }
+        default:
+          ASSERT_EQ(rec->type, PCLS_RAPID);
+          EXPECT_EQ(rec->payload, nullptr);
+          break;
       }
-      case 2: {
-        ASSERT_EQ(rec->type, PCLS_CIRCLE);
-        const auto *c = static_cast<const PostClsCircle *>(rec->payload);
-        EXPECT_EQ(c->x, double(n));
-        EXPECT_EQ(c->k, 1.0);
-        EXPECT_EQ(c->radius, double(n % 50 + 1));
-        break;
-      }
-      default:
-        ASSERT_EQ(rec->type, PCLS_RAPID);
-        EXPECT_EQ(rec->payload, nullptr);
-        break;
     }
   }
 }
