@@ -7,7 +7,8 @@
 //
 // The engine reaches the catalogue variables through g_postVarSlots, so the table handed in must
 // be the run's table built with those slots (PpgTabUtilBuildTable / PpgTabUtilBuildInternal);
-// bracketed names of a block are looked up in the table by name.
+// other bracketed names of a block are looked up in the table by name. Each block text is split
+// into its pieces once and kept in a small per-thread table of recent texts.
 
 #include <cstdint>
 #include <cstdio>
