@@ -1,5 +1,5 @@
 // Post variable table costs on the post-processor's hot path: look-up by name (every block
-// substitutes several variables) and the formatting of real values into NC text.
+// substitutes several variables), the formatting of real values into NC text and of blocks.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "post/PpgTabUtil.h"
+#include "post/postblock.h"
 #include "post/Tab.h"
 #include "post/ppg.h"
 
@@ -122,5 +123,67 @@ void BM_TabFormatReal(benchmark::State &state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(values.size()) * 2);
 }
 BENCHMARK(BM_TabFormatReal);
+
+// Formatting of motion blocks as a mill program writes them: the motion code through its nested
+// text, three axis words of which some are modal, the end-of-block character, now and then a
+// feed word. Argument 0 walks the compiled block texts (postFormatBlock), 1 searches the text at
+// every substitution (postFormatBlockByText); both must print the same checksum.
+void BM_PostFormatBlock(benchmark::State &state) {
+  const bool byText = state.range(0) != 0;
+  PostDefinition *post = nullptr;
+  PostVarTable *table = nullptr;
+  if (ppgCreatePost(&post) != 0) {
+    state.SkipWithError("no definition");
+    return;
+  }
+  ppgSetDefaults(post);
+  post->GENERAL.UseSequencNo = 0;
+  post->GENERAL.EndBlockCharacter = ";";
+  if (PpgTabUtilBuildTable(post, &table, &g_postVarSlots) != 1 ||
+      PpgTabUtilBuildInternal(post, &table, &g_postVarSlots) != 1) {
+    TabFree(&table);
+    ppgFreePost(&post);
+    state.SkipWithError("catalogue build failed");
+    return;
+  }
+  PpgTabUtilUpdateTable(post, PUP_RUN_START, &table);
+  auto var = [&](const char *name) {
+    PostVar *v = nullptr;
+    TabFind(table, name, &v);
+    return v;
+  };
+  PostVar *x = var("[NEXT_X]"), *y = var("[NEXT_Y]"), *z = var("[NEXT_Z]"), *feed = var("[FEEDRATE_BLK]");
+  TabSetText(var("[G_CODE]"), "[LINEAR]");
+  TabSetText(feed, "F[FEEDRATE]");
+  TabSetText(var("[FEEDRATE]"), "250.");
+  constexpr int kBlocks = 1000;
+  uint64_t checksum = 0;
+  std::string text;
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (int i = 0; i < kBlocks; ++i) {
+      TabSetText(x, std::to_string(i % 97) + "." + std::to_string(i % 7));
+      x->modalState = PV_PENDING;
+      TabSetText(y, std::to_string(i % 13) + ".5");
+      y->modalState = i % 3 == 0 ? PV_PENDING : PV_WRITTEN;
+      z->modalState = i % 50 == 0 ? PV_PENDING : PV_WRITTEN;
+      text = i % 40 == 0 ? "[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z][FEEDRATE_BLK];" : "[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z];";
+      feed->modalState = PV_PENDING;
+      if (byText) {
+        postFormatBlockByText(post, BK_EOB, &text, table);
+      } else {
+        postFormatBlock(post, BK_EOB, &text, table);
+      }
+      for (char c : text) sum = sum * 131 + uint8_t(c);
+    }
+    benchmark::DoNotOptimize(sum);
+    checksum = sum;
+  }
+  TabFree(&table);
+  ppgFreePost(&post);
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kBlocks);
+}
+BENCHMARK(BM_PostFormatBlock)->ArgName("byText")->Arg(0)->Arg(1);
 
 }  // namespace

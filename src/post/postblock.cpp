@@ -9,8 +9,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -191,14 +194,10 @@ const NameInfo *nameInfo(std::string_view name) {
   return index.find(name);
 }
 
-// The variable of a name: through its slot for a catalogue name, else by looking it up.
-PostVar *findVariable(PostVarTable *table, std::string_view name, Rule *rule) {
-  PostVar *var = nullptr;
-  *rule = RULE_OTHER;
-  if (const NameInfo *info = nameInfo(name)) {
-    *rule = info->rule;
-    var = g_postVarSlots.var[info->slot];
-  }
+// The variable of a name: through its slot for a catalogue name (info, may be null), else by
+// looking it up.
+PostVar *variableOf(PostVarTable *table, std::string_view name, const NameInfo *info) {
+  PostVar *var = info ? g_postVarSlots.var[info->slot] : nullptr;
   if (!var) TabFind(table, name, &var);
   if (var && (var == g_postVarSlots.var[PVS_NEXT_NONMDL_L] || var == g_postVarSlots.var[PVS_NEXT_NONMDL_E]))
     postFlushPolarTexts();
@@ -209,15 +208,70 @@ void setModal(PostVar *var, int32_t state) {
   if (var) var->modalState = state;
 }
 
+// Copies n characters; short copies stay inline (a block's words are a few characters each).
+void copyChars(char *to, const char *from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a = 0, b = 0;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// A growing text for the formatter's pieces: appends of short texts without a library call.
+class TextBuf {
+public:
+  void clear() { size_ = 0; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char *data() const { return data_.get(); }
+  char operator[](size_t i) const { return data_[i]; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  void shrink(size_t n) { size_ = n; }  // n <= size()
+  void append(std::string_view text) {
+    if (text.empty()) return;
+    if (text.size() > cap_ - size_) grow(text.size());
+    copyChars(data_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void assign(std::string_view text) {
+    size_ = 0;
+    append(text);
+  }
+
+private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, cap_ = 0;
+  void grow(size_t more) {
+    size_t cap = cap_ < 256 ? 256 : cap_;
+    while (cap - size_ < more) cap *= 2;
+    std::unique_ptr<char[]> bigger(new char[cap]);
+    if (size_) std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    cap_ = cap;
+  }
+};
+
 // The text of a *_BLK variable: empty stays empty, else the delimiter token comes first.
-void blockWord(const PostDefinition *post, const PostVar *var, std::string *r) {
+void blockWord(const PostDefinition *post, const PostVar *var, TextBuf *r) {
   if (var->text.empty()) return;
   if (post->GENERAL.Delimiter != 0) r->assign("[DELIMITER]");
   r->append(var->text);
 }
 
 // A motion or plane code that is written only when it differs from the last one written.
-void modalCode(const PostDefinition *post, const PostVar *var, PostVar *last, std::string *r) {
+void modalCode(const PostDefinition *post, const PostVar *var, PostVar *last, TextBuf *r) {
   if (!last || var->text != last->text) {
     if (last) last->text = var->text;
     r->assign(var->text);
@@ -226,199 +280,215 @@ void modalCode(const PostDefinition *post, const PostVar *var, PostVar *last, st
   }
 }
 
-// One formatting pass. The last `tail` characters of the text are taken as they are: they are
-// the text a pass already formatted (the block behind its sequence number).
-void formatBlock(const PostDefinition *post, int kind, std::string *t, PostVarTable *table, size_t tail) {
-  if (!post || !t || t->empty()) return;
-  const PostGeneral &g = post->GENERAL;
+// Blocks with the end-of-block character may give the last motion code back: the two are saved
+// before the first change.
+thread_local PostVar t_savedGcode, t_savedUrmode;
+
+// The state of one formatting pass.
+struct Pass {
+  const PostDefinition *post;
+  int kind;
+  PostVarTable *table;
   PostVar *befGcode = slot(PVS_BEF_GCODE);
   PostVar *befUrmode = slot(PVS_BEF_URMODE);
-  // Blocks with the end-of-block character may give the last motion code back: the two are saved
-  // before the first change.
-  thread_local PostVar savedGcode, savedUrmode;
-  bool saved = false;
-  auto save = [&] {
-    if (saved || !isEobKind(kind)) return;
-    if (befGcode) TabCopyVar(&savedGcode, befGcode);
-    if (befUrmode) TabCopyVar(&savedUrmode, befUrmode);
-    saved = true;
-  };
   PostVar *transError = slot(PVS_TRANS_ERROR);
-
-  thread_local std::string w, out, r;
-  w.assign(*t);
-  out.clear();
-  size_t start = 0;  // w begins here; what lies before went to the output
-  size_t from = 0;   // no '[' lies between start and here
-  int s = 0;
-  bool anyToken = false;
+  bool saved = false;
   bool rotary = false;
+  int s = 0;  // 1 for a sequence number, 2 for its letter
   int substitutions = 0;
-  if (tail > w.size()) tail = w.size();
 
+  void save() {
+    if (saved || !isEobKind(kind)) return;
+    if (befGcode) TabCopyVar(&t_savedGcode, befGcode);
+    if (befUrmode) TabCopyVar(&t_savedUrmode, befUrmode);
+    saved = true;
+  }
+};
+
+// What the token `name` (variable var, found by rule) is replaced by: a view of a variable's text
+// or of *r. `before` is the text in front of the token without its blanks, `after` the
+// unformatted rest behind it. False when the token cannot be substituted.
+bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std::string_view before,
+                   std::string_view after, TextBuf *r, std::string_view *out) {
+  if (!var) return false;
+  const PostDefinition *post = p.post;
+  const PostGeneral &g = post->GENERAL;
+  r->clear();
+  std::string_view rv;
+  switch (rule) {
+    case RULE_SPINDLE_BLK:
+      blockWord(post, var, r);
+      var->modalState = PV_WRITTEN;
+      break;
+    case RULE_SPINDLE_WORD:
+      rv = var->text;
+      setModal(slot(PVS_SPINDLE_BLK), PV_WRITTEN);
+      break;
+    case RULE_SEQNUM:
+      if (g.UseSequencNo != 0) {
+        r->assign(var->text);  // a copy: the advance changes the text
+        postNextSequenceNumber(post);
+        p.s += 1;
+      }
+      break;
+    case RULE_SEQ_PRECHAR:
+      if (g.UseSequencNo != 0) {
+        rv = var->text;
+        p.s += 2;
+      }
+      break;
+    case RULE_FEEDRATE_BLK:
+      blockWord(post, var, r);
+      if (g.ModalFeedrate != 0) var->modalState = PV_WRITTEN;
+      break;
+    case RULE_FEEDRATE_WORD:
+      rv = var->text;
+      if (g.ModalFeedrate != 0) setModal(slot(PVS_FEEDRATE_BLK), PV_WRITTEN);
+      break;
+    case RULE_UNDERLYING:
+      if (!p.befGcode || var->text != p.befGcode->text) {
+        p.save();
+        if (p.befUrmode) p.befUrmode->text.assign(name);
+        if (p.befGcode) p.befGcode->text = var->text;
+        rv = var->text;
+      } else if (g.ModalGCode != 1) {
+        rv = var->text;
+      }
+      break;
+    case RULE_ONE_BLOCK_CODE:
+      p.save();
+      modalCode(post, var, p.befGcode, r);
+      if (isEobKind(p.kind)) {
+        if (PostVar *gcode = slot(PVS_G_CODE)) {
+          if (p.befUrmode) gcode->text = p.befUrmode->text;
+        }
+      }
+      break;
+    case RULE_CIR_PLANE: {
+      PostVar *last = slot(PVS_BEF_PMODE);
+      if (!last || var->text != last->text) {
+        if (last) last->text = var->text;
+        rv = var->text;
+      }
+      break;
+    }
+    case RULE_NEXT_R:
+      r->assign(post->CIRCLE.RRegister);
+      r->append(var->text);
+      var->modalState = PV_WRITTEN;
+      break;
+    case RULE_DELIMITER: {
+      const bool sameAsLast = !before.empty() && !var->text.empty() && before.back() == var->text[0];
+      if (!before.empty() && !sameAsLast && !after.empty() && after != "[EOB]") rv = var->text;
+      break;
+    }
+    case RULE_CLNT_CODE:
+      if (g.Delimiter != 0) r->assign("[DELIMITER]");
+      r->append(var->text);
+      break;
+    case RULE_ROTARY_WORD:
+      rv = var->text;
+      p.rotary = true;
+      break;
+    case RULE_PLAIN_TEXT:
+      rv = var->text;
+      break;
+    case RULE_FEEDRATE_CODE: {
+      PostVar *feed = slot(PVS_ROTATION_FEEDVALUE);
+      if (!feed || feed->modalState != PV_WRITTEN) rv = var->text;
+      break;
+    }
+    case RULE_ROTATION_FEED:
+      if (var->modalState != PV_WRITTEN) rv = var->text;
+      if (p.rotary && g.ModalFeedrate != 0) var->modalState = PV_WRITTEN;
+      setModal(slot(PVS_FEEDRATE_BLK), PV_PENDING);
+      break;
+    case RULE_AXIS_X:
+    case RULE_AXIS_Y:
+    case RULE_AXIS_Z:
+    case RULE_OFFSET_I:
+    case RULE_OFFSET_J:
+    case RULE_OFFSET_K: {
+      if (var->modalState == PV_WRITTEN) break;
+      var->modalState = PV_WRITTEN;
+      switch (rule) {
+        case RULE_AXIS_X: r->assign(g.XRegister); break;
+        case RULE_AXIS_Y: r->assign(g.YRegister); break;
+        case RULE_AXIS_Z: r->assign(g.ZRegister); break;
+        case RULE_OFFSET_I: r->assign(post->CIRCLE.IRegister); break;
+        case RULE_OFFSET_J: r->assign(post->CIRCLE.JRegister); break;
+        default: r->assign(post->CIRCLE.KRegister); break;
+      }
+      if (g.XYZShowLeadingZeros != 0) {
+        std::string value = var->text;
+        postPadIntegerDigits(post, &value);
+        r->append(value);
+      } else {
+        r->append(var->text);
+      }
+      break;
+    }
+    case RULE_NONMODAL_X:
+    case RULE_NONMODAL_Y:
+    case RULE_NONMODAL_Z: {
+      if (g.XYZShowLeadingZeros != 0) {
+        std::string value = var->text;
+        postPadIntegerDigits(post, &value);
+        r->assign(value);
+      } else {
+        rv = var->text;
+      }
+      setModal(slot(rule == RULE_NONMODAL_X ? PVS_NEXT_X : rule == RULE_NONMODAL_Y ? PVS_NEXT_Y : PVS_NEXT_Z),
+               PV_WRITTEN);
+      break;
+    }
+    case RULE_OTHER:
+      if (g.XYZShowLeadingZeros != 0) {
+        std::string value = var->text;
+        postPadIntegerDigits(post, &value);
+        r->assign(value);
+      } else {
+        rv = var->text;
+      }
+      break;
+  }
+  if (rv.empty()) rv = r->view();
+  // A variable that stands for its own name cannot be substituted.
+  if (rv == name) return false;
+  *out = rv;
+  return true;
+}
+
+// Substitutes the tokens of the working text w, whose first `start` characters were dealt with
+// (what they gave is in out) and which holds no token between start and `from`. The last `tail`
+// characters are taken as they are. `dropped` counts the characters a caller took off the front
+// of the working text (for its size limit). Every replacement is searched again for tokens.
+// True when a token was found.
+bool substituteText(Pass &p, std::string &w, std::string &out, size_t start, size_t from, size_t tail,
+                    size_t dropped) {
+  thread_local TextBuf r;
+  bool anyToken = false;
+  if (tail > w.size()) tail = w.size();
   for (;;) {
     const size_t open = findChar(w, '[', from);
     if (open == std::string::npos || open >= w.size() - tail) break;
     const size_t close = findChar(w, ']', open + 1);
     if (close == std::string::npos) break;
     anyToken = true;
-    if (++substitutions > kPostMaxSubstitutions || w.size() > kMaxWorkChars) {
-      raiseCounter(transError);
+    if (++p.substitutions > kPostMaxSubstitutions || w.size() + dropped > kMaxWorkChars) {
+      raiseCounter(p.transError);
       break;
     }
     size_t bEnd = open;  // the blanks in front of the token begin here
     while (bEnd > start && w[bEnd - 1] == ' ') --bEnd;
     const std::string_view name(w.data() + open, close + 1 - open);
-
-    Rule rule = RULE_OTHER;
-    PostVar *var = findVariable(table, name, &rule);
-    bool found = var != nullptr;
-    r.clear();
-    std::string_view rv;  // the replacement: a variable's text as it is, or r
-    if (found) {
-      switch (rule) {
-        case RULE_SPINDLE_BLK:
-          blockWord(post, var, &r);
-          var->modalState = PV_WRITTEN;
-          break;
-        case RULE_SPINDLE_WORD:
-          rv = var->text;
-          setModal(slot(PVS_SPINDLE_BLK), PV_WRITTEN);
-          break;
-        case RULE_SEQNUM:
-          if (g.UseSequencNo != 0) {
-            r = var->text;  // a copy: the advance changes the text
-            postNextSequenceNumber(post);
-            s += 1;
-          }
-          break;
-        case RULE_SEQ_PRECHAR:
-          if (g.UseSequencNo != 0) {
-            rv = var->text;
-            s += 2;
-          }
-          break;
-        case RULE_FEEDRATE_BLK:
-          blockWord(post, var, &r);
-          if (g.ModalFeedrate != 0) var->modalState = PV_WRITTEN;
-          break;
-        case RULE_FEEDRATE_WORD:
-          rv = var->text;
-          if (g.ModalFeedrate != 0) setModal(slot(PVS_FEEDRATE_BLK), PV_WRITTEN);
-          break;
-        case RULE_UNDERLYING:
-          if (!befGcode || var->text != befGcode->text) {
-            save();
-            if (befUrmode) befUrmode->text.assign(name);
-            if (befGcode) befGcode->text = var->text;
-            rv = var->text;
-          } else if (g.ModalGCode != 1) {
-            rv = var->text;
-          }
-          break;
-        case RULE_ONE_BLOCK_CODE:
-          save();
-          modalCode(post, var, befGcode, &r);
-          if (isEobKind(kind)) {
-            if (PostVar *gcode = slot(PVS_G_CODE)) {
-              if (befUrmode) gcode->text = befUrmode->text;
-            }
-          }
-          break;
-        case RULE_CIR_PLANE: {
-          PostVar *last = slot(PVS_BEF_PMODE);
-          if (!last || var->text != last->text) {
-            if (last) last->text = var->text;
-            rv = var->text;
-          }
-          break;
-        }
-        case RULE_NEXT_R:
-          r = post->CIRCLE.RRegister;
-          r += var->text;
-          var->modalState = PV_WRITTEN;
-          break;
-        case RULE_DELIMITER: {
-          const std::string_view b(w.data() + start, bEnd - start);
-          const std::string_view a(w.data() + close + 1, w.size() - close - 1);
-          const bool sameAsLast = !b.empty() && !var->text.empty() && b.back() == var->text[0];
-          if (!b.empty() && !sameAsLast && !a.empty() && a != "[EOB]") rv = var->text;
-          break;
-        }
-        case RULE_CLNT_CODE:
-          if (g.Delimiter != 0) r.assign("[DELIMITER]");
-          r += var->text;
-          break;
-        case RULE_ROTARY_WORD:
-          rv = var->text;
-          rotary = true;
-          break;
-        case RULE_PLAIN_TEXT:
-          rv = var->text;
-          break;
-        case RULE_FEEDRATE_CODE: {
-          PostVar *feed = slot(PVS_ROTATION_FEEDVALUE);
-          if (!feed || feed->modalState != PV_WRITTEN) rv = var->text;
-          break;
-        }
-        case RULE_ROTATION_FEED:
-          if (var->modalState != PV_WRITTEN) rv = var->text;
-          if (rotary && g.ModalFeedrate != 0) var->modalState = PV_WRITTEN;
-          setModal(slot(PVS_FEEDRATE_BLK), PV_PENDING);
-          break;
-        case RULE_AXIS_X:
-        case RULE_AXIS_Y:
-        case RULE_AXIS_Z:
-        case RULE_OFFSET_I:
-        case RULE_OFFSET_J:
-        case RULE_OFFSET_K: {
-          if (var->modalState == PV_WRITTEN) break;
-          var->modalState = PV_WRITTEN;
-          switch (rule) {
-            case RULE_AXIS_X: r = g.XRegister; break;
-            case RULE_AXIS_Y: r = g.YRegister; break;
-            case RULE_AXIS_Z: r = g.ZRegister; break;
-            case RULE_OFFSET_I: r = post->CIRCLE.IRegister; break;
-            case RULE_OFFSET_J: r = post->CIRCLE.JRegister; break;
-            default: r = post->CIRCLE.KRegister; break;
-          }
-          if (g.XYZShowLeadingZeros != 0) {
-            std::string value = var->text;
-            postPadIntegerDigits(post, &value);
-            r += value;
-          } else {
-            r += var->text;
-          }
-          break;
-        }
-        case RULE_NONMODAL_X:
-        case RULE_NONMODAL_Y:
-        case RULE_NONMODAL_Z: {
-          if (g.XYZShowLeadingZeros != 0) {
-            r = var->text;
-            postPadIntegerDigits(post, &r);
-          } else {
-            rv = var->text;
-          }
-          setModal(slot(rule == RULE_NONMODAL_X ? PVS_NEXT_X : rule == RULE_NONMODAL_Y ? PVS_NEXT_Y : PVS_NEXT_Z),
-                   PV_WRITTEN);
-          break;
-        }
-        case RULE_OTHER:
-          if (g.XYZShowLeadingZeros != 0) {
-            r = var->text;
-            postPadIntegerDigits(post, &r);
-          } else {
-            rv = var->text;
-          }
-          break;
-      }
-      if (rv.empty()) rv = r;
-      // A variable that stands for its own name cannot be substituted.
-      if (rv == name) found = false;
-    }
-    if (!found) {
-      raiseCounter(transError);
+    const NameInfo *info = nameInfo(name);
+    PostVar *var = variableOf(p.table, name, info);
+    std::string_view rv;
+    if (!replacementOf(p, var, info ? info->rule : RULE_OTHER, name,
+                       std::string_view(w.data() + start, bEnd - start),
+                       std::string_view(w.data() + close + 1, w.size() - close - 1), &r, &rv)) {
+      raiseCounter(p.transError);
       out.append(w, start, bEnd - start);
       out.append(name);
       start = close + 1;
@@ -434,23 +504,220 @@ void formatBlock(const PostDefinition *post, int kind, std::string *t, PostVarTa
       from = bEnd;
     }
   }
-  if (!anyToken) return;
   out.append(w, start, std::string::npos);
+  return anyToken;
+}
 
-
-  if (isEobKind(kind) && befGcode && endsWith(out, befGcode->text)) {
-    out.resize(out.size() - befGcode->text.size());
-    if (saved) {
-      TabCopyVar(befGcode, &savedGcode);
-      if (befUrmode) TabCopyVar(befUrmode, &savedUrmode);
+// The closing steps of a pass over the substituted text out; the result goes to t.
+void finishPass(Pass &p, std::string &out, std::string *t) {
+  const PostGeneral &g = p.post->GENERAL;
+  if (isEobKind(p.kind) && p.befGcode && endsWith(out, p.befGcode->text)) {
+    out.resize(out.size() - p.befGcode->text.size());
+    if (p.saved) {
+      TabCopyVar(p.befGcode, &t_savedGcode);
+      if (p.befUrmode) TabCopyVar(p.befUrmode, &t_savedUrmode);
     }
   }
   const PostVar *seqnum = slot(PVS_SEQNUM);
   const size_t seqLength = seqnum ? seqnum->text.size() : 0;
+  const int s = p.s;
   if ((s == 1 && out.size() == seqLength) || (s == 2 && out.size() == 1) || (s == 3 && out.size() <= seqLength + 1))
     out.clear();
   if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string::npos) out.clear();
   t->assign(out);
+}
+
+// One formatting pass. The last `tail` characters of the text are taken as they are: they are
+// the text a pass already formatted (the block behind its sequence number).
+void formatBlock(const PostDefinition *post, int kind, std::string *t, PostVarTable *table, size_t tail) {
+  if (!post || !t || t->empty()) return;
+  Pass p{post, kind, table};
+  thread_local std::string w, out;
+  w.assign(*t);
+  out.clear();
+  if (!substituteText(p, w, out, 0, 0, tail, 0)) return;
+  finishPass(p, out, t);
+}
+
+// A block text split once into its literal pieces and tokens, each token with its catalogue
+// entry looked up. Formatting walks the pieces; only a replacement that holds a '[' of its own
+// hands the rest to substituteText, so the output is the same.
+struct CompiledBlock {
+  struct Token {
+    uint32_t literal;  // the literal text in front of the token begins here
+    uint32_t open;     // the token: [open, close]
+    uint32_t close;
+    bool known;        // a catalogue name: info holds its slot and rule
+    NameInfo info;
+  };
+  std::string text;
+  std::vector<Token> tokens;
+  uint32_t tail = 0;  // the literal text behind the last token (with any unclosed '[') begins here
+};
+
+void compileBlock(std::string_view text, CompiledBlock *c) {
+  c->text.assign(text);
+  c->tokens.clear();
+  size_t from = 0;
+  for (;;) {
+    const size_t open = findChar(text, '[', from);
+    if (open == std::string_view::npos) break;
+    const size_t close = findChar(text, ']', open + 1);
+    if (close == std::string_view::npos) break;
+    CompiledBlock::Token token{uint32_t(from), uint32_t(open), uint32_t(close), false, NameInfo{0, RULE_OTHER}};
+    if (const NameInfo *info = nameInfo(text.substr(open, close + 1 - open))) {
+      token.known = true;
+      token.info = *info;
+    }
+    c->tokens.push_back(token);
+    from = close + 1;
+  }
+  c->tail = uint32_t(from);
+}
+
+// The compiled forms of block texts and of variable texts with tokens. A run writes few different
+// texts (its definition's blocks, with or without pending words) among many that are written once
+// (comments); a small table indexed by a hash of the text keeps the former without growing with
+// the latter. An entry taken by the formatting under way (its stamp) is not replaced: null then.
+const CompiledBlock *compiledBlock(std::string_view text, uint64_t stamp) {
+  static constexpr size_t kEntries = 64;
+  struct Entry {
+    uint64_t hash = 0;
+    uint64_t stamp = 0;
+    bool used = false;
+    CompiledBlock block;
+  };
+  thread_local std::vector<Entry> cache(kEntries);
+  // The length and three pieces of eight characters tell the texts of a run apart well enough:
+  // texts that meet in one entry are told apart by comparing them.
+  uint64_t h = text.size() * 0x9E3779B97F4A7C15ull;
+  if (text.size() >= 8) {
+    uint64_t a = 0, b = 0, c = 0;
+    std::memcpy(&a, text.data(), 8);
+    std::memcpy(&b, text.data() + text.size() / 2 - 4, 8);
+    std::memcpy(&c, text.data() + text.size() - 8, 8);
+    h = (h ^ a) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ b) * 0xC4CEB9FE1A85EC53ull;
+    h = (h ^ c) * 0xFF51AFD7ED558CCDull;
+  } else {
+    for (char ch : text) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+  }
+  Entry &e = cache[(h ^ (h >> 32)) % kEntries];
+  if (!e.used || e.hash != h || e.block.text != text) {
+    if (e.used && e.stamp == stamp) return nullptr;
+    e.used = false;
+    compileBlock(text, &e.block);
+    e.hash = h;
+    e.used = true;
+  }
+  e.stamp = stamp;
+  return &e.block;
+}
+
+// formatBlock with no tail, walking the compiled pieces of the text. A replacement with tokens
+// is walked as a block of its own in place of its token; one whose '[' is not closed within it
+// (its ']' may lie behind it) hands the rest to substituteText.
+void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, PostVarTable *table) {
+  if (!post || !t || t->empty() || t->size() > kMaxWorkChars) {
+    formatBlock(post, kind, t, table, 0);
+    return;
+  }
+  thread_local uint64_t stamp = 0;
+  ++stamp;
+  const CompiledBlock *top = compiledBlock(*t, stamp);
+  if (top->tokens.empty()) return;
+  Pass p{post, kind, table};
+  // A text being walked: the next token to take.
+  struct Frame {
+    const CompiledBlock *block;
+    size_t next;
+  };
+  struct Buffers {
+    std::vector<Frame> frames;
+    TextBuf pending, r;
+    std::string out, w, after;
+  };
+  thread_local Buffers buffers;
+  Buffers &bf = buffers;  // one look-up of the thread's buffers
+  std::vector<Frame> &frames = bf.frames;
+  TextBuf &pending = bf.pending, &r = bf.r;
+  std::string &out = bf.out, &w = bf.w, &after = bf.after;
+  pending.clear();  // formatted text not yet moved to out: it holds no '['
+  out.clear();
+  frames.clear();
+  frames.push_back(Frame{top, 0});
+  size_t size = t->size();  // the length the working text of formatBlock would have
+  // What follows the token each frame took last, innermost first: the unformatted rest.
+  auto appendRest = [&frames](std::string *to) {
+    for (size_t i = frames.size(); i-- > 0;) {
+      const CompiledBlock &b = *frames[i].block;
+      to->append(b.text, b.tokens[frames[i].next - 1].close + 1, std::string::npos);
+    }
+  };
+  while (!frames.empty()) {
+    Frame &f = frames.back();
+    const CompiledBlock &b = *f.block;
+    if (f.next == b.tokens.size()) {
+      pending.append(std::string_view(b.text).substr(b.tail));
+      frames.pop_back();
+      continue;
+    }
+    const CompiledBlock::Token &token = b.tokens[f.next++];
+    const std::string_view text = b.text;
+    pending.append(text.substr(token.literal, token.open - token.literal));
+    const std::string_view name = text.substr(token.open, token.close + 1 - token.open);
+    if (++p.substitutions > kPostMaxSubstitutions || size > kMaxWorkChars) {
+      raiseCounter(p.transError);
+      out.append(pending.view());
+      out.append(name);
+      appendRest(&out);
+      finishPass(p, out, t);
+      return;
+    }
+    size_t bEnd = pending.size();
+    while (bEnd > 0 && pending[bEnd - 1] == ' ') --bEnd;
+    PostVar *var = variableOf(table, name, token.known ? &token.info : nullptr);
+    const Rule rule = token.known ? token.info.rule : RULE_OTHER;
+    std::string_view rest = text.substr(token.close + 1);
+    if (rule == RULE_DELIMITER && frames.size() > 1) {
+      after.clear();
+      appendRest(&after);
+      rest = after;
+    }
+    std::string_view rv;
+    if (!replacementOf(p, var, rule, name, std::string_view(pending.data(), bEnd), rest, &r, &rv)) {
+      raiseCounter(p.transError);
+      out.append(pending.data(), bEnd);
+      out.append(name);
+      pending.clear();
+      continue;
+    }
+    if (rv.empty()) {
+      size -= pending.size() - bEnd + name.size();
+      pending.shrink(bEnd);
+      continue;
+    }
+    size += rv.size();
+    size -= name.size();
+    if (findChar(rv, '[', 0) == std::string_view::npos) {
+      pending.append(rv);
+      continue;
+    }
+    const CompiledBlock *inner = compiledBlock(rv, stamp);
+    if (inner && findChar(inner->text, '[', inner->tail) == std::string::npos) {
+      frames.push_back(Frame{inner, 0});
+      continue;
+    }
+    // The rest is formatted as text.
+    w.assign(pending.view());
+    w.append(rv);
+    appendRest(&w);
+    substituteText(p, w, out, 0, pending.size(), 0, size - w.size());
+    finishPass(p, out, t);
+    return;
+  }
+  out.append(pending.view());
+  finishPass(p, out, t);
 }
 
 void padDigits(std::string *text, size_t digitsEnd, int wanted) {
@@ -508,6 +775,10 @@ bool numberBlock(const PostDefinition *post, int kind, std::string *text) {
 }  // namespace
 
 void postFormatBlock(const PostDefinition *post, int kind, std::string *text, PostVarTable *table) {
+  formatCompiledBlock(post, kind, text, table);
+}
+
+void postFormatBlockByText(const PostDefinition *post, int kind, std::string *text, PostVarTable *table) {
   formatBlock(post, kind, text, table, 0);
 }
 
@@ -639,7 +910,7 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
   }
   if (isEobKind(kind)) text += g.EndBlockCharacter;
   chompNewlines(&text);
-  formatBlock(post, kind, &text, table, 0);
+  formatCompiledBlock(post, kind, &text, table);
   if (!text.empty() && isNumberedKind(kind) && !numberBlock(post, kind, &text)) {
     numbered.assign(g.Delimiter != 0 ? "[SEQ_PRECHAR][SEQNUM][DELIMITER]" : "[SEQ_PRECHAR][SEQNUM]");
     const size_t prefix = numbered.size();

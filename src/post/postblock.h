@@ -7,7 +7,8 @@
 //
 // The engine reaches the catalogue variables through g_postVarSlots, so the table handed in must
 // be the run's table built with those slots (PpgTabUtilBuildTable / PpgTabUtilBuildInternal);
-// bracketed names of a block are looked up in the table by name.
+// other bracketed names of a block are looked up in the table by name. Each block text is split
+// into its pieces once and kept in a small per-thread table of recent texts.
 
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,9 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
                    SafeWriter *nc, FILE *listFile);
 // Substitutes the variables of text in place.
 void postFormatBlock(const PostDefinition *post, int kind, std::string *text, PostVarTable *table);
+// The same by searching the text for tokens at every substitution: slower, the reference for
+// postFormatBlock, which compiles each block text once into its pieces.
+void postFormatBlockByText(const PostDefinition *post, int kind, std::string *text, PostVarTable *table);
 // Advances [SEQNUM]: its text becomes the number to write now, its value the next number, which is
 // returned.
 int32_t postNextSequenceNumber(const PostDefinition *post);

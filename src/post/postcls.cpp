@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define SPINDARA_POISON_RECORDS 1
 #elif defined(__has_feature)
@@ -112,10 +114,26 @@ private:
 };
 
 // Control characters other than tab (NUL among them) mark a line that is no statement.
+bool isBinaryChar(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; }
+
 bool isBinary(std::string_view text) {
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if ((c < 0x20 && c != '\t') || c == 0x7f) return true;
+  // Eight characters at a time: a word with no character below 0x20 and no 0x7f is plain text
+  // (the borrow tests tell truly whether a word holds such a character); others are looked at
+  // one by one, as a tab is no control character here.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t x = 0;
+    std::memcpy(&x, text.data() + i, 8);
+    const uint64_t below = (x - kOnes * 0x20) & ~x & kHigh;
+    const uint64_t del = x ^ (kOnes * 0x7f);
+    if ((below | ((del - kOnes) & ~del & kHigh)) == 0) continue;
+    for (size_t k = i; k < i + 8; ++k) {
+      if (isBinaryChar(static_cast<unsigned char>(text[k]))) return true;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (isBinaryChar(static_cast<unsigned char>(text[i]))) return true;
   }
   return false;
 }
@@ -195,6 +213,30 @@ size_t skipBlanks(std::string_view s) {
 NumRead readReal(std::string_view item, double *value) {
   size_t at = skipBlanks(item);
   if (isNonFiniteText(item, at)) return NUM_BAD;
+  // Up to 15 digits and a point, no exponent: the digits as an integer and a power of ten are
+  // exact doubles, so their quotient is the correctly rounded value from_chars gives.
+  {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = item.data() + at, *stop = item.data() + item.size();
+    const bool negative = p < stop && *p == '-';
+    if (p < stop && (*p == '+' || *p == '-')) ++p;
+    uint64_t m = 0;  // wraps for long digit runs, which are not taken here
+    const char *digitsStart = p;
+    while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
+    size_t digits = size_t(p - digitsStart), fraction = 0;
+    if (p < stop && *p == '.') {
+      const char *fractionStart = ++p;
+      while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
+      fraction = size_t(p - fractionStart);
+      digits += fraction;
+    }
+    if (digits > 0 && digits <= 15 && !(p < stop && (*p == 'e' || *p == 'E'))) {
+      const double v = double(m) / kTens[fraction];
+      *value = negative ? -v : v;
+      return NUM_VALUE;
+    }
+  }
   size_t end = decimalEnd(item, at, false);
   if (end == at) {
     *value = 0.0;
@@ -272,8 +314,9 @@ void freePayload(PostClsRecord *node) {
 // room front to back; blocks come zero-filled.
 struct StoreBlock {
   StoreBlock *next;
-  size_t used;  // bytes of the room handed out
-  size_t size;  // bytes of room
+  size_t used;    // bytes of the room handed out
+  size_t size;    // bytes of room
+  size_t mapped;  // bytes of a block mapped on its own (whole huge pages), else 0 (malloc'd)
 };
 
 constexpr size_t kRoomOffset = (sizeof(StoreBlock) + kRoomAlign - 1) & ~(kRoomAlign - 1);
@@ -286,6 +329,22 @@ constexpr size_t kRecordGap = 0;
 #endif
 constexpr size_t kFirstBlock = size_t(64) << 10;
 constexpr size_t kLargestBlock = size_t(4) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// A zero-filled block of `bytes` (whole huge pages) that begins on a huge page, so that all of it
+// can be backed by huge pages: a large CL file's records then cost a few page faults instead of
+// thousands. Null when the system gives no such mapping.
+void *mapHugeBlock(size_t bytes) {
+  void *p = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  const size_t head = aligned - start;
+  if (head > 0) munmap(p, head);
+  if (kHugePage - head > 0) munmap(reinterpret_cast<void *>(aligned + bytes), kHugePage - head);
+  madvise(reinterpret_cast<void *>(aligned), bytes, MADV_HUGEPAGE);  // advice: a refusal changes nothing
+  return reinterpret_cast<void *>(aligned);
+}
 
 // `bytes` of zero-filled room from the list's store (at most kLargestBlock); null without memory.
 void *storeTake(PostClsList *list, size_t bytes) {
@@ -294,8 +353,17 @@ void *storeTake(PostClsList *list, size_t bytes) {
   bytes = (bytes + kRecordGap + kRoomAlign - 1) & ~(kRoomAlign - 1);
   auto *block = static_cast<StoreBlock *>(list->store);
   if (!block || block->size - block->used < bytes) {
-    const size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
-    auto *fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, kRoomOffset + size));
+    size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
+    StoreBlock *fresh = nullptr;
+    if (size >= kLargestBlock && bytes <= kLargestBlock - kRoomOffset) {
+      // The header and the room fill the mapping exactly.
+      fresh = static_cast<StoreBlock *>(mapHugeBlock(kLargestBlock));
+      if (fresh) {
+        fresh->mapped = kLargestBlock;
+        size = kLargestBlock - kRoomOffset;
+      }
+    }
+    if (!fresh) fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, kRoomOffset + size));
     if (!fresh) return nullptr;
     fresh->size = size;
     fresh->next = block;
@@ -321,7 +389,11 @@ void freeStore(PostClsList *list) {
 #ifdef SPINDARA_POISON_RECORDS
     ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<unsigned char *>(block) + kRoomOffset, block->size);
 #endif
-    std::free(block);
+    if (block->mapped > 0) {
+      munmap(block, block->mapped);
+    } else {
+      std::free(block);
+    }
     block = next;
   }
   list->store = nullptr;

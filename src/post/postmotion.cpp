@@ -193,6 +193,14 @@ void postFormatFeed(PostVar *var, double x, const PostDefinition *post) {
   formatReal(var, x, f.NumOfDecimalPlaces, f.ShowTrailingZeros, f.NumOfDecimalPlaces, post->GENERAL.OutputPlusSign);
 }
 
+void postForgetModalAxes(const PostDefinition *post) {
+  if (!post || post->GENERAL.Mode == 1) return;
+  static constexpr int kNext[3] = {PVS_NEXT_X, PVS_NEXT_Y, PVS_NEXT_Z};
+  for (const int s : kNext) {
+    if (PostVar *next = slot(s)) next->modalState = PV_PENDING;
+  }
+}
+
 int postGoto(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
   if (!post) return 0;
   const PostGeneral &g = post->GENERAL;

@@ -19,6 +19,9 @@ struct SafeWriter;
 // Sets the coordinate variables of a move to the point; the number of axes whose written value
 // changed (0 to 3). notFirstMove 0 (the first move of a CL file) counts every axis as changed.
 int postGoto(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post);
+// After a tool change, whose blocks may move the machine: the axes the next move leaves where they
+// were are written all the same (absolute output; an incremental word stays as it was).
+void postForgetModalAxes(const PostDefinition *post);
 // The next move is a rapid move at the highest feed. 1.
 int postRapid(const PostDefinition *post);
 // 1 when the feed block has to be written, else 0. Clamped feeds are reported in the list file

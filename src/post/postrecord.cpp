@@ -80,6 +80,7 @@ int moveOutput(PostClContext *c, int changed, int (*writeMove)(PostClContext *),
   ClFileState *st = c->state;
   if (cycle) *cycle = false;
   if (postWriteToolChange(c->post, c->table, c->nc, c->listFile) > 0) {
+    postForgetModalAxes(c->post);
     postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
     writeMove(c);
     return 1;

@@ -387,7 +387,8 @@ TurnShape bore() {
 }
 
 // Computes the roughing and writes its CL file (lathe X the radius, Z along the spindle).
-void writeTurnJob(const TurnShape &s, int offset, const std::string &path) {
+// tools 2: the same roughing a second time with tool 2, so the CL file changes tools between them.
+void writeTurnJob(const TurnShape &s, int offset, const std::string &path, int tools = 1) {
   bsInitTolerances(1);
   TurnTool *tool = nullptr;
   ASSERT_EQ(ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, s.orientation, 0, TURN_INSERT_DIAMOND,
@@ -422,31 +423,37 @@ void writeTurnJob(const TurnShape &s, int offset, const std::string &path) {
   feeds.approachFeed = feeds.engageFeed = feeds.retractFeed = feeds.departFeed = 0.2;
   OwnedList part({s.part}), stock({s.stock});
 
-  TurnTool *copy = nullptr;
-  ASSERT_EQ(ttoolCopy(tool, &copy), ST_OK);
-  ToolRef *ref = nullptr;
-  ASSERT_EQ(ToolCreate(TOOL_KIND_TURN, copy, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
-  Mop op{};
-  std::snprintf(op.name, sizeof op.name, "%s rough", s.name);
-  op.type = TPATH_DRIVER_ROUGHING;
-  op.tool = ref;
-  op.feeds = &feeds;
-  ASSERT_EQ(clsCreateForOperation(1, op.name, "CNMG 80", ref, nullptr, nullptr, &op.cls), ST_OK);
-  ASSERT_EQ(TPathTurnRoughing(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, op.cls),
-            ST_OK);
-  const PlaneFrame frame{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
-  clsTransformByFrame(1, &frame, op.cls);
   MopList *ops = nullptr;
   ASSERT_EQ(mopListCreate(&ops), ST_OK);
-  Mop *at = &op;
-  ASSERT_EQ(ringAppend(ops, &at), ST_OK);
+  Mop op[2]{};
+  ToolRef *ref[2] = {nullptr, nullptr};
+  for (int t = 0; t < tools; ++t) {
+    tool->toolNumber = t + 1;
+    TurnTool *copy = nullptr;
+    ASSERT_EQ(ttoolCopy(tool, &copy), ST_OK);
+    ASSERT_EQ(ToolCreate(TOOL_KIND_TURN, copy, 0, nullptr, nullptr, nullptr, &ref[t]), ST_OK);
+    std::snprintf(op[t].name, sizeof op[t].name, "%s rough %d", s.name, t + 1);
+    op[t].type = TPATH_DRIVER_ROUGHING;
+    op[t].tool = ref[t];
+    op[t].feeds = &feeds;
+    ASSERT_EQ(clsCreateForOperation(1, op[t].name, "CNMG 80", ref[t], nullptr, nullptr, &op[t].cls), ST_OK);
+    ASSERT_EQ(
+        TPathTurnRoughing(nullptr, tool, &cut, &engRet, &feeds, &od, &id, &face, part.list, stock.list, op[t].cls),
+        ST_OK);
+    const PlaneFrame frame{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    clsTransformByFrame(1, &frame, op[t].cls);
+    Mop *at = &op[t];
+    ASSERT_EQ(ringAppend(ops, &at), ST_OK);
+  }
   MachineDef machine{};
   machine.toolChangePoint = {100, 0, 150};
   const BBox stockBox{0, 0, 0, 22, 0, 60};
   EXPECT_EQ(mopSaveClsFile(path.c_str(), &stockBox, 1, 0, 0, &machine, 0, ops), ST_OK);
   ringFree(&ops);
-  clsFree(&op.cls);
-  ToolFree(&ref);
+  for (int t = 0; t < tools; ++t) {
+    clsFree(&op[t].cls);
+    ToolFree(&ref[t]);
+  }
   ttoolFree(&tool);
 }
 
@@ -590,6 +597,31 @@ TEST(LinuxCncPosts, TurnRoughingJobsRunInLinuxCnc) {
     }
   }
   EXPECT_GT(arcs, 0);  // the fillets came out as arcs
+}
+
+// After a tool change that moves the machine to the tool-change point, the first move of the next
+// operation names every axis, so the new tool does not travel from the tool-change X.
+TEST(LinuxCncPosts, FirstMoveAfterToolChangeNamesEveryAxis) {
+  TempDir dir;
+  const std::string cls = dir.at("two_tools.cls");
+  writeTurnJob(shaft(TURN_APPROACH_OUTER), 0, cls, 2);
+  for (const char *definition : {kLatheRadius, kLatheDiameter}) {
+    postAndJudge(dir, cls, definition, toolTable(true), nullptr);
+    const std::string nc = slurp(dir.at("two_tools_" + fs::path(definition).stem().string() + ".ngc"));
+    const size_t change = nc.find("T2 M6\n");
+    ASSERT_NE(change, std::string::npos) << nc;
+    // The first block after the tool change that names an axis names both.
+    std::istringstream rest(nc.substr(change));
+    std::string line;
+    bool found = false;
+    while (!found && std::getline(rest, line)) {
+      if (line.find_first_of("XZ") == std::string::npos) continue;
+      found = true;
+      EXPECT_NE(line.find('X'), std::string::npos) << line << "\n" << nc;
+      EXPECT_NE(line.find('Z'), std::string::npos) << line << "\n" << nc;
+    }
+    EXPECT_TRUE(found) << nc;
+  }
 }
 
 TEST(LinuxCncPosts, DrillingAndPocketRunInLinuxCnc) {

@@ -311,6 +311,97 @@ TEST_F(BlockTest, CoordinatesArePaddedToTheirDigitCount) {
   EXPECT_EQ(huge, std::string(kPostMaxPadDigits - 1, '0') + "1.5");
 }
 
+// The formatter walks each block text compiled once; searching the text at every substitution is
+// the reference. Both must give the same block and leave the same variables behind, for nested
+// texts, texts whose '[' closes only behind them, unknown names, texts that name themselves,
+// texts that grow past the limits, and delimiters that look past the end of a nested text.
+TEST_F(BlockTest, CompiledFormattingEqualsSearchingTheText) {
+  struct Setting {
+    const char *name;
+    const char *text;
+    int32_t modal;
+  };
+  const struct {
+    const char *format;
+    std::vector<Setting> vars;
+  } cases[] = {
+      {"[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]",
+       {{"[G_CODE]", "[LINEAR]", 0}, {"[NEXT_X]", "1.", PV_PENDING}, {"[NEXT_Y]", "2.", PV_WRITTEN},
+        {"[NEXT_Z]", "-3.5", PV_PENDING}}},
+      {"[G_CODE] [NEXT_X]", {{"[G_CODE]", "[RAPID]", 0}, {"[NEXT_X]", "1.", PV_PENDING}}},
+      {"[G_CODE][CIR_PLANE] [NEXT_X] [NEXT_I] [NEXT_R]",
+       {{"[G_CODE]", "[CW_ARC]", 0}, {"[CIR_PLANE]", "G17", 0}, {"[NEXT_I]", "0.5", PV_PENDING},
+        {"[NEXT_R]", "2.", PV_PENDING}}},
+      {"[G_CODE] [NEXT_X]", {{"[G_CODE]", "[LINEAR]", 0}, {"BEF_GCODE", "G01", 0}, {"[NEXT_X]", "1.", PV_WRITTEN}}},
+      {"[MY]_X] Y", {{"[MY]", "Q[NEXT", 0}, {"[NEXT_X]", "4.", PV_PENDING}}},
+      {"[MY] [NEXT_X", {{"[MY]", "[NEXT_X]", 0}, {"[NEXT_X]", "4.", PV_PENDING}}},
+      {"A [MY] B", {{"[MY]", "x[MY]", 0}}},
+      {"A [MY] B", {{"[MY]", "[MY][MY]", 0}}},
+      {"A [MY] B", {{"[MY]", "[MY]", 0}}},
+      {"X  [NOPE]  [NEXT_X] [ALSO", {{"[NEXT_X]", "1.", PV_PENDING}}},
+      {"[MY] Z", {{"[MY]", "A [DELIMITER]", 0}}},
+      {"[MY][EOB]", {{"[MY]", "A [DELIMITER]", 0}}},
+      {"[MY]", {{"[MY]", "A [DELIMITER]", 0}}},
+      {"[MY] [NEXT_X]", {{"[MY]", "M3[DELIMITER]", 0}, {"[NEXT_X]", "1.", PV_WRITTEN}}},
+      {"[SPINDLE_BLK][EOB]",
+       {{"[SPINDLE_BLK]", "S[SPINDLE_SPD] [SPINDLE_ARC]", PV_PENDING}, {"[SPINDLE_SPD]", "1200", 0},
+        {"[SPINDLE_ARC]", "M03", 0}}},
+      {"[G_CODE] [NEXT_X][FEEDRATE_BLK][CLNT_CODE]",
+       {{"[G_CODE]", "[LINEAR]", 0}, {"[NEXT_X]", "1.", PV_PENDING}, {"[FEEDRATE_BLK]", "F[FEEDRATE]", PV_PENDING},
+        {"[FEEDRATE]", "250.", 0}, {"[CLNT_CODE]", "M08", 0}}},
+      {"[SEQ_PRECHAR][SEQNUM] [NEXT_X] [CURR_X]", {{"[NEXT_X]", "-1.5", PV_PENDING}, {"[CURR_X]", "12.25", 0}}},
+      {"   [NEXT_X]  ", {{"[NEXT_X]", "1.", PV_WRITTEN}}},
+      {"[ANGLE] [ROTATION_FEEDVALUE] [FEEDRATE_CODE]",
+       {{"[ANGLE]", "A90.", 0}, {"[ROTATION_FEEDVALUE]", "F[FEEDRATE]", 0}, {"[FEEDRATE]", "100.", 0}}},
+  };
+  // The block and what the formatting leaves in the variables it may change.
+  auto state = [&](const std::string &text) {
+    std::string s = "'" + text + "'";
+    for (const char *name : {"BEF_GCODE", "BEF_URMODE", "[G_CODE]", "BEF_PMODE", "[SEQNUM]"})
+      s += std::string(" ") + name + "=" + var(name)->text;
+    for (const char *name : {"[NEXT_X]", "[NEXT_Z]", "[NEXT_I]", "[NEXT_R]", "[FEEDRATE_BLK]", "[SPINDLE_BLK]",
+                             "[ROTATION_FEEDVALUE]"})
+      s += std::string(" ") + name + ":" + std::to_string(var(name)->modalState);
+    return s + " errors " + std::to_string(errors());
+  };
+  for (int delimiter : {0, 1}) {
+    for (int numbers : {0, 1}) {
+      post->GENERAL.Delimiter = delimiter;
+      post->GENERAL.UserDefinedDelimiter = ",";
+      post->GENERAL.UseSequencNo = numbers;
+      post->GENERAL.XYZShowLeadingZeros = numbers;
+      post->GENERAL.XYZLeadingZerosNumOfDigit = 3;
+      post->GENERAL.EndBlockCharacter = ";";
+      for (const auto &c : cases) {
+        for (int kind : {BK_PLAIN, BK_EOB}) {
+          SCOPED_TRACE(std::string("'") + c.format + "' delimiter " + std::to_string(delimiter) + " numbers " +
+                       std::to_string(numbers) + " kind " + std::to_string(kind));
+          std::string results[2];
+          for (int reference : {0, 1}) {
+            build();
+            PostVar my;
+            my.name = "[MY]";
+            ASSERT_EQ(TabAdd(table, &my), ST_OK);
+            for (const Setting &v : c.vars) set(v.name, v.text, v.modal);
+            // Twice: the second formatting finds the compiled text and the changed variables.
+            for (int round = 0; round < 2; ++round) {
+              std::string text = c.format;
+              if (kind == BK_EOB) text += post->GENERAL.EndBlockCharacter;
+              if (reference) {
+                postFormatBlockByText(post, kind, &text, table);
+              } else {
+                postFormatBlock(post, kind, &text, table);
+              }
+              results[reference] += state(text) + "\n";
+            }
+          }
+          EXPECT_EQ(results[0], results[1]);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(BlockTest, FailedNcWritesAreRecorded) {
   build();
   FILE *full = std::fopen("/dev/full", "w");

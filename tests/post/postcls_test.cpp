@@ -297,6 +297,38 @@ TEST(PostClsStatements, GotoTakesThreeOrSixValues) {
   EXPECT_EQ(runs.warnings, 1);
 }
 
+// Every decimal spelling reads as the correctly rounded double (what strtod gives in the C
+// locale), bit for bit: signs, zeros, leading and trailing points, 15 and more digits, exponents,
+// and a sweep of random decimals of up to 17 digits with the point anywhere.
+TEST(PostClsStatements, NumbersReadAsTheCorrectlyRoundedDouble) {
+  std::vector<std::string> texts = {
+      "0",  "-0",  "-0.000000", "+1.5", ".5", "-.5", "5.", "0.1", "0.3", "-2.675", "1e3", "1.5E-2", "2.5e+1",
+      "123456789012345", "1234567890123456", "12345678901234567890123", "0.000000000000001", "3.14159265358979",
+      "3.141592653589793", "999999999999999.9", "9007199254740993", "0.1000000000000000055511151231257827",
+      "4.875000", "-0.500000", "000000000000000000001.25", "1.", "+.000001", "1e-5", "7.e2"};
+  std::mt19937_64 random(35);
+  for (int i = 0; i < 5000; ++i) {
+    const int digits = 1 + int(random() % 17);
+    std::string t = (random() % 3 == 0) ? "-" : "";
+    const int point = int(random() % uint64_t(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += char('0' + random() % 10);
+    }
+    texts.push_back(t);
+  }
+  std::string text;
+  for (const std::string &t : texts) text += "GOTO/" + t + ",1,2\n";
+  Read r;
+  readText(text + "FINI\n", &r);
+  ASSERT_EQ(r.records.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const double expected = numtextParseDouble(texts[i].c_str(), nullptr);
+    const double x = static_cast<const PostClsPoint *>(r.records[i]->payload)->x;
+    EXPECT_EQ(std::memcmp(&x, &expected, sizeof x), 0) << texts[i] << " read as " << x;
+  }
+}
+
 TEST(PostClsStatements, FedratKeepsTheUnitsWordOfThePreviousFedratAndFedsetNeedsAKnownKind) {
   One f("FEDRAT/MMPM,500\nFEDSET/CUT,300,IPM\nFEDRAT/250\nFEDRAT/IPR");
   ASSERT_EQ(f.records.size(), 4u);
@@ -458,6 +490,28 @@ TEST(PostClsHostile, MissingValuesSkipTheStatementAndKeepThePreviousValues) {
   EXPECT_EQ(r.list->rotaryCentre[0], 0.0);
 }
 
+// A control character other than tab anywhere in a line makes it no statement, wherever it falls
+// among the eight-character words the line is scanned in; tabs and bytes above 0x7f do not.
+TEST(PostClsHostile, ControlCharactersAnywhereInALineAreFound) {
+  const struct {
+    char c;
+    bool binary;
+  } kinds[] = {{'\0', true}, {'\x01', true}, {'\x1f', true}, {'\x7f', true}, {'\x0b', true},
+               {'\t', false}, {' ', false}, {'\x80', false}, {'\xff', false}, {'~', false}};
+  const std::string base = "PPRINT/" + std::string(20, 'a');
+  for (const auto &k : kinds) {
+    for (size_t at = 7; at < base.size(); ++at) {
+      std::string line = base;
+      line[at] = k.c;
+      SCOPED_TRACE("character " + std::to_string(int(static_cast<unsigned char>(k.c))) + " at " +
+                   std::to_string(at));
+      One r(line);
+      EXPECT_EQ(r.records.size(), k.binary ? 0u : 1u);
+      EXPECT_EQ(r.warnings, k.binary ? 1 : 0);
+    }
+  }
+}
+
 // An absent item is an empty text with no data behind it: the word fields are left empty without
 // copying from a null pointer (the sanitizer build stopped on the bare word).
 TEST(PostClsHostile, RotablWithFewerThanFourItemsCopiesNoNullText) {
@@ -586,56 +640,59 @@ TEST(PostClsRecords, RecycledNodesAreReusedAndFreedWithTheList) {
 }
 
 // Records are cut from blocks of the list: many records of every size keep their own values, in
-// file order, each payload aligned for its doubles.
+// file order, each payload aligned for its doubles; also past the first megabytes, where the
+// blocks are mapped on their own.
 TEST(PostClsRecords, ManyRecordsOfMixedSizesKeepTheirValues) {
-  constexpr int kStatements = 20000;
-  std::string text;
-  for (int n = 0; n < kStatements; ++n) {
-    switch (n % 4) {
-      case 0: text += numtextString("GOTO/%d,%d.5,-%d\n", n, n, n); break;
-      case 1: text += "PPRINT/" + std::string(size_t(n % 37 + 1), char('a' + n % 26)) + "\n"; break;
-      case 2: text += numtextString("CIRCLE/%d,0,0,0,0,1,%d\n", n, n % 50 + 1); break;
-      default: text += "RAPID\n"; break;
+  for (const int kStatements : {20000, 100000}) {
+    SCOPED_TRACE(kStatements);
+    std::string text;
+    for (int n = 0; n < kStatements; ++n) {
+      switch (n % 4) {
+        case 0: text += numtextString("GOTO/%d,%d.5,-%d\n", n, n, n); break;
+        case 1: text += "PPRINT/" + std::string(size_t(n % 37 + 1), char('a' + n % 26)) + "\n"; break;
+        case 2: text += numtextString("CIRCLE/%d,0,0,0,0,1,%d\n", n, n % 50 + 1); break;
+        default: text += "RAPID\n"; break;
+      }
     }
-  }
-  Read r;
-  readText(text + "FINI\n", &r);
-  ASSERT_EQ(r.status, ST_OK);
-  ASSERT_EQ(r.records.size(), size_t(kStatements));
-  for (int n = 0; n < kStatements; ++n) {
-    const PostClsRecord *rec = r.records[size_t(n)];
-    SCOPED_TRACE(n);
-    if (rec->payload) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(rec->payload) % alignof(double), 0u);
-    }
-    switch (n % 4) {
-      case 0: {
-        ASSERT_EQ(rec->type, PCLS_GOTO);
-        const auto *q = static_cast<const PostClsPoint *>(rec->payload);
-        EXPECT_EQ(q->x, double(n));
-        EXPECT_EQ(q->y, n + 0.5);
-        EXPECT_EQ(q->z, -double(n));
-        break;
+    Read r;
+    readText(text + "FINI\n", &r);
+    ASSERT_EQ(r.status, ST_OK);
+    ASSERT_EQ(r.records.size(), size_t(kStatements));
+    for (int n = 0; n < kStatements; ++n) {
+      const PostClsRecord *rec = r.records[size_t(n)];
+      SCOPED_TRACE(n);
+      if (rec->payload) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(rec->payload) % alignof(double), 0u);
       }
-      case 1: {
-        ASSERT_EQ(rec->type, PCLS_POST_WORD);
-        const auto *w = static_cast<const PostClsPostWord *>(rec->payload);
-        EXPECT_STREQ(w->major, "PPRINT");
-        EXPECT_EQ(std::string(w->minor), std::string(size_t(n % 37 + 1), char('a' + n % 26)));
-        break;
+      switch (n % 4) {
+        case 0: {
+          ASSERT_EQ(rec->type, PCLS_GOTO);
+          const auto *q = static_cast<const PostClsPoint *>(rec->payload);
+          EXPECT_EQ(q->x, double(n));
+          EXPECT_EQ(q->y, n + 0.5);
+          EXPECT_EQ(q->z, -double(n));
+          break;
+        }
+        case 1: {
+          ASSERT_EQ(rec->type, PCLS_POST_WORD);
+          const auto *w = static_cast<const PostClsPostWord *>(rec->payload);
+          EXPECT_STREQ(w->major, "PPRINT");
+          EXPECT_EQ(std::string(w->minor), std::string(size_t(n % 37 + 1), char('a' + n % 26)));
+          break;
+        }
+        case 2: {
+          ASSERT_EQ(rec->type, PCLS_CIRCLE);
+          const auto *c = static_cast<const PostClsCircle *>(rec->payload);
+          EXPECT_EQ(c->x, double(n));
+          EXPECT_EQ(c->k, 1.0);
+          EXPECT_EQ(c->radius, double(n % 50 + 1));
+          break;
+        }
+        default:
+          ASSERT_EQ(rec->type, PCLS_RAPID);
+          EXPECT_EQ(rec->payload, nullptr);
+          break;
       }
-      case 2: {
-        ASSERT_EQ(rec->type, PCLS_CIRCLE);
-        const auto *c = static_cast<const PostClsCircle *>(rec->payload);
-        EXPECT_EQ(c->x, double(n));
-        EXPECT_EQ(c->k, 1.0);
-        EXPECT_EQ(c->radius, double(n % 50 + 1));
-        break;
-      }
-      default:
-        ASSERT_EQ(rec->type, PCLS_RAPID);
-        EXPECT_EQ(rec->payload, nullptr);
-        break;
     }
   }
 }

@@ -194,8 +194,8 @@ TEST_F(ClFileTest, ToolChangeComesRightBeforeTheFirstMoveWithTheNewTool) {
   EXPECT_EQ(out,
             "%\n"
             "T2 M06 (FIRST)\nN1 S1000\nN2 G00 X0. Y0. Z10.\n"  // the first tool: first macro, spindle, move
-            "T4 M06\n"  // an unchanged move: the new tool's macro, and a motion block with nothing new
-            "N3  X1.\n");
+            "T4 M06\n"  // an unchanged move: the new tool's macro, and every axis, as the tool may have moved
+            "N3  X0. Y0. Z10.\nN4  X1.\n");
   EXPECT_EQ(var("[FIRST_TOOL_NUM]")->intValue, 2);
   EXPECT_EQ(var("[NEXT_TOOL_NUM]")->intValue, 2);  // after tool 4, the list starts again
 }
