@@ -571,8 +571,8 @@ int roughing(int reroughing, const Stock *stock, double step, Proj *proj, SBuff 
 // ---------------------------------------------------------------------------------------------
 // Horizontal finishing and hill finishing.
 
-// The level core over each region node of the tree, or once over the whole part; the levels are
-// made afresh for every run.
+// The level core over each region node of the tree (top nodes and the regions inside their
+// islands), or once over the whole part; the levels are made afresh for every run.
 int finishRegions(const MillCutParams *cut, const MillEngRetParams *engRet, double clearanceZ, double spacing,
                   Proj *proj, double step, SBuff *buffer, BsList tree, const ElemArray *heights, ClsList *list) {
   LevelRing levels;
@@ -671,10 +671,16 @@ int hill(const Stock *stock, Proj **slot, double step, SBuff *buffer, MillTool *
     projFree(slot);
     *slot = proj = rebuilt;
   }
-  // 5. The levels in the steep areas, or over the whole part.
+  // 5. The levels in the steep areas, or over the whole part. The areas come inside the part's box
+  // loop; the part's edge (no contact) counts as steep, so the box and the edge band make the
+  // outermost region, and the steep areas inside are regions inside its island.
   RegionRecord steep;
   if (areas && (status = steep.adopt(areas)) != ST_OK) return status;
-  status = finishRegions(cut, engRet, clearanceZ, spacing, proj, step, buffer, steep.nest(), heights, list);
+  // Hill finishing takes no flat levels, and no flat-area passes either: those would clear the
+  // flat tops the operation is meant to leave alone.
+  MillCutParams steepOnly = *cut;
+  setField(&steepOnly, 360, int32_t(0));
+  status = finishRegions(&steepOnly, engRet, clearanceZ, spacing, proj, step, buffer, steep.nest(), heights, list);
   if (status == ST_OK && PollUserAbort()) status = STATUS_ERR(ST_ABORTED);
   if (status != ST_OK) return status;
   if (!list->records) return STATUS_ERR(PATH_ST_NO_MOVES);

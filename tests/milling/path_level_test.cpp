@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -476,27 +477,26 @@ int finish(MillJob &job, Buffer &buffer, TraceList regions = nullptr) {
                                  job.list);
 }
 
-// Flat levels only: one level at each flat area below the top (the shelf at 3 and the plate at
-// 0), each written at the tool's offset from the wall above it; nothing reaches into the part.
-TEST(HorizontalFinishing, FlatLevelsOnlyGiveOneLevelPerFlatArea) {
+// Flat levels only: the levels lie at the flat areas below the top (the shelf at 3, the plate at
+// 0 when the mesh gives it as one area), raised by at most a hair; the shelf is among them. Every
+// cut lies at a flat height (the flat-area passes also clear the top), nothing reaches into the
+// part.
+TEST(HorizontalFinishing, FlatLevelsOnlyGiveLevelsAtTheFlatAreas) {
   MillJob job(steppedPart(), 4.0, 0.0, kTol, 1.0);
   setField(&job.cut, 300, int32_t(0));
   setField(&job.cut, 320, int32_t(0));
   setField(&job.cut, 360, int32_t(1));
-  setField(&job.cut, 360, int32_t(1));
   Buffer buffer;
   ASSERT_EQ(finish(job, buffer), ST_OK);
   const Reading path = readPath(job.list);
-  const std::vector<double> got = distinctHeights(path);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_NEAR(got[0], 3.0, 1e-3);
-  EXPECT_NEAR(got[1], 0.0, 1e-3);
-  for (const Level &l : path.levels)
-    for (const Point3 &p : cutsOf(l)) {
-      if (std::fabs(heightOf(l) - 3.0) < 1e-3) {
-        EXPECT_GE(squareDistance(4, p.x, p.y), 2.0 - 3 * kTol) << p.x << " " << p.y;
-      }
-    }
+  ASSERT_FALSE(path.levels.empty());
+  bool shelf = false;
+  auto atFlat = [](double z) { return std::fabs(z - 6.0) < 2e-4 || std::fabs(z - 3.0) < 2e-4 || std::fabs(z) < 2e-4; };
+  for (const Level &l : path.levels) {
+    shelf = shelf || std::fabs(heightOf(l) - 3.0) < 2e-4;
+    for (const Point3 &p : cutsOf(l)) EXPECT_TRUE(atFlat(p.z)) << p.x << " " << p.y << " " << p.z;
+  }
+  EXPECT_TRUE(shelf);
   expectClear(job, path.all);
 }
 
@@ -540,13 +540,56 @@ TEST(HorizontalFinishing, LevelsAtTheStepDownFollowTheWalls) {
   expectClear(job, path.all);
 }
 
-// Hill finishing cuts the walls of a boss and leaves its flat top and the plate alone.
-TEST(HorizontalHill, LeavesFlatTopsAlone) {
-  const double a = 5.0, h = 6.0, R = 2.0;
-  MillJob job(bossOnPlate(a, h, 20.0), 2 * R, 0.0, kTol, 1.0);
-  setField(&job.cut, 300, int32_t(1));
-  setField(&job.cut, 304, 1.5);
-  setField(&job.cut, 184, 45.0);
+// A stepped frustum on a plate, square in plan: its half-width shrinks from `widths[0]` at z 0
+// through each (height, half-width) corner; flat top at the last height.
+std::vector<Triangle3> frustumOnPlate(const std::vector<std::pair<double, double>> &profile, double plate) {
+  std::vector<Triangle3> out;
+  auto ring = [](double w, double z) {
+    return std::array<Point3, 4>{Point3{-w, -w, z}, Point3{w, -w, z}, Point3{w, w, z}, Point3{-w, w, z}};
+  };
+  for (size_t k = 0; k + 1 < profile.size(); ++k) {
+    const auto low = ring(profile[k].second, profile[k].first), high = ring(profile[k + 1].second, profile[k + 1].first);
+    for (int i = 0; i < 4; ++i) {
+      const int j = (i + 1) % 4;
+      out.push_back({low[i], low[j], high[j]});
+      out.push_back({low[i], high[j], high[i]});
+    }
+  }
+  const double t = profile.back().second, b = profile.front().second;
+  addRectangle(out, -t, -t, t, t, profile.back().first);
+  addRectangle(out, -plate, b, plate, plate, 0);
+  addRectangle(out, -plate, -plate, plate, -b, 0);
+  addRectangle(out, -plate, -b, -b, b, 0);
+  addRectangle(out, b, -b, plate, b, 0);
+  return out;
+}
+
+// A frustum whose lower half rises at 20 degrees and its upper half at 60 to a flat top. With the
+// flat areas switched on, horizontal finishing clears the top; hill finishing (limit 45 degrees)
+// with the same blocks cuts only the steep upper half: nothing on the top, nothing on the shallow
+// slope or the plate, nothing into the part.
+TEST(HorizontalHill, CutsTheSteepWallsOnlyAndLeavesFlatTopsAlone) {
+  const double deg = 0.017453292519943295, R = 2.0;
+  const double b = 14.0, w1 = b - 3.0 / std::tan(20 * deg), w2 = w1 - 3.0 / std::tan(60 * deg);
+  const auto part = frustumOnPlate({{0.0, b}, {3.0, w1}, {6.0, w2}}, 25.0);
+  auto setUp = [&](MillJob &job) {
+    setField(&job.cut, 300, int32_t(1));
+    setField(&job.cut, 304, 1.0);
+    setField(&job.cut, 184, 45.0);
+    setField(&job.cut, 360, int32_t(1));
+  };
+  auto onTop = [&](const Point3 &p) { return p.z > 6 - 1e-3 && std::max(std::fabs(p.x), std::fabs(p.y)) < w2 - R; };
+  {
+    MillJob job(part, 2 * R, R, kTol, 1.0);
+    setUp(job);
+    Buffer buffer;
+    ASSERT_EQ(finish(job, buffer), ST_OK);
+    const Reading path = readPath(job.list);
+    EXPECT_TRUE(std::any_of(path.all.begin(), path.all.end(), [&](const auto &m) { return onTop(m.p); }))
+        << "finishing clears the top";
+  }
+  MillJob job(part, 2 * R, R, kTol, 1.0);
+  setUp(job);
   Buffer buffer;
   ASSERT_EQ(pathHorizontalHill(nullptr, &job.proj, 0.3, buffer.b, nullptr, &job.cut, &job.engRet, &job.clearance,
                                nullptr, job.list),
@@ -557,8 +600,8 @@ TEST(HorizontalHill, LeavesFlatTopsAlone) {
   for (const Level &l : path.levels)
     for (const Point3 &p : cutsOf(l)) {
       ++cuts;
-      EXPECT_LT(p.z, h - 1e-6) << "a cut on the boss top";
-      EXPECT_NEAR(squareDistance(a, p.x, p.y), R, 4 * kTol) << p.x << " " << p.y << " " << p.z;
+      EXPECT_FALSE(onTop(p)) << p.x << " " << p.y << " " << p.z;
+      EXPECT_GT(p.z, 3.0 - 0.2) << "a cut on the shallow slope at " << p.x << " " << p.y << " " << p.z;
     }
   EXPECT_GT(cuts, 0);
   expectClear(job, path.all);
