@@ -199,22 +199,49 @@ std::vector<double> steppedHeights(double top, double bottom, double step) {
   return out;
 }
 
-// Each pattern at two step-downs: a Z-level record before each level at the stepped heights, no
+// Each pattern at two step-downs (one in depth-first order, which with one region a level keeps
+// the levels' order), with and without ramps: a Z-level record before each level at the stepped heights, no
 // move into the part (within the tolerances), none outside the stock grown by the tool radius,
 // and at the lowest level above the plate every point the tool may reach between the boss and
 // the stock edge lies within one stepover of a cut.
 TEST(HorizontalRoughing, BossInABlockIsClearedLevelByLevelWithEachPattern) {
   const double R = 3.0, stepover = 2.0;
-  for (int pattern : {0, 1, 2}) {
-    for (double step : {2.5, 4.0}) {
-      SCOPED_TRACE("pattern " + std::to_string(pattern) + ", step down " + std::to_string(step));
+  const struct Case {
+    int pattern;
+    double step;
+    int depthFirst;
+    int rampKind;   // 0 none, 2 along the loop, 7 zigzag, 8 helix
+  } cases[] = {{0, 2.5, 0, 0}, {0, 4.0, 0, 7}, {1, 2.5, 0, 8}, {1, 4.0, 1, 2}, {2, 2.5, 0, 0}, {2, 4.0, 0, 2}};
+  for (const Case &c : cases) {
+    {
+      const int pattern = c.pattern;
+      const double step = c.step;
+      SCOPED_TRACE("pattern " + std::to_string(pattern) + ", step down " + std::to_string(step) +
+                   (c.depthFirst ? ", depth first" : "") + ", ramp kind " + std::to_string(c.rampKind));
       RoughJob rough(2 * R, 0.0, stepover);
       rough.stepDown(1, step);
       setField(&rough.job.cut, 280, int32_t(pattern));
+      setField(&rough.job.cut, 324, int32_t(c.depthFirst));
+      setField(&rough.job.engRet, 144, int32_t(c.rampKind));
+      setField(&rough.job.engRet, 160, 1.0);
+      setField(&rough.job.engRet, 168, 3.0);
+      setField(&rough.job.engRet, 176, 5.0);
+      setField(&rough.job.engRet, 184, 1.5);
       ASSERT_EQ(rough.run(), ST_OK);
       const Reading path = readPath(rough.job.list);
       ASSERT_FALSE(path.levels.empty());
       for (const Level &l : path.levels) EXPECT_FALSE(cutsOf(l).empty());
+      const bool ramped = std::any_of(path.all.begin(), path.all.end(), [](const auto &m) {
+        return m.motion == MOTION_PATHRAMP_ENGAGE || m.motion == MOTION_LINEARRAMP_ENGAGE ||
+               m.motion == MOTION_HELIXRAMP_ENGAGE;
+      });
+      // Part offsets ramp only where a pass group starts in the material; here they start at the
+      // stock's edge.
+      if (c.pattern != 2) {
+        EXPECT_EQ(ramped, c.rampKind != 0);
+      } else if (c.rampKind == 0) {
+        EXPECT_FALSE(ramped);
+      }
 
       // The levels as asked, in order from the top. The last (z 0) lies on the plate: nothing to
       // cut there, so it may be missing.
