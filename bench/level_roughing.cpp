@@ -1,8 +1,8 @@
 // Horizontal roughing of a wavy height-field part in a block stock, 10 mm bull-nose tool,
 // tolerance 0.01, offset passes at 5 mm: time and grid drops per second by the number of levels
 // (200k triangles) and by the part size (50 levels). The grid is dropped once for the stock and
-// once for the part whatever the number of levels, so the time grows slowly with the levels
-// (sections and passes per level) and about with the triangles under each drop.
+// once for the part whatever the number of levels, so the time grows less than in proportion to
+// the levels (sections and passes per level) and to the triangles under each drop.
 
 #include <benchmark/benchmark.h>
 
