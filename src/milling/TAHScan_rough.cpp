@@ -43,23 +43,25 @@ int midPoint(const Trace *trace, Point3 *point) {
   return traceGetMidPointBetween(trace, first, nullptr, first->prev, nullptr, point, nullptr);
 }
 
-// Keeps the traces of the list whose halfway point passes the test against the tree.
+// Keeps the traces of the list whose halfway point passes the test against the tree. The nodes
+// are taken before any is dropped: dropping the head would leave a walk of the ring without its
+// end mark.
 template <typename Keep>
 int keepPieces(BsList tree, TraceList *list, Keep keep) {
   int status = ST_OK;
-  bslistForEach<TraceListNode>(*list, [&](TraceListNode *node) {
-    if (status != ST_OK) return;
+  for (TraceListNode *node : bslistRecords<TraceListNode>(*list)) {
+    if (status != ST_OK) break;
     Point3 mid{};
     int where = 0;
     if (node->trace && node->trace->used) {
       status = midPoint(node->trace, &mid);
       if (status == ST_OK && tree) status = tracenestLocatePoint(&mid, tree, &where);
-      if (status != ST_OK) return;
+      if (status != ST_OK) break;
     }
-    if (node->trace && node->trace->used && keep(where)) return;
+    if (node->trace && node->trace->used && keep(where)) continue;
     bslistUnlink(node, list);
     traceFreeList(reinterpret_cast<TraceList *>(&node));
-  });
+  }
   return status;
 }
 

@@ -160,3 +160,58 @@ int pathPlungeRoughing(const Stock *stock, Proj *stockProj, Proj *partProj, cons
 // emptied on failure. The busy state of the caller is left alone.
 struct RotateTableParams;
 int pathRotateTable(int frameFlag, const Point3 *centre, const RotateTableParams *params, ClsList *list);
+
+// Level machining: horizontal roughing (MopType 1, re-roughing 45), horizontal finishing (11)
+// and horizontal finishing of the steep areas (23). The Z levels come from the stock's box
+// (roughing) or the part's box, or from a user list (roughing); each level is handed to the level
+// scans, and every level's passes are written after a Z-level record.
+
+struct SBuff;
+
+enum : int { PATH_ST_NO_LEVEL_REGION = -6 };   // "No valid solution could be found!"
+enum : int { PATH_ST_BAD_LEVELS = -23 };       // "Invalid Z levels settings!  Please correct before proceeding."
+
+// Which driver a level list is for.
+enum : int { PATH_LEVELS_ROUGHING = 0, PATH_LEVELS_FINISHING = 1, PATH_LEVELS_HILL = 2 };
+
+// The Z levels of a level driver, from the top down, into `heights` (doubles, emptied first), and
+// the level spacing. Range: the stock's box (its top raised by a positive allowance) for
+// roughing, the part's box otherwise; the top and bottom flags of the cut block replace them
+// (not for hill). Roughing with a non-empty user list takes that list (every level at or below
+// the top). Else the count by the level mode, the flat-area heights taken in when flat levels
+// are asked for (not for hill); with a count of 0 and flat levels only the flat heights, and
+// none (status 0, no heights) when the part has no flat area. -23 for a top below the bottom or
+// a user level above the top; -2 for unusable level settings (a count of zero without flat
+// levels, a negative count, a step not above 1e-14, an unknown mode, more than 100000 levels),
+// a missing block or projection object, or roughing without stock; -20 on abort.
+int pathLevelHeights(int driver, const Stock *stock, Proj *proj, const MillCutParams *cut,
+                     const ElemArray *userLevels, ElemArray *heights, double *spacing);
+
+// Marks removed (newColumn PATH_LEVEL_REMOVED) every entry after `index` of an order array
+// (LevelOrderEntry) whose region lies inside the region of the entry at `index` (box inside the
+// box grown by 0.001 in XY, an interior point inside). -2 for a bad array or index.
+enum : int { PATH_LEVEL_REMOVED = -1 };
+int pathRemoveCoveredLevels(int index, ElemArray *order);
+
+// Horizontal roughing: the regions between the material (the stock, or what the previous tool
+// left: the first-stage projection object, required) and the part, level by level, cut with
+// parallel lines (pattern 0), offsets (1) or part offsets (2). The user level list (doubles,
+// highest first, may be null) is read, never changed. The engage/retract block gets the plain
+// link settings written back (modes 1) when the ramp kind or the retract kind is 1. -2, -6 (no
+// level keeps a region), -7, -20, -23, -33 (mean tolerance of the projection below 1e-6), -60,
+// -61, and the statuses of the scans and pattern builders; on failure the list is emptied.
+int pathHorizontalRoughing(int reroughing, const Stock *stock, double step, Proj *proj, SBuff *buffer, Proj *first,
+                           SBuff *firstBuffer, const MillCutParams *cut, MillEngRetParams *engRet,
+                           const ClearancePlane *clearance, TraceList regions, const ElemArray *userLevels,
+                           ClsList *list);
+// Horizontal finishing: the part's sections at every level (in each region, or over the whole
+// part). -2, -20, -23, -33, -60, -61 and the statuses of the level finishing core.
+int pathHorizontalFinishing(const Stock *stock, Proj *proj, double step, SBuff *buffer, const MillCutParams *cut,
+                            const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions,
+                            ClsList *list);
+// Horizontal finishing of the areas steeper than the slope limit (cut block, degrees, clamped to
+// 1..89). With a real tool the projection object in the slot is rebuilt for it after the slope
+// scan. Statuses as finishing.
+int pathHorizontalHill(const Stock *stock, Proj **projSlot, double step, SBuff *buffer, MillTool *realTool,
+                       const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
+                       TraceList regions, ClsList *list);

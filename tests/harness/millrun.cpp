@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,7 @@
 #include "machining/mop.h"
 #include "machining/stock.h"
 #include "milling/Path2.h"
+#include "milling/SBuff.h"
 #include "milling/path.h"
 #include "milling/proj.h"
 
@@ -124,6 +126,50 @@ int runHolePocketing(MillRunInputs *in) {
                             in->cls);
 }
 
+// The scan step of the 3-axis drivers in millimetres; the level finishing drivers take two
+// thirds of it.
+constexpr double kScanStep = 1.016;
+
+struct ScanBuffer {
+  SBuff *buffer = static_cast<SBuff *>(std::calloc(1, sizeof(SBuff)));
+  ~ScanBuffer() { SBuffFree(&buffer); }
+};
+
+// Roughing and re-roughing: the material is the stock (the harness keeps no simulated stock of
+// a previous operation, so re-roughing starts from the stock too), projected with the part's
+// tolerances, allowance 0 (the stock's offset for a part-offset stock).
+int runHorizontalRoughing(MillRunInputs *in) {
+  if (!in->stock) return STATUS_ERR(ST_BAD_ARGS);
+  GeomSet *material = in->stock->kind == STOCK_PART_OFFSET ? in->part : in->stock->geometry;
+  const double allowance = in->stock->kind == STOCK_PART_OFFSET ? in->stock->offsetDistance : 0.0;
+  Proj *stockProj = nullptr;
+  int status = material ? projBuild(PROJ_MODE_VERTICAL, in->proj->intol, in->proj->outol, allowance, in->proj->tool,
+                                    material, &stockProj)
+                        : STATUS_ERR(ST_BAD_ARGS);
+  ScanBuffer scan;
+  if (status == ST_OK && !scan.buffer) status = STATUS_ERR(ST_NO_MEMORY);
+  if (status == ST_OK)
+    status = pathHorizontalRoughing(in->mop->type == 1 ? 0 : 1, in->stock, kScanStep, in->proj, scan.buffer, stockProj,
+                                    scan.buffer, &in->mop->millParams->cut, &in->mop->millParams->engRet,
+                                    in->mop->clearance, in->regions, in->mop->userLevels, in->cls);
+  projFree(&stockProj);
+  return status;
+}
+
+int runHorizontalFinishing(MillRunInputs *in) {
+  ScanBuffer scan;
+  if (!scan.buffer) return STATUS_ERR(ST_NO_MEMORY);
+  return pathHorizontalFinishing(nullptr, in->proj, kScanStep * 2 / 3, scan.buffer, &in->mop->millParams->cut,
+                                 &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
+}
+
+int runHorizontalHill(MillRunInputs *in) {
+  ScanBuffer scan;
+  if (!scan.buffer) return STATUS_ERR(ST_NO_MEMORY);
+  return pathHorizontalHill(nullptr, &in->proj, kScanStep * 2 / 3, scan.buffer, nullptr, &in->mop->millParams->cut,
+                            &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
     {40, runEngraving},
@@ -137,6 +183,10 @@ const DriverEntry kDrivers[] = {
     {36, runRegionDriver<Path2Facing>},
     {38, runRegionDriver<Path2Remachining>},
     {50, runHolePocketing},
+    {1, runHorizontalRoughing},
+    {45, runHorizontalRoughing},
+    {11, runHorizontalFinishing},
+    {23, runHorizontalHill},
     {-1, nullptr},
 };
 
@@ -290,6 +340,7 @@ int runDriver(const std::string &outDir, GeomSet *part, TraceList regions, Stock
     MillRunInputs in{stock, part, proj, mop, regions, mop->cls};
     status = driver(&in);
     proj = in.proj;  // null once a driver took it over
+    proj = in.proj;   // a driver may rebuild the projection object in its slot
   }
   projFree(&proj);
   const int written = writeToolpath(outDir + "/toolpath.cls", mop);

@@ -17,6 +17,8 @@
 #include "milling/proj.h"
 #include "support/proj_part.h"
 #include "support/trace_build.h"
+#include "trace/trace.h"
+#include "trace/trace_inside.h"
 #include "trace/tracenest.h"
 
 namespace {
@@ -357,6 +359,44 @@ TEST(SlopeAreas, PlateauAndHorizontalModesOverABoss) {
   AreaScan scan(boss, 2 * R);
   EXPECT_EQ(TAOScanSlopeAreas(0, 0.5, &reference, nullptr, 0.2, scan.buffer, nullptr, &scan.loops), ST_NULL_REF);
   EXPECT_EQ(TAOScanSlopeAreas(0, 0.5, &reference, scan.proj.get(), 0.2, nullptr, nullptr, &scan.loops), ST_NULL_REF);
+}
+
+
+// A stepped part (the tier [0, 12]^2 up to 3, the tier [3, 9]^2 up to 6, on a plate) divided by
+// slope with a ball in the horizontal mode (the areas come inside the part's box loop): the steep
+// area holds the wall bands, where the ball rests on a top edge steeper than the limit, and none
+// of the tops or the plate.
+TEST(SlopeAreas, StepsOfAPartAreItsTopsAndItsWalls) {
+  const double R = 1.5;
+  std::vector<testsupport::Triangle3> part = testsupport::boxTriangles(0, 0, 0, 12, 12, 3);
+  const auto upper = testsupport::boxTriangles(3, 3, 3, 9, 9, 6);
+  part.insert(part.end(), upper.begin(), upper.end());
+  testsupport::addRectangle(part, -10, -10, 22, 22, 0.0);
+  const Point3 reference{1, 0, 0};
+  // Points on the tops and the plate far from any edge; points in the steep band beside each top
+  // edge (the ball's contact on the edge is steeper than 45 degrees beyond R sin 45).
+  const std::vector<Point3> tops = {{6, 6, 0}, {1.5, 6, 0}, {10.5, 10.5, 0}, {-6, 6, 0}, {18, 1, 0}};
+  const double band = R * (0.5 + 0.5 * std::sqrt(0.5));
+  const std::vector<Point3> walls = {{9 + band, 6, 0}, {6, 3 - band, 0}, {12 + band, 6, 0}, {6, -band, 0}};
+  {
+    AreaScan scan(part, 2 * R);
+    ASSERT_EQ(TAOScanSlopeAreas(SLOPE_MODE_HORIZONTAL, 45 * kDeg, &reference, scan.proj.get(), 0.2, scan.buffer, nullptr,
+                                &scan.loops),
+              ST_OK);
+    // The class-1 area by winding: loops run with it on their left, so a point inside it lies
+    // inside one more counter-clockwise loop than clockwise ones.
+    auto steep = [&](const Point3 &p) {
+      int winding = 0;
+      for (Trace *loop : testsupport::tracesOf(scan.loops)) {
+        int inside = 0;
+        EXPECT_EQ(traceIsPointInside(&p, loop, &inside), ST_OK);
+        if (inside == 1) winding += testsupport::orientationOf(loop);
+      }
+      return winding > 0;
+    };
+    for (const Point3 &p : tops) EXPECT_FALSE(steep(p)) << "top " << p.x << " " << p.y;
+    for (const Point3 &p : walls) EXPECT_TRUE(steep(p)) << "wall " << p.x << " " << p.y;
+  }
 }
 
 }  // namespace
