@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -273,6 +274,38 @@ TEST(HWIGESInterfaceOpen, FailuresAreNeverTakenForSuccess) {
     EXPECT_EQ(o.import.curves, nullptr);
     EXPECT_EQ(o.import.curveAttributes, nullptr);
   }
+}
+
+TEST(HWIGESInterfaceReadFile, FileWithoutEntities) {
+  TempDir dir;
+  const std::string path = dir.at("empty.igs");
+  ASSERT_TRUE(testsupport::writeXdeFixture(testsupport::XDE_BOX, false, path));
+  // The start and global sections only, with a terminate line that counts them.
+  std::ifstream in(path);
+  std::string kept, text;
+  int start = 0, global = 0;
+  while (std::getline(in, text)) {
+    if (text.size() < 73) continue;
+    if (text[72] == 'S') ++start;
+    if (text[72] == 'G') ++global;
+    if (text[72] == 'S' || text[72] == 'G') kept += text + "\n";
+  }
+  in.close();
+  char terminate[81];
+  std::snprintf(terminate, sizeof terminate, "S%07dG%07dD%07dP%07d%40sT%07d", start, global, 0, 0, "", 1);
+  std::ofstream(path, std::ios::trunc) << kept << terminate << "\n";
+  double tolerance = 0.01;
+  int unitCode = -1;
+  IgesGlobalHeader header;
+  CurveSet *curves = nullptr;
+  GeomSet *geometry = nullptr;
+  EXPECT_EQ(HWIGESInterfaceReadFile(path.c_str(), 3, 1, &tolerance, &unitCode, &header, &curves, &geometry, nullptr,
+                                    nullptr),
+            HWIGES_ST_NO_ENTITIES);
+  EXPECT_EQ(header.unitFlag, 2);
+  EXPECT_EQ(unitCode, UNIT_MILLIMETRE);
+  EXPECT_EQ(curves, nullptr);
+  EXPECT_EQ(geometry, nullptr);
 }
 
 // Aborts at the first poll.

@@ -427,6 +427,8 @@ int readDocument(Reader &reader, const std::string &path, double lengthUnitMetre
   reader.SetNameMode(Standard_True);
   reader.SetLayerMode(Standard_True);
   if (!alreadyRead && reader.ReadFile(path.c_str()) != IFSelect_RetDone) return HW_READ_FAILED;
+  // A file without entities reads as nothing.
+  if (reader.NbRootsForTransfer() == 0) return HW_OK;
   if (!reader.Transfer(doc)) return HW_READ_FAILED;
   Walker walker;
   walker.shapes = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
