@@ -26,5 +26,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"tool_library", fuzzToolLibrary},
     {"kit_environment", fuzzKitEnvironment},
     {"rhino_json", fuzzRhinoJson},
+    {"iges_file", fuzzIgesFile},     {"step_file", fuzzStepFile},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

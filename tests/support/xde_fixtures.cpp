@@ -1,5 +1,7 @@
 #include "support/xde_fixtures.h"
 
+#include "platform/translator/translator.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +34,10 @@
 #include <gp_Circ.hxx>
 #include <gp_Pln.hxx>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace testsupport {
 
 namespace {
@@ -48,7 +54,8 @@ TDF_Label add(const Handle(TDocStd_Document) &doc, const TopoDS_Shape &shape, co
 }  // namespace
 
 bool writeXdeFixture(int parts, bool step, const std::string &path) {
-  Message::DefaultMessenger()->ChangePrinters().Clear();
+  // The kit's process-wide tables are the translator's, made before the writers use them.
+  HwPrepareKit();
   Handle(XCAFApp_Application) app = XCAFApp_Application::GetApplication();
   Handle(TDocStd_Document) doc;
   app->NewDocument("MDTV-XCAF", doc);
@@ -85,6 +92,10 @@ bool writeXdeFixture(int parts, bool step, const std::string &path) {
     add(doc, BRepBuilderAPI_MakeVertex(gp_Pnt(1, 2, 3)).Vertex(), nullptr, nullptr, nullptr);
   bool written = false;
   if (step) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Open CASCADE's STEP writer loses a few blocks of its own; the writer is not under test.
+    __lsan::ScopedDisabler writerLeaks;
+#endif
     STEPControl_Controller::Init();
     STEPCAFControl_Writer writer;
     written = writer.Transfer(doc) && writer.Write(path.c_str()) == IFSelect_RetDone;

@@ -146,5 +146,8 @@ int HwIgesReadGlobal(const std::string &path, HwIgesGlobal *out);
 int HwNlibIgesRead(const std::string &path, HwNlibContents *out, HwProgressTrackerInterface *tracker);
 // The same for a STEP file, in millimetres.
 int HwNlibStepRead(const std::string &path, HwNlibContents *out, HwProgressTrackerInterface *tracker);
+// Makes the kit's process-wide state once (the readers call it themselves): its messages go to
+// HwLogPath(), Open CASCADE's tables and controllers are made.
+void HwPrepareKit();
 // Where the kit's messages go: a file in the temporary folder.
 std::string HwLogPath();

@@ -1,6 +1,7 @@
 // Reading IGES and STEP files through Open CASCADE's XCAF readers into the translator's objects.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -27,6 +28,7 @@
 #include <Geom_Parabola.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <IGESCAFControl_Reader.hxx>
+#include <IGESControl_Controller.hxx>
 #include <IGESData_GlobalSection.hxx>
 #include <IGESData_IGESModel.hxx>
 #include <Message.hxx>
@@ -34,6 +36,7 @@
 #include <Message_PrinterOStream.hxx>
 #include <Precision.hxx>
 #include <Quantity_Color.hxx>
+#include <STEPCAFControl_Controller.hxx>
 #include <STEPCAFControl_Reader.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_HSequenceOfExtendedString.hxx>
@@ -60,26 +63,19 @@
 
 #include "platform/translator/translator.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define SPINDARA_LSAN 1
+#else
+#define SPINDARA_LSAN 0
+#endif
+
 namespace {
 
 // A parameter range shorter than this gives no curve.
 constexpr double kShortestRange = 1e-12;
 // Millimetres in a metre: the document's length unit is given in metres.
 constexpr double kMillimetresPerMetre = 1000.0;
-
-// Sends the kit's messages to the log file once.
-void routeMessages() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const Handle(Message_Messenger) &messenger = Message::DefaultMessenger();
-    messenger->ChangePrinters().Clear();
-    try {
-      messenger->AddPrinter(new Message_PrinterOStream(HwLogPath().c_str(), false, Message_Warning));
-    } catch (const Standard_Failure &) {
-      // No log: messages are dropped.
-    }
-  });
-}
 
 std::string text(const Handle(TCollection_HAsciiString) &s) {
   return s.IsNull() ? std::string() : std::string(s->ToCString());
@@ -506,7 +502,50 @@ Handle(Geom_BSplineSurface) toSurface(const HwNlibSurface &s) {
   return new Geom_BSplineSurface(poles, weights, *ku, *kv, *mu, *mv, s.degreeU, s.degreeV);
 }
 
+// An IGES file in fixed form: its first line carries a section letter (start, global or the
+// compressed form's flag) in column 73. Open CASCADE's parser keeps its buffers when it gives up
+// on a file, so files of another kind never reach it.
+bool looksLikeIges(const std::string &path) {
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char line[82] = {};
+  const size_t got = std::fread(line, 1, 73, file);
+  std::fclose(file);
+  if (got < 73) return false;
+  for (size_t i = 0; i < 72; ++i)
+    if (line[i] == '\n' || line[i] == '\r') return false;
+  return line[72] == 'S' || line[72] == 'G' || line[72] == 'C';
+}
+
 }  // namespace
+
+// Once per process: the kit's messages go to the log file, and Open CASCADE makes its
+// process-wide tables (parameters, controllers, the XCAF application). Those live until the
+// process ends, so the leak checker of the sanitizer builds is told to leave them alone.
+void HwPrepareKit() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const Handle(Message_Messenger) &messenger = Message::DefaultMessenger();
+    messenger->ChangePrinters().Clear();
+    try {
+      messenger->AddPrinter(new Message_PrinterOStream(HwLogPath().c_str(), false, Message_Warning));
+    } catch (const Standard_Failure &) {
+      // No log: messages are dropped.
+    }
+#if SPINDARA_LSAN
+    __lsan::ScopedDisabler processWide;
+#endif
+    try {
+      IGESControl_Controller::Init();
+      STEPCAFControl_Controller::Init();
+      IGESCAFControl_Reader iges;
+      STEPCAFControl_Reader step;
+      XCAFApp_Application::GetApplication();
+    } catch (const Standard_Failure &) {
+      // The readers try again and report.
+    }
+  });
+}
 
 std::string HwLogPath() {
   std::error_code error;
@@ -517,7 +556,8 @@ std::string HwLogPath() {
 
 int HwIgesReadGlobal(const std::string &path, HwIgesGlobal *out) {
   if (path.empty() || out == nullptr) return HW_FAILURE;
-  routeMessages();
+  HwPrepareKit();
+  if (!looksLikeIges(path)) return HW_READ_FAILED;
   return guarded([&]() -> int {
     IGESCAFControl_Reader reader;
     if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return HW_READ_FAILED;
@@ -545,7 +585,8 @@ int HwIgesReadGlobal(const std::string &path, HwIgesGlobal *out) {
 
 int HwNlibIgesRead(const std::string &path, HwNlibContents *out, HwProgressTrackerInterface *tracker) {
   if (path.empty() || out == nullptr) return HW_FAILURE;
-  routeMessages();
+  HwPrepareKit();
+  if (!looksLikeIges(path)) return HW_READ_FAILED;
   return guarded([&]() -> int {
     IGESCAFControl_Reader reader;
     if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) return HW_READ_FAILED;
@@ -566,7 +607,7 @@ int HwNlibIgesRead(const std::string &path, HwNlibContents *out, HwProgressTrack
 
 int HwNlibStepRead(const std::string &path, HwNlibContents *out, HwProgressTrackerInterface *tracker) {
   if (path.empty() || out == nullptr) return HW_FAILURE;
-  routeMessages();
+  HwPrepareKit();
   return guarded([&]() -> int {
     STEPCAFControl_Reader reader;
     HwNlibContents contents;
