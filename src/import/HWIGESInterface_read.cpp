@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "core/array.h"
 #include "core/bslist.h"
@@ -46,6 +47,56 @@ int newCurves(int units, CurveSet **out) {
   return status;
 }
 
+// The kernel surfaces of the set's surfaces, in order.
+std::vector<const NkSurface *> kernelsOf(const GeomSet *set) {
+  std::vector<const NkSurface *> out;
+  if (set->surfaces == nullptr || set->surfaces->used == nullptr) return out;
+  const auto *first = static_cast<const RingNode *>(set->surfaces->used);
+  const RingNode *n = first;
+  do {
+    const auto *s = *static_cast<NurbsSurface *const *>(n->data);
+    out.push_back(s != nullptr && s->surface != nullptr ? s->surface->surface : nullptr);
+    n = n->next;
+  } while (n != first);
+  return out;
+}
+
+// A rebuild replaces a trimmed surface by its pieces in place, the first on the surface's own
+// kernel surface and the others on copies: each piece gets its surface's record, so that records
+// and surfaces stay paired. The records of the set are the last ones of the array.
+int pairRecordsWithPieces(const std::vector<const NkSurface *> &before, const GeomSet *set, PtrArray *attributes) {
+  if (attributes == nullptr) return ST_OK;
+  const int base = attributes->count - static_cast<int>(before.size());
+  if (base < 0) return ST_OK;   // records were not made for every surface
+  const std::vector<const NkSurface *> after = kernelsOf(set);
+  if (after == before) return ST_OK;
+  std::vector<ImportedObjectAttributes *> records;
+  int group = -1;
+  for (const NkSurface *kernel : after) {
+    if (group + 1 < static_cast<int>(before.size()) && kernel == before[static_cast<size_t>(group) + 1]) ++group;
+    if (group < 0) group = 0;
+    auto *copy = new (std::nothrow) ImportedObjectAttributes(
+        *static_cast<const ImportedObjectAttributes *>(attributes->data[base + group]));
+    if (copy == nullptr) {
+      for (ImportedObjectAttributes *r : records) delete r;
+      return STATUS_ERR(ST_NO_MEMORY);
+    }
+    records.push_back(copy);
+  }
+  while (attributes->count > base) {
+    delete static_cast<ImportedObjectAttributes *>(attributes->data[attributes->count - 1]);
+    arrayRemovePtr(attributes, attributes->count - 1);
+  }
+  for (size_t i = 0; i < records.size(); ++i) {
+    const int status = arrayAppendPtr(records[i], attributes);
+    if (status != ST_OK) {
+      for (size_t k = i; k < records.size(); ++k) delete records[k];
+      return status;
+    }
+  }
+  return ST_OK;
+}
+
 // Surfaces of the contents into a geometry set: plain ones, then trimmed ones with their loops
 // repaired; `scale` applied to the whole set before the trims are rebuilt at `tolerance`.
 int convertSurfaces(HwNlibContents &contents, int units, double scale, double tolerance, GeomSet **geometry,
@@ -66,7 +117,10 @@ int convertSurfaces(HwNlibContents &contents, int units, double scale, double to
     status = HWIGESInterfaceScaleGeometry(scale, set);
     if (status != ST_OK) return status;
   }
-  if (trimmed) status = HWInterfaceRebuildTrimmedSurfaces(tolerance, contents.fileTolerance, set);
+  if (!trimmed) return ST_OK;
+  const std::vector<const NkSurface *> kernels = kernelsOf(set);
+  status = HWInterfaceRebuildTrimmedSurfaces(tolerance, contents.fileTolerance, set);
+  if (status == ST_OK) status = pairRecordsWithPieces(kernels, set, attributes);
   return status;
 }
 

@@ -207,6 +207,51 @@ TEST(HWIGESInterfaceOpen, PlateWithHoleIsTrimmedAroundTheHole) {
   }
 }
 
+// A face whose hole holds an island becomes two pieces: both get the face's record, and the
+// records of the objects after it stay with their own surfaces.
+TEST(HWIGESInterfaceOpen, RecordsStayPairedWhenAFaceSplitsIntoPieces) {
+  for (const bool step : {false, true}) {
+    SCOPED_TRACE(step ? "STEP" : "IGES");
+    TempDir dir;
+    const std::string path = dir.at(step ? "island.stp" : "island.igs");
+    ASSERT_TRUE(testsupport::writeXdeFixture(testsupport::XDE_ISLAND | testsupport::XDE_BOX, step, path));
+    Opened o;
+    o.rc = step ? HWSTEPInterfaceOpen(path.c_str(), 1, 0.01, &o.import, &o.status)
+                : HWIGESInterfaceOpen(path.c_str(), 1, 0.01, &o.import, &o.status);
+    ASSERT_EQ(o.rc, 0) << o.status;
+    ASSERT_EQ(ringCount(o.import.geometry->surfaces), 8);
+    ASSERT_EQ(o.import.surfaceAttributes->count, 8);
+    int islands = 0, blocks = 0;
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = record(o.import.surfaceAttributes, i)->name;
+      // Every record describes its surface: the box's lie off the plane z = 0 or are orange.
+      if (name == "Island") {
+        ++islands;
+        EXPECT_EQ(record(o.import.surfaceAttributes, i)->red, 0);
+      } else if (name == "Block") {
+        ++blocks;
+        EXPECT_EQ(record(o.import.surfaceAttributes, i)->red, 255);
+      }
+    }
+    EXPECT_EQ(islands, 2);
+    EXPECT_EQ(blocks, 6);
+    // The surfaces in the order of the records: the island's pieces lie on z = 0 inside the plate.
+    std::vector<NurbsSurface *> surfaces;
+    const auto *first = static_cast<const RingNode *>(o.import.geometry->surfaces->used);
+    const RingNode *n = first;
+    do {
+      surfaces.push_back(*static_cast<NurbsSurface *const *>(n->data));
+      n = n->next;
+    } while (n != first);
+    for (int i = 0; i < 8; ++i) {
+      NkBox box{};
+      ASSERT_EQ(N_surbox(surfaces[static_cast<size_t>(i)]->surface->surface, &box), NK_OK);
+      const bool flatOnPlate = std::abs(box.zmin) < 1e-9 && std::abs(box.zmax) < 1e-9 && box.xmax > 30;
+      EXPECT_EQ(flatOnPlate, std::string(record(o.import.surfaceAttributes, i)->name) == "Island") << i;
+    }
+  }
+}
+
 TEST(HWSTEPInterfaceOpen, SetsAreMetricAndTheInchToleranceIsConverted) {
   TempDir dir;
   const std::string path = dir.at("all.stp");

@@ -79,6 +79,21 @@ bool writeXdeFixture(int parts, bool step, const std::string &path) {
     const Quantity_Color blue(0, 0, 1, Quantity_TOC_RGB);
     add(doc, face.Face(), "Plate", "2", &blue);
   }
+  if ((parts & XDE_ISLAND) != 0) {
+    const TopoDS_Wire outer = BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(40, 0, 0), gp_Pnt(40, 30, 0),
+                                                         gp_Pnt(0, 30, 0), Standard_True)
+                                  .Wire();
+    BRepBuilderAPI_MakeFace face(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), outer);
+    TopoDS_Wire hole = BRepBuilderAPI_MakeWire(
+                           BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(20, 15, 0), gp_Dir(0, 0, 1)), 5)).Edge())
+                           .Wire();
+    hole.Reverse();
+    face.Add(hole);
+    face.Add(BRepBuilderAPI_MakePolygon(gp_Pnt(18, 13, 0), gp_Pnt(22, 13, 0), gp_Pnt(22, 17, 0), gp_Pnt(18, 17, 0),
+                                        Standard_True)
+                 .Wire());
+    add(doc, face.Face(), "Island", nullptr, nullptr);
+  }
   if ((parts & XDE_FREE) != 0) {
     add(doc, BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Edge(), "Edge", nullptr, nullptr);
     add(doc, BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(5, 5, 0), gp_Dir(0, 0, 1)), 2)).Edge(), nullptr, "3",

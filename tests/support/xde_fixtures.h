@@ -13,6 +13,7 @@ enum XdeFixture : int {
   XDE_FREE = 4,         // a line (0,0,0)-(1,0,0) named "Edge", an unnamed circle of radius 2 about
                         // (5,5,0) on layer "3", a polyline of three lines, a point (1,2,3)
   XDE_POINT = 8,        // a point (1, 2, 3) alone
+  XDE_ISLAND = 16,      // XDE_PLATE with a square island [18, 22]^2 inside its hole, named "Island"
 };
 
 // Writes the fixtures asked for (XdeFixture bits) as IGES (millimetres) or STEP to the path.
