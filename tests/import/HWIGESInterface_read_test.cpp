@@ -153,6 +153,8 @@ TEST(HWIGESInterfaceOpen, FreeCurvesAndPointsKeepTheirRecordsInOrderAndScaleOnce
     EXPECT_EQ(cvgeomCountTraces(o.import.curves), 6);
     EXPECT_STREQ(record(o.import.curveAttributes, 0)->name, "Region0");
     EXPECT_STREQ(record(o.import.curveAttributes, 1)->name, "Edge");
+    EXPECT_EQ(record(o.import.curveAttributes, 1)->green, 255);
+    EXPECT_EQ(record(o.import.curveAttributes, 1)->red, 0);
     EXPECT_STREQ(record(o.import.curveAttributes, 2)->name, "Region1");
     EXPECT_EQ(record(o.import.curveAttributes, 2)->layerIndex, 3);
     EXPECT_STREQ(record(o.import.curveAttributes, 2)->layerName, "Level (3)");

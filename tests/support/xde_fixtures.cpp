@@ -95,7 +95,8 @@ bool writeXdeFixture(int parts, bool step, const std::string &path) {
     add(doc, face.Face(), "Island", nullptr, nullptr);
   }
   if ((parts & XDE_FREE) != 0) {
-    add(doc, BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Edge(), "Edge", nullptr, nullptr);
+    const Quantity_Color green(0, 1, 0, Quantity_TOC_RGB);
+    add(doc, BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)).Edge(), "Edge", nullptr, &green);
     add(doc, BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(5, 5, 0), gp_Dir(0, 0, 1)), 2)).Edge(), nullptr, "3",
         nullptr);
     add(doc,

@@ -10,7 +10,7 @@ namespace testsupport {
 enum XdeFixture : int {
   XDE_BOX = 1,          // 10 x 20 x 30 from the origin, colour (1, 0.5, 0), layer "7", named "Block"
   XDE_PLATE = 2,        // face 40 x 30 on z = 0 from the origin with a hole of radius 5 about (20, 15)
-  XDE_FREE = 4,         // a line (0,0,0)-(1,0,0) named "Edge", an unnamed circle of radius 2 about
+  XDE_FREE = 4,         // a green line (0,0,0)-(1,0,0) named "Edge", an unnamed circle of radius 2 about
                         // (5,5,0) on layer "3", a polyline of three lines, a point (1,2,3)
   XDE_POINT = 8,        // a point (1, 2, 3) alone
   XDE_ISLAND = 16,      // XDE_PLATE with a square island [18, 22]^2 inside its hole, named "Island"

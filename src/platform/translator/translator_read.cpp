@@ -192,8 +192,12 @@ struct Walker {
   Style styleOf(const TDF_Label &label, Kind kind) const {
     Style s;
     Quantity_Color c;
+    // The colour of the object's kind first, then the general one, then the other kind's.
     const XCAFDoc_ColorType first = kind == Kind::Surface ? XCAFDoc_ColorSurf : XCAFDoc_ColorCurv;
-    if (colours->GetColor(label, first, c) || colours->GetColor(label, XCAFDoc_ColorGen, c)) s.colour = c;
+    const XCAFDoc_ColorType last = kind == Kind::Surface ? XCAFDoc_ColorCurv : XCAFDoc_ColorSurf;
+    if (colours->GetColor(label, first, c) || colours->GetColor(label, XCAFDoc_ColorGen, c) ||
+        colours->GetColor(label, last, c))
+      s.colour = c;
     Handle(TColStd_HSequenceOfExtendedString) names;
     if (layers->GetLayers(label, names) && !names.IsNull() && names->Length() > 0) {
       std::vector<int> levels;
