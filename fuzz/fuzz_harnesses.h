@@ -28,6 +28,8 @@ int fuzzDxfFaces(const uint8_t *data, size_t size);
 int fuzzDrawingDxf(const uint8_t *data, size_t size);
 int fuzzDrawingJson(const uint8_t *data, size_t size);
 int fuzzRhinoJson(const uint8_t *data, size_t size);
+int fuzzIgesFile(const uint8_t *data, size_t size);
+int fuzzStepFile(const uint8_t *data, size_t size);
 int fuzzFontOutline(const uint8_t *data, size_t size);
 int fuzzStockSection(const uint8_t *data, size_t size);
 int fuzzOldPartFile(const uint8_t *data, size_t size);

@@ -27,5 +27,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"kit_environment", fuzzKitEnvironment},
     {"rhino_json", fuzzRhinoJson},
     {"gcode_file", fuzzGCodeFile},
+    {"iges_file", fuzzIgesFile},     {"step_file", fuzzStepFile},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -95,3 +95,42 @@ int HWInterfaceAppendAttributes(const HWInterfaceKitAttributes *kit, int pieces,
 // 0.75, 1, 1 - the trim loop of a trimmed surface read without loops. 0; -2 for a null argument;
 // -7 without memory; the kernel's status (nothing stored).
 int HWInterfaceMakeRectangleCurve(const NkSurface *surface, stacks *context, NkCurve **out);
+
+// ---- Conversion of the translator's objects (platform/translator/translator.h) ---------------
+//
+// Every object added to a set gets one attribute record (HWInterfaceAppendAttributes) in the
+// order of addition; a composite curve that becomes several kernel curves gets one per piece.
+// Kernel objects are made in the set's own context; the set's NURBS-curve or surface ring is made
+// when missing. Kit codes are the translator's (HW_OK success).
+
+#include "platform/translator/translator.h"
+
+// Points as one-point traces of the set, then curves as NurbsCurveNodes of its NURBS ring: lines,
+// circles, conics and reparameterised curves one node each, NURBS and composite curves one node
+// per kernel curve; other types, and curves the kit cannot make, are skipped without a record.
+// Unnamed points and curves are named "Region<n>", n counting from 0 in each call. 0 for a null
+// set (nothing done); -7; a callee's status.
+int HWInterfaceConvertPointsAndCurves(double tolerance, const HwPointVector &points, const HwCurveVector &curves,
+                                      CurveSet *set, PtrArray *attributes);
+// One NurbsSurface per surface (trimsResolved 1, default material in the attribute colour). The
+// first kit code other than HW_OK ends the loop and is returned; -9 for a null set; -7.
+int HWInterfaceConvertSurfaces(double tolerance, const HwSurfaceVector &surfaces, GeomSet *set,
+                               PtrArray *attributes);
+// One NurbsSurface per trimmed surface (trimsResolved 0): its basis made at the file tolerance, its
+// loops' parameter-space curves (else their model-space curves) as trim segments, the parameter
+// rectangle (HWInterfaceMakeRectangleCurve) when it has no loops; trim parameters corrected
+// (HWInterfaceCorrectTrimParameters) when the basis asks for it. A basis the kit gives
+// HW_NO_NURBS_FORM is skipped; any other kit code ends the loop and is returned; -18 for a
+// surface whose loops have neither kind of curve; HW_FAILURE for a loop the kit cannot make;
+// -9 for a null set; -7. Nothing of a failed surface stays in the set.
+int HWInterfaceConvertTrimmedSurfaces(double tolerance, double fileTolerance, const HwTrimmedSurfaceVector &surfaces,
+                                      GeomSet *set, PtrArray *attributes);
+// Gives trimmed surfaces that have model-space loops and no parameter-space ones parameter-space
+// loops projected by the kit, in place and in order; a surface the kit cannot project stays as it
+// was. Always 0.
+int HWInterfaceRepairTrimLoops(stacks *context, double fileTolerance, HwTrimmedSurfaceVector *surfaces);
+// Moves the poles of every parameter-space trim segment of the surface into the NURBS
+// parameterisation of the kit surface. When the kit fails on a pole, trimming is given up: the
+// loops and their curves are freed, trimLoops nulled and trimsResolved set to 1. 0; -9 for a
+// missing surface; -7.
+int HWInterfaceCorrectTrimParameters(const HwNlibSurface *kitSurface, stacks *context, NurbsSurface *surface);
