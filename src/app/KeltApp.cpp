@@ -132,6 +132,9 @@ bool CKeltApp::OnInit() {
   std::string path;
   const StartupKind start = StartupActionFor(commandLine, &path);
   auto *keltDoc = dynamic_cast<CKeltDoc *>(doc);
+  if (keltDoc) {
+    keltDoc->RegisterCommandTargets([this](wxEvtHandler *target) { return frame_->AddCommandTarget(target); });
+  }
   if (start == STARTUP_OPEN && keltDoc) keltDoc->OnOpenDocument(wxString::FromUTF8(path));
   if ((start == STARTUP_NEW || start == STARTUP_OPEN) && keltDoc && !keltDoc->Settings().toolLibrary.empty()) {
     // The tool manager loads the library; until it is wired in the request is only logged.

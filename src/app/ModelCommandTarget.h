@@ -1,7 +1,10 @@
 #pragma once
 // The thin adapter that puts a model command target (a plain class with OnCommand and OnUpdate
 // over its table of id, handler and update rule) into the frame's routing. The frame's target
-// list owns the adapter; the adapter does not own the target.
+// list owns the adapter; the adapter does not own the target. An adapter made with its target's
+// lifetime token passes every command on once the token's owner is gone.
+
+#include <memory>
 
 #include <wx/event.h>
 
@@ -10,19 +13,28 @@
 template <class Target>
 class ModelCommandTarget : public wxEvtHandler {
 public:
-  explicit ModelCommandTarget(Target *target) : target_(target) {
-    Bind(wxEVT_MENU, &ModelCommandTarget::OnMenu, this);
-    Bind(wxEVT_UPDATE_UI, &ModelCommandTarget::OnUpdateUI, this);
+  explicit ModelCommandTarget(Target *target) : target_(target) { BindHandlers(); }
+  ModelCommandTarget(Target *target, std::weak_ptr<const void> owner)
+      : target_(target), owner_(std::move(owner)), guarded_(true) {
+    BindHandlers();
   }
 
 private:
+  void BindHandlers() {
+    Bind(wxEVT_MENU, &ModelCommandTarget::OnMenu, this);
+    Bind(wxEVT_UPDATE_UI, &ModelCommandTarget::OnUpdateUI, this);
+  }
+  Target *Live() const { return guarded_ && owner_.expired() ? nullptr : target_; }
+
   // An id the table does not hold goes on to the next target.
   void OnMenu(wxCommandEvent &event) {
-    if (!target_->OnCommand(CommandIdOfWx(event.GetId()))) event.Skip();
+    Target *target = Live();
+    if (target == nullptr || !target->OnCommand(CommandIdOfWx(event.GetId()))) event.Skip();
   }
   void OnUpdateUI(wxUpdateUIEvent &event) {
     bool enabled = true;
-    if (target_->OnUpdate(CommandIdOfWx(event.GetId()), &enabled)) {
+    Target *target = Live();
+    if (target != nullptr && target->OnUpdate(CommandIdOfWx(event.GetId()), &enabled)) {
       event.Enable(enabled);
     } else {
       event.Skip();
@@ -30,4 +42,6 @@ private:
   }
 
   Target *target_;
+  std::weak_ptr<const void> owner_;
+  bool guarded_ = false;
 };

@@ -2,9 +2,19 @@
 
 #include "app/AppServices.h"
 #include "app/JobParams.h"
+#include "app/ModelCommandTarget.h"
 #include "app/WxProfile.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
+#include "model/CCommandHistory.h"
+#include "model/CCsys.h"
+#include "model/CHistoryCmdTarget.h"
+#include "model/CLayer.h"
+#include "model/CMeasureCmdTarget.h"
+#include "model/CPlaneMan.h"
+#include "model/CSelectionMan.h"
+#include "model/CToolMan.h"
+#include "model/MDataBase.h"
 
 #include <cstdio>
 #include <vector>
@@ -23,12 +33,35 @@ bool yes(const std::string &value) { return value == "yes" || value == "Yes" || 
 
 CKeltDoc::CKeltDoc() {
   NlibInterfaceInit();
+  // The model database with the layer list, then the coordinate systems in the CS colour.
+  db_ = std::make_unique<MDataBase>();
+  layers_ = std::make_unique<CLayerList>();
+  db_->SetLayers(layers_.get());
+  const uint8_t worldColor[3] = {uint8_t(settings_.csColor & 0xFF), uint8_t((settings_.csColor >> 8) & 0xFF),
+                                 uint8_t((settings_.csColor >> 16) & 0xFF)};
+  csys_ = std::make_unique<CCsysList>(worldColor);
   stockUndoPath_ = AppTempFolder() + "ZQStockUndo";
+  // The command targets, then the construction plane and the history.
+  selection_ = std::make_unique<CSelectionMan>(settings_.modelUnits != 1);
+  tools_ = std::make_unique<CToolMan>();
+  planes_ = std::make_unique<CPlaneMan>(true);
+  history_ = std::make_unique<CCommandHistory>();
+  history_->SetDataBase(db_.get());
   LoadFeedsSpeedsTable(0);
   ReadSettings(nullptr);
+
+  context_.db = db_.get();
+  context_.plane = &planes_->m_current;
+  context_.history = history_.get();
+  context_.selection = selection_.get();
+  context_.millimetre = settings_.modelUnits == 1;
+  context_.resourceString = [](int id) { return AppString(id); };
+  historyTarget_ = std::make_unique<CHistoryCmdTarget>(&context_);
+  measureTarget_ = std::make_unique<CMeasureCmdTarget>(&context_);
 }
 
 CKeltDoc::~CKeltDoc() {
+  alive_.reset();
   WriteSettings(nullptr);
   // The stock snapshots written since start.
   const std::string &temp = AppTempFolder();
@@ -85,6 +118,16 @@ int CKeltDoc::LoadFeedsSpeedsTable(int unitSystem) {
   defaultFeeds_[0] = DocFeeds{};
   defaultFeeds_[1] = DocFeeds{};
   return 1;
+}
+
+int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &add) {
+  const std::weak_ptr<const void> token = alive_;
+  add(new ModelCommandTarget<CSelectionMan>(selection_.get(), token));
+  add(new ModelCommandTarget<CToolMan>(tools_.get(), token));
+  add(new ModelCommandTarget<CPlaneMan>(planes_.get(), token));
+  add(new ModelCommandTarget<CHistoryCmdTarget>(historyTarget_.get(), token));
+  add(new ModelCommandTarget<CMeasureCmdTarget>(measureTarget_.get(), token));
+  return 5;
 }
 
 void CKeltDoc::OnSheetGenerate(MopRequest *) { ++sheetRequests_; }

@@ -1,16 +1,29 @@
 #pragma once
 // The one document of the program: the open part and the user's working environment (settings
-// read at construction, written at destruction).
+// read at construction, written at destruction), the model with its layers and coordinate systems,
+// and the command targets that work on them.
 
-#include "app/DocModelStandIn.h"
 #include "app/DocSettings.h"
+#include "model/CInteractiveCommand.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <wx/docview.h>
 
 class SettingsProfile;
 struct MopRequest;
+class MDataBase;
+class CLayerList;
+class CCsysList;
+class CSelectionMan;
+class CToolMan;
+class CPlaneMan;
+class CCommandHistory;
+class CHistoryCmdTarget;
+class CMeasureCmdTarget;
+class wxEvtHandler;
 
 class CKeltDoc : public wxDocument {
 public:
@@ -39,7 +52,19 @@ public:
   DocSettings &Settings() { return settings_; }
   const DocSettings &Settings() const { return settings_; }
   DocFeeds &ActiveFeeds() { return defaultFeeds_[settings_.modelUnits == 1 ? 1 : 0]; }
-  const DocModelStandIn &Model() const { return model_; }
+  MDataBase *DataBase() const { return db_.get(); }
+  CLayerList *Layers() const { return layers_.get(); }
+  CCsysList *CoordinateSystems() const { return csys_.get(); }
+  CSelectionMan *SelectionManager() const { return selection_.get(); }
+  CToolMan *ToolManager() const { return tools_.get(); }
+  CPlaneMan *PlaneManager() const { return planes_.get(); }
+  CCommandHistory *History() const { return history_.get(); }
+  CommandContext *Context() { return &context_; }
+
+  // Hands the routing adapters of the document's command targets to `add` (the frame's
+  // registration), in creation order: selection, tools, construction plane, history, measure.
+  // The adapters pass every command on once the document is gone. Returns their number.
+  int RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &add);
   const std::string &StockUndoPath() const { return stockUndoPath_; }
   const std::string &FeedsTablePath() const { return feedsTablePath_; }
   int FeedsTableUnits() const { return feedsTableUnits_; }
@@ -48,7 +73,19 @@ public:
 private:
   DocSettings settings_;
   DocFeeds defaultFeeds_[2];
-  DocModelStandIn model_;
+  // Destroyed in reverse: the history frees its commands while the model and the layers the
+  // model refers to still stand.
+  std::unique_ptr<CLayerList> layers_;
+  std::unique_ptr<MDataBase> db_;
+  std::unique_ptr<CCsysList> csys_;
+  std::unique_ptr<CSelectionMan> selection_;
+  std::unique_ptr<CToolMan> tools_;
+  std::unique_ptr<CPlaneMan> planes_;
+  std::unique_ptr<CCommandHistory> history_;
+  CommandContext context_;
+  std::unique_ptr<CHistoryCmdTarget> historyTarget_;
+  std::unique_ptr<CMeasureCmdTarget> measureTarget_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;
   std::string partPath_;

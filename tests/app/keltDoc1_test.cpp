@@ -1,0 +1,144 @@
+#include "app/keltDoc1.h"
+
+#include "app/CommandRouting.h"
+#include "model/CCommandHistory.h"
+#include "model/CCsys.h"
+#include "model/CHistoryCmdTarget.h"
+#include "model/CLayer.h"
+#include "model/CMeasureCmdTarget.h"
+#include "model/CPlaneMan.h"
+#include "model/CSelectionMan.h"
+#include "model/CToolMan.h"
+#include "model/MDataBase.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <wx/event.h>
+
+namespace {
+
+TEST(DocumentConstruction, AnEmptyPartWithItsLayerAndCoordinateSystems) {
+  CKeltDoc doc;
+  ASSERT_NE(doc.DataBase(), nullptr);
+  EXPECT_EQ(doc.DataBase()->GetObjectCount(), 0);
+
+  CLayerList *layers = doc.Layers();
+  ASSERT_NE(layers, nullptr);
+  EXPECT_EQ(doc.DataBase()->GetLayers(), layers) << "the model adds objects to the document's layers";
+  ASSERT_EQ(layers->GetCount(), 1);
+  EXPECT_STREQ(layers->GetAt(0)->GetName(), "Default");
+  EXPECT_EQ(layers->GetActiveIndex(), 0);
+
+  CCsysList *csys = doc.CoordinateSystems();
+  ASSERT_NE(csys, nullptr);
+  ASSERT_EQ(csys->GetCount(), 2);
+  const struct {
+    const char *name;
+    uint8_t rgb[3];
+  } systems[] = {{"WCS", {255, 255, 0}}, {"MCS", {0, 255, 0}}};
+  for (const auto &s : systems) {
+    int index = -1;
+    for (int i = 0; i < csys->GetCount(); ++i) {
+      if (csys->GetName(i) == s.name) index = i;
+    }
+    ASSERT_GE(index, 0) << s.name;
+    uint8_t rgb[3] = {};
+    ASSERT_TRUE(csys->GetColor(index, rgb)) << s.name;
+    EXPECT_EQ(rgb[0], s.rgb[0]) << s.name;
+    EXPECT_EQ(rgb[1], s.rgb[1]) << s.name;
+    EXPECT_EQ(rgb[2], s.rgb[2]) << s.name;
+    EXPECT_TRUE(csys->IsVisible(index)) << s.name;
+  }
+  EXPECT_EQ(csys->GetName(csys->GetMcsIndex()), "MCS");
+
+  // The construction plane starts as the world ZX plane: its normal along world Y.
+  ASSERT_NE(doc.PlaneManager(), nullptr);
+  double frame[12];
+  doc.PlaneManager()->m_current.GetFrame(frame);
+  const double normal[3] = {frame[9], frame[10], frame[11]};
+  EXPECT_NEAR(std::fabs(normal[1]), 1.0, 1e-12);
+  EXPECT_NEAR(std::hypot(normal[0], normal[2]), 0.0, 1e-12);
+
+  ASSERT_NE(doc.History(), nullptr);
+  EXPECT_FALSE(doc.History()->IsUndoAvailable());
+  EXPECT_FALSE(doc.History()->IsRedoAvailable());
+  ASSERT_NE(doc.ToolManager(), nullptr);
+  EXPECT_TRUE(doc.ToolManager()->m_tools.empty());
+  EXPECT_EQ(doc.ToolManager()->m_activeTool, nullptr);
+  ASSERT_NE(doc.SelectionManager(), nullptr);
+
+  // Commands see the document's own model, plane, history and selection.
+  const CommandContext *context = doc.Context();
+  EXPECT_EQ(context->db, doc.DataBase());
+  EXPECT_EQ(context->plane, &doc.PlaneManager()->m_current);
+  EXPECT_EQ(context->history, doc.History());
+  EXPECT_EQ(context->selection, doc.SelectionManager());
+  EXPECT_EQ(context->millimetre, doc.Settings().modelUnits == 1);
+}
+
+TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
+  CKeltDoc doc;
+  CommandTargets targets;
+  std::vector<wxEvtHandler *> added;
+  const int count = doc.RegisterCommandTargets([&](wxEvtHandler *target) {
+    added.push_back(target);
+    return targets.Add(target);
+  });
+  EXPECT_EQ(count, 5);
+  ASSERT_EQ(targets.Count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
+
+  // Update rules of an empty part: nothing to undo, redo, recall or measure; the plane and the
+  // tools are free while nothing runs; an id no target holds is left to the frame.
+  const struct {
+    int id;
+    bool handled;
+    bool enabled;
+  } updates[] = {
+      {ID_HISTORY_UNDO, true, false},      {ID_HISTORY_REDO, true, false},
+      {ID_COMMAND_RECALL, true, false},    {ID_MEASURE_DISTANCE, true, false},
+      {ID_PART_BOUNDING_BOX, true, false}, {ID_CPLANE, true, true},
+      {ID_TOOL_CREATE_MILL, true, true},   {ID_ZOOM_IN, false, true},
+  };
+  for (const auto &u : updates) {
+    wxUpdateUIEvent update(WxCommandId(u.id));
+    EXPECT_EQ(targets.Dispatch(update), u.handled ? 1 : 0) << u.id;
+    if (u.handled) {
+      EXPECT_EQ(update.GetEnabled(), u.enabled) << u.id;
+    }
+  }
+
+  // Undo and Redo on an empty history are taken and change nothing.
+  const int historyIds[] = {ID_HISTORY_UNDO, ID_HISTORY_REDO};
+  for (int id : historyIds) {
+    wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
+    EXPECT_EQ(targets.Dispatch(command), 1) << id;
+  }
+  EXPECT_FALSE(doc.History()->IsUndoAvailable());
+  EXPECT_FALSE(doc.History()->IsRedoAvailable());
+  EXPECT_EQ(doc.DataBase()->GetObjectCount(), 0);
+}
+
+TEST(DocumentConstruction, RoutingOutlivesTheDocumentWithoutReachingIt) {
+  CommandTargets targets;
+  {
+    auto doc = std::make_unique<CKeltDoc>();
+    doc->RegisterCommandTargets([&](wxEvtHandler *target) { return targets.Add(target); });
+    wxUpdateUIEvent update(WxCommandId(ID_HISTORY_UNDO));
+    ASSERT_EQ(targets.Dispatch(update), 1);
+  }
+  // The frame's list still holds the adapters: every command now goes past them.
+  const int ids[] = {ID_HISTORY_UNDO, ID_MEASURE_DISTANCE, ID_CPLANE, ID_TOOL_CREATE_MILL};
+  for (int id : ids) {
+    wxUpdateUIEvent update(WxCommandId(id));
+    EXPECT_EQ(targets.Dispatch(update), 0) << id;
+    wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
+    EXPECT_EQ(targets.Dispatch(command), 0) << id;
+  }
+}
+
+}  // namespace
