@@ -453,19 +453,7 @@ int Path2PocketLevel(int entryKind, double passTolerance, double levelZ, double 
     traceFreeList(&offsets);
     return status;
   }
-  if (f.compensation && offsets) {
-    auto *head = static_cast<TraceListNode *>(offsets);
-    TraceListNode *node = head;
-    do {
-      if (node->trace) node->trace->tag = POCKET_LEAD_IN_TAG;
-      node = node->next;
-    } while (node != head);
-  }
-  traceFreeNestTree(&level->nest);
-  traceFreeList(&level->loops);
-  level->loops = offsets;
-  status = tahnestLinkLoops(level);
-  if (status == ST_OK) status = tracenestBuild(&level->nest);
+  status = Path2SetLevelLoops(f.compensation != 0, offsets, level);
   if (status != ST_OK) return status;
 
   const int cutDirection = f.cutDirection;
@@ -650,5 +638,22 @@ int Path2WriteLevels(int mopType, int depthFirst, int finishingOn, int finishing
     }
     while (auto *level = bslistPop<PassRecord>(&written)) freeLevel(level);
   }
+  return status;
+}
+
+int Path2SetLevelLoops(bool leadInTags, TraceList loops, PassRecord *level) {
+  if (leadInTags && loops) {
+    auto *head = static_cast<TraceListNode *>(loops);
+    TraceListNode *node = head;
+    do {
+      if (node->trace) node->trace->tag = POCKET_LEAD_IN_TAG;
+      node = node->next;
+    } while (node != head);
+  }
+  traceFreeNestTree(&level->nest);
+  traceFreeList(&level->loops);
+  level->loops = loops;
+  int status = tahnestLinkLoops(level);
+  if (status == ST_OK) status = tracenestBuild(&level->nest);
   return status;
 }

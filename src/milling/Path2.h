@@ -235,6 +235,10 @@ int Path2Remachining(const Stock *stock, const GeomSet *part, const CurveSet *cu
                      MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance, Proj **proj,
                      TraceList regions, ClsList *list);
 
+// A level's loops replaced by `loops` (taken over; each tagged as a lead-in loop when asked),
+// its nest rebuilt from them. Statuses of the nesting.
+int Path2SetLevelLoops(bool leadInTags, TraceList loops, PassRecord *level);
+
 // Statuses of the hole drivers.
 enum : int {
   PATH2_ST_TOOL_TOO_LARGE = -36,  // the tool leaves nothing to clear, or no thread path

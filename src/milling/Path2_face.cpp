@@ -78,19 +78,7 @@ int faceLevel(const Path2LevelJob *job, TraceList *loops, PassRecord *level, voi
     traceFreeList(&offsets);
     return status;
   }
-  if (f.compensation && offsets) {
-    auto *head = static_cast<TraceListNode *>(offsets);
-    TraceListNode *node = head;
-    do {
-      if (node->trace) node->trace->tag = POCKET_LEAD_IN_TAG;
-      node = node->next;
-    } while (node != head);
-  }
-  traceFreeNestTree(&level->nest);
-  traceFreeList(&level->loops);
-  level->loops = offsets;
-  status = tahnestLinkLoops(level);
-  if (status == ST_OK) status = tracenestBuild(&level->nest);
+  status = Path2SetLevelLoops(f.compensation != 0, offsets, level);
   if (status == ST_OK) status = markOpenEdges(level->nest);
   if (status != ST_OK) return status;
 

@@ -248,6 +248,20 @@ int clearanceHeight(const Stock *stock, const Proj *proj, const ClearancePlane *
 
 const double *heightsOf(const ElemArray *a) { return static_cast<const double *>(a->data); }
 
+// The driver's level list in the module's work array and the clearance height above its top
+// level and the clearance plane (of the stock when one is given), and the level spacing.
+// *heights is left empty when there is no level.
+int levelsAndClearance(int driver, const Stock *stock, const Stock *clearanceStock, Proj *proj,
+                       const MillCutParams *cut, const ElemArray *userLevels, const ClearancePlane *clearance,
+                       ElemArray **heights, double *clearanceZ, double *spacing) {
+  int status = pathGetWorkArray(2, heights);
+  if (status == ST_OK) status = pathLevelHeights(driver, stock, proj, cut, userLevels, *heights, spacing);
+  if (status != ST_OK || (*heights)->count == 0) return status;
+  if ((status = clearanceHeight(clearanceStock, proj, clearance, clearanceZ)) != ST_OK) return status;
+  *clearanceZ = std::max(*clearanceZ, heightsOf(*heights)[0]);
+  return ST_OK;
+}
+
 }  // namespace
 
 int pathLevelHeights(int driver, const Stock *stock, Proj *proj, const MillCutParams *cut,
@@ -471,14 +485,10 @@ int roughing(int reroughing, const Stock *stock, double step, Proj *proj, SBuff 
   // The level list is built in the module's array from a copy of the user's levels: the
   // caller's list is never changed or released.
   ElemArray *heights = nullptr;
-  int status = pathGetWorkArray(2, &heights);
-  double spacing = 0;
-  if (status == ST_OK) status = pathLevelHeights(PATH_LEVELS_ROUGHING, stock, proj, cut, userLevels, heights, &spacing);
-  if (status != ST_OK) return status;
-  if (heights->count == 0) return ST_OK;
-  double clearanceZ = 0;
-  if ((status = clearanceHeight(stock, proj, clearance, &clearanceZ)) != ST_OK) return status;
-  clearanceZ = std::max(clearanceZ, heightsOf(heights)[0]);
+  double clearanceZ = 0, spacing = 0;
+  int status = levelsAndClearance(PATH_LEVELS_ROUGHING, stock, stock, proj, cut, userLevels, clearance, &heights,
+                                  &clearanceZ, &spacing);
+  if (status != ST_OK || heights->count == 0) return status;
 
   // 1. Tolerance and stepover.
   const double t = meanTolerance(proj);
@@ -601,14 +611,10 @@ int finishing(const Stock *stock, Proj *proj, double step, SBuff *buffer, const 
               const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, ClsList *list) {
   if (!proj->tool || !proj->part) return STATUS_ERR(ST_BAD_ARGS);
   ElemArray *heights = nullptr;
-  int status = pathGetWorkArray(2, &heights);
-  double spacing = 0;
-  if (status == ST_OK) status = pathLevelHeights(PATH_LEVELS_FINISHING, stock, proj, cut, nullptr, heights, &spacing);
-  if (status != ST_OK) return status;
-  if (heights->count == 0) return ST_OK;
-  double clearanceZ = 0;
-  if ((status = clearanceHeight(nullptr, proj, clearance, &clearanceZ)) != ST_OK) return status;
-  clearanceZ = std::max(clearanceZ, heightsOf(heights)[0]);
+  double clearanceZ = 0, spacing = 0;
+  int status = levelsAndClearance(PATH_LEVELS_FINISHING, stock, nullptr, proj, cut, nullptr, clearance, &heights,
+                                  &clearanceZ, &spacing);
+  if (status != ST_OK || heights->count == 0) return status;
 
   const double t = meanTolerance(proj);
   if (!(t >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
@@ -633,14 +639,10 @@ int hill(const Stock *stock, Proj **slot, double step, SBuff *buffer, MillTool *
   Proj *proj = *slot;
   if (!proj->tool || !proj->part) return STATUS_ERR(ST_BAD_ARGS);
   ElemArray *heights = nullptr;
-  int status = pathGetWorkArray(2, &heights);
-  double spacing = 0;
-  if (status == ST_OK) status = pathLevelHeights(PATH_LEVELS_HILL, stock, proj, cut, nullptr, heights, &spacing);
-  if (status != ST_OK) return status;
-  if (heights->count == 0) return ST_OK;
-  double clearanceZ = 0;
-  if ((status = clearanceHeight(nullptr, proj, clearance, &clearanceZ)) != ST_OK) return status;
-  clearanceZ = std::max(clearanceZ, heightsOf(heights)[0]);
+  double clearanceZ = 0, spacing = 0;
+  int status = levelsAndClearance(PATH_LEVELS_HILL, stock, nullptr, proj, cut, nullptr, clearance, &heights,
+                                  &clearanceZ, &spacing);
+  if (status != ST_OK || heights->count == 0) return status;
   const double t = meanTolerance(proj);
   if (!(t >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
 

@@ -152,27 +152,8 @@ int pocket(const Stock *stock, Proj *proj, double scanStep, const MillCutParams 
 
 int path3AxisPocketing(const Stock *stock, Proj *proj, double scanStep, const MillCutParams *cut,
                        MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, ClsList *list) {
-  WriteLogLine(kStartLine);
-  int status = ST_OK;
-  bool busy = false;
-  if (!proj || !cut || !engRet || !clearance || !regions || !list) {
-    status = STATUS_ERR(ST_BAD_ARGS);
-  } else {
-    BeginBusy();
-    busy = true;
-    auto *record = static_cast<PassRecord *>(std::calloc(1, sizeof(PassRecord)));
-    if (!record) {
-      status = STATUS_ERR(ST_NO_MEMORY);
-    } else {
-      record->next = record->prev = record;
-      status = pocket(stock, proj, scanStep, cut, engRet, clearance, regions, list, record);
-      BsList ring = record;
-      taftraceFreePassList(&ring);
-    }
-  }
-  pathoutputFreeWorkArrays();
-  if (status != ST_OK && list) clsClear(list);
-  if (busy) EndBusy();
-  WriteLogLine(kEndLine);
-  return status;
+  const bool present = proj && cut && engRet && clearance && regions;
+  return pathoutputRunPassDriver(kStartLine, kEndLine, present, list, [&](PassRecord *record) {
+    return pocket(stock, proj, scanStep, cut, engRet, clearance, regions, list, record);
+  });
 }

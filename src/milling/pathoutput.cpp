@@ -16,7 +16,9 @@
 #include "machining/MTOOL.h"
 #include "machining/cls_select.h"
 #include "machining/mop.h"
+#include "host/host.h"
 #include "milling/proj.h"
+#include "milling/taftrace.h"
 #include "trace/trace_arc.h"
 #include "milling/TPOS.h"
 #include "trace/trace.h"
@@ -175,6 +177,33 @@ void pathoutputFreeWorkArrays() {
     arrayFree(*array);
     *array = nullptr;
   }
+}
+
+int pathoutputRunPassDriver(const char *startLine, const char *endLine, bool inputsPresent, ClsList *list,
+                            const std::function<int(PassRecord *)> &build) {
+  WriteLogLine(startLine);
+  int status = ST_OK;
+  bool busy = false;
+  if (!inputsPresent || !list) {
+    status = STATUS_ERR(ST_BAD_ARGS);
+  } else {
+    BeginBusy();
+    busy = true;
+    auto *record = static_cast<PassRecord *>(std::calloc(1, sizeof(PassRecord)));
+    if (!record) {
+      status = STATUS_ERR(ST_NO_MEMORY);
+    } else {
+      record->next = record->prev = record;
+      status = build(record);
+      BsList ring = record;
+      taftraceFreePassList(&ring);
+    }
+  }
+  pathoutputFreeWorkArrays();
+  if (status != ST_OK && list) clsClear(list);
+  if (busy) EndBusy();
+  WriteLogLine(endLine);
+  return status;
 }
 
 int pathoutputAddLinkMove(const Point3 *from, const Point3 *to, double clearanceZ, ClsList *list) {

@@ -7,6 +7,8 @@
 // clsMotionTypeFromPointCode, its compensation word the pass code (203 .. 209). The "last
 // position" of a list is the end point and direction of its last move (clsGetEndDirection).
 
+#include <functional>
+
 #include "core/array.h"
 #include "core/bs.h"
 #include "core/bslist.h"
@@ -20,6 +22,14 @@ struct ProjPoint;
 // The module's work arrays: created on first use, emptied on every later call. -7 without memory.
 int pathoutputInitWorkArrays();
 void pathoutputFreeWorkArrays();
+
+// The frame of a pass-record driver: the start log line; -2 when the inputs are not all there;
+// else busy while `build` runs on a new empty pass record (a ring of one, freed with its passes
+// afterwards; -7 when it cannot be made); the work arrays freed, the list emptied on failure, the
+// end log line.
+struct PassRecord;
+int pathoutputRunPassDriver(const char *startLine, const char *endLine, bool inputsPresent, ClsList *list,
+                            const std::function<int(PassRecord *)> &build);
 
 // Nothing when the two points are not more than 1e-6 apart in XY; otherwise RETRACT up to the
 // clearance height, TRANSFER over the to point, ENGAGE down to it.
