@@ -61,6 +61,20 @@ void bslistForEach(BsList list, F f) {
   } while (n != head);
 }
 
+// As bslistForEach, with f returning a status: stops at the first that is not 0 and returns it.
+template <typename T, typename F>
+int bslistForEachUntil(BsList list, F f) {
+  if (!list) return 0;
+  auto *head = static_cast<T *>(list);
+  T *n = head;
+  do {
+    T *following = n->next;
+    if (const int status = f(n); status != 0) return status;
+    n = following;
+  } while (n != head);
+  return 0;
+}
+
 // Takes the head record off the list, linked to itself; null for an empty list.
 template <typename T>
 T *bslistPop(BsList *list) {

@@ -72,16 +72,7 @@ double toolReachOf(const MillTool *tool) {
 
 template <typename F>
 int forEachNode(BsList list, F &&f) {
-  auto *head = static_cast<TraceNest *>(list);
-  if (!head) return ST_OK;
-  TraceNest *node = head;
-  do {
-    TraceNest *next = node->next;
-    int status = f(node);
-    if (status != ST_OK) return status;
-    node = next;
-  } while (node != head);
-  return ST_OK;
+  return bslistForEachUntil<TraceNest>(list, f);
 }
 
 // Puts every pass of the tree (the nodes and all their descendants) at height z.

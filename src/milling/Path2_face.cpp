@@ -44,16 +44,7 @@ T blockField(const void *block, size_t offset) {
 
 template <typename F>
 int forEachNode(BsList list, F &&f) {
-  auto *head = static_cast<TraceNest *>(list);
-  if (!head) return ST_OK;
-  TraceNest *node = head;
-  do {
-    TraceNest *next = node->next;
-    int status = f(node);
-    if (status != ST_OK) return status;
-    node = next;
-  } while (node != head);
-  return ST_OK;
+  return bslistForEachUntil<TraceNest>(list, f);
 }
 
 // The region boundaries are open edges the passes run over: every point of the loops of the
