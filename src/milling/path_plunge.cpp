@@ -198,18 +198,7 @@ int plunge(const Stock *stock, Proj *stockProj, Proj *partProj, const MillCutPar
     return status;
   }
 
-  record->z = box.minZ - R;
-  record->loops = prepared;
-  status = tahnestLinkLoops(record);
-  record->loops = nullptr;
-  if (status == ST_OK) status = tracenestBuild(&record->nest);
-  TraceList above = nullptr;
-  if (status == ST_OK) status = tahCollectTreeAbove(record->z, record->nest, &above);
-  traceFreeNestTree(&record->nest);
-  traceFreeList(&prepared);
-  record->loops = above;
-  if (status == ST_OK) status = tahnestLinkLoops(record);
-  if (status == ST_OK) status = tracenestBuild(&record->nest);
+  status = tahNestRegionsAbove(box.minZ - R, &prepared, record);
   if (status == ST_OK)
     status = tahcutpatCutPattern(f.cutMethod != 2, f.patternSide, 0, 0, 0, f.cutMethod, f.angle * kDegree, stepover,
                                  0.0, 0, 0, record->nest);

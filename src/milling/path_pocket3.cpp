@@ -82,22 +82,7 @@ int pocket(const Stock *stock, Proj *proj, double scanStep, const MillCutParams 
   }
 
   // The regions at and above the lowest height, then their tool-offset loops.
-  record->z = box.minZ - R;
-  record->loops = prepared;
-  status = tahnestLinkLoops(record);
-  record->loops = nullptr;
-  if (status == ST_OK) status = tracenestBuild(&record->nest);
-  TraceList above = nullptr;
-  if (status == ST_OK) status = tahCollectTreeAbove(record->z, record->nest, &above);
-  traceFreeNestTree(&record->nest);
-  traceFreeList(&prepared);
-  if (status != ST_OK) {
-    traceFreeList(&above);
-    return status;
-  }
-  record->loops = above;
-  status = tahnestLinkLoops(record);
-  if (status == ST_OK) status = tracenestBuild(&record->nest);
+  status = tahNestRegionsAbove(box.minZ - R, &prepared, record);
   TraceList offsets = nullptr;
   double used = 0.0;
   if (status == ST_OK)

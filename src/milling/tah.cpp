@@ -21,6 +21,7 @@
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
+#include "milling/tahnest.h"
 #include "trace/tracenest.h"
 
 namespace {
@@ -480,4 +481,20 @@ int tahSplitFlaggedPieces(const Trace *loop, TraceList *out) {
   }
   if (pieces) return bslistAppendList(pieces, out);
   return ST_OK;
+}
+
+int tahNestRegionsAbove(double z, TraceList *prepared, PassRecord *record) {
+  record->z = z;
+  record->loops = *prepared;
+  int status = tahnestLinkLoops(record);
+  record->loops = nullptr;
+  if (status == ST_OK) status = tracenestBuild(&record->nest);
+  TraceList above = nullptr;
+  if (status == ST_OK) status = tahCollectTreeAbove(record->z, record->nest, &above);
+  traceFreeNestTree(&record->nest);
+  traceFreeList(prepared);
+  record->loops = above;
+  if (status == ST_OK) status = tahnestLinkLoops(record);
+  if (status == ST_OK) status = tracenestBuild(&record->nest);
+  return status;
 }

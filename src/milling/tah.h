@@ -74,6 +74,10 @@ int tahCopyLoops(TraceList list, void *unused, TraceList *out);
 int tahCollectLoopsAbove(double z, BsList nest, TraceList *out);
 // Every top node's loop, then its children's loops at or above z.
 int tahCollectTreeAbove(double z, BsList nest, TraceList *out);
+// The record's nest from the regions at and above z: *prepared is nested at z, the trees at or
+// above z (tahCollectTreeAbove) become the record's loops and are nested; *prepared is freed.
+struct PassRecord;
+int tahNestRegionsAbove(double z, TraceList *prepared, PassRecord *record);
 // The node's loop, then its children's loops at or above z.
 int tahCollectNodeAbove(double z, const TraceNest *node, TraceList *out);
 // The pieces of a loop its point flags keep (see tahSplitFlaggedPieces); *whole = 1 when the
