@@ -1,7 +1,5 @@
 #include "import/DwgConverter.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -253,24 +251,8 @@ int DwgConverterRead(const char *path, Drawing *out, std::string *message) {
 #else
   const std::string script = nodeConverterScript("drawing/dwg2json.mjs", nullptr);
 #endif
-  struct stat st;
-  if (script.empty() || stat(script.c_str(), &st) != 0)
-    return failWith(out, message, ST_READ_FAILED, "The DWG converter is not installed.");
-  const NodeConverterRun run = nodeConverterRun(script, path, kMaxOutput, g_timeLimit.load());
-  switch (run.result) {
-    case NODE_CONVERTER_OK: break;
-    case NODE_CONVERTER_NO_START:
-      return failWith(out, message, ST_READ_FAILED, "The DWG converter could not be started.");
-    case NODE_CONVERTER_NO_NODE:
-      return failWith(out, message, ST_READ_FAILED, "Node.js is not installed: DWG drawings cannot be read.");
-    case NODE_CONVERTER_TIMED_OUT:
-      return failWith(out, message, ST_READ_FAILED, "The DWG converter took too long and was stopped.");
-    case NODE_CONVERTER_TOO_LARGE:
-      return failWith(out, message, ST_READ_FAILED, "The DWG converter's output is too large.");
-    case NODE_CONVERTER_FAILED:
-      return failWith(out, message, ST_READ_FAILED,
-                      "The DWG file could not be read" +
-                          (run.lastError.empty() ? std::string(".") : ": " + run.lastError + "."));
-  }
-  return DwgConverterParseJson(run.output, out, message);
+  std::string json, failure;
+  if (!nodeConverterReadFile(script, path, kMaxOutput, g_timeLimit.load(), "DWG", "DWG drawings", &json, &failure))
+    return failWith(out, message, ST_READ_FAILED, failure);
+  return DwgConverterParseJson(json, out, message);
 }

@@ -133,3 +133,28 @@ NodeConverterRun nodeConverterRun(const std::string &script, const char *path, s
   if (run.result != NODE_CONVERTER_OK) run.output.clear();
   return run;
 }
+
+bool nodeConverterReadFile(const std::string &script, const char *path, size_t maxOutput, double timeLimitSeconds,
+                           const char *name, const char *what, std::string *output, std::string *failure) {
+  const std::string converter = std::string("The ") + name + " converter";
+  struct stat st;
+  if (script.empty() || stat(script.c_str(), &st) != 0) {
+    *failure = converter + " is not installed.";
+    return false;
+  }
+  NodeConverterRun run = nodeConverterRun(script, path, maxOutput, timeLimitSeconds);
+  switch (run.result) {
+    case NODE_CONVERTER_OK:
+      *output = std::move(run.output);
+      return true;
+    case NODE_CONVERTER_NO_START: *failure = converter + " could not be started."; break;
+    case NODE_CONVERTER_NO_NODE: *failure = std::string("Node.js is not installed: ") + what + " cannot be read."; break;
+    case NODE_CONVERTER_TIMED_OUT: *failure = converter + " took too long and was stopped."; break;
+    case NODE_CONVERTER_TOO_LARGE: *failure = converter + "'s output is too large."; break;
+    case NODE_CONVERTER_FAILED:
+      *failure = std::string("The ") + name + " file could not be read" +
+                 (run.lastError.empty() ? std::string(".") : ": " + run.lastError + ".");
+      break;
+  }
+  return false;
+}

@@ -28,3 +28,9 @@ std::string nodeConverterScript(const char *besideProgram, const char *built);
 // Runs the script on the file. timeLimitSeconds 0: no limit.
 NodeConverterRun nodeConverterRun(const std::string &script, const char *path, size_t maxOutput,
                                   double timeLimitSeconds);
+
+// Runs the converter script (it must exist) on the file: true with its output in *output, else
+// false with *failure saying why in the words of the converter `name` ("3DM") and of what it
+// reads (`what`, "3DM files").
+bool nodeConverterReadFile(const std::string &script, const char *path, size_t maxOutput, double timeLimitSeconds,
+                           const char *name, const char *what, std::string *output, std::string *failure);

@@ -1,7 +1,5 @@
 #include "import/RhinoConverter.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -366,24 +364,8 @@ int RhinoConverterRead(const char *path, RhinoFile *out, std::string *message) {
 #else
   const std::string script = nodeConverterScript("rhino/3dm2json.mjs", nullptr);
 #endif
-  struct stat st;
-  if (script.empty() || stat(script.c_str(), &st) != 0)
-    return failWith(out, message, RHINO_ST_DAMAGED, "The 3DM converter is not installed.");
-  const NodeConverterRun run = nodeConverterRun(script, path, kMaxOutput, g_timeLimit.load());
-  switch (run.result) {
-    case NODE_CONVERTER_OK: break;
-    case NODE_CONVERTER_NO_START:
-      return failWith(out, message, RHINO_ST_DAMAGED, "The 3DM converter could not be started.");
-    case NODE_CONVERTER_NO_NODE:
-      return failWith(out, message, RHINO_ST_DAMAGED, "Node.js is not installed: 3DM files cannot be read.");
-    case NODE_CONVERTER_TIMED_OUT:
-      return failWith(out, message, RHINO_ST_DAMAGED, "The 3DM converter took too long and was stopped.");
-    case NODE_CONVERTER_TOO_LARGE:
-      return failWith(out, message, RHINO_ST_DAMAGED, "The 3DM converter's output is too large.");
-    case NODE_CONVERTER_FAILED:
-      return failWith(out, message, RHINO_ST_DAMAGED,
-                      "The 3DM file could not be read" +
-                          (run.lastError.empty() ? std::string(".") : ": " + run.lastError + "."));
-  }
-  return RhinoConverterParseJson(run.output, out, message);
+  std::string json, failure;
+  if (!nodeConverterReadFile(script, path, kMaxOutput, g_timeLimit.load(), "3DM", "3DM files", &json, &failure))
+    return failWith(out, message, RHINO_ST_DAMAGED, failure);
+  return RhinoConverterParseJson(json, out, message);
 }
