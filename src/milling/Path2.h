@@ -256,3 +256,17 @@ enum : int {
 int Path2HolePocketing(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
                        MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance,
                        TraceList holes, ClsList *list);
+
+// The thread-milling driver (MopType 51): round every hole curve (its centroid when closed, else
+// its start is the axis) the tool follows a helix of the thread's lead (length / leads) from the
+// curve's height down the thread length, at the tool-centre radius D/2 - r (internal) or D/2 + r
+// (external), r the tool radius; with multiple steps further helices lie up to the total width
+// short of it, cut first. Right-hand helices turn clockwise down, reversed as climb or
+// conventional cutting needs; radial entries and exits come from the edge clearance. Writes
+// back the approach and departure angles (linear approach) and the engage and retract radii.
+// -2 (also for a cut count or "% Total Width" at or below 0), -33, -36 (no path diameter, fewer
+// than one lead, an internal total width beyond the path diameter), -37 (a length at or below
+// 1e-14), -20, -7; the list is emptied on failure.
+int Path2ThreadMilling(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
+                       MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance,
+                       TraceList holes, ClsList *list);

@@ -22,6 +22,7 @@
 #include "trace/trace_measure.h"
 #include "milling/TAHSortLevels.h"
 #include "milling/TPOS.h"
+#include "simulation/gbufftrace.h"
 
 int TAOScanSetSlope(int mode, double angle, const Point3 *reference, SlopeScanContext *context) {
   if (!context) return ST_BAD_ARGS;
@@ -184,6 +185,90 @@ int TAOScanProbeSide(SlopeScanContext *context, const Point3 *middle, const Poin
   *decision = TAOScanSideDecision(TAHSortLevelsClassifyPosition(context, &p[0]),
                                   TAHSortLevelsClassifyPosition(context, &p[samples->count - 1]));
   return ST_OK;
+}
+
+int TAOScanBoundaryOnSegment(SlopeScanContext *context, double precision, Point3 *start, Point3 *end, Point3 *point,
+                             int *found) {
+  if (!context || !context->projector || !start || !end || !point || !found) return ST_BAD_ARGS;
+  *found = 0;
+  const Point3 from{start->x, start->y, 0.0}, to{end->x, end->y, 0.0};
+  int status = projSetSegment(&from, &to, context->projector);
+  if (status == ST_OK) status = projProjectSegment(context->projector);
+  if (status != ST_OK) return status;
+  const ElemArray *samples = context->projector->output;
+  if (!samples || samples->count < 1) return ST_OK;
+  const auto *p = static_cast<const ProjPoint *>(samples->data);
+  const int n = samples->count;
+  if (p[0].flags & PROJ_POINT_CONTACT) start->z = p[0].tip.z;
+  if (p[n - 1].flags & PROJ_POINT_CONTACT) end->z = p[n - 1].tip.z;
+  for (int k = 1; k < n; ++k) {
+    const int classA = TAHSortLevelsClassifyPosition(context, &p[k - 1]);
+    if (classA == TAHSortLevelsClassifyPosition(context, &p[k])) continue;
+    ProjPoint pair[2] = {p[k - 1], p[k]};
+    // Narrowed on copies: the drops below do not touch the sample array.
+    for (int i = 0; i < 64 && precision > 0.0; ++i) {
+      if (std::hypot(pair[1].query.x - pair[0].query.x, pair[1].query.y - pair[0].query.y) <= precision) break;
+      ProjPoint mid{};
+      projInterpolate(&pair[0], &pair[1], 0.5, &mid);
+      if ((status = projDropAtPoint(context->projector, &mid)) != ST_OK) return status;
+      pair[TAHSortLevelsClassifyPosition(context, &mid) == classA ? 0 : 1] = mid;
+    }
+    const int chosen = TAOScanBoundarySample(context, &pair[0], &pair[1]);
+    *point = pair[chosen < 0 ? 0 : chosen].tip;
+    *found = 1;
+    return ST_OK;
+  }
+  return ST_OK;
+}
+
+int TAOScanFindBoundary(void *data, const Point3 *right, const Point3 *left, const Point3 * /*reference*/) {
+  auto *refinement = static_cast<SlopeRefinement *>(data);
+  if (!refinement || !right || !left || refinement->status != ST_OK) return 0;
+  Point3 a = *right, b = *left, point{};
+  int found = 0;
+  const int status = TAOScanBoundaryOnSegment(refinement->context, refinement->scale, &a, &b, &point, &found);
+  if (status != ST_OK) {
+    refinement->status = status;
+    return 0;
+  }
+  if (!found) return 0;
+  // The segment runs through the middle of the cross segment, square to it: the distance of the
+  // boundary from the segment is the point's offset along the cross segment.
+  const double cx = left->x - right->x, cy = left->y - right->y, length = std::hypot(cx, cy);
+  if (!(length > 1e-14)) return 0;
+  const double mx = 0.5 * (left->x + right->x), my = 0.5 * (left->y + right->y);
+  const double offset = std::fabs((point.x - mx) * cx + (point.y - my) * cy) / length;
+  if (offset <= refinement->scale) return 0;
+  refinement->found = point;
+  return 1;
+}
+
+int TAOScanInsertPoint(void * /*data*/, Trace *loop, const Point3 *reference, RingNode *node) {
+  if (!loop || !reference || !node) return ST_BAD_ARGS;
+  TracePoint point{};
+  point.x = reference->x;
+  point.y = reference->y;
+  point.z = reference->z;
+  point.flags = 1;
+  return ringInsertAfter(node, loop, &point);
+}
+
+int TAOScanMarkCrossing(void *data, const TracePoint *start, const TracePoint *end, int *flag) {
+  auto *refinement = static_cast<SlopeRefinement *>(data);
+  if (!refinement || !start || !end || !flag) return ST_BAD_ARGS;
+  *flag = 0;
+  Point3 a{start->x, start->y, start->z}, b{end->x, end->y, end->z}, point{};
+  return TAOScanBoundaryOnSegment(refinement->context, 0.0, &a, &b, &point, flag);
+}
+
+int TAOScanRefineLoop(SlopeScanContext *context, double scale, double halfLength, Trace *loop) {
+  if (!context || !context->projector || !loop || !(scale > 0.0) || !(halfLength > 0.0)) return ST_BAD_ARGS;
+  SlopeRefinement refinement{context, scale, Point3{}, ST_OK};
+  const int status = gbufftraceCheckSegments(scale, halfLength, &refinement, TAOScanFindBoundary, &refinement,
+                                             TAOScanInsertPoint, &refinement, TAOScanMarkCrossing,
+                                             &refinement.found, loop);
+  if (status < 0) return status;
+  return refinement.status;
 }
 
 int TAOScanOrientLoops(double width, SlopeScanContext *context, TraceList *loops) {
@@ -365,6 +450,7 @@ int TAOScanSlopeAreas(int mode, double angle, const Point3 *reference, Proj *pro
   if (status == ST_OK) {
     bslistForEach<TraceListNode>(loops, [&](TraceListNode *node) {
       if (status == ST_OK) status = traceReduce(&node->trace);
+      if (status == ST_OK && node->trace) status = TAOScanRefineLoop(&context, 0.5 * t, 0.5 * cell, node->trace);
     });
     flagPoints(loops);
   }

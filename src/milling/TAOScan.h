@@ -86,6 +86,37 @@ int TAOScanOrientLoops(double width, SlopeScanContext *context, TraceList *loops
 // empty tree or list.
 int TAOScanClipToBoundary(BsList boundary, TraceList *loops);
 
+// The first boundary point along start-end: the tip of the sample TAOScanBoundarySample picks
+// from the first pair of consecutive samples of different class, the pair first narrowed by
+// bisection until its two positions lie within `precision` (no narrowing at 0). The Z of start
+// and end become the tips of the first and last samples when those touch the part. *found is 0
+// when the class does not change along the segment. -2 for null arguments or a context without
+// projector.
+int TAOScanBoundaryOnSegment(SlopeScanContext *context, double precision, Point3 *start, Point3 *end, Point3 *point,
+                             int *found);
+
+// State of the boundary refinement of one loop, shared by its three call-backs.
+struct SlopeRefinement {
+  SlopeScanContext *context;
+  double scale;    // a boundary point within this of a segment does not split it; also the
+                   // precision the boundary is located to
+  Point3 found;    // the boundary point of the last probe (the walk's reference point)
+  int status;      // first failure of the probe, which cannot return one
+};
+
+// Probe across a loop segment (data: the refinement): 1 with the boundary point on the cross
+// segment in data->found when it lies farther than the scale from the segment; 0 when the cross
+// segment holds no boundary or the segment already follows it.
+int TAOScanFindBoundary(void *data, const Point3 *right, const Point3 *left, const Point3 *reference);
+// Inserts the reference point (flags 1) after the node.
+int TAOScanInsertPoint(void *data, Trace *loop, const Point3 *reference, RingNode *node);
+// *flag 1 when a boundary point lies along the segment start-end: the class changes on it.
+int TAOScanMarkCrossing(void *data, const TracePoint *start, const TracePoint *end, int *flag);
+// Refines the loop where a segment cuts across the class boundary: the boundary point found
+// across its middle (probe half-length halfLength) is inserted and both parts are examined
+// again, until every segment keeps to its side of the boundary within the scale.
+int TAOScanRefineLoop(SlopeScanContext *context, double scale, double halfLength, Trace *loop);
+
 enum : int { TAOSCAN_ST_NOTHING_LEFT = -34 };  // "Error creating toolpath!  Please check settings and input parameters."
 
 // The slope-area loops of the part, appended to *out: the class boundaries over the part's box

@@ -54,9 +54,12 @@ int gbufftraceCheckLoops(double distance, void *probeContext, GbufftraceProbe pr
     bool again = false;
     if (flag) {
       const Point3 p = at(previous), c = at(current);
-      const double ax = c.x - p.x, ay = c.y - p.y, bx = c.x - reference->x, by = c.y - reference->y;
+      const double ax = c.x - p.x, ay = c.y - p.y;
+      // The reference is read after the probe, which may have written the point it found there.
+      const auto towards = [&] { return Point3{c.x - reference->x, c.y - reference->y, 0.0}; };
       if (gbufftraceProbeSegment(distance, &p, &c, probeContext, probe, reference) != 0 &&
-          std::hypot(ax, ay) >= kTiny && std::hypot(bx, by) >= kTiny && absCos(ax, ay, bx, by) >= kCosLimit) {
+          std::hypot(ax, ay) >= kTiny && std::hypot(towards().x, towards().y) >= kTiny &&
+          absCos(ax, ay, towards().x, towards().y) >= kCosLimit) {
         const int count = ringCount(loop);
         const int acted = action(actionData, loop, reference, previous);
         if (acted != 0) return acted;
@@ -88,10 +91,11 @@ int gbufftraceCheckSegments(double step, double distance, void *probeContext, Gb
       int flag = 0;
       status = test(testData, pointOf(start), pointOf(end), &flag);
       if (status < 0) return status;
-      const double rx = e.x - reference->x, ry = e.y - reference->y;
+      // The reference is read after the probe, which may have written the point it found there.
+      const auto towards = [&] { return Point3{e.x - reference->x, e.y - reference->y, 0.0}; };
       if (flag && gbufftraceProbeSegment(distance, &s, &e, probeContext, probe, reference) != 0 &&
-          std::hypot(dx, dy) >= 0.1 * step && std::hypot(rx, ry) >= 0.1 * step &&
-          absCos(dx, dy, rx, ry) >= kCosLimit) {
+          std::hypot(dx, dy) >= 0.1 * step && std::hypot(towards().x, towards().y) >= 0.1 * step &&
+          absCos(dx, dy, towards().x, towards().y) >= kCosLimit) {
         const int count = ringCount(loop);
         const int acted = action(actionData, loop, reference, start);
         if (acted < 0) return acted;

@@ -67,3 +67,12 @@ int TraceProfileIsTooClose(double distance, const Trace *a, const Trace *b);
 // Entry and exit moves (and their extensions) of every pass group of the region node. With the
 // check flag, moves that come closer to the contour than the pass itself are dropped.
 int TraceProfileAddEntryExit(int check, const MillEngRetParams *params, TraceNest *region);
+
+// Thread-milling passes of one pass group whose passes are the helices round the circle (its
+// centroid is the thread's axis): with radialEngage a straight entry (motion 111) from the point
+// at engageRadius from the axis, level with the first helix's start and in its direction, to that
+// start; with radialRetract a straight exit (motion 114) from the last helix's end out (or in) to
+// retractRadius. A radius below 1e-6 means the axis. -2 for a missing circle or group, a group
+// without passes or a circle without points.
+int TraceProfileThreadMillPasses(const Trace *circle, int radialEngage, double engageRadius, int radialRetract,
+                                 double retractRadius, TraceGroup *group);

@@ -126,6 +126,12 @@ int runHolePocketing(MillRunInputs *in) {
                             in->cls);
 }
 
+int runThreadMilling(MillRunInputs *in) {
+  return Path2ThreadMilling(in->stock, in->part, nullptr, static_cast<MillTool *>(in->mop->tool->tool),
+                            &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance, in->regions,
+                            in->cls);
+}
+
 // The scan step of the 3-axis drivers in millimetres; the level finishing drivers take two
 // thirds of it.
 constexpr double kScanStep = 1.016;
@@ -183,6 +189,7 @@ const DriverEntry kDrivers[] = {
     {36, runRegionDriver<Path2Facing>},
     {38, runRegionDriver<Path2Remachining>},
     {50, runHolePocketing},
+    {51, runThreadMilling},
     {1, runHorizontalRoughing},
     {45, runHorizontalRoughing},
     {11, runHorizontalFinishing},
@@ -283,6 +290,23 @@ void describe(const GeomSet *part, TraceList regions, const Stock *stock, const 
   }
 }
 
+// Fields of the hole and thread drivers that batch jobs do not set, for the [Harness] section.
+const BrixBlockField kHoleFields[] = {
+    {"cut.multipleSteps", 0, 56, 0},
+    {"cut.stepoverPercent", 0, 80, 1},
+    {"cut.cutCount", 0, 96, 0},
+    {"cut.threadDiameter", 0, 744, 1},
+    {"cut.startAngle", 0, 752, 1},
+    {"cut.threadLeads", 0, 768, 0},
+    {"cut.threadType", 0, 772, 0},
+    {"cut.threadHand", 0, 776, 0},
+    {"cut.threadCutWidth", 0, 784, 1},
+    {"cut.holeDepth", 0, 792, 1},
+    {"cut.holeDiameter", 0, 800, 1},
+    {"engret.edgeClearance", 1, 8, 1},
+    {"engret.retractKind", 1, 72, 0},
+};
+
 // MopType and block fields from the job's [Harness] section.
 int applyHarnessSection(const char *jobPath, Mop *mop) {
   ParamFileReader params;
@@ -295,6 +319,13 @@ int applyHarnessSection(const char *jobPath, Mop *mop) {
     double v = 0;
     if (params.GetDouble("Harness", fields[i].name, &v)) {
       const int status = BrixBatchJobSetField(mop, &fields[i], v);
+      if (status != ST_OK) return status;
+    }
+  }
+  for (const BrixBlockField &field : kHoleFields) {
+    double v = 0;
+    if (params.GetDouble("Harness", field.name, &v)) {
+      const int status = BrixBatchJobSetField(mop, &field, v);
       if (status != ST_OK) return status;
     }
   }

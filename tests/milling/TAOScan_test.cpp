@@ -362,6 +362,121 @@ TEST(SlopeAreas, PlateauAndHorizontalModesOverABoss) {
 }
 
 
+// A round boss of radius rho and height h (n facets) on a plate [-12, 12]^2.
+std::vector<testsupport::Triangle3> roundBoss(double rho, double h, int n) {
+  std::vector<testsupport::Triangle3> out;
+  testsupport::addRectangle(out, -12, -12, 12, 12, 0.0);
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * std::numbers::pi * i / n, b = 2 * std::numbers::pi * (i + 1) / n;
+    const Point3 p{rho * std::cos(a), rho * std::sin(a), 0}, q{rho * std::cos(b), rho * std::sin(b), 0};
+    out.push_back({Point3{0, 0, h}, Point3{p.x, p.y, h}, Point3{q.x, q.y, h}});
+    out.push_back({p, q, Point3{q.x, q.y, h}});
+    out.push_back({p, Point3{q.x, q.y, h}, Point3{p.x, p.y, h}});
+  }
+  return out;
+}
+
+// Smallest and largest distance from the origin along every segment of the loop (sampled).
+std::pair<double, double> radialRange(const Trace *loop) {
+  const auto pts = testsupport::pointsOf(loop);
+  double lo = 1e300, hi = 0.0;
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    for (int k = 0; k <= 50; ++k) {
+      const double f = k / 50.0;
+      const double r = std::hypot(pts[i].x + f * (pts[i + 1].x - pts[i].x), pts[i].y + f * (pts[i + 1].y - pts[i].y));
+      lo = std::min(lo, r), hi = std::max(hi, r);
+    }
+  }
+  return {lo, hi};
+}
+
+// A ball of radius R rides over the top edge of a round boss of radius rho: with a slope limit of
+// 45 degrees the steep band runs from rho + R sin 45 (where the contact normal tilts past the limit)
+// out to rho + R (where the ball drops to the plate). A coarse twelve-sided loop round either edge
+// is refined where its segments cut across the edge: afterwards no part of it lies farther than
+// the tolerance on the wrong side of the edge, and the points it gained lie on the edge. A loop
+// whose segments keep to one side is left as it is.
+TEST(SlopeRefinement, CoarseLoopsFollowTheClassBoundary) {
+  const double rho = 4.0, R = 3.0, inner = rho + R * std::sqrt(0.5), outer = rho + R;
+  const double scale = 0.005, tol = 0.02;
+  struct Case {
+    const char *name;
+    double cornerRadius;  // the twelve corners on this circle
+    double edge;          // the class boundary the loop should follow
+    bool refined;
+  } cases[] = {
+      {"plate side of the band's outer edge", outer + 0.02, outer, true},
+      {"band side of the top's edge", inner + 0.03, inner, true},
+      {"well inside the top", inner - 0.2, inner, false},
+  };
+  AreaScan scan(roundBoss(rho, 5.0, 256), 2 * R);
+  SlopeScanContext ctx = context(0, 45.0);
+  ElemArray *samples = nullptr;
+  ASSERT_EQ(arrayCreateElem(sizeof(ProjPoint), 100, 100, &samples), ST_OK);
+  ASSERT_EQ(projCreateSegmentProjector(scan.proj.get(), samples, nullptr, nullptr, &ctx.projector), ST_OK);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<testsupport::P> corners;
+    for (int i = 0; i <= 12; ++i) {
+      const double a = 2 * std::numbers::pi * (i % 12) / 12 + 0.1;
+      corners.push_back({c.cornerRadius * std::cos(a), c.cornerRadius * std::sin(a), 0.0});
+    }
+    Trace *loop = testsupport::traceOf(corners);
+    const auto before = radialRange(loop);
+    ASSERT_EQ(TAOScanRefineLoop(&ctx, scale, 0.5, loop), ST_OK);
+    const auto after = radialRange(loop);
+    const auto pts = testsupport::pointsOf(loop);
+    if (!c.refined) {
+      EXPECT_EQ(pts.size(), corners.size());
+    } else {
+      EXPECT_GT(pts.size(), corners.size() + 12);
+      // The coarse loop cut deep inside the edge; the refined one keeps outside it.
+      EXPECT_LT(before.first, c.edge - 0.1);
+      EXPECT_GE(after.first, c.edge - tol);
+      // The points it gained lie on the edge.
+      for (const auto &p : pts) {
+        const double r = std::hypot(p.x, p.y);
+        if (std::fabs(r - c.cornerRadius) >= 1e-9) {
+          EXPECT_NEAR(r, c.edge, tol) << p;
+        }
+      }
+      for (const TracePoint &p : testsupport::recordsOf(loop)) {
+        if (std::fabs(std::hypot(p.x, p.y) - c.cornerRadius) >= 1e-9) {
+          EXPECT_EQ(p.flags, 1);
+        }
+      }
+    }
+    ringFree(&loop);
+  }
+  projFreeSegmentProjector(&ctx.projector);
+  arrayFree(samples);
+}
+
+// The whole scan of the round boss: one loop on each edge of the steep band, the outer one within
+// the tolerance of the circle rho + R everywhere along it, the inner one never out in the band.
+TEST(SlopeRefinement, SlopeAreasOfARoundBossLieOnTheAnalyticEdges) {
+  const double rho = 4.0, R = 3.0, inner = rho + R * std::sqrt(0.5), outer = rho + R, tol = 0.03;
+  AreaScan scan(roundBoss(rho, 5.0, 256), 2 * R);
+  const Point3 reference{1, 0, 0};
+  ASSERT_EQ(TAOScanSlopeAreas(0, 45 * kDeg, &reference, scan.proj.get(), 0.2, scan.buffer, nullptr, &scan.loops),
+            ST_OK);
+  int inners = 0, outers = 0;
+  for (Trace *loop : testsupport::tracesOf(scan.loops)) {
+    const auto [lo, hi] = radialRange(loop);
+    if (lo > 10) continue;  // round the plate's edge, where the tool leaves the part
+    if (std::fabs(lo - outer) <= tol && std::fabs(hi - outer) <= tol) {
+      ++outers;
+    } else {
+      // The top's edge: inside the circle rho + R sin 45, at most a grid step off it.
+      EXPECT_LE(hi, inner + tol);
+      EXPECT_GE(lo, inner - 0.3);
+      ++inners;
+    }
+  }
+  EXPECT_EQ(outers, 1);
+  EXPECT_EQ(inners, 1);
+}
+
 // A stepped part (the tier [0, 12]^2 up to 3, the tier [3, 9]^2 up to 6, on a plate) divided by
 // slope with a ball in the horizontal mode (the areas come inside the part's box loop): the steep
 // area holds the wall bands, where the ball rests on a top edge steeper than the limit, and none

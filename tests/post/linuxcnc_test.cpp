@@ -38,6 +38,7 @@
 #include "machining/mop.h"
 #include "machining/mop_output.h"
 #include "machining/ttool.h"
+#include "milling/Path2.h"
 #include "milling/path.h"
 #include "milling/pathoutput.h"
 #include "milling/proj.h"
@@ -681,5 +682,69 @@ TEST(LinuxCncPosts, ParallelFinishingRunsInLinuxCnc) {
   postAndJudge(dir, cls, kMill, toolTable(false), nullptr);
   const std::string nc = slurp(dir.at("finish_LinuxCNC_Mill_3Axis.ngc"));
   EXPECT_NE(nc.find("T3 M6\nG43 H3\n"), std::string::npos) << nc;
+  EXPECT_NE(nc.find("G1 "), std::string::npos) << nc;
+}
+
+// Thread milling: an internal M20 thread of pitch 1.5 (four leads over 6) in two radial steps
+// with radial entries and exits, milled with a 10 mm end mill, posted for the mill and run by
+// the interpreter move for move.
+TEST(LinuxCncPosts, ThreadMillingRunsInLinuxCnc) {
+  MillTool *mill = nullptr;
+  ASSERT_EQ(MTOOLCreate("End mill 10", 0, 10, 0, 25, 75, 0, 0, 0, 0, MTOOL_FLAT, 10, 0, nullptr, &mill), ST_OK);
+  mill->toolNumber = 5;
+  ToolRef *ref = nullptr;
+  ASSERT_EQ(ToolCreate(TOOL_KIND_MILL, mill, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
+  MopFeeds feeds{};
+  feeds.spindleSpeed = 4000;
+  feeds.maxSpindleSpeed = 8000;
+  feeds.plungeFeed = 200, feeds.approachFeed = 600, feeds.engageFeed = 300, feeds.cutFeed = 500;
+  feeds.retractFeed = 1000, feeds.departFeed = 1000, feeds.transferFeed = 3000;
+  feeds.rapidTransfer = 1;
+  Mop thread{};
+  std::snprintf(thread.name, sizeof thread.name, "Thread");
+  thread.type = MOP_THREAD_MILLING;
+  thread.tool = ref;
+  thread.feeds = &feeds;
+  ASSERT_EQ(clsCreateForOperation(1, "Thread", "End mill 10", ref, nullptr, nullptr, &thread.cls), ST_OK);
+  MillCutParams cut{};
+  MillEngRetParams engRet{};
+  testsupport::setField(&cut, 8, 0.01);
+  testsupport::setField(&cut, 16, 0.01);
+  testsupport::setField(&cut, 56, int32_t(1));    // multiple steps
+  testsupport::setField(&cut, 64, int32_t(0));    // by the number of cuts
+  testsupport::setField(&cut, 96, int32_t(2));
+  testsupport::setField(&cut, 744, 20.0);         // diameter
+  testsupport::setField(&cut, 768, int32_t(4));   // leads
+  testsupport::setField(&cut, 784, 0.8);          // total cut width
+  testsupport::setField(&cut, 792, 6.0);          // length
+  testsupport::setField(&engRet, 4, int32_t(5));  // radial engage and retract
+  testsupport::setField(&engRet, 72, int32_t(5));
+  testsupport::setField(&engRet, 8, 1.0);         // edge clearance
+  ClearancePlane clearance{};
+  clearance.mode = 3;
+  clearance.absolute = 10;
+  TraceList holes = nullptr;
+  Trace *circle = nullptr;
+  const Point3 centre{30, 30, 0}, x{1, 0, 0}, n{0, 0, 1};
+  ASSERT_EQ(traceCreateCircle(&centre, 10, &x, &n, &circle), ST_OK);
+  ASSERT_EQ(traceListAppendTrace(circle, &holes), ST_OK);
+  ASSERT_EQ(Path2ThreadMilling(nullptr, nullptr, nullptr, mill, &cut, &engRet, &clearance, holes, thread.cls), ST_OK);
+  traceFreeList(&holes);
+  MopList *ops = nullptr;
+  ASSERT_EQ(mopListCreate(&ops), ST_OK);
+  Mop *at = &thread;
+  ASSERT_EQ(ringAppend(ops, &at), ST_OK);
+  MachineDef machine{};
+  machine.toolChangePoint = {0, 0, 200};
+  const BBox stockBox{0, 0, -10, 60, 60, 0};
+  TempDir dir;
+  const std::string cls = dir.at("thread.cls");
+  EXPECT_EQ(mopSaveClsFile(cls.c_str(), &stockBox, 1, 0, 0, &machine, 0, ops), ST_OK);
+  ringFree(&ops);
+  clsFree(&thread.cls);
+  ToolFree(&ref);
+  postAndJudge(dir, cls, kMill, toolTable(false), nullptr);
+  const std::string nc = slurp(dir.at("thread_LinuxCNC_Mill_3Axis.ngc"));
+  EXPECT_NE(nc.find("T5 M6\nG43 H5\n"), std::string::npos) << nc;
   EXPECT_NE(nc.find("G1 "), std::string::npos) << nc;
 }
