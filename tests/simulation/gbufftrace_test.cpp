@@ -133,3 +133,39 @@ TEST(GbufftraceWalks, ActionsThatInsertAndActionsThatChangeNothingEnd) {
   EXPECT_EQ(act.calls, 0);
   EXPECT_GT(probe.calls, 0);
 }
+
+// A probe that writes the point it found into the reference record: the walks judge that point,
+// not the one the record held before the probe. The record starts far off the loop, where no
+// segment or corner would qualify; the probe puts it at the segment's middle, which does.
+namespace {
+struct FindingProbe {
+  Point3 *reference;
+  int calls = 0;
+};
+int findMiddle(void *context, const Point3 *right, const Point3 *left, const Point3 *) {
+  auto *probe = static_cast<FindingProbe *>(context);
+  ++probe->calls;
+  *probe->reference = Point3{0.5 * (right->x + left->x), 0.5 * (right->y + left->y), 0.0};
+  return 1;
+}
+}  // namespace
+
+TEST(GbufftraceWalks, JudgeThePointTheProbeWroteIntoTheReference) {
+  const std::vector<Point3> square = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}};
+  for (const bool segments : {true, false}) {
+    SCOPED_TRACE(segments ? "segment walk" : "loop walk");
+    LoopFree loop{loopOf(square)};
+    Point3 reference{5, 500, 0};
+    FindingProbe probe{&reference};
+    ActionLog act{0, 0, 0};
+    const int status =
+        segments ? gbufftraceCheckSegments(1.0, 0.5, &probe, findMiddle, &act, insertMidpoint, nullptr,
+                                           pickAllSegments, &reference, loop.t)
+                 : gbufftraceCheckLoops(0.5, &probe, findMiddle, &act, insertMidpoint, nullptr, pickAll, &reference,
+                                        loop.t);
+    EXPECT_EQ(status, ST_OK);
+    // Every probed segment qualifies through the point just found.
+    EXPECT_EQ(act.calls, probe.calls);
+    EXPECT_GE(act.calls, 3);
+  }
+}
