@@ -14,6 +14,7 @@
 #include "machining/MTOOL.h"
 #include "machining/cls.h"
 #include "machining/mop.h"
+#include "milling/TAHScan.h"
 #include "milling/path.h"
 #include "milling/pathoutput.h"
 #include "milling/proj.h"
@@ -200,7 +201,17 @@ int runFrame(FrameState &s) {
   all.next = all.prev = &all;
   all.z = box.maxZ;
   all.loops = s.prepared;
-  if (d.reverseRegions) status = traceListReverse(s.prepared);
+  Proj *const probed = in.proj && d.orientByModel ? *in.proj : nullptr;
+  if (probed) {
+    status = arrayCreateElem(int(sizeof(ProjPoint)), 64, 64, &s.positions);
+    if (status == ST_OK) status = projCreateSegmentProjector(probed, s.positions, projAppendPoint, nullptr, &s.projector);
+    // The tool is dropped, so the probe reaches past its radius: nearer the edge it stands on the
+    // edge on both sides alike.
+    if (status == ST_OK)
+      status = TAHScanOrientLoops(0, toolReachOf(in.tool) + d.modelProbe, s.positions, s.projector, s.prepared);
+  } else if (d.reverseRegions) {
+    status = traceListReverse(s.prepared);
+  }
   if (status == ST_OK) status = tahnestLinkLoops(&all);
   all.loops = nullptr;
   s.areas = all.nest;

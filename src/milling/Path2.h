@@ -105,6 +105,9 @@ struct Path2Driver {
   int32_t clearLeadModes;     // the block's engage and retract modes become 0 before lead-in and lead-out
   int32_t perCurveAreas;      // every prepared curve is an area of its own, its loops not nested
   int32_t reverseRegions;     // the prepared curves are reversed before the areas are made
+  int32_t orientByModel;      // the prepared curves are turned by probing the part (material on
+                              // their right, the tool on their left) instead of reverseRegions;
+                              // without a projection object reverseRegions holds
   const char *cutDirWord;     // minor word of a CUTDIR post word put in front of MOTION/START; or null
   int32_t noLeadModes;        // lead-in and lead-out without engage and retract (modes restored after)
   double modelProbe;          // per-curve areas: probe half-width of depth levels from the part

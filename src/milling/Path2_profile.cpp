@@ -103,8 +103,9 @@ int advancedProfileLevel(const Path2LevelJob *job, TraceList *loops, PassRecord 
   return status;
 }
 
-// The shared part of both drivers. Without probing the part the side is the block's: curves are
-// cut on their left, so a right side reverses them.
+// The shared part of both drivers. Curves are cut on their left: probing the part turns them so
+// that the material lies on their right; without probing the side is the block's, and a right
+// side reverses them.
 Path2Driver profileDriver(int mopType, double modelProbe, const Path2CutFields &f) {
   Path2Driver d{};
   d.mopType = mopType;
@@ -112,6 +113,8 @@ Path2Driver profileDriver(int mopType, double modelProbe, const Path2CutFields &
   d.prepareFlags = 1;
   d.perCurveAreas = 1;
   d.reverseRegions = f.startPoint == 0;
+  // Profiling probes the part for the side also when it takes the depth from the part.
+  d.orientByModel = f.sideFromModel != 0 || (mopType == 35 && f.detectDepthFromModel != 0);
   d.cutDirWord = f.startPoint == 1 ? "LEFT" : "RIGHT";
   d.noLeadModes = 1;
   d.modelProbe = modelProbe;

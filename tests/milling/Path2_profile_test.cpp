@@ -16,9 +16,11 @@
 #include "machining/cls.h"
 #include "machining/mop.h"
 #include "milling/Path2.h"
+#include "milling/proj.h"
 #include "support/cls_build.h"
 #include "support/mill_job.h"
 #include "support/path_check.h"
+#include "support/proj_part.h"
 #include "support/trace_build.h"
 #include "trace/trace.h"
 #include "trace/tracenest.h"
@@ -363,6 +365,48 @@ TEST(Path2AdvancedProfiling, DeferredFinishingAfterAllRoughing) {
     EXPECT_FALSE(finishing && !finish) << "roughing after finishing at " << m.p.x << " " << m.p.y << " " << m.p.z;
   }
   EXPECT_EQ(finishLevels, (std::set<long>{-1000, -2000}));
+}
+
+// Side from the part: the curve round the top of a 10 x 10 boss 5 high is turned so that the tool
+// runs off the boss, whichever way the curve runs and whichever side the block names (the side
+// the block names would put the tool on the boss here). Profiling probes for the depth from the
+// part too; advanced profiling only for the side.
+TEST(Path2Profiling, SideFromThePartPutsTheToolOffTheMaterial) {
+  const struct {
+    const char *name;
+    bool advanced, clockwise;
+    int side;
+    size_t flagOffset;
+  } cases[] = {
+      {"side from the part, counter-clockwise, left", false, false, 1, 52},
+      {"side from the part, clockwise, right", false, true, 0, 52},
+      {"depth from the part, counter-clockwise, left", false, false, 1, 452},
+      {"advanced, counter-clockwise, left", true, false, 1, 52},
+      {"advanced, clockwise, right", true, true, 0, 52},
+  };
+  auto boss = testsupport::boxTriangles(0, 0, 0, 10, 10, 5);
+  testsupport::addRectangle(boss, -10, -10, 20, 20, 0.0);
+  const testsupport::PartPtr part = testsupport::meshPart(boss);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto curve = testsupport::rectOf(0, 0, 10, 10, 5);
+    if (c.clockwise) curve = testsupport::reversedOf(curve);
+    ProfileJob job(curve);
+    setField(&job.cut, 60, int32_t(c.side));
+    setField(&job.cut, c.flagOffset, int32_t(1));
+    Proj *proj = nullptr;
+    ASSERT_EQ(projBuild(PROJ_MODE_VERTICAL, 0.01, 0.01, 0.0, job.tool.get(), part.get(), &proj), ST_OK);
+    const int status = c.advanced ? Path2AdvancedProfiling(1.0, nullptr, part.get(), nullptr, job.tool.get(), &job.cut,
+                                                           &job.engRet, &job.clearance, &proj, job.regions,
+                                                           job.list.list)
+                                  : Path2Profiling(1.0, nullptr, part.get(), nullptr, job.tool.get(), &job.cut,
+                                                   &job.engRet, &job.clearance, &proj, job.regions, job.list.list);
+    ASSERT_EQ(status, ST_OK);
+    EXPECT_EQ(proj, nullptr);
+    const auto cuts = job.cuts();
+    ASSERT_GT(cuts.size(), 4u);
+    for (const auto &m : cuts) EXPECT_NEAR(squareDistance(m.p), kRadius, 0.011) << m.p.x << " " << m.p.y;
+  }
 }
 
 }  // namespace
