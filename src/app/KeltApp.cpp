@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/Automation.h"
 #include "app/AutomationChannel.h"
+#include "app/CommandBar.h"
 #include "app/KeltView.h"
 #include "app/MainFrame.h"
 #include "app/WxProfile.h"
@@ -134,6 +135,9 @@ bool CKeltApp::OnInit() {
   auto *keltDoc = dynamic_cast<CKeltDoc *>(doc);
   if (keltDoc) {
     keltDoc->RegisterCommandTargets([this](wxEvtHandler *target) { return frame_->AddCommandTarget(target); });
+    // The interactive commands run in the frame's interactor slot and talk through its command bar.
+    keltDoc->Context()->frame = &frame_->Interactors();
+    keltDoc->Context()->bar = frame_->CommandBarPanel();
   }
   if (start == STARTUP_OPEN && keltDoc) keltDoc->OnOpenDocument(wxString::FromUTF8(path));
   if ((start == STARTUP_NEW || start == STARTUP_OPEN) && keltDoc && !keltDoc->Settings().toolLibrary.empty()) {

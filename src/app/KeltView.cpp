@@ -1,5 +1,6 @@
 #include "app/KeltView.h"
 
+#include "app/MainFrame.h"
 #include "app/keltDoc1.h"
 
 #include <GL/gl.h>
@@ -48,10 +49,14 @@ bool CKeltView::OnCreate(wxDocument *doc, long flags) {
   if (!frame) return false;
   canvas_ = new ViewCanvas(frame, this);
   SetFrame(frame);
-  auto *sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(canvas_, 1, wxEXPAND);
-  frame->SetSizer(sizer);
-  frame->Layout();
+  if (auto *main = dynamic_cast<CMainFrame *>(frame)) {
+    main->SetViewWindow(canvas_);   // between the frame's docked bars
+  } else {
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(canvas_, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Layout();
+  }
   Activate(true);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/AppServices.h"
+#include "app/CommandBar.h"
 #include "app/Automation.h"
 #include "app/GuiHost.h"
 #include "app/FrameHelp.h"
@@ -22,6 +23,13 @@ wxDEFINE_EVENT(EVT_SHEET_SAVE, wxCommandEvent);
 namespace {
 
 constexpr int kAutomationPollMs = 50;
+// The command bar's pane: its string, its title when the table lacks it, the bar's smallest
+// thickness; the names the bar layout stores the panes by.
+constexpr int kCommandBarTitleId = 62234;
+constexpr const char *kCommandBarTitle = "Command Input Bar";
+constexpr int kCommandBarMinSize = 32;
+constexpr const char *kCommandBarPane = "CommandBar";
+constexpr const char *kViewPane = "View";
 // The answer to an automation message that held no job, and to one of the wrong size.
 constexpr int kAutomationNoJob = 1;
 constexpr int kAutomationNotUnderstood = -2;
@@ -119,12 +127,17 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
   SetAcceleratorTable(BuildAcceleratorTable(FrameAccelerators()));
 
   SetStatusBar(new CMainStatusBar(this, 0, 0));
+  aui_.SetManagedWindow(this);
+  CreateCommandBar();
+  interactors_.onShowCommandBar = [this] { ShowCommandBar(true); };
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU, &CMainFrame::OnEsc, this, WxCommandId(ID_ESC));
   Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this, WxCommandId(ID_VIEW_STATUS_BAR));
   Bind(wxEVT_MENU, &CMainFrame::OnHelpKey, this, WxCommandId(ID_HELP_KEY));
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateStatusBar, this, WxCommandId(ID_VIEW_STATUS_BAR));
+  Bind(wxEVT_MENU, &CMainFrame::OnToggleCommandBar, this, WxCommandId(ID_VIEW_COMMAND_BAR));
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommandBar, this, WxCommandId(ID_VIEW_COMMAND_BAR));
   // Enabled, and does nothing.
   Bind(wxEVT_MENU, [](wxCommandEvent &) {}, WxCommandId(ID_CUSTOMIZE_WORKSPACE));
   Bind(EVT_SHEET_GENERATE, &CMainFrame::OnSheetGenerate, this);
@@ -135,6 +148,56 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
 CMainFrame::~CMainFrame() {
   automationTimer_.Stop();
   automation_.Close();
+  aui_.UnInit();
+}
+
+void CMainFrame::CreateCommandBar() {
+  auto *bar = new CCommandBar(this);
+  if (!bar->IsOk()) {
+    bar->Destroy();
+    return;
+  }
+  commandBar_ = bar;
+  commandBar_->onInput = [this](int code) { OnCommandBarInput(code); };
+  const std::string title = AppString(kCommandBarTitleId);
+  // Docked at the top, and at the top or bottom only.
+  aui_.AddPane(bar, wxAuiPaneInfo()
+                        .Name(kCommandBarPane)
+                        .Caption(wxString::FromUTF8(title.empty() ? kCommandBarTitle : title))
+                        .Top()
+                        .Dockable(false)
+                        .TopDockable(true)
+                        .BottomDockable(true)
+                        .Floatable(true)
+                        .CloseButton(true)
+                        .BestSize(bar->GetSize())
+                        .MinSize(wxSize(-1, kCommandBarMinSize)));
+  aui_.Update();
+}
+
+bool CMainFrame::IsCommandBarShown() const {
+  if (!commandBar_) return false;
+  const wxAuiPaneInfo &pane = const_cast<wxAuiManager &>(aui_).GetPane(commandBar_);
+  return pane.IsOk() && pane.IsShown();
+}
+
+void CMainFrame::ShowCommandBar(bool show) {
+  if (!commandBar_ || IsCommandBarShown() == show) return;
+  aui_.GetPane(commandBar_).Show(show);
+  aui_.Update();
+}
+
+void CMainFrame::OnToggleCommandBar(wxCommandEvent &) { ShowCommandBar(!IsCommandBarShown()); }
+
+void CMainFrame::OnUpdateCommandBar(wxUpdateUIEvent &event) { event.Check(IsCommandBarShown()); }
+
+void CMainFrame::OnCommandBarInput(int code) { interactors_.ForwardTypedInput(code); }
+
+void CMainFrame::SetViewWindow(wxWindow *window) {
+  if (!window) return;
+  if (aui_.GetPane(kViewPane).IsOk()) aui_.DetachPane(aui_.GetPane(kViewPane).window);
+  aui_.AddPane(window, wxAuiPaneInfo().Name(kViewPane).CenterPane());
+  aui_.Update();
 }
 
 CKeltDoc *CMainFrame::Document() const {
@@ -259,8 +322,7 @@ void CMainFrame::OnClose(wxCloseEvent &event) {
 void CMainFrame::SaveLayout() {
   wxConfigBase *config = wxConfigBase::Get(false);
   if (!config) return;
-  // No docking bars yet: the layout key holds the (empty) bar layout.
-  config->Write("/Settings/QuorvaneBars", wxString());
+  config->Write("/Settings/QuorvaneBars", aui_.SavePerspective());
   const bool maximized = IsMaximized();
   const wxRect r = maximized ? GetRect() : GetScreenRect();
   config->Write("/Placement/Maximized", maximized ? 1L : 0L);
@@ -280,6 +342,10 @@ void CMainFrame::RestoreLayout() {
     }
     config->Read("/Placement/Maximized", &maximized);
     if (maximized == 1) Maximize();
+    wxString bars;
+    if (config->Read("/Settings/QuorvaneBars", &bars) && !bars.empty()) {
+      aui_.LoadPerspective(bars, false);
+    }
   }
   ClearGotoText();
   if (CKeltDoc *doc = Document()) {
@@ -289,6 +355,7 @@ void CMainFrame::RestoreLayout() {
       bar->SetOsnapMode(doc->Settings().osnapMode);
     }
   }
+  aui_.Update();
   Show(true);
 }
 

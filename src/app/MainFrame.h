@@ -6,7 +6,9 @@
 #include "app/AutomationChannel.h"
 #include "app/CommandRouting.h"
 #include "app/DeferredRequests.h"
+#include "model/CViewInteractor.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/docview.h>
 #include <wx/timer.h>
 
@@ -18,6 +20,7 @@ class wxMenuBar;
 struct AccelDef;
 class CKeltDoc;
 class CMainStatusBar;
+class CCommandBar;
 struct MopRequest;
 
 // The modeless sheets' private requests (generate, save), queued to the frame.
@@ -64,6 +67,18 @@ public:
 
   CKeltDoc *Document() const;
 
+  // The active view interactor; the document's commands put themselves in it.
+  CInteractorSlot &Interactors() { return interactors_; }
+  // The command bar (null when its template could not be made) in its docking pane.
+  CCommandBar *CommandBarPanel() const { return commandBar_; }
+  bool IsCommandBarShown() const;
+  void ShowCommandBar(bool show);
+  // The command bar's Enter: code 1 (typed line) or 10 (empty) to the active interactive command.
+  void OnCommandBarInput(int code);
+  // The view's window fills the frame between the docked bars.
+  void SetViewWindow(wxWindow *window);
+  wxAuiManager &Docking() { return aui_; }
+
 protected:
   bool TryBefore(wxEvent &event) override;
   bool TryAfter(wxEvent &event) override;
@@ -78,6 +93,9 @@ private:
   void OnSheetSave(wxCommandEvent &event);
   void OnAutomationTimer(wxTimerEvent &event);
   void SaveLayout();
+  void CreateCommandBar();
+  void OnToggleCommandBar(wxCommandEvent &event);
+  void OnUpdateCommandBar(wxUpdateUIEvent &event);
 
   CommandFilter filter_;
   CommandTargets targets_;
@@ -86,4 +104,7 @@ private:
   wxTimer automationTimer_;
   int picking_ = 0;
   std::function<void(int)> helpHandler_;
+  wxAuiManager aui_;
+  CCommandBar *commandBar_ = nullptr;
+  CInteractorSlot interactors_;
 };

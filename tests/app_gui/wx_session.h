@@ -1,0 +1,38 @@
+#pragma once
+// The toolkit in this test process: started once for every in-process window test of the
+// binary, when there is a display.
+
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+namespace guitest {
+
+class SessionApp : public wxApp {
+public:
+  bool OnInit() override { return true; }
+};
+
+// True when the toolkit runs (started now or before).
+inline bool startWx() {
+  static bool started = [] {
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    wxApp::SetInstance(new SessionApp());
+    int argc = 1;
+    static char name[] = "test_app_gui";
+    char *argv[] = {name, nullptr};
+    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+  }();
+  return started;
+}
+
+inline void pumpWx() {
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->Yield(true);
+    wxTheApp->ProcessPendingEvents();
+  }
+}
+
+}  // namespace guitest
