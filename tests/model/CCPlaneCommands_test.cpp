@@ -11,6 +11,7 @@
 
 #include "command_fixture.h"
 #include "model/CPlaneMan.h"
+#include "model/CRubberBand.h"
 
 namespace {
 
@@ -174,7 +175,15 @@ TEST(PlaneCommands, RotateRecordsTwiceAndOneUndoRestoresThePlaneBefore) {
     auto *rotate = doc.start(ID_CPLANE_ROTATE);
     doc.typeNumber(90);
     doc.typeNumber(-90);
-    EXPECT_EQ(rotate->GetRecordCount(), 2);
+    ASSERT_EQ(rotate->GetRecordCount(), 2);
+    // Each record: the plane before as the deleted "undo" snapshot, after as the added "redo".
+    for (int i = 0; i < 2; ++i) {
+      const CUndoRecord *record = rotate->GetRecord(i);
+      ASSERT_EQ(record->m_deleted.size(), 1u);
+      ASSERT_EQ(record->m_added.size(), 1u);
+      EXPECT_EQ(static_cast<const CCsys *>(record->m_deleted[0])->GetName(), "undo");
+      EXPECT_EQ(static_cast<const CCsys *>(record->m_added[0])->GetName(), "redo");
+    }
     e.end(doc);
     EXPECT_EQ(rotate->GetState(), COMMAND_STATE_FINISHED);
     ASSERT_EQ(doc.history.GetDone(), (std::vector<CUndoStep *>{rotate})) << "held once, by the done list";
@@ -227,6 +236,28 @@ TEST(PlaneCommands, RotatingAVectorOnTheAxisLeavesIt) {
     EXPECT_NEAR(v.y, c.want.y, 1e-12);
     EXPECT_NEAR(v.z, c.want.z, 1e-12);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlaneCommands, ThreePointRubberBand) {
+  PlaneDocument doc;
+  doc.start(ID_CPLANE_3_POINTS);
+  doc.typePoint(1, 1, 0);
+  doc.move(4, 4);
+  const auto chain = [] {
+    const ElemArray *a = CRubberBand::SharedChains()->points;
+    const auto *p = static_cast<const Point3 *>(a->data);
+    std::vector<std::pair<double, double>> xy;
+    for (int i = 0; i < a->count; ++i) xy.emplace_back(p[i].x, p[i].y);
+    return xy;
+  };
+  EXPECT_EQ(chain(), (std::vector<std::pair<double, double>>{{1, 1}, {4, 4}}));
+  doc.typePoint(5, 1, 0);
+  doc.move(2, 6);
+  EXPECT_EQ(chain(), (std::vector<std::pair<double, double>>{{1, 1}, {5, 1}, {2, 6}, {1, 1}}));
 }
 
 }  // namespace

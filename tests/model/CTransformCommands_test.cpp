@@ -13,6 +13,7 @@
 
 #include "command_fixture.h"
 #include "model/CEditCommands.h"
+#include "model/CRubberBand.h"
 
 namespace {
 
@@ -454,6 +455,45 @@ TEST(WholeModel, OrientCommitsOnOkAndLeavesNoEntryWhenCancelled) {
   expectMapped(before, [](const Point3 &p) { return Point3{p.y, 1 - p.x, p.z}; }, doc.bend);
   ASSERT_TRUE(doc.history.Undo());
   expectMapped(before, kSame, doc.bend);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Point3> firstChain() {
+  const ElemArray *chain = CRubberBand::SharedChains()->points;
+  const auto *p = static_cast<const Point3 *>(chain->data);
+  return std::vector<Point3>(p, p + chain->count);
+}
+
+void expectChain(const std::vector<Point3> &want) {
+  const std::vector<Point3> got = firstChain();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].x, want[i].x) << i;
+    EXPECT_EQ(got[i].y, want[i].y) << i;
+    EXPECT_EQ(got[i].z, want[i].z) << i;
+  }
+}
+
+TEST(TransformSteps, RubberBandsFollowTheCursor) {
+  StepDocument doc;
+  doc.pages.dialogs = false;
+  doc.selectCurves();
+  new CMoveCmd(&doc.context, ID_TRANSFORM_MOVE, &doc.pages);
+  doc.typePoint(1, 1, 0);
+  doc.move(5, 2);
+  expectChain({{1, 1, 0}, {5, 2, 0}});
+  doc.active()->Cancel();
+
+  new CRotate3PointCmd(&doc.context, ID_TRANSFORM_ROTATE_3_POINTS);
+  doc.typePoint(0, 0, 0);
+  doc.move(3, 3);
+  expectChain({{0, 0, 0}, {3, 3, 0}});
+  doc.typePoint(4, 0, 0);
+  doc.move(2, 5);
+  expectChain({{0, 0, 0}, {4, 0, 0}, {2, 5, 0}, {0, 0, 0}});
 }
 
 }  // namespace
