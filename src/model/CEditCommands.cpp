@@ -133,9 +133,8 @@ CDeleteCmd::CDeleteCmd(CommandContext *context) : CInteractiveCommand(context, 0
 
 CDeleteCmd::CDeleteCmd(CommandContext *context, const ObjectList &objects) : CInteractiveCommand(context, 0) {
   SetUpSteps();
-  if (objects.empty()) return;
-  DeleteList(objects);
-  if (m_state == COMMAND_STATE_FINISHED) Terminate();
+  // An empty list does nothing (the command waits at its step); otherwise the finish ends it.
+  if (!objects.empty()) DeleteList(objects);
 }
 
 CDeleteCmd::CDeleteCmd(CommandContext *context, int commandId) : CInteractiveCommand(context, commandId) {

@@ -104,8 +104,10 @@ TEST(PlaneCommands, EachGivesTheFrameWorkedOutByHand) {
     expectFrame(doc.plane, c.want);
     EXPECT_EQ(doc.active(), nullptr) << "the command ended";
     ASSERT_EQ(doc.history.GetDone(), (std::vector<CUndoStep *>{command})) << "once on the history";
+    doc.host.hideGrid = 1;
     ASSERT_TRUE(doc.history.Undo());
     expectFrame(doc.plane, before);
+    EXPECT_EQ(doc.host.hideGrid, 0) << "undo shows the grid";
     ASSERT_TRUE(doc.history.Redo());
     expectFrame(doc.plane, c.want);
   }

@@ -187,6 +187,8 @@ TEST(DeleteCommand, SelectionListAndDeleteKeyEachMakeOneUndoStep) {
       EXPECT_EQ(doc.host.questions(), 1);
       EXPECT_EQ(doc.active(), nullptr);
       ASSERT_EQ(doc.history.GetDone(), (std::vector<CUndoStep *>{command}));
+      EXPECT_EQ(std::count(doc.bar.history.begin(), doc.bar.history.end(), kSelectGeometryText), 1)
+          << "the selection prompt once after the command";
       EXPECT_TRUE(doc.db.m_curveTrash.Contains(doc.other));
       EXPECT_EQ(doc.db.m_curveTrash.Contains(doc.used), usedGoes);
       EXPECT_EQ(doc.regionUsed(doc.used), !usedGoes) << "a deleted curve leaves the operations";
