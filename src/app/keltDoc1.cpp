@@ -8,6 +8,7 @@
 #include "import/NlibInterface.h"
 #include "model/CCommandHistory.h"
 #include "model/CCsys.h"
+#include "model/CEditCmdTarget.h"
 #include "model/CHistoryCmdTarget.h"
 #include "model/CLayer.h"
 #include "model/CMeasureCmdTarget.h"
@@ -58,6 +59,13 @@ CKeltDoc::CKeltDoc() {
   context_.resourceString = [](int id) { return AppString(id); };
   historyTarget_ = std::make_unique<CHistoryCmdTarget>(&context_);
   measureTarget_ = std::make_unique<CMeasureCmdTarget>(&context_);
+  csysColor_[0] = uint8_t(settings_.csColor & 0xFF);
+  csysColor_[1] = uint8_t((settings_.csColor >> 8) & 0xFF);
+  csysColor_[2] = uint8_t((settings_.csColor >> 16) & 0xFF);
+  context_.csys = csys_.get();
+  context_.csysColor = csysColor_;
+  // No transform pages yet: the transforms run in command-bar steps.
+  editTarget_ = std::make_unique<CEditCmdTarget>(&context_, nullptr);
 }
 
 CKeltDoc::~CKeltDoc() {
@@ -127,7 +135,8 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   add(new ModelCommandTarget<CPlaneMan>(planes_.get(), token));
   add(new ModelCommandTarget<CHistoryCmdTarget>(historyTarget_.get(), token));
   add(new ModelCommandTarget<CMeasureCmdTarget>(measureTarget_.get(), token));
-  return 5;
+  add(new ModelCommandTarget<CEditCmdTarget>(editTarget_.get(), token));
+  return 6;
 }
 
 void CKeltDoc::OnSheetGenerate(MopRequest *) { ++sheetRequests_; }

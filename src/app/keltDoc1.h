@@ -23,6 +23,7 @@ class CPlaneMan;
 class CCommandHistory;
 class CHistoryCmdTarget;
 class CMeasureCmdTarget;
+class CEditCmdTarget;
 class wxEvtHandler;
 
 class CKeltDoc : public wxDocument {
@@ -60,9 +61,11 @@ public:
   CPlaneMan *PlaneManager() const { return planes_.get(); }
   CCommandHistory *History() const { return history_.get(); }
   CommandContext *Context() { return &context_; }
+  CEditCmdTarget *EditTarget() const { return editTarget_.get(); }
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
-  // registration), in creation order: selection, tools, construction plane, history, measure.
+  // registration), in creation order: selection, tools, construction plane, history, measure,
+  // edit and transform.
   // The adapters pass every command on once the document is gone. Returns their number.
   int RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &add);
   const std::string &StockUndoPath() const { return stockUndoPath_; }
@@ -85,6 +88,8 @@ private:
   CommandContext context_;
   std::unique_ptr<CHistoryCmdTarget> historyTarget_;
   std::unique_ptr<CMeasureCmdTarget> measureTarget_;
+  std::unique_ptr<CEditCmdTarget> editTarget_;
+  uint8_t csysColor_[3] = {255, 255, 0};   // new coordinate systems (the CSColor setting)
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;

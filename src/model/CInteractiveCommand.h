@@ -19,6 +19,7 @@
 #include "model/TypedInput.h"
 
 class CCommandHistory;
+class CCsysList;
 class CPlaneGrid;
 class CRubberBand;
 class CSelectionMan;
@@ -86,6 +87,9 @@ struct CommandContext {
   CPlaneGrid *plane = nullptr;
   CCommandHistory *history = nullptr;
   CSelectionMan *selection = nullptr;
+  // The document's coordinate systems and the colour of new ones (null: the list's own).
+  CCsysList *csys = nullptr;
+  const uint8_t *csysColor = nullptr;
   bool millimetre = true;
   // The string resource of a command id ("status text\nshort name"); empty when unknown.
   std::function<std::string(int id)> resourceString;

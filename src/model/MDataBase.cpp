@@ -1,4 +1,5 @@
 #include "model/MDataBase.h"
+#include "model/MDataBaseClipBoard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -626,6 +627,7 @@ void MDataBase::CloneList(const ObjectList &list, ObjectList *out) {
 // Clearing
 
 void MDataBase::Clear(int flags, bool force) {
+  if (m_pClipboard) m_pClipboard->Clear();
   if ((flags & MODEL_KIND_CURVES) != 0 && (flags & MODEL_SCOPE_MODEL) != 0) {
     DestroyObjects(flags, m_curves, force);
     EmptyTrash(m_curveTrash, &m_inertCurves);
@@ -638,6 +640,7 @@ void MDataBase::Clear(int flags, bool force) {
 }
 
 void MDataBase::ClearAll(bool force) {
+  if (m_pClipboard) m_pClipboard->Clear();
   DestroyObjects(MODEL_ALL_OBJECTS, m_curves, force);
   DestroyObjects(MODEL_ALL_OBJECTS, m_surfaces, force);
   EmptyTrash(m_curveTrash, &m_inertCurves);

@@ -30,6 +30,7 @@ struct GeomSet;
 class CLayer;
 class CLayerList;
 class CMopDependencyChecker;
+class MDataBaseClipBoard;
 struct ImportedObjectAttributes;
 
 // Op flags of the whole-model operations: scope and kinds.
@@ -191,9 +192,20 @@ public:
   static void FreeDetachedObjects(const ObjectList &list);
   static void CloneList(const ObjectList &list, ObjectList *out);
 
-  // Clearing.
+  // Clearing (both also empty the clipboard).
   void Clear(int flags, bool force);
   void ClearAll(bool force);
+
+  // The clipboard (made on first use). Copy: clones of the selected curves, then surfaces,
+  // replace its contents. Copy for a cut: the same, but without force objects operations use
+  // are left out; the sources of the clones go to the out lists (emptied first), and each
+  // kind's selection becomes the third list of its highlight set. Paste: clones of the
+  // clipboard's curves, then surfaces, on the active layer, not added to the model; the
+  // clipboard keeps its objects and they become the third lists of the highlight sets.
+  MDataBaseClipBoard *GetClipboard();
+  void CopyToClipboard();
+  void CopySelectionToClipboard(bool force, ObjectList *curves, ObjectList *surfaces);
+  void PasteFromClipboard(ObjectList *curves, ObjectList *surfaces);
 
   // Transforms of the model (trashed objects included) or the selection.
   void TranslateObjects(int flags, const Point3 *vector);
@@ -365,4 +377,5 @@ private:
   int m_inertSurfaces = 0;
   std::unique_ptr<CModelDisplay> m_pDisplay;
   std::unique_ptr<CMopDependencyChecker> m_pDependency;
+  std::unique_ptr<MDataBaseClipBoard> m_pClipboard;
 };

@@ -3,6 +3,9 @@
 #include "app/CommandRouting.h"
 #include "model/CCommandHistory.h"
 #include "model/CCsys.h"
+#include "model/CEditCmdTarget.h"
+#include "model/CEditCommands.h"
+#include "model/CTransformCommands.h"
 #include "model/CHistoryCmdTarget.h"
 #include "model/CLayer.h"
 #include "model/CMeasureCmdTarget.h"
@@ -78,6 +81,10 @@ TEST(DocumentConstruction, AnEmptyPartWithItsLayerAndCoordinateSystems) {
   EXPECT_EQ(context->history, doc.History());
   EXPECT_EQ(context->selection, doc.SelectionManager());
   EXPECT_EQ(context->millimetre, doc.Settings().modelUnits == 1);
+  EXPECT_EQ(context->csys, doc.CoordinateSystems());
+  ASSERT_NE(context->csysColor, nullptr);
+  EXPECT_EQ(context->csysColor[0] | (context->csysColor[1] << 8) | (context->csysColor[2] << 16),
+            static_cast<int>(doc.Settings().csColor));
 }
 
 TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
@@ -88,9 +95,9 @@ TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
     added.push_back(target);
     return targets.Add(target);
   });
-  EXPECT_EQ(count, 5);
-  ASSERT_EQ(targets.Count(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
+  EXPECT_EQ(count, 6);
+  ASSERT_EQ(targets.Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
 
   // Update rules of an empty part: nothing to undo, redo, recall or measure; the plane and the
   // tools are free while nothing runs; an id no target holds is left to the frame.
@@ -103,6 +110,8 @@ TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
       {ID_COMMAND_RECALL, true, false},    {ID_MEASURE_DISTANCE, true, false},
       {ID_PART_BOUNDING_BOX, true, false}, {ID_CPLANE, true, true},
       {ID_TOOL_CREATE_MILL, true, true},   {ID_ZOOM_IN, false, true},
+      {ID_EDIT_CUT, true, false},          {ID_EDIT_PASTE, true, false},
+      {ID_TRANSFORM_MOVE, true, false},    {ID_TRANSFORM_ORIENT, true, false},
   };
   for (const auto &u : updates) {
     wxUpdateUIEvent update(WxCommandId(u.id));

@@ -35,6 +35,8 @@ public:
   CLayerList *layers = nullptr;
   MDataBase *db = nullptr;
   bool operationManager = true;
+  bool busy = false;
+  int hideGrid = -1;   // the last HideGrid the model set
   // The operations' region lists.
   std::vector<std::vector<const Trace *>> operations;
 
@@ -53,6 +55,8 @@ public:
   CLayerList *layerList() override { return layers; }
   MDataBase *model() override { return db; }
   bool hasOperationManager() override { return operationManager; }
+  bool isBusy() override { return busy; }
+  void setHideGrid(int hide) override { hideGrid = hide; }
   bool isRegionUsedByOperations(const Trace *trace) override {
     for (const auto &regions : operations) {
       if (std::find(regions.begin(), regions.end(), trace) != regions.end()) return true;
