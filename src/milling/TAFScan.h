@@ -115,3 +115,9 @@ int TAFScanContacts(double step, double factor, const BBox *box, double angle, P
 // without part or buffer; -20 on abort.
 int TAFScanPencilTraces(Proj *projection, double minLength, double angle, int direction, double step,
                         SBuff *buffer, const TraceNest *boundary, TraceList *out);
+
+// The first place on the projected cross segment start-end where the tool tip is at height h
+// (pairs of samples with a contact: one at h within 1e-14, or the lower of a pair straddling h):
+// 1 with *out (Z = h), else 0.
+int TAFScanFindLevelPoint(SegmentProjector *projector, double h, const Point3 *start, const Point3 *end,
+                          Point3 *out);
