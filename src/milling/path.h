@@ -215,3 +215,21 @@ int pathHorizontalFinishing(const Stock *stock, Proj *proj, double step, SBuff *
 int pathHorizontalHill(const Stock *stock, Proj **projSlot, double step, SBuff *buffer, MillTool *realTool,
                        const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
                        TraceList regions, ClsList *list);
+
+// ---------------------------------------------------------------------------------------------
+// Pencil tracing (MopType 2) and valley remachining (22).
+
+// Passes along the part's creases (the contact scan over each region, or the whole part), split
+// into steep and shallow passes when the block asks for multiple passes, oriented and written
+// linked at the clearance height. -2, -33, -60, -20, -19 (no crease found) and the scan's
+// statuses; the list is emptied on failure.
+int pathPencilTracing(const Stock *stock, double step, SBuff *buffer, Proj *proj, TraceList regions,
+                      const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
+                      ClsList *list);
+// Passes across the creases that the reference tool of *slot leaves, at the block's stepover
+// (distance or percent of the operation tool's diameter), cut with the operation's tool: the
+// projection object in the slot is rebuilt for it. -2 for another stepover mode or a stepover or
+// scan step at or below 1e-14; otherwise as pencil tracing.
+int pathValleyRemachining(const Stock *stock, double step, SBuff *buffer, MillTool *tool, TraceList regions,
+                          const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
+                          Proj **slot, ClsList *list);
