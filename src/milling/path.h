@@ -233,3 +233,22 @@ int pathPencilTracing(const Stock *stock, double step, SBuff *buffer, Proj *proj
 int pathValleyRemachining(const Stock *stock, double step, SBuff *buffer, MillTool *tool, TraceList regions,
                           const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
                           Proj **slot, ClsList *list);
+
+// ---------------------------------------------------------------------------------------------
+// Plateau machining (MopType 20) and parallel finishing of the steep areas (21). Both take the
+// projection object's slot: with a real tool (the operation's, when the object was built with a
+// substitute) it is rebuilt for that tool after the slope scans.
+
+// Line (pattern 0) or offset (pattern 1) passes over the areas flatter than the block's limit
+// (clamped to 1..89 degrees); another pattern makes none (-19). -2, -33, -60, -61, -20, -19 and the
+// scan's statuses; the list is emptied on failure.
+int pathPlateauMachining(const Stock *stock, double step, SBuff *buffer, MillTool *realTool, const MillCutParams *cut,
+                         const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions,
+                         Proj **slot, ClsList *list);
+// Line passes over the areas steeper than the block's limit, by the scan directions (0 walls
+// along the pattern angle, 1 across it, 2 both: first at the angle + 90, then at the angle). A
+// floor under the part is added for the scans and removed again on every path. Statuses as
+// plateau machining.
+int pathParallelSteep(const Stock *stock, double step, SBuff *buffer, MillTool *realTool, const MillCutParams *cut,
+                      const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, Proj **slot,
+                      ClsList *list);

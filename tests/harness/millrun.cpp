@@ -204,6 +204,22 @@ int runValleyRemachining(MillRunInputs *in) {
   return status;
 }
 
+// Plateau machining and parallel finishing of the steep areas: the manager's projection object
+// is built with the operation's tool, so no real tool is handed on.
+int runPlateauMachining(MillRunInputs *in) {
+  ScanBuffer scan;
+  if (!scan.buffer) return STATUS_ERR(ST_NO_MEMORY);
+  return pathPlateauMachining(in->stock, kScanStep, scan.buffer, nullptr, &in->mop->millParams->cut,
+                              &in->mop->millParams->engRet, in->mop->clearance, in->regions, &in->proj, in->cls);
+}
+
+int runParallelSteep(MillRunInputs *in) {
+  ScanBuffer scan;
+  if (!scan.buffer) return STATUS_ERR(ST_NO_MEMORY);
+  return pathParallelSteep(in->stock, kScanStep, scan.buffer, nullptr, &in->mop->millParams->cut,
+                           &in->mop->millParams->engRet, in->mop->clearance, in->regions, &in->proj, in->cls);
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
     {40, runEngraving},
@@ -223,6 +239,8 @@ const DriverEntry kDrivers[] = {
     {23, runHorizontalHill},
     {2, runPencilTracing},
     {22, runValleyRemachining},
+    {20, runPlateauMachining},
+    {21, runParallelSteep},
     {-1, nullptr},
 };
 
