@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "core/bslist.h"
@@ -328,6 +330,41 @@ int scanTiles(double extent, double s, int *tiles, double *width) {
   return ST_OK;
 }
 
+// The tips of every point of the list.
+std::set<std::tuple<double, double, double>> tipsOf(TraceList list) {
+  std::set<std::tuple<double, double, double>> tips;
+  bslistForEach<TraceListNode>(list, [&](TraceListNode *node) {
+    if (!node->trace) return;
+    bslistForEach<RingNode>(node->trace->used, [&](RingNode *n) {
+      const TracePoint *p = pointOf(n);
+      tips.emplace(p->x, p->y, p->z);
+    });
+  });
+  return tips;
+}
+
+// Points that clipping made at a boundary keep the contacts of the point their record was copied
+// from, which may lie a segment away: they take those of their neighbour in the piece, moved with
+// the tip.
+void moveClipContacts(const std::set<std::tuple<double, double, double>> &original, TraceList list) {
+  bslistForEach<TraceListNode>(list, [&](TraceListNode *node) {
+    if (!node->trace || !node->trace->used) return;
+    std::vector<TracePoint *> points;
+    bslistForEach<RingNode>(node->trace->used, [&](RingNode *n) { points.push_back(pointOf(n)); });
+    if (points.size() < 2) return;
+    for (size_t i = 0; i < points.size(); ++i) {
+      TracePoint *p = points[i];
+      if (original.count({p->x, p->y, p->z})) continue;
+      const TracePoint *q = points[i == 0 ? 1 : i - 1];
+      const Point3 shift = sub(at(p), at(q));
+      p->contact1 = {q->contact1.x + shift.x, q->contact1.y + shift.y, q->contact1.z + shift.z};
+      p->contact2 = {q->contact2.x + shift.x, q->contact2.y + shift.y, q->contact2.z + shift.z};
+      p->normal = q->normal;
+      p->normal2 = q->normal2;
+    }
+  });
+}
+
 int pollAbort() { return PollUserAbort() ? STATUS_ERR(ST_ABORTED) : ST_OK; }
 
 }  // namespace
@@ -637,7 +674,11 @@ int TAFScanPencilTraces(Proj *projection, double minLength, double angle, int di
   status = TAFScanContacts(step, 1.0, &box, angle, projection, buffer, &traces);
   if (status == ST_OK && traces) status = TAFScanClampContacts(R, traces);
   if (status == ST_OK && traces) status = TAFRemoveShortTraces(minLength, &traces);
-  if (status == ST_OK && traces && boundary) status = traceListClipByNest(nullptr, boundary, &traces);
+  if (status == ST_OK && traces && boundary) {
+    const auto original = tipsOf(traces);
+    status = traceListClipByNest(nullptr, boundary, &traces);
+    if (status == ST_OK) moveClipContacts(original, traces);
+  }
   if (status == ST_OK && traces && direction == 0) status = traceListReverse(traces);
   if (status != ST_OK) {
     traceFreeList(&traces);

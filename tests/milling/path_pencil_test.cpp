@@ -22,6 +22,7 @@
 #include "support/mill_job.h"
 #include "support/path_check.h"
 #include "support/proj_part.h"
+#include "support/trace_build.h"
 
 namespace {
 
@@ -150,6 +151,27 @@ TEST(PencilTracing, CutsAlongThePocketCreaseWithoutGouging) {
   ASSERT_EQ(counts.size(), 4u);
   EXPECT_GT(counts[1], counts[2]);
   EXPECT_GT(counts[1], counts[3]);
+}
+
+// With a region over the left half of the pocket, both drivers cut inside it only.
+TEST(PencilDrivers, RegionsLimitTheCreases) {
+  testsupport::OwnedList region({testsupport::rectOf(-3, -3, 10, 19)});
+  for (const bool valley : {false, true}) {
+    SCOPED_TRACE(valley ? "valley" : "pencil");
+    MillJob job(pocketPart(), 3.0, 1.5, kTol, 1.0);
+    auto tool = testsupport::standardMillTool(1.0, 0.5);
+    testsupport::setField(&job.cut, 208, 180.0);
+    Buffer b;
+    const int status =
+        valley ? pathValleyRemachining(nullptr, kStep, b.buffer, tool.get(), region.list, &job.cut, &job.engRet,
+                                       &job.clearance, &job.proj, job.list)
+               : pathPencilTracing(nullptr, kStep, b.buffer, job.proj, region.list, &job.cut, &job.engRet,
+                                   &job.clearance, job.list);
+    ASSERT_EQ(status, ST_OK);
+    const auto cuts = cutsOf(job.list);
+    EXPECT_GT(cuts.size(), 10u);
+    for (const Point3 &p : cuts) EXPECT_LT(p.x, 10.0 + 0.5) << p.y;
+  }
 }
 
 // Valley remachining of the pocket's creases left by a ball of radius 1.5, with a ball of 0.5:
