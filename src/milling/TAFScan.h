@@ -45,3 +45,79 @@ int TAFScanUntangleContacts(TraceList list);
 // Lowers every contact lying r or more above its tool tip to tip + r, makes its normal
 // horizontal and pushes the contact 0.001 along it.
 int TAFScanClampContacts(double r, TraceList list);
+
+// ---------------------------------------------------------------------------------------------
+// The contact scan.
+
+struct ElemArray;
+struct Proj;
+struct ProjPoint;
+struct SBuff;
+struct SegmentProjector;
+struct TraceNest;
+struct RingNode;
+
+// Grids wider than this many cells are scanned in tiles.
+enum : int { TAFSCAN_TILE_CELLS = 1000 };
+
+// One scan's state.
+struct PencilScanContext {
+  double tolerance;             // mean of the projection object's tolerances
+  double step;                  // grid step
+  double angleLimit;            // corner angle limit, degrees
+  SegmentProjector *projector;  // its output holds the samples of the current line (ProjPoint)
+  ElemArray *candidates;        // TracePoint work array of the detector
+  Proj *projection;
+};
+
+// The contacts found along one scan line (the projector's output) appended to `candidates`
+// (TracePoint): flat and bull-nose tools by the kink of the tip path, ball tools by pairs of
+// contacts across a jump that do not form a convex edge; then the angle filter. Other tool kinds
+// give none. -2 without projector, projection object or array.
+int TAFScanDetectContacts(void *context, ElemArray *candidates);
+// Drops the candidates whose tip path shows no corner (tip within 0.1 t of the line through the
+// points 2t back and ahead along the path) or a corner wider than the angle limit; the kept ones
+// get the flags word 0.
+int TAFScanFilterByAngle(const PencilScanContext *context, ElemArray *candidates);
+// 1 when a and b are the two sides of a located jump with query points closer than the limit.
+int TAFScanIsLocatedPair(const ProjPoint *a, const ProjPoint *b, double limit);
+// Grid step: min(step, width * factor), at least the tolerance, and 1/100 of the box's longer
+// side when that has fewer than 100 steps. -2 for a step at or below 1e-14 or a result that is
+// not positive.
+int TAFScanGridStep(double step, double factor, double width, double tolerance, double longSide, double *out);
+// Tiles of one axis: one tile of the whole extent, or tiles of at most 1000 steps.
+int TAFScanTileCount(double extent, double step, int *tiles, double *width);
+
+// Call-backs of the contour tracer.
+int TAFScanContactDistance(void *context, const TracePoint *a, const TracePoint *b, double *distance);
+int TAFScanTakeContact(void *context, Ring *ring, RingNode *point, Ring **trace);
+int TAFScanJoinHalves(Ring **first, Ring **second);
+
+// The contact nearest to the line of the cross segment start-end: 1 with *out, else 0.
+int TAFScanFindContact(PencilScanContext *context, const Point3 *start, const Point3 *end, TracePoint *out);
+// Inserts the point after the node, its contacts swapped first when their order opposes the
+// node's.
+int TAFScanInsertContact(Trace *trace, RingNode *node, const TracePoint *point);
+// The XY distance along the ray from point in the unit direction (reach twice *distance) to the
+// first crossing with the other trace, less 0.001; unchanged when nothing is crossed.
+int TAFScanDistanceAlong(const Point3 *point, const Point3 *direction, const Trace *other, double *distance);
+// Extends open traces at both ends while the crease goes on, at most five steps of 0.2 s each.
+// -9 for a null list.
+int TAFScanExtendEnds(PencilScanContext *context, TraceList list);
+
+// Contact traces over the box: scan, join, refine, extend and order. -9 without projection
+// object or buffer; -20 on abort.
+int TAFScanContacts(double step, double factor, const BBox *box, double angle, Proj *projection, SBuff *buffer,
+                    TraceList *out);
+// The pencil scan's entry point: contact traces over the boundary's box (or the part's) grown by
+// the tool's largest radius, contacts clamped, short traces dropped, clipped by the boundary, and
+// with direction 0 reversed. Appended to *out. 0 at once without projection object or tool; -9
+// without part or buffer; -20 on abort.
+int TAFScanPencilTraces(Proj *projection, double minLength, double angle, int direction, double step,
+                        SBuff *buffer, const TraceNest *boundary, TraceList *out);
+
+// The first place on the projected cross segment start-end where the tool tip is at height h
+// (pairs of samples with a contact: one at h within 1e-14, or the lower of a pair straddling h):
+// 1 with *out (Z = h), else 0.
+int TAFScanFindLevelPoint(SegmentProjector *projector, double h, const Point3 *start, const Point3 *end,
+                          Point3 *out);

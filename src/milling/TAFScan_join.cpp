@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,13 +93,79 @@ int TAFScanNearestEnds(const Trace *first, const Trace *second, int *pair, doubl
   return ST_OK;
 }
 
+namespace {
+
+// Trace ends filed in square cells of side d, so that the traces with an end nearer than d to a
+// point are found without a walk over the whole list. A trace is filed again after each join;
+// entries of traces that left the index are passed over when read.
+class EndIndex {
+public:
+  EndIndex(double d, TraceList list) : cell_(d) {
+    int order = 0;
+    bslistForEach<TraceListNode>(list, [&](TraceListNode *n) {
+      order_[n] = order++;
+      file(n);
+    });
+  }
+  void file(TraceListNode *n) {
+    if (!usable(n)) return;
+    for (const TracePoint *p : {firstPoint(n->trace), lastPoint(n->trace)}) cells_[key(p->x, p->y)].push_back(n);
+  }
+  void remove(TraceListNode *n) { order_.erase(n); }
+  bool contains(TraceListNode *n) const { return order_.count(n) != 0; }
+  int orderOf(TraceListNode *n) const { return order_.at(n); }
+  // The traces of the index other than `self` with an end in the cells round either end of
+  // `self`, in list order.
+  std::vector<TraceListNode *> near(TraceListNode *self) const {
+    std::vector<TraceListNode *> out;
+    for (const TracePoint *p : {firstPoint(self->trace), lastPoint(self->trace)}) {
+      const int64_t cx = index(p->x), cy = index(p->y);
+      for (int64_t i = cx - 1; i <= cx + 1; ++i)
+        for (int64_t j = cy - 1; j <= cy + 1; ++j) {
+          auto found = cells_.find(pack(i, j));
+          if (found == cells_.end()) continue;
+          for (TraceListNode *n : found->second)
+            if (n != self && contains(n) && usable(n)) out.push_back(n);
+        }
+    }
+    std::sort(out.begin(), out.end(), [&](TraceListNode *a, TraceListNode *b) { return orderOf(a) < orderOf(b); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+
+private:
+  int64_t index(double v) const {
+    const double c = std::floor(v / cell_);
+    return c > 1e15 ? int64_t(1e15) : c < -1e15 ? int64_t(-1e15) : int64_t(c);
+  }
+  static uint64_t pack(int64_t i, int64_t j) { return uint64_t(i) * 0x9E3779B97F4A7C15ull ^ uint64_t(j); }
+  uint64_t key(double x, double y) const { return pack(index(x), index(y)); }
+  double cell_;
+  std::unordered_map<TraceListNode *, int> order_;
+  std::unordered_map<uint64_t, std::vector<TraceListNode *>> cells_;
+};
+
+// Joins `from` to `node` (see joinPair), keeping the index up to date.
+int joinIndexed(TraceListNode *node, TraceListNode *from, int pair, TraceList *list, EndIndex *index) {
+  index->remove(from);
+  const int status = joinPair(node, from, pair, list);
+  index->file(node);
+  return status;
+}
+
+}  // namespace
+
 int TAFScanJoinUnique(double d, TraceList *list) {
   if (!list || !*list) return STATUS_ERR(ST_BAD_ARGS);
+  // Ends nearer than a distance that is not positive never meet.
+  if (!(d > 0.0)) return ST_OK;
+  EndIndex index(d, *list);
   TraceList done = nullptr;
   int status = ST_OK;
   while (*list) {
     auto *head = static_cast<TraceListNode *>(*list);
     if (!usable(head)) {
+      index.remove(head);
       bslistUnlink(head, list);
       bslistAppend(head, &done);
       continue;
@@ -105,12 +173,11 @@ int TAFScanJoinUnique(double d, TraceList *list) {
     TraceListNode *atEnd = nullptr, *atStart = nullptr;
     int endPair = 0, startPair = 0, endCount = 0, startCount = 0;
     std::vector<TraceListNode *> neighbours;
-    for (auto *n = static_cast<TraceListNode *>(head->next); n != head; n = n->next) {
-      if (!usable(n)) continue;
+    for (TraceListNode *n : index.near(head)) {
       int pair = 0;
       double dist = 0.0;
       TAFScanNearestEnds(head->trace, n->trace, &pair, &dist);
-      if (dist >= d) continue;
+      if (!(dist < d)) continue;
       neighbours.push_back(n);
       if (pair <= 1) {
         ++endCount;
@@ -123,16 +190,18 @@ int TAFScanJoinUnique(double d, TraceList *list) {
       }
     }
     if (neighbours.empty() || (endCount != 1 && startCount != 1)) {
+      index.remove(head);
       bslistUnlink(head, list);
       bslistAppend(head, &done);
       for (TraceListNode *n : neighbours) {
+        index.remove(n);
         bslistUnlink(n, list);
         bslistAppend(n, &done);
       }
       continue;
     }
-    if (endCount == 1) status = joinPair(head, atEnd, endPair, list);
-    if (status == ST_OK && startCount == 1) status = joinPair(head, atStart, startPair, list);
+    if (endCount == 1) status = joinIndexed(head, atEnd, endPair, list, &index);
+    if (status == ST_OK && startCount == 1) status = joinIndexed(head, atStart, startPair, list, &index);
     if (status != ST_OK) break;
   }
   if (*list) bslistAppendList(*list, &done);
@@ -142,14 +211,19 @@ int TAFScanJoinUnique(double d, TraceList *list) {
 
 int TAFScanJoinNearest(double d, TraceList *list) {
   if (!list || !*list) return STATUS_ERR(ST_BAD_ARGS);
+  if (!(d > 0.0)) return ST_OK;
+  EndIndex index(d, *list);
   auto *node = static_cast<TraceListNode *>(*list);
   while (true) {
+    // Only a later trace nearer than d can be joined, and every such trace has an end in the
+    // cells round the node's ends; of equally near ones the first in the list.
     TraceListNode *best = nullptr;
     int bestPair = 0;
     double bestDist = std::numeric_limits<double>::max();
     if (usable(node)) {
-      for (auto *n = node->next; n != *list; n = n->next) {
-        if (!usable(n)) continue;
+      const int self = index.orderOf(node);
+      for (TraceListNode *n : index.near(node)) {
+        if (index.orderOf(n) <= self) continue;
         int pair = 0;
         double dist = 0.0;
         TAFScanNearestEnds(node->trace, n->trace, &pair, &dist);
@@ -161,7 +235,7 @@ int TAFScanJoinNearest(double d, TraceList *list) {
       }
     }
     if (best && bestDist < d) {
-      int status = joinPair(node, best, bestPair, list);
+      int status = joinIndexed(node, best, bestPair, list, &index);
       if (status != ST_OK) return status;
       if (bestPair >= 2) node = static_cast<TraceListNode *>(*list);
       continue;

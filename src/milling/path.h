@@ -215,3 +215,40 @@ int pathHorizontalFinishing(const Stock *stock, Proj *proj, double step, SBuff *
 int pathHorizontalHill(const Stock *stock, Proj **projSlot, double step, SBuff *buffer, MillTool *realTool,
                        const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
                        TraceList regions, ClsList *list);
+
+// ---------------------------------------------------------------------------------------------
+// Pencil tracing (MopType 2) and valley remachining (22).
+
+// Passes along the part's creases (the contact scan over each region, or the whole part), split
+// into steep and shallow passes when the block asks for multiple passes, oriented and written
+// linked at the clearance height. -2, -33, -60, -20, -19 (no crease found) and the scan's
+// statuses; the list is emptied on failure.
+int pathPencilTracing(const Stock *stock, double step, SBuff *buffer, Proj *proj, TraceList regions,
+                      const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
+                      ClsList *list);
+// Passes across the creases that the reference tool of *slot leaves, at the block's stepover
+// (distance or percent of the operation tool's diameter), cut with the operation's tool: the
+// projection object in the slot is rebuilt for it. -2 for another stepover mode or a stepover or
+// scan step at or below 1e-14; otherwise as pencil tracing.
+int pathValleyRemachining(const Stock *stock, double step, SBuff *buffer, MillTool *tool, TraceList regions,
+                          const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
+                          Proj **slot, ClsList *list);
+
+// ---------------------------------------------------------------------------------------------
+// Plateau machining (MopType 20) and parallel finishing of the steep areas (21). Both take the
+// projection object's slot: with a real tool (the operation's, when the object was built with a
+// substitute) it is rebuilt for that tool after the slope scans.
+
+// Line (pattern 0) or offset (pattern 1) passes over the areas flatter than the block's limit
+// (clamped to 1..89 degrees); another pattern makes none (-19). -2, -33, -60, -61, -20, -19 and the
+// scan's statuses; the list is emptied on failure.
+int pathPlateauMachining(const Stock *stock, double step, SBuff *buffer, MillTool *realTool, const MillCutParams *cut,
+                         const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions,
+                         Proj **slot, ClsList *list);
+// Line passes over the areas steeper than the block's limit, by the scan directions (0 walls
+// along the pattern angle, 1 across it, 2 both: first at the angle + 90, then at the angle). A
+// floor under the part is added for the scans and removed again on every path. Statuses as
+// plateau machining.
+int pathParallelSteep(const Stock *stock, double step, SBuff *buffer, MillTool *realTool, const MillCutParams *cut,
+                      const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, Proj **slot,
+                      ClsList *list);

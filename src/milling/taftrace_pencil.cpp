@@ -5,6 +5,8 @@
 #include "core/status.h"
 #include "milling/TAFScan.h"
 #include "milling/taftrace.h"
+#include "trace/trace_join.h"
+#include "trace/trace_measure.h"
 
 namespace {
 
@@ -101,4 +103,62 @@ int taftraceOrientPasses(int, int, int climb, int reverse, TraceList steep, Trac
     if (reverse == 1) reverseAll(list);
   }
   return ST_OK;
+}
+
+namespace {
+
+double lengthOf(const Trace *t) {
+  double l = 0.0;
+  traceGetLength(t, &l);
+  return l;
+}
+
+// Moves the pieces of *from that are long enough (at least minLength) or at most 5u long to
+// *main, the others to *shortPieces.
+void sortByLength(double u, double minLength, TraceList *from, TraceList *main, TraceList *shortPieces) {
+  while (*from) {
+    TraceListNode *node = nullptr;
+    bslistPopHead(from, reinterpret_cast<void **>(&node));
+    const double l = lengthOf(node->trace);
+    bslistAppend(node, l >= minLength || l <= 5.0 * u ? main : shortPieces);
+  }
+}
+
+// Offers every short piece to the passes of `into`: a piece whose end meets an end of a pass is
+// joined into it; the others stay on *pieces.
+int offerPieces(TraceList *pieces, TraceList *into) {
+  TraceList kept = nullptr;
+  int status = ST_OK;
+  while (*pieces) {
+    TraceListNode *node = nullptr;
+    bslistPopHead(pieces, reinterpret_cast<void **>(&node));
+    if (status == ST_OK && *into) status = traceListMatchEnds(1e-6, &node, into);
+    if (node) bslistAppend(node, &kept);
+  }
+  *pieces = kept;
+  return status;
+}
+
+}  // namespace
+
+int taftracePencilPasses(double u, double slopeDeg, double minSteep, double minShallow, TraceList *input,
+                         TraceList *steep, TraceList *shallow, TraceList *leftover) {
+  if (!input || !steep || !shallow || !leftover) return STATUS_ERR(ST_BAD_ARGS);
+  TraceList steepPieces = nullptr, shallowPieces = nullptr;
+  int status = ST_OK;
+  while (*input) {
+    TraceListNode *node = nullptr;
+    bslistPopHead(input, reinterpret_cast<void **>(&node));
+    if (status == ST_OK) status = taftraceSplitBySlope(slopeDeg, node, &steepPieces, &shallowPieces);
+    traceFreeListNode(&node);
+  }
+  TraceList shortSteep = nullptr, shortShallow = nullptr;
+  sortByLength(u, minSteep, &steepPieces, steep, &shortSteep);
+  sortByLength(u, minShallow, &shallowPieces, shallow, &shortShallow);
+  if (status == ST_OK) status = offerPieces(&shortSteep, shallow);
+  if (status == ST_OK) status = offerPieces(&shortShallow, steep);
+  if (shortSteep) bslistAppendList(shortSteep, leftover);
+  if (shortShallow) bslistAppendList(shortShallow, leftover);
+  if (status == ST_OK && *leftover) status = traceListJoinNearest(1e-6, leftover);
+  return status;
 }

@@ -176,6 +176,56 @@ int runHorizontalHill(MillRunInputs *in) {
                             &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
 }
 
+// Pencil tracing: the scan step of the level finishing drivers.
+int runPencilTracing(MillRunInputs *in) {
+  ScanBuffer scan;
+  if (!scan.buffer) return STATUS_ERR(ST_NO_MEMORY);
+  return pathPencilTracing(in->stock, kScanStep * 2 / 3, scan.buffer, in->proj, in->regions,
+                           &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance, in->cls);
+}
+
+// Valley remachining: the manager projects the part with a temporary ball of the block's
+// reference diameter (three times the operation tool's when the block holds none); the driver
+// rebuilds that projection object for the operation's tool.
+int runValleyRemachining(MillRunInputs *in) {
+  double diameter = 0.0;
+  std::memcpy(&diameter, reinterpret_cast<const unsigned char *>(&in->mop->millParams->cut) + 256, sizeof diameter);
+  const auto *tool = static_cast<MillTool *>(in->mop->tool->tool);
+  if (!(diameter > 0.0)) diameter = 6.0 * tool->radius;
+  MillTool *temporary = nullptr;
+  int status = MTOOLCreate("Temporary", 0, diameter, diameter / 2, 5 * diameter, 10 * diameter, 0.0, 0.0, 0, 0.0,
+                           MTOOL_KIND_FROM_GEOMETRY, diameter, 0.0, nullptr, &temporary);
+  Proj *proj = nullptr;
+  if (status == ST_OK)
+    status = projBuild(PROJ_MODE_VERTICAL, in->proj->intol, in->proj->outol, in->proj->stock, temporary, in->part,
+                       &proj);
+  ScanBuffer scan;
+  if (status == ST_OK && !scan.buffer) status = STATUS_ERR(ST_NO_MEMORY);
+  if (status == ST_OK)
+    status = pathValleyRemachining(in->stock, kScanStep * 2 / 3, scan.buffer, static_cast<MillTool *>(in->mop->tool->tool),
+                                   in->regions, &in->mop->millParams->cut, &in->mop->millParams->engRet,
+                                   in->mop->clearance, &proj, in->cls);
+  projFree(&proj);
+  if (temporary) MTOOLFree(&temporary);
+  return status;
+}
+
+// Plateau machining and parallel finishing of the steep areas: the manager's projection object
+// is built with the operation's tool, so no real tool is handed on.
+int runPlateauMachining(MillRunInputs *in) {
+  ScanBuffer scan;
+  if (!scan.buffer) return STATUS_ERR(ST_NO_MEMORY);
+  return pathPlateauMachining(in->stock, kScanStep, scan.buffer, nullptr, &in->mop->millParams->cut,
+                              &in->mop->millParams->engRet, in->mop->clearance, in->regions, &in->proj, in->cls);
+}
+
+int runParallelSteep(MillRunInputs *in) {
+  ScanBuffer scan;
+  if (!scan.buffer) return STATUS_ERR(ST_NO_MEMORY);
+  return pathParallelSteep(in->stock, kScanStep, scan.buffer, nullptr, &in->mop->millParams->cut,
+                           &in->mop->millParams->engRet, in->mop->clearance, in->regions, &in->proj, in->cls);
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
     {40, runEngraving},
@@ -194,6 +244,10 @@ const DriverEntry kDrivers[] = {
     {45, runHorizontalRoughing},
     {11, runHorizontalFinishing},
     {23, runHorizontalHill},
+    {2, runPencilTracing},
+    {22, runValleyRemachining},
+    {20, runPlateauMachining},
+    {21, runParallelSteep},
     {-1, nullptr},
 };
 

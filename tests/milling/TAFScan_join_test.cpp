@@ -9,6 +9,7 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace.h"
+#include "trace/trace_measure.h"
 
 namespace {
 
@@ -176,6 +177,30 @@ TEST(TAFScanJoinUnique, JoinsTheEndWithOneNeighbourOnly) {
   int longest = 0;
   for (Trace *t : tracesOf(g.list)) longest = std::max(longest, ringCount(t));
   EXPECT_EQ(longest, 4);
+}
+
+// Many pieces of many creases, in shuffled order and alternating direction, over far more
+// cells of the end search than one: each crease comes back whole, from either join.
+TEST(TAFScanJoin, ShuffledPiecesOfManyCreasesComeBackWhole) {
+  for (JoinFn f : {TAFScanJoinUnique, TAFScanJoinNearest}) {
+    ListGuard g;
+    std::vector<Trace *> pieces;
+    for (int line = 0; line < 12; ++line)
+      for (int k = 0; k < 25; ++k) {
+        const double y = 3.0 * line, x0 = k * 1.0, x1 = x0 + 0.9;
+        pieces.push_back(k % 2 ? lineTrace({{x1, y, 0}, {x0, y, 0}}) : lineTrace({{x0, y, 0}, {x1, y, 0}}));
+      }
+    for (size_t i = 0; i < pieces.size(); ++i) std::swap(pieces[i], pieces[(i * 7919) % pieces.size()]);
+    for (Trace *t : pieces) traceListAppendTrace(t, &g.list);
+    ASSERT_EQ(f(0.5, &g.list), ST_OK);
+    ASSERT_EQ(bslistCount(g.list), 12);
+    for (Trace *t : tracesOf(g.list)) {
+      EXPECT_EQ(ringCount(t), 50);
+      double length = 0;
+      traceGetLength(t, &length);
+      EXPECT_NEAR(length, 24.9, 1e-9);
+    }
+  }
 }
 
 TEST(TAFScanJoin, RefusesNullOrEmptyList) {

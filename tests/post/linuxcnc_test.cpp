@@ -39,6 +39,7 @@
 #include "machining/mop_output.h"
 #include "machining/ttool.h"
 #include "milling/Path2.h"
+#include "milling/SBuff.h"
 #include "milling/path.h"
 #include "milling/pathoutput.h"
 #include "milling/proj.h"
@@ -747,4 +748,83 @@ TEST(LinuxCncPosts, ThreadMillingRunsInLinuxCnc) {
   const std::string nc = slurp(dir.at("thread_LinuxCNC_Mill_3Axis.ngc"));
   EXPECT_NE(nc.find("T5 M6\nG43 H5\n"), std::string::npos) << nc;
   EXPECT_NE(nc.find("G1 "), std::string::npos) << nc;
+}
+
+// The finishing drivers that cut only part of the surface (plateaus, steep walls, creases and
+// valleys), each on a block with a pocket, written as a CL file, posted for the mill and run by
+// the interpreter move for move.
+TEST(LinuxCncPosts, AreaAndCreaseFinishingRunInLinuxCnc) {
+  bsInitTolerances(1);
+  std::vector<testsupport::Triangle3> part;
+  testsupport::addRectangle(part, 0, 0, 20, 16, 0.0);
+  testsupport::addRectangle(part, -5, -5, 25, 0, 5.0);
+  testsupport::addRectangle(part, -5, 16, 25, 21, 5.0);
+  testsupport::addRectangle(part, -5, 0, 0, 16, 5.0);
+  testsupport::addRectangle(part, 20, 0, 25, 16, 5.0);
+  const Point3 c[4] = {{0, 0, 0}, {20, 0, 0}, {20, 16, 0}, {0, 16, 0}};
+  for (int i = 0; i < 4; ++i) {
+    const Point3 a = c[i], b = c[(i + 1) % 4];
+    part.push_back({Point3{a.x, a.y, 0}, Point3{b.x, b.y, 5}, Point3{b.x, b.y, 0}});
+    part.push_back({Point3{a.x, a.y, 0}, Point3{a.x, a.y, 5}, Point3{b.x, b.y, 5}});
+  }
+  struct Case {
+    int type;
+    const char *name;
+  } cases[] = {{2, "Pencil"}, {22, "Valley"}, {20, "Plateau"}, {21, "Steep"}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    testsupport::MillJob job(part, 4.0, 2.0, 0.02, 1.5);
+    SBuff *buffer = static_cast<SBuff *>(std::calloc(1, sizeof(SBuff)));
+    MillTool *copy = nullptr;
+    ASSERT_EQ(MTOOLCreateOffset(job.tool.get(), 0.0, &copy), ST_OK);
+    copy->toolNumber = 5;
+    ToolRef *ref = nullptr;
+    ASSERT_EQ(ToolCreate(TOOL_KIND_MILL, copy, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
+    MopFeeds feeds{};
+    feeds.spindleSpeed = 6000;
+    feeds.maxSpindleSpeed = 8000;
+    feeds.plungeFeed = 300, feeds.approachFeed = 800, feeds.engageFeed = 400, feeds.cutFeed = 1200;
+    feeds.retractFeed = 2000, feeds.departFeed = 2000, feeds.transferFeed = 3000;
+    feeds.rapidTransfer = 1;
+    Mop finish{};
+    std::snprintf(finish.name, sizeof finish.name, "%s", k.name);
+    finish.type = k.type;
+    finish.tool = ref;
+    finish.feeds = &feeds;
+    ASSERT_EQ(clsCreateForOperation(1, k.name, "Ball 4", ref, nullptr, nullptr, &finish.cls), ST_OK);
+    int status = ST_OK;
+    if (k.type == 2) {
+      status = pathPencilTracing(nullptr, 0.6, buffer, job.proj, nullptr, &job.cut, &job.engRet, &job.clearance,
+                                 finish.cls);
+    } else if (k.type == 22) {
+      // The creases of a ball of 4, crossed by one of 2.
+      auto small = testsupport::standardMillTool(2.0, 1.0);
+      status = pathValleyRemachining(nullptr, 0.6, buffer, small.get(), nullptr, &job.cut, &job.engRet,
+                                     &job.clearance, &job.proj, finish.cls);
+    } else if (k.type == 20) {
+      status = pathPlateauMachining(nullptr, 0.6, buffer, nullptr, &job.cut, &job.engRet, &job.clearance, nullptr,
+                                    &job.proj, finish.cls);
+    } else {
+      status = pathParallelSteep(nullptr, 0.6, buffer, nullptr, &job.cut, &job.engRet, &job.clearance, nullptr,
+                                 &job.proj, finish.cls);
+    }
+    SBuffFree(&buffer);
+    EXPECT_EQ(status, ST_OK);
+    MopList *ops = nullptr;
+    ASSERT_EQ(mopListCreate(&ops), ST_OK);
+    Mop *at = &finish;
+    ASSERT_EQ(ringAppend(ops, &at), ST_OK);
+    MachineDef machine{};
+    machine.toolChangePoint = {0, 0, 200};
+    const BBox stockBox{-5, -5, 0, 25, 21, 5};
+    TempDir dir;
+    const std::string cls = dir.at("area.cls");
+    EXPECT_EQ(mopSaveClsFile(cls.c_str(), &stockBox, 1, 0, 0, &machine, 0, ops), ST_OK);
+    ringFree(&ops);
+    clsFree(&finish.cls);
+    ToolFree(&ref);
+    postAndJudge(dir, cls, kMill, toolTable(false), nullptr);
+    const std::string nc = slurp(dir.at("area_LinuxCNC_Mill_3Axis.ngc"));
+    EXPECT_NE(nc.find("G1 "), std::string::npos);
+  }
 }
