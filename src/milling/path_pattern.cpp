@@ -336,7 +336,10 @@ int betweenCurves(const Stock *stock, Proj *proj, const MillCutParams *cut, cons
   const int oneWay = s.f.flagA == 1 ? 1 : 0;
   TraceList curves = nullptr, rungs = nullptr;
   BsList groups = nullptr;
-  status = traceListLinearizeCopy(s.t, regions, &curves);
+  // Curves closed within 1e-6 count as closed; arcs become chords.
+  constexpr int kFlags = TRACE_REGION_OPEN_ALLOWED | TRACE_REGION_NO_SELF_CHECK | TRACE_REGION_KEEP_Z;
+  status = traceListPrepareRegions(kFlags, nullptr, regions, &curves);
+  if (status == ST_OK) status = traceListLinearize(s.t, &curves);
   if (status == ST_OK && s.f.pattern == 2) {
     status = TA2CvBetweenCurves(s.t, oneWay, 2, step, curves, &rungs);
     ProjPoint last{};

@@ -46,6 +46,7 @@ struct MillRunInputs {
   Mop *mop;              // type, blocks, clearance, feeds, user levels
   TraceList regions;     // the job's region curves (may be empty)
   ClsList *cls;          // holds the header records; the driver appends the moves
+  const char *job;       // the job's parameter file
 };
 
 using MillDriver = int (*)(MillRunInputs *in);
@@ -170,6 +171,46 @@ int runHorizontalHill(MillRunInputs *in) {
                             &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
 }
 
+using PatternDriver = int (*)(const Stock *, Proj *, const MillCutParams *, const MillEngRetParams *,
+                              const ClearancePlane *, TraceList, ClsList *);
+template <PatternDriver driver>
+int runPatternDriver(MillRunInputs *in) {
+  return driver(in->stock, in->proj, &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance,
+                in->regions, in->cls);
+}
+
+// The job's folder, where its file names start from.
+std::string jobFolder(const char *job) {
+  const std::string path = job;
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Reverse post of [Harness] ToolpathFile (named from the job's folder), dropped onto the part.
+int runReversePost(MillRunInputs *in) {
+  ParamFileReader params;
+  const char *file = nullptr;
+  if (!params.Load(in->job) || !params.GetString("Harness", "ToolpathFile", &file)) return STATUS_ERR(ST_BAD_ARGS);
+  const std::string path = jobFolder(in->job) + "/" + file;
+  ClsList *read = nullptr;
+  int status = pathReadToolpathFile(path.c_str(), 1, in->mop->name, "t", in->mop->tool, nullptr, nullptr, &read);
+  if (status == ST_OK)
+    status = pathReversePost(read, in->proj, &in->mop->millParams->cut, &in->mop->millParams->engRet,
+                             in->mop->clearance, in->regions, in->cls);
+  clsFree(&read);
+  return status;
+}
+
+// Table rotation by [Harness] TableAngle (degrees) and TableDirection about the origin.
+int runRotateTable(MillRunInputs *in) {
+  ParamFileReader params;
+  if (!params.Load(in->job)) return STATUS_ERR(ST_BAD_ARGS);
+  RotateTableParams rotation{};
+  params.GetDouble("Harness", "TableAngle", &rotation.angle);
+  params.GetInt("Harness", "TableDirection", &rotation.direction);
+  return pathRotateTable(0, nullptr, &rotation, in->cls);
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
     {40, runEngraving},
@@ -187,6 +228,12 @@ const DriverEntry kDrivers[] = {
     {45, runHorizontalRoughing},
     {11, runHorizontalFinishing},
     {23, runHorizontalHill},
+    {31, runPatternDriver<pathRadialMachining>},
+    {32, runPatternDriver<pathSpiralMachining>},
+    {33, runPatternDriver<pathCurveMachining>},
+    {37, runPatternDriver<pathBetweenCurves>},
+    {80, runReversePost},
+    {101, runRotateTable},
     {-1, nullptr},
 };
 
@@ -283,12 +330,40 @@ void describe(const GeomSet *part, TraceList regions, const Stock *stock, const 
   }
 }
 
+// Cut block fields that batch jobs do not name, set by offset from the [Harness] section.
+struct ExtraCutField {
+  const char *name;
+  size_t offset;
+  bool isDouble;
+};
+const ExtraCutField kExtraCutFields[] = {
+    {"cut.cuttingBandWidth", 288, true}, {"cut.cutBothSides", 296, false}, {"cut.stepdownPercent", 312, true},
+    {"cut.axisLow", 736, true},          {"cut.axisHigh", 744, true},      {"cut.startAngle", 752, true},
+    {"cut.endAngle", 760, true},         {"cut.detectDepth", 452, false},  {"cut.levelCount", 320, false},
+    {"cut.passCount", 96, false},        {"cut.stepoverPercent", 80, true},
+};
+
+void applyExtraCutFields(const ParamFileReader &params, Mop *mop) {
+  auto *block = reinterpret_cast<unsigned char *>(&mop->millParams->cut);
+  for (const ExtraCutField &f : kExtraCutFields) {
+    double v = 0;
+    if (!params.GetDouble("Harness", f.name, &v)) continue;
+    if (f.isDouble) {
+      std::memcpy(block + f.offset, &v, sizeof v);
+    } else {
+      const int32_t i = int32_t(v);
+      std::memcpy(block + f.offset, &i, sizeof i);
+    }
+  }
+}
+
 // MopType and block fields from the job's [Harness] section.
 int applyHarnessSection(const char *jobPath, Mop *mop) {
   ParamFileReader params;
   if (!params.Load(jobPath)) return STATUS_ERR(ST_FILE_NOT_FOUND);
   int type = 0;
   if (params.GetInt("Harness", "MopType", &type)) mop->type = type;
+  if (mop->millParams) applyExtraCutFields(params, mop);
   size_t count = 0;
   const BrixBlockField *fields = BrixBatchJobFields(&count);
   for (size_t i = 0; i < count; ++i) {
@@ -322,8 +397,8 @@ int writeToolpath(const std::string &path, const Mop *mop) {
 }
 
 // Runs the driver of the operation's type. `*ran` is false when none is registered.
-int runDriver(const std::string &outDir, GeomSet *part, TraceList regions, Stock *stock, ToolRef *tool, Mop *mop,
-              bool *ran) {
+int runDriver(const char *job, const std::string &outDir, GeomSet *part, TraceList regions, Stock *stock,
+              ToolRef *tool, Mop *mop, bool *ran) {
   *ran = false;
   const MillDriver driver = findDriver(mop->type);
   if (!driver) return ST_OK;
@@ -337,7 +412,7 @@ int runDriver(const std::string &outDir, GeomSet *part, TraceList regions, Stock
     status = clsCreateForOperation(1, mop->name, static_cast<const MillTool *>(tool->tool)->name, tool, nullptr,
                                    nullptr, &mop->cls);
   if (status == ST_OK) {
-    MillRunInputs in{stock, part, proj, mop, regions, mop->cls};
+    MillRunInputs in{stock, part, proj, mop, regions, mop->cls, job};
     status = driver(&in);
     proj = in.proj;  // null once a driver took it over
     proj = in.proj;   // a driver may rebuild the projection object in its slot
@@ -371,7 +446,7 @@ int main(int argc, char **argv) {
     lines.add("driver", findDriver(mop->type) ? "registered" : "none");
     status = writeText(outDir + "/job.txt", lines.text);
   }
-  if (status == ST_OK) status = runDriver(outDir, part, regions, stock, tool, mop, &ran);
+  if (status == ST_OK) status = runDriver(job, outDir, part, regions, stock, tool, mop, &ran);
   if (status == ST_OK && !ran) std::printf("no driver for MopType %d\n", mop->type);
   mopFree(&mop);
   traceFreeList(&regions);
