@@ -32,6 +32,7 @@
 #include "machining/mop.h"
 #include "machining/stock.h"
 #include "milling/Path2.h"
+#include "milling/Path4.h"
 #include "milling/SBuff.h"
 #include "milling/path.h"
 #include "milling/proj.h"
@@ -211,6 +212,55 @@ int runRotateTable(MillRunInputs *in) {
   return pathRotateTable(0, nullptr, &rotation, in->cls);
 }
 
+// The rotary set-up of the fourth-axis drivers from [Harness]: RotaryAxisY (0: the X axis) and
+// the centre RotaryCentreX, RotaryCentreY, RotaryCentreZ (default the origin).
+int rotarySetup(const char *job, int *axisFlag, Point3 *centre) {
+  ParamFileReader params;
+  if (!params.Load(job)) return STATUS_ERR(ST_BAD_ARGS);
+  *axisFlag = 0;
+  *centre = Point3{0, 0, 0};
+  params.GetInt("Harness", "RotaryAxisY", axisFlag);
+  params.GetDouble("Harness", "RotaryCentreX", &centre->x);
+  params.GetDouble("Harness", "RotaryCentreY", &centre->y);
+  params.GetDouble("Harness", "RotaryCentreZ", &centre->z);
+  return ST_OK;
+}
+
+// Fourth-axis finishing with a radial projection object of the part.
+int runFourthAxisFinishing(MillRunInputs *in) {
+  int axisFlag = 0;
+  Point3 centre{};
+  int status = rotarySetup(in->job, &axisFlag, &centre);
+  Proj *radial = nullptr;
+  if (status == ST_OK)
+    status = projBuild(PROJ_MODE_RADIAL, in->proj->intol, in->proj->outol, in->proj->stock, in->proj->tool, in->part,
+                       &radial);
+  if (status == ST_OK)
+    status = Path4ParallelFinishing(in->stock, radial, axisFlag, &centre, &in->mop->millParams->cut,
+                                    &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
+  projFree(&radial);
+  return status;
+}
+
+// Fourth-axis engraving of the regions, wrapped onto the part when cut.detectDepth is set.
+int runFourthAxisEngraving(MillRunInputs *in) {
+  int axisFlag = 0;
+  Point3 centre{};
+  int status = rotarySetup(in->job, &axisFlag, &centre);
+  int32_t wrap = 0;
+  std::memcpy(&wrap, reinterpret_cast<const unsigned char *>(&in->mop->millParams->cut) + 452, sizeof wrap);
+  Proj *radial = nullptr;
+  if (status == ST_OK && wrap)
+    status = projBuild(PROJ_MODE_RADIAL, in->proj->intol, in->proj->outol, in->proj->stock, in->proj->tool, in->part,
+                       &radial);
+  if (status == ST_OK)
+    status = Path4Engraving(in->stock, in->part, nullptr, radial, in->mop->tool, axisFlag, &centre,
+                            &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance, in->regions,
+                            in->cls);
+  projFree(&radial);
+  return status;
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
     {40, runEngraving},
@@ -234,6 +284,8 @@ const DriverEntry kDrivers[] = {
     {37, runPatternDriver<pathBetweenCurves>},
     {80, runReversePost},
     {101, runRotateTable},
+    {102, runFourthAxisFinishing},
+    {103, runFourthAxisEngraving},
     {-1, nullptr},
 };
 
