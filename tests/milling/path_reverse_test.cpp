@@ -61,12 +61,15 @@ TEST(pathReversePost, ProgramDroppedOntoThePartKeepsItsCornersAndGougesNothing) 
   struct Case {
     const char *name;
     std::vector<testsupport::Triangle3> part;
+    double top;   // the part's highest point
   } cases[] = {
-      {"plate at z 2", testsupport::boxTriangles(0, 0, -5, 40, 40, 2)},
-      {"dome", testsupport::heightField(0, 0, 40, 40, 40, 40,
-                                        [](double x, double y) {
-                                          return 5 - 0.004 * ((x - 20) * (x - 20) + (y - 20) * (y - 20));
-                                        })},
+      {"plate at z 2", testsupport::boxTriangles(0, 0, -5, 40, 40, 2), 2},
+      {"dome",
+       testsupport::heightField(0, 0, 40, 40, 40, 40,
+                                [](double x, double y) {
+                                  return 5 - 0.004 * ((x - 20) * (x - 20) + (y - 20) * (y - 20));
+                                }),
+       5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,11 +97,10 @@ TEST(pathReversePost, ProgramDroppedOntoThePartKeepsItsCornersAndGougesNothing) 
       for (const Point3 &p : cuts) found = found || std::hypot(p.x - corner.x, p.y - corner.y) < 1e-6;
       EXPECT_TRUE(found) << corner.x << " " << corner.y;
     }
-    // The toolpath starts and ends above the part, at the clearance height.
+    // The toolpath starts and ends at the clearance height: the part's top plus 5.
     ASSERT_FALSE(moves.empty());
-    const double top = 5 + 5 - 0.01;   // part top 5 or below, plus the clearance distance
-    EXPECT_GE(moves.front().p.z, c.name[0] == 'p' ? 2 + 5 - 0.01 : top);
-    EXPECT_GE(moves.back().p.z, c.name[0] == 'p' ? 2 + 5 - 0.01 : top);
+    EXPECT_GE(moves.front().p.z, c.top + 5 - 0.01);
+    EXPECT_GE(moves.back().p.z, c.top + 5 - 0.01);
     EXPECT_NE(moves.front().motion, int(MOTION_CUT));
     EXPECT_NE(moves.back().motion, int(MOTION_CUT));
   }
