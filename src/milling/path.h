@@ -252,3 +252,36 @@ int pathPlateauMachining(const Stock *stock, double step, SBuff *buffer, MillToo
 int pathParallelSteep(const Stock *stock, double step, SBuff *buffer, MillTool *realTool, const MillCutParams *cut,
                       const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, Proj **slot,
                       ClsList *list);
+// Finishing along the pattern of the picked curves: radial spokes (MopType 31), a spiral (32),
+// the curves themselves, strokes across them or their offsets (33), and passes between two
+// curves (37), dropped onto the part and linked. Radial and spiral machining without regions make
+// no moves (0); curve machining without regions gives -63, between 2 curves without exactly two
+// curves -64. A stepover that would not advance (not above 1e-14, a pass count below 1) or an
+// unknown stepover mode gives -2; -33, -60, -61 (no usable scallop width), -20, -19 when nothing
+// reached the part; the list is emptied on failure.
+enum : int { PATH_ST_BAD_REGION_COUNT = -63 };   // "Invalid number of regions selected!  Please try again."
+int pathRadialMachining(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
+                        const ClearancePlane *clearance, TraceList regions, ClsList *list);
+int pathSpiralMachining(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
+                        const ClearancePlane *clearance, TraceList regions, ClsList *list);
+int pathCurveMachining(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
+                       const ClearancePlane *clearance, TraceList regions, ClsList *list);
+int pathBetweenCurves(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
+                      const ClearancePlane *clearance, TraceList regions, ClsList *list);
+
+// Reverse post (MopType 80): the moves of `source` (read from an NC or CL file) dropped onto the
+// part as one path and written into `target` with the engage, retract and links of the block.
+// Nothing to do (0) without a target. -2 for a missing source, projection object (or its tool or
+// part), block or clearance; -33, -60, -20, -19 when no move reached the part; the target is
+// emptied on failure.
+int pathReversePost(ClsList *source, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
+                    const ClearancePlane *clearance, TraceList regions, ClsList *target);
+// The toolpath file of a reverse post read into a new list: a name ending in ".cls" or ".apt"
+// (any case) as CL text, any other as G-code (RPM spindle words, absolute arc centres, comments
+// from "("), with the operation's header records. -2 for a missing path or output; -45 when the
+// file gives no list (missing, unreadable or damaged); -7.
+enum : int { PATH_ST_NO_TOOLPATH = -45 };
+struct Matrix3;
+struct ToolRef;
+int pathReadToolpathFile(const char *path, int metric, const char *operationName, const char *toolName,
+                         const ToolRef *tool, const Point3 *origin, const Matrix3 *matrix, ClsList **out);

@@ -32,6 +32,7 @@
 #include "machining/mop.h"
 #include "machining/stock.h"
 #include "milling/Path2.h"
+#include "milling/Path4.h"
 #include "milling/SBuff.h"
 #include "milling/path.h"
 #include "milling/proj.h"
@@ -46,6 +47,7 @@ struct MillRunInputs {
   Mop *mop;              // type, blocks, clearance, feeds, user levels
   TraceList regions;     // the job's region curves (may be empty)
   ClsList *cls;          // holds the header records; the driver appends the moves
+  const char *job;       // the job's parameter file
 };
 
 using MillDriver = int (*)(MillRunInputs *in);
@@ -226,6 +228,95 @@ int runParallelSteep(MillRunInputs *in) {
                            &in->mop->millParams->engRet, in->mop->clearance, in->regions, &in->proj, in->cls);
 }
 
+using PatternDriver = int (*)(const Stock *, Proj *, const MillCutParams *, const MillEngRetParams *,
+                              const ClearancePlane *, TraceList, ClsList *);
+template <PatternDriver driver>
+int runPatternDriver(MillRunInputs *in) {
+  return driver(in->stock, in->proj, &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance,
+                in->regions, in->cls);
+}
+
+// The job's folder, where its file names start from.
+std::string jobFolder(const char *job) {
+  const std::string path = job;
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Reverse post of [Harness] ToolpathFile (named from the job's folder), dropped onto the part.
+int runReversePost(MillRunInputs *in) {
+  ParamFileReader params;
+  const char *file = nullptr;
+  if (!params.Load(in->job) || !params.GetString("Harness", "ToolpathFile", &file)) return STATUS_ERR(ST_BAD_ARGS);
+  const std::string path = jobFolder(in->job) + "/" + file;
+  ClsList *read = nullptr;
+  int status = pathReadToolpathFile(path.c_str(), 1, in->mop->name, "t", in->mop->tool, nullptr, nullptr, &read);
+  if (status == ST_OK)
+    status = pathReversePost(read, in->proj, &in->mop->millParams->cut, &in->mop->millParams->engRet,
+                             in->mop->clearance, in->regions, in->cls);
+  clsFree(&read);
+  return status;
+}
+
+// Table rotation by [Harness] TableAngle (degrees) and TableDirection about the origin.
+int runRotateTable(MillRunInputs *in) {
+  ParamFileReader params;
+  if (!params.Load(in->job)) return STATUS_ERR(ST_BAD_ARGS);
+  RotateTableParams rotation{};
+  params.GetDouble("Harness", "TableAngle", &rotation.angle);
+  params.GetInt("Harness", "TableDirection", &rotation.direction);
+  return pathRotateTable(0, nullptr, &rotation, in->cls);
+}
+
+// The rotary set-up of the fourth-axis drivers from [Harness]: RotaryAxisY (0: the X axis) and
+// the centre RotaryCentreX, RotaryCentreY, RotaryCentreZ (default the origin).
+int rotarySetup(const char *job, int *axisFlag, Point3 *centre) {
+  ParamFileReader params;
+  if (!params.Load(job)) return STATUS_ERR(ST_BAD_ARGS);
+  *axisFlag = 0;
+  *centre = Point3{0, 0, 0};
+  params.GetInt("Harness", "RotaryAxisY", axisFlag);
+  params.GetDouble("Harness", "RotaryCentreX", &centre->x);
+  params.GetDouble("Harness", "RotaryCentreY", &centre->y);
+  params.GetDouble("Harness", "RotaryCentreZ", &centre->z);
+  return ST_OK;
+}
+
+// Fourth-axis finishing with a radial projection object of the part.
+int runFourthAxisFinishing(MillRunInputs *in) {
+  int axisFlag = 0;
+  Point3 centre{};
+  int status = rotarySetup(in->job, &axisFlag, &centre);
+  Proj *radial = nullptr;
+  if (status == ST_OK)
+    status = projBuild(PROJ_MODE_RADIAL, in->proj->intol, in->proj->outol, in->proj->stock, in->proj->tool, in->part,
+                       &radial);
+  if (status == ST_OK)
+    status = Path4ParallelFinishing(in->stock, radial, axisFlag, &centre, &in->mop->millParams->cut,
+                                    &in->mop->millParams->engRet, in->mop->clearance, in->regions, in->cls);
+  projFree(&radial);
+  return status;
+}
+
+// Fourth-axis engraving of the regions, wrapped onto the part when cut.detectDepth is set.
+int runFourthAxisEngraving(MillRunInputs *in) {
+  int axisFlag = 0;
+  Point3 centre{};
+  int status = rotarySetup(in->job, &axisFlag, &centre);
+  int32_t wrap = 0;
+  std::memcpy(&wrap, reinterpret_cast<const unsigned char *>(&in->mop->millParams->cut) + 452, sizeof wrap);
+  Proj *radial = nullptr;
+  if (status == ST_OK && wrap)
+    status = projBuild(PROJ_MODE_RADIAL, in->proj->intol, in->proj->outol, in->proj->stock, in->proj->tool, in->part,
+                       &radial);
+  if (status == ST_OK)
+    status = Path4Engraving(in->stock, in->part, nullptr, radial, in->mop->tool, axisFlag, &centre,
+                            &in->mop->millParams->cut, &in->mop->millParams->engRet, in->mop->clearance, in->regions,
+                            in->cls);
+  projFree(&radial);
+  return status;
+}
+
 const DriverEntry kDrivers[] = {
     {10, runParallelFinishing},
     {40, runEngraving},
@@ -248,6 +339,14 @@ const DriverEntry kDrivers[] = {
     {22, runValleyRemachining},
     {20, runPlateauMachining},
     {21, runParallelSteep},
+    {31, runPatternDriver<pathRadialMachining>},
+    {32, runPatternDriver<pathSpiralMachining>},
+    {33, runPatternDriver<pathCurveMachining>},
+    {37, runPatternDriver<pathBetweenCurves>},
+    {80, runReversePost},
+    {101, runRotateTable},
+    {102, runFourthAxisFinishing},
+    {103, runFourthAxisEngraving},
     {-1, nullptr},
 };
 
@@ -361,12 +460,40 @@ const BrixBlockField kHoleFields[] = {
     {"engret.retractKind", 1, 72, 0},
 };
 
+// Cut block fields that batch jobs do not name, set by offset from the [Harness] section.
+struct ExtraCutField {
+  const char *name;
+  size_t offset;
+  bool isDouble;
+};
+const ExtraCutField kExtraCutFields[] = {
+    {"cut.cuttingBandWidth", 288, true}, {"cut.cutBothSides", 296, false}, {"cut.stepdownPercent", 312, true},
+    {"cut.axisLow", 736, true},          {"cut.axisHigh", 744, true},      {"cut.startAngle", 752, true},
+    {"cut.endAngle", 760, true},         {"cut.detectDepth", 452, false},  {"cut.levelCount", 320, false},
+    {"cut.passCount", 96, false},        {"cut.stepoverPercent", 80, true},
+};
+
+void applyExtraCutFields(const ParamFileReader &params, Mop *mop) {
+  auto *block = reinterpret_cast<unsigned char *>(&mop->millParams->cut);
+  for (const ExtraCutField &f : kExtraCutFields) {
+    double v = 0;
+    if (!params.GetDouble("Harness", f.name, &v)) continue;
+    if (f.isDouble) {
+      std::memcpy(block + f.offset, &v, sizeof v);
+    } else {
+      const int32_t i = int32_t(v);
+      std::memcpy(block + f.offset, &i, sizeof i);
+    }
+  }
+}
+
 // MopType and block fields from the job's [Harness] section.
 int applyHarnessSection(const char *jobPath, Mop *mop) {
   ParamFileReader params;
   if (!params.Load(jobPath)) return STATUS_ERR(ST_FILE_NOT_FOUND);
   int type = 0;
   if (params.GetInt("Harness", "MopType", &type)) mop->type = type;
+  if (mop->millParams) applyExtraCutFields(params, mop);
   size_t count = 0;
   const BrixBlockField *fields = BrixBatchJobFields(&count);
   for (size_t i = 0; i < count; ++i) {
@@ -407,8 +534,8 @@ int writeToolpath(const std::string &path, const Mop *mop) {
 }
 
 // Runs the driver of the operation's type. `*ran` is false when none is registered.
-int runDriver(const std::string &outDir, GeomSet *part, TraceList regions, Stock *stock, ToolRef *tool, Mop *mop,
-              bool *ran) {
+int runDriver(const char *job, const std::string &outDir, GeomSet *part, TraceList regions, Stock *stock,
+              ToolRef *tool, Mop *mop, bool *ran) {
   *ran = false;
   const MillDriver driver = findDriver(mop->type);
   if (!driver) return ST_OK;
@@ -422,10 +549,9 @@ int runDriver(const std::string &outDir, GeomSet *part, TraceList regions, Stock
     status = clsCreateForOperation(1, mop->name, static_cast<const MillTool *>(tool->tool)->name, tool, nullptr,
                                    nullptr, &mop->cls);
   if (status == ST_OK) {
-    MillRunInputs in{stock, part, proj, mop, regions, mop->cls};
+    MillRunInputs in{stock, part, proj, mop, regions, mop->cls, job};
     status = driver(&in);
-    proj = in.proj;  // null once a driver took it over
-    proj = in.proj;   // a driver may rebuild the projection object in its slot
+    proj = in.proj;  // null once a driver took it over, or rebuilt in its slot
   }
   projFree(&proj);
   const int written = writeToolpath(outDir + "/toolpath.cls", mop);
@@ -456,7 +582,7 @@ int main(int argc, char **argv) {
     lines.add("driver", findDriver(mop->type) ? "registered" : "none");
     status = writeText(outDir + "/job.txt", lines.text);
   }
-  if (status == ST_OK) status = runDriver(outDir, part, regions, stock, tool, mop, &ran);
+  if (status == ST_OK) status = runDriver(job, outDir, part, regions, stock, tool, mop, &ran);
   if (status == ST_OK && !ran) std::printf("no driver for MopType %d\n", mop->type);
   mopFree(&mop);
   traceFreeList(&regions);

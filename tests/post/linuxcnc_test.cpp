@@ -828,3 +828,78 @@ TEST(LinuxCncPosts, AreaAndCreaseFinishingRunInLinuxCnc) {
     EXPECT_NE(nc.find("G1 "), std::string::npos);
   }
 }
+
+// The pattern finishing drivers and the reverse post over a dome, each posted for the mill and
+// run by the interpreter move for move.
+TEST(LinuxCncPosts, PatternFinishingAndReversePostRunInLinuxCnc) {
+  bsInitTolerances(1);
+  const auto dome = testsupport::heightField(-9, -9, 9, 9, 24, 24, [](double x, double y) {
+    return std::sqrt(std::max(0.0, 36.0 - x * x - y * y));
+  });
+  TempDir dir;
+  std::ofstream(dir.at("square.nc")) << "G0 X-5 Y-5 Z20\nG1 Z-2 F300\nX5\nY5\nX-5\nY-5\nG0 Z20\n";
+  using Driver = int (*)(testsupport::MillJob &, TraceList, const TempDir &, ClsList *);
+  struct Case {
+    const char *name;
+    int type;
+    Driver run;
+  } cases[] = {
+      {"radial", 31,
+       [](testsupport::MillJob &j, TraceList r, const TempDir &, ClsList *l) {
+         return pathRadialMachining(nullptr, j.proj, &j.cut, &j.engRet, &j.clearance, r, l);
+       }},
+      {"spiral", 32,
+       [](testsupport::MillJob &j, TraceList r, const TempDir &, ClsList *l) {
+         return pathSpiralMachining(nullptr, j.proj, &j.cut, &j.engRet, &j.clearance, r, l);
+       }},
+      {"curve", 33,
+       [](testsupport::MillJob &j, TraceList r, const TempDir &, ClsList *l) {
+         return pathCurveMachining(nullptr, j.proj, &j.cut, &j.engRet, &j.clearance, r, l);
+       }},
+      {"reverse", 80,
+       [](testsupport::MillJob &j, TraceList, const TempDir &d, ClsList *l) {
+         ClsList *read = nullptr;
+         int status = pathReadToolpathFile(d.at("square.nc").c_str(), 1, "Reverse", "Ball 6", nullptr, nullptr,
+                                           nullptr, &read);
+         if (status == ST_OK) status = pathReversePost(read, j.proj, &j.cut, &j.engRet, &j.clearance, nullptr, l);
+         clsFree(&read);
+         return status;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::MillJob job(dome, 6.0, 3.0, 0.02, 1.5);
+    OwnedList regions({{{-7, -7, 0}, {7, -7, 0}, {7, 7, 0}, {-7, 7, 0}, {-7, -7, 0}}});
+    MillTool *copy = nullptr;
+    ASSERT_EQ(MTOOLCreateOffset(job.tool.get(), 0.0, &copy), ST_OK);
+    copy->toolNumber = 3;
+    ToolRef *ref = nullptr;
+    ASSERT_EQ(ToolCreate(TOOL_KIND_MILL, copy, 0, nullptr, nullptr, nullptr, &ref), ST_OK);
+    MopFeeds feeds{};
+    feeds.spindleSpeed = 6000;
+    feeds.maxSpindleSpeed = 8000;
+    feeds.plungeFeed = 300, feeds.approachFeed = 800, feeds.engageFeed = 400, feeds.cutFeed = 1200;
+    feeds.retractFeed = 2000, feeds.departFeed = 2000, feeds.transferFeed = 3000;
+    feeds.rapidTransfer = 1;
+    Mop op{};
+    std::snprintf(op.name, sizeof op.name, "%s", c.name);
+    op.type = c.type;
+    op.tool = ref;
+    op.feeds = &feeds;
+    ASSERT_EQ(clsCreateForOperation(1, c.name, "Ball 6", ref, nullptr, nullptr, &op.cls), ST_OK);
+    ASSERT_EQ(c.run(job, regions.list, dir, op.cls), ST_OK);
+    MopList *ops = nullptr;
+    ASSERT_EQ(mopListCreate(&ops), ST_OK);
+    Mop *at = &op;
+    ASSERT_EQ(ringAppend(ops, &at), ST_OK);
+    MachineDef machine{};
+    machine.toolChangePoint = {0, 0, 200};
+    const BBox stockBox{-9, -9, 0, 9, 9, 6};
+    const std::string cls = dir.at(std::string(c.name) + ".cls");
+    EXPECT_EQ(mopSaveClsFile(cls.c_str(), &stockBox, 1, 0, 0, &machine, 0, ops), ST_OK);
+    ringFree(&ops);
+    clsFree(&op.cls);
+    ToolFree(&ref);
+    postAndJudge(dir, cls, kMill, toolTable(false), nullptr);
+  }
+}

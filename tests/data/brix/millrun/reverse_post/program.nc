@@ -1,0 +1,14 @@
+%
+(square around the ridge)
+G17 G21 G90
+S1200 M3
+G0 X2 Y2 Z20
+G1 Z-5 F300
+X18
+Y18
+X2
+Y2
+G2 X18 Y2 R8
+G0 Z20
+M5
+M30
