@@ -68,8 +68,9 @@ void CDeleteLayerCmd::Execute() {
     m_layerRecords.push_back({layer, index, true});
     ++m_removedLayers;
   }
-  // A command that trashed objects is kept even when every layer stayed, so undo brings them back.
-  if (!marked.empty() || GetRecordCount() > 0) {
+  // Kept when it changed something: trashed objects come back by undo even when every layer
+  // stayed, and a range that only held an empty layer 0 leaves no empty step on the history.
+  if (m_removedLayers > 0 || GetRecordCount() > 0) {
     if (Context()->history != nullptr) Context()->history->AddCommand(this);
     Terminate();
   } else {
