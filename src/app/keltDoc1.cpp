@@ -1,18 +1,22 @@
 #include "app/keltDoc1.h"
 
 #include "app/AppServices.h"
+#include "app/DocTargets.h"
 #include "app/JobParams.h"
 #include "app/ModelCommandTarget.h"
 #include "app/WxProfile.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
 #include "model/CCommandHistory.h"
+#include "model/CCommandRegistry.h"
 #include "model/CCsys.h"
 #include "model/CHistoryCmdTarget.h"
 #include "model/CLayer.h"
 #include "model/CMeasureCmdTarget.h"
 #include "model/CPlaneMan.h"
+#include "model/CRegionMan.h"
 #include "model/CSelectionMan.h"
+#include "model/CSurfaceMan.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
 
@@ -58,6 +62,11 @@ CKeltDoc::CKeltDoc() {
   context_.resourceString = [](int id) { return AppString(id); };
   historyTarget_ = std::make_unique<CHistoryCmdTarget>(&context_);
   measureTarget_ = std::make_unique<CMeasureCmdTarget>(&context_);
+  registry_ = std::make_unique<CCommandRegistry>();
+  context_.commands = registry_.get();
+  targetDocument_ = std::make_unique<CDocTargetDocument>(this);
+  regionTarget_ = std::make_unique<CRegionMan>(&context_, targetDocument_.get());
+  surfaceTarget_ = std::make_unique<CSurfaceMan>(&context_, targetDocument_.get());
 }
 
 CKeltDoc::~CKeltDoc() {
@@ -127,7 +136,9 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   add(new ModelCommandTarget<CPlaneMan>(planes_.get(), token));
   add(new ModelCommandTarget<CHistoryCmdTarget>(historyTarget_.get(), token));
   add(new ModelCommandTarget<CMeasureCmdTarget>(measureTarget_.get(), token));
-  return 5;
+  add(new ModelCommandTarget<CRegionMan>(regionTarget_.get(), token));
+  add(new ModelCommandTarget<CSurfaceMan>(surfaceTarget_.get(), token));
+  return 7;
 }
 
 void CKeltDoc::OnSheetGenerate(MopRequest *) { ++sheetRequests_; }

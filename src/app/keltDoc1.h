@@ -23,6 +23,10 @@ class CPlaneMan;
 class CCommandHistory;
 class CHistoryCmdTarget;
 class CMeasureCmdTarget;
+class CCommandRegistry;
+class CDocTargetDocument;
+class CRegionMan;
+class CSurfaceMan;
 class wxEvtHandler;
 
 class CKeltDoc : public wxDocument {
@@ -60,9 +64,13 @@ public:
   CPlaneMan *PlaneManager() const { return planes_.get(); }
   CCommandHistory *History() const { return history_.get(); }
   CommandContext *Context() { return &context_; }
+  // The factories of the interactive commands the command targets start by id.
+  CCommandRegistry *CommandRegistry() const { return registry_.get(); }
+  CRegionMan *RegionManager() const { return regionTarget_.get(); }
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
-  // registration), in creation order: selection, tools, construction plane, history, measure.
+  // registration), in creation order: selection, tools, construction plane, history, measure,
+  // regions, surfaces.
   // The adapters pass every command on once the document is gone. Returns their number.
   int RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &add);
   const std::string &StockUndoPath() const { return stockUndoPath_; }
@@ -85,6 +93,10 @@ private:
   CommandContext context_;
   std::unique_ptr<CHistoryCmdTarget> historyTarget_;
   std::unique_ptr<CMeasureCmdTarget> measureTarget_;
+  std::unique_ptr<CCommandRegistry> registry_;
+  std::unique_ptr<CDocTargetDocument> targetDocument_;
+  std::unique_ptr<CRegionMan> regionTarget_;
+  std::unique_ptr<CSurfaceMan> surfaceTarget_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;

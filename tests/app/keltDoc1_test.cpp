@@ -7,6 +7,9 @@
 #include "model/CLayer.h"
 #include "model/CMeasureCmdTarget.h"
 #include "model/CPlaneMan.h"
+#include "model/CRegionMan.h"
+#include "model/CSurfaceMan.h"
+#include "model/CCommandRegistry.h"
 #include "model/CSelectionMan.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
@@ -88,9 +91,9 @@ TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
     added.push_back(target);
     return targets.Add(target);
   });
-  EXPECT_EQ(count, 5);
-  ASSERT_EQ(targets.Count(), 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
+  EXPECT_EQ(count, 7);
+  ASSERT_EQ(targets.Count(), 7);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
 
   // Update rules of an empty part: nothing to undo, redo, recall or measure; the plane and the
   // tools are free while nothing runs; an id no target holds is left to the frame.
@@ -103,6 +106,8 @@ TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
       {ID_COMMAND_RECALL, true, false},    {ID_MEASURE_DISTANCE, true, false},
       {ID_PART_BOUNDING_BOX, true, false}, {ID_CPLANE, true, true},
       {ID_TOOL_CREATE_MILL, true, true},   {ID_ZOOM_IN, false, true},
+      {ID_REGION_IMPORT, true, true},      {ID_REGION_EXPORT, true, false},
+      {ID_SURFACE_BOUNDING_BOX, true, false},
   };
   for (const auto &u : updates) {
     wxUpdateUIEvent update(WxCommandId(u.id));
