@@ -85,11 +85,18 @@ int CurveFileReaders::ReadDrawing(const char *path, int metric, double tolerance
     freeAttributeArray(&geometryAttributes);
     return ST_NO_MEMORY;
   }
+  // The importer fills the sets it is given.
+  if (cvgeomCreate(metric, 0, &out->curves) != ST_OK) {
+    freeAttributeArray(&geometryAttributes);
+    return ST_NO_MEMORY;
+  }
   int units = metric;
   GeomSet *geometry = nullptr;
   CDwgImporter importer(&units, tolerance, &geometry, &out->curves, out->attributes, geometryAttributes, out->layers);
   const int status = importer.ReadFile(path);
   out->message = importer.Message();
+  out->curves->units = units;
+  if (cvgeomCountTraces(out->curves) == 0) cvgeomFree(&out->curves);   // the drawing gave no curve
   geomFree(&geometry);
   freeAttributeArray(&geometryAttributes);
   return status;

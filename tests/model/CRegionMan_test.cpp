@@ -387,6 +387,26 @@ TEST(CurveImport, ReadCurvesHandsTheTracesOverWithoutAddingObjects) {
   }
 }
 
+TEST(CurveImport, TheProgramsDrawingReaderAddsCurvesOrSaysWhyNot) {
+  {
+    TargetDocumentFixture f;
+    CRegionMan target(&f.context, &f.document);
+    target.ImportCurves(SPINDARA_TEST_DATA "/import/drawing/curves.dxf");
+    EXPECT_GT(f.db.GetCurveCount(), 0);
+    EXPECT_EQ(f.document.levelLayersForList, 1);
+    EXPECT_TRUE(f.document.messages.empty()) << (f.document.messages.empty() ? "" : f.document.messages[0].text);
+    expectInvariant(f.db);
+  }
+  TargetDocumentFixture f;
+  CRegionMan target(&f.context, &f.document);
+  target.ImportCurves(SPINDARA_TEST_DATA "/import/drawing/missing.dwg");
+  EXPECT_EQ(f.db.GetCurveCount(), 0);
+  ASSERT_EQ(f.document.messages.size(), 1u);
+  EXPECT_EQ(f.document.messages[0].text.rfind("Nothing to read or file reading error!", 0), 0u);
+  EXPECT_GT(f.document.messages[0].text.size(), std::string("Nothing to read or file reading error!").size())
+      << "the reader's own sentence follows";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Export and the region-file round trip (the program's own reader and writer)
 
