@@ -39,10 +39,8 @@ const SurfaceCommandRow &CSurfaceMan::Row(int index) { return kSurfaceRows[index
 bool CSurfaceMan::NotBusy() const { return m_document != nullptr && !m_document->IsBusy(); }
 
 bool CSurfaceMan::OnCommand(int id) {
-  const SurfaceCommandRow *row = findRow(id);
-  if (row == nullptr) return false;
-  bool enabled = false;
-  if (!OnUpdate(id, &enabled) || !enabled) return true;
+  if (findRow(id) == nullptr) return false;
+  if (m_document == nullptr || m_context == nullptr) return true;
   if (id == ID_SURFACE_BOUNDING_BOX) {
     AddBoundingBox();
     return true;
@@ -74,6 +72,7 @@ bool CSurfaceMan::IsChecked(int id) const {
 
 int CSurfaceMan::AddBoundingBox() {
   MDataBase *db = m_context->db;
+  if (db == nullptr) return ST_BAD_ARGS;
   BBox extents;
   db->GetExtents(&extents);
   const Point3 noMargin{0.0, 0.0, 0.0};

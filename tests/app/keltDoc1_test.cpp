@@ -13,6 +13,9 @@
 #include "model/CSelectionMan.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
+#include "support/tmpdir.h"
+#include "support/trace_build.h"
+#include "trace/trace_record.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,33 @@ TEST(DocumentConstruction, RoutingOutlivesTheDocumentWithoutReachingIt) {
     wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
     EXPECT_EQ(targets.Dispatch(command), 0) << id;
   }
+}
+
+// The document's region target reads a region file into the document's own model, and the routing
+// then enables the curve commands.
+TEST(DocumentConstruction, ImportedRegionsReachTheDocumentsModelAndItsCommands) {
+  testsupport::TempDir dir;
+  const std::string path = dir.at("two.mrg");
+  TraceList list = nullptr;
+  ASSERT_EQ(traceListAppendTrace(testsupport::traceOf({{0, 0}, {4, 0}}), &list), ST_OK);
+  ASSERT_EQ(traceListAppendTrace(testsupport::traceOf({{0, 5}, {4, 5}}), &list), ST_OK);
+  ASSERT_EQ(traceWriteRegionFile(path.c_str(), list), ST_OK);
+  traceFreeList(&list);
+
+  CKeltDoc doc;
+  CommandTargets targets;
+  doc.RegisterCommandTargets([&](wxEvtHandler *target) { return targets.Add(target); });
+  wxUpdateUIEvent before(WxCommandId(ID_REGION_EXPORT));
+  ASSERT_EQ(targets.Dispatch(before), 1);
+  EXPECT_FALSE(before.GetEnabled());
+
+  doc.RegionManager()->ImportCurves(path);
+  EXPECT_EQ(doc.DataBase()->GetCurveCount(), 2);
+  EXPECT_EQ(doc.RegionManager()->LastImportKind(), IMPORT_KIND_REGION);
+  wxUpdateUIEvent after(WxCommandId(ID_REGION_EXPORT));
+  ASSERT_EQ(targets.Dispatch(after), 1);
+  EXPECT_TRUE(after.GetEnabled());
+  doc.DataBase()->ClearAll(true);
 }
 
 }  // namespace
