@@ -11,7 +11,7 @@
 
 #include "core/cvgeom.h"
 #include "core/status.h"
-#include "import/ImportedAttributes.h"
+#include "import/HWIGESInterface.h"
 #include "model/CRegionMan.h"
 #include "model/CurveFileReaders.h"
 #include "target_fakes.h"
@@ -329,11 +329,11 @@ TEST(CurveImport, FailedReadsAndOtherUnitsAddNothing) {
   } cases[] = {
       {"a.3dm", ST_OK, 0, "", "Units mis-match error! Cannot proceed further.", 0},
       {"a.igs", ST_OK, 0, "", "Units mis-match error! Cannot proceed further.", 0},
-      {"a.3dm", -18, 1, "", "Nothing to read or file reading error!", 0},
-      {"a.igs", -18, 1, "", "", -56},
-      {"a.dxf", -18, 1, "", "Nothing to read or file reading error!", 0},
-      {"a.dwg", -18, 1, "Node.js was not found", "Nothing to read or file reading error!\n\nNode.js was not found", 0},
-      {"a.mrg", -18, 1, "", "", -18},
+      {"a.3dm", ST_READ_FAILED, 1, "", "Nothing to read or file reading error!", 0},
+      {"a.igs", ST_READ_FAILED, 1, "", "", HWIGES_ST_NOTHING_LOADED},
+      {"a.dxf", ST_READ_FAILED, 1, "", "Nothing to read or file reading error!", 0},
+      {"a.dwg", ST_READ_FAILED, 1, "Node.js was not found", "Nothing to read or file reading error!\n\nNode.js was not found", 0},
+      {"a.mrg", ST_READ_FAILED, 1, "", "", ST_READ_FAILED},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.shown);
