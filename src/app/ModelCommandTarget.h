@@ -34,8 +34,13 @@ private:
   void OnUpdateUI(wxUpdateUIEvent &event) {
     bool enabled = true;
     Target *target = Live();
-    if (target != nullptr && target->OnUpdate(CommandIdOfWx(event.GetId()), &enabled)) {
+    const int id = CommandIdOfWx(event.GetId());
+    if (target != nullptr && target->OnUpdate(id, &enabled)) {
       event.Enable(enabled);
+      // Targets that check the buttons of running commands do so on checkable items only.
+      if constexpr (requires(const Target &t) { t.IsChecked(id); }) {
+        if (event.IsCheckable()) event.Check(target->IsChecked(id));
+      }
     } else {
       event.Skip();
     }

@@ -1,19 +1,23 @@
 #include "app/keltDoc1.h"
 
 #include "app/AppServices.h"
+#include "app/DocTargets.h"
 #include "app/JobParams.h"
 #include "app/ModelCommandTarget.h"
 #include "app/WxProfile.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
 #include "model/CCommandHistory.h"
+#include "model/CCommandRegistry.h"
 #include "model/CCsys.h"
 #include "model/CEditCmdTarget.h"
 #include "model/CHistoryCmdTarget.h"
 #include "model/CLayer.h"
 #include "model/CMeasureCmdTarget.h"
 #include "model/CPlaneMan.h"
+#include "model/CRegionMan.h"
 #include "model/CSelectionMan.h"
+#include "model/CSurfaceMan.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
 
@@ -66,6 +70,11 @@ CKeltDoc::CKeltDoc() {
   context_.csysColor = csysColor_;
   // No transform pages yet: the transforms run in command-bar steps.
   editTarget_ = std::make_unique<CEditCmdTarget>(&context_, nullptr);
+  registry_ = std::make_unique<CCommandRegistry>();
+  context_.commands = registry_.get();
+  targetDocument_ = std::make_unique<CDocTargetDocument>(this);
+  regionTarget_ = std::make_unique<CRegionMan>(&context_, targetDocument_.get());
+  surfaceTarget_ = std::make_unique<CSurfaceMan>(&context_, targetDocument_.get());
 }
 
 CKeltDoc::~CKeltDoc() {
@@ -136,7 +145,9 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   add(new ModelCommandTarget<CHistoryCmdTarget>(historyTarget_.get(), token));
   add(new ModelCommandTarget<CMeasureCmdTarget>(measureTarget_.get(), token));
   add(new ModelCommandTarget<CEditCmdTarget>(editTarget_.get(), token));
-  return 6;
+  add(new ModelCommandTarget<CRegionMan>(regionTarget_.get(), token));
+  add(new ModelCommandTarget<CSurfaceMan>(surfaceTarget_.get(), token));
+  return 8;
 }
 
 void CKeltDoc::OnSheetGenerate(MopRequest *) { ++sheetRequests_; }

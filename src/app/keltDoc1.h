@@ -24,6 +24,10 @@ class CCommandHistory;
 class CHistoryCmdTarget;
 class CMeasureCmdTarget;
 class CEditCmdTarget;
+class CCommandRegistry;
+class CDocTargetDocument;
+class CRegionMan;
+class CSurfaceMan;
 class wxEvtHandler;
 
 class CKeltDoc : public wxDocument {
@@ -62,10 +66,13 @@ public:
   CCommandHistory *History() const { return history_.get(); }
   CommandContext *Context() { return &context_; }
   CEditCmdTarget *EditTarget() const { return editTarget_.get(); }
+  // The factories of the interactive commands the command targets start by id.
+  CCommandRegistry *CommandRegistry() const { return registry_.get(); }
+  CRegionMan *RegionManager() const { return regionTarget_.get(); }
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
   // registration), in creation order: selection, tools, construction plane, history, measure,
-  // edit and transform.
+  // edit and transform, regions, surfaces.
   // The adapters pass every command on once the document is gone. Returns their number.
   int RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &add);
   const std::string &StockUndoPath() const { return stockUndoPath_; }
@@ -90,6 +97,10 @@ private:
   std::unique_ptr<CMeasureCmdTarget> measureTarget_;
   std::unique_ptr<CEditCmdTarget> editTarget_;
   uint8_t csysColor_[3] = {255, 255, 0};   // new coordinate systems (the CSColor setting)
+  std::unique_ptr<CCommandRegistry> registry_;
+  std::unique_ptr<CDocTargetDocument> targetDocument_;
+  std::unique_ptr<CRegionMan> regionTarget_;
+  std::unique_ptr<CSurfaceMan> surfaceTarget_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;

@@ -20,6 +20,7 @@
 
 class CCommandHistory;
 class CCsysList;
+class CCommandRegistry;
 class CPlaneGrid;
 class CRubberBand;
 class CSelectionMan;
@@ -93,6 +94,8 @@ struct CommandContext {
   bool millimetre = true;
   // The string resource of a command id ("status text\nshort name"); empty when unknown.
   std::function<std::string(int id)> resourceString;
+  // The factories of the commands that command targets start by id; null: none start.
+  CCommandRegistry *commands = nullptr;
 };
 
 // The command name of a string resource: the part after the first newline (all of it when it has

@@ -7,6 +7,7 @@
 
 #include "core/status.h"
 #include "import/ImportedAttributes.h"
+#include "model/CDeleteLayerCmd.h"
 #include "model/MDataBase.h"
 #include "model/ModelHost.h"
 
@@ -367,4 +368,8 @@ int CLayerList::AddImportedLayers(const ImportedLayer *layers, int count, LayerV
     }
   }
   return ST_OK;
+}
+
+void CLayerList::OnDeleteLayer(CommandContext *context, int first, int last) {
+  new CDeleteLayerCmd(context, first, last);   // owned by the history once it ends
 }

@@ -13,6 +13,7 @@
 #include "model/MObject.h"
 
 struct ImportedLayer;
+struct CommandContext;
 
 // Bytes of one layer record in the file, and the room of a name (128 bytes and a NUL).
 constexpr int kLayerRecordBytes = 152;
@@ -110,6 +111,9 @@ public:
   // At the index (true), or at the tail for an index beyond the count (false). Takes the layer.
   bool InsertAt(CLayer *layer, int index);
   void RemoveEmptyLayers();
+  // Delete Layer on the rows first..last: one undoable command in the context (whose model holds
+  // this list).
+  static void OnDeleteLayer(CommandContext *context, int first, int last);
 
   int Write(SafeWriter *file) const;
   // A new list of the file's layers in file order; no list (0) for a count of 0; -18, with no

@@ -188,4 +188,44 @@ TEST(CommandRouting, ModelTargetsAnswerTheirTableThroughTheAdapter) {
   }
 }
 
+// A target that checks the button of its running command.
+class CheckingTarget {
+public:
+  int running = 0;
+  bool OnCommand(int id) { return id == 33123; }
+  bool OnUpdate(int id, bool *enabled) const {
+    *enabled = true;
+    return id == 33123 || id == 33096;
+  }
+  bool IsChecked(int id) const { return id == running; }
+};
+
+TEST(CommandRouting, TargetsWithACheckRuleCheckOnlyCheckableItems) {
+  CheckingTarget checking;
+  CommandTargets targets;
+  targets.Add(new ModelCommandTarget<CheckingTarget>(&checking));
+  checking.running = 33123;
+  const struct {
+    int id;
+    bool checkable;
+    bool setChecked;
+    bool checked;
+  } cases[] = {{33123, true, true, true}, {33096, true, true, false}, {33123, false, false, false}};
+  for (const auto &c : cases) {
+    wxUpdateUIEvent update(WxCommandId(c.id));
+    if (!c.checkable) update.DisallowCheck();
+    EXPECT_EQ(targets.Dispatch(update), 1) << c.id;
+    EXPECT_EQ(update.GetSetChecked(), c.setChecked) << c.id;
+    if (c.setChecked) {
+      EXPECT_EQ(update.GetChecked(), c.checked) << c.id;
+    }
+  }
+  wxUpdateUIEvent plainUpdate(WxCommandId(33189));
+  PlainTarget plain;
+  CommandTargets plainTargets;
+  plainTargets.Add(new ModelCommandTarget<PlainTarget>(&plain));
+  EXPECT_EQ(plainTargets.Dispatch(plainUpdate), 1);
+  EXPECT_FALSE(plainUpdate.GetSetChecked()) << "a target without a check rule checks nothing";
+}
+
 }  // namespace

@@ -10,9 +10,15 @@
 #include "model/CLayer.h"
 #include "model/CMeasureCmdTarget.h"
 #include "model/CPlaneMan.h"
+#include "model/CRegionMan.h"
+#include "model/CSurfaceMan.h"
+#include "model/CCommandRegistry.h"
 #include "model/CSelectionMan.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
+#include "support/tmpdir.h"
+#include "support/trace_build.h"
+#include "trace/trace_record.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +101,9 @@ TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
     added.push_back(target);
     return targets.Add(target);
   });
-  EXPECT_EQ(count, 6);
-  ASSERT_EQ(targets.Count(), 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
+  EXPECT_EQ(count, 8);
+  ASSERT_EQ(targets.Count(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
 
   // Update rules of an empty part: nothing to undo, redo, recall or measure; the plane and the
   // tools are free while nothing runs; an id no target holds is left to the frame.
@@ -112,6 +118,8 @@ TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
       {ID_TOOL_CREATE_MILL, true, true},   {ID_ZOOM_IN, false, true},
       {ID_EDIT_CUT, true, false},          {ID_EDIT_PASTE, true, false},
       {ID_TRANSFORM_MOVE, true, false},    {ID_TRANSFORM_ORIENT, true, false},
+      {ID_REGION_IMPORT, true, true},      {ID_REGION_EXPORT, true, false},
+      {ID_SURFACE_BOUNDING_BOX, true, false},
   };
   for (const auto &u : updates) {
     wxUpdateUIEvent update(WxCommandId(u.id));
@@ -148,6 +156,33 @@ TEST(DocumentConstruction, RoutingOutlivesTheDocumentWithoutReachingIt) {
     wxCommandEvent command(wxEVT_MENU, WxCommandId(id));
     EXPECT_EQ(targets.Dispatch(command), 0) << id;
   }
+}
+
+// The document's region target reads a region file into the document's own model, and the routing
+// then enables the curve commands.
+TEST(DocumentConstruction, ImportedRegionsReachTheDocumentsModelAndItsCommands) {
+  testsupport::TempDir dir;
+  const std::string path = dir.at("two.mrg");
+  TraceList list = nullptr;
+  ASSERT_EQ(traceListAppendTrace(testsupport::traceOf({{0, 0}, {4, 0}}), &list), ST_OK);
+  ASSERT_EQ(traceListAppendTrace(testsupport::traceOf({{0, 5}, {4, 5}}), &list), ST_OK);
+  ASSERT_EQ(traceWriteRegionFile(path.c_str(), list), ST_OK);
+  traceFreeList(&list);
+
+  CKeltDoc doc;
+  CommandTargets targets;
+  doc.RegisterCommandTargets([&](wxEvtHandler *target) { return targets.Add(target); });
+  wxUpdateUIEvent before(WxCommandId(ID_REGION_EXPORT));
+  ASSERT_EQ(targets.Dispatch(before), 1);
+  EXPECT_FALSE(before.GetEnabled());
+
+  doc.RegionManager()->ImportCurves(path);
+  EXPECT_EQ(doc.DataBase()->GetCurveCount(), 2);
+  EXPECT_EQ(doc.RegionManager()->LastImportKind(), IMPORT_KIND_REGION);
+  wxUpdateUIEvent after(WxCommandId(ID_REGION_EXPORT));
+  ASSERT_EQ(targets.Dispatch(after), 1);
+  EXPECT_TRUE(after.GetEnabled());
+  doc.DataBase()->ClearAll(true);
 }
 
 }  // namespace
