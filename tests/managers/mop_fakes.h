@@ -104,10 +104,13 @@ struct FakeDrivers : MopDrivers {
       statuses.pop_front();
       if (st != 0) return st;
     }
-    const Point3 a{0, 0, 1}, b{1, 0, 1}, m{1.7071067811865475, 0.7071067811865476, 1}, c{2, 1, 1};
+    const Point3 a{0, 0, 1}, b{1, 0, 1}, m{1.2928932188134525, 0.7071067811865476, 1}, c{2, 1, 1};
     clsAddMove(0, &a, cls);
     clsAddMove(0, &b, cls);
-    if (writeArc) clsAddArcAndEndPoint(&b, &m, &c, cls);
+    if (writeArc) {
+      clsAddArcThroughPoints(&b, &m, &c, cls);
+      clsAddPoint(&c, cls);
+    }
     return 0;
   }
   void FreeProjection(Proj **) override {}
