@@ -33,7 +33,7 @@ enum : int {
   MOP_MSG_BUSY = 62050,
   MOP_MSG_NO_REGIONS = 62074,
   MOP_MSG_NOT_MILL_TOOL = 62216,
-  MOP_MSG_OPERATION_GONE = 62690,
+  MOP_MSG_OPERATION_GONE = 65001,   // a sheet's operation has left the list
 };
 
 class MopDocument {
