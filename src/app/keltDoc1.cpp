@@ -1,11 +1,13 @@
 #include "app/keltDoc1.h"
 
 #include "app/AppServices.h"
+#include "app/DocOperations.h"
 #include "app/JobParams.h"
 #include "app/ModelCommandTarget.h"
 #include "app/WxProfile.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
+#include "managers/mopman.h"
 #include "model/CCommandHistory.h"
 #include "model/CCsys.h"
 #include "model/CHistoryCmdTarget.h"
@@ -58,6 +60,11 @@ CKeltDoc::CKeltDoc() {
   context_.resourceString = [](int id) { return AppString(id); };
   historyTarget_ = std::make_unique<CHistoryCmdTarget>(&context_);
   measureTarget_ = std::make_unique<CMeasureCmdTarget>(&context_);
+  mopDocument_ = std::make_unique<DocOperations>(this);
+  mopSheets_ = std::make_unique<MopSheets>();
+  mopDrivers_ = std::make_unique<MopDrivers>();
+  mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
+  mopDocument_->SetManager(mopMan_.get());
 }
 
 CKeltDoc::~CKeltDoc() {
@@ -130,9 +137,15 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   return 5;
 }
 
-void CKeltDoc::OnSheetGenerate(MopRequest *) { ++sheetRequests_; }
+void CKeltDoc::OnSheetGenerate(MopRequest *request) {
+  ++sheetRequests_;
+  if (mopMan_ && request) mopMan_->OnSheetGenerate(request);
+}
 
-void CKeltDoc::OnSheetSave(MopRequest *) { ++sheetRequests_; }
+void CKeltDoc::OnSheetSave(MopRequest *request) {
+  ++sheetRequests_;
+  if (mopMan_ && request) mopMan_->OnSheetSave(request);
+}
 
 int CKeltDoc::RunBatchJob(const std::string &parameterFile) {
   WriteLogLine(("Starting batch job " + parameterFile).c_str());

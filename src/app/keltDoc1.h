@@ -23,6 +23,10 @@ class CPlaneMan;
 class CCommandHistory;
 class CHistoryCmdTarget;
 class CMeasureCmdTarget;
+class CMopMan;
+class DocOperations;
+class MopSheets;
+class MopDrivers;
 class wxEvtHandler;
 
 class CKeltDoc : public wxDocument {
@@ -59,6 +63,8 @@ public:
   CToolMan *ToolManager() const { return tools_.get(); }
   CPlaneMan *PlaneManager() const { return planes_.get(); }
   CCommandHistory *History() const { return history_.get(); }
+  // The operation manager: the operation list, the default blocks and the operation commands.
+  CMopMan *OperationManager() const { return mopMan_.get(); }
   CommandContext *Context() { return &context_; }
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
@@ -85,6 +91,11 @@ private:
   CommandContext context_;
   std::unique_ptr<CHistoryCmdTarget> historyTarget_;
   std::unique_ptr<CMeasureCmdTarget> measureTarget_;
+  // The operation manager and what it reaches (the manager goes first).
+  std::unique_ptr<DocOperations> mopDocument_;
+  std::unique_ptr<MopSheets> mopSheets_;
+  std::unique_ptr<MopDrivers> mopDrivers_;
+  std::unique_ptr<CMopMan> mopMan_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;

@@ -125,11 +125,7 @@ void MopDrivers::FreeProjection(Proj **proj) { projFree(proj); }
 // ---------------------------------------------------------------------------------------------
 // Construction.
 
-CMopMan::CMopMan() {
-  for (auto &group : defaults_) {
-    for (auto &block : group.engRet) block.reserved4 = 0;
-  }
-}
+CMopMan::CMopMan() = default;
 
 CMopMan::CMopMan(MopDocument *doc, MopSheets *sheets, MopDrivers *drivers)
     : doc_(doc), sheets_(sheets), drivers_(drivers) {
@@ -234,17 +230,10 @@ void CMopMan::LoadEntryExitPages(const MillEngRetParams &block, EntryExitPageVal
   auto side = [](int on, double distance, int kind, double length, double angle, double radius, EntryExitPageMove *m) {
     m->verticalDistance = on ? static_cast<float>(distance) : 0.0f;
     m->radial = kind == 3 ? 1 : 0;
-    if (kind == 2) {
-      m->length = static_cast<float>(length);
-      m->angle = static_cast<float>(angle);
-      m->radius = static_cast<float>(radius);
-    } else if (kind == 3) {
-      m->length = static_cast<float>(length);
-      m->angle = static_cast<float>(angle);
-      m->radius = static_cast<float>(radius);
-    } else {
-      m->length = m->angle = m->radius = 0.0f;
-    }
+    const bool move = kind == 2 || kind == 3;
+    m->length = move ? static_cast<float>(length) : 0.0f;
+    m->angle = move ? static_cast<float>(angle) : 0.0f;
+    m->radius = move ? static_cast<float>(radius) : 0.0f;
   };
   side(e.approachOn, e.approachDistance, e.engageKind, e.engageLength, e.engageAngle, e.engageRadius, &pages->entry);
   side(e.departureOn, e.departureDistance, e.retractKind, e.retractLength, e.retractAngle, e.retractRadius,
@@ -576,10 +565,23 @@ void CMopMan::CloseSheets() {
 
 void CMopMan::OnSheetGenerate(MopRequest *request) {
   Guard([&] { return SheetRequest(request, true); });
+  ReleaseRequest(request);
 }
 
 void CMopMan::OnSheetSave(MopRequest *request) {
   Guard([&] { return SheetRequest(request, false); });
+  ReleaseRequest(request);
+}
+
+// The sheet closed when it sent its request: a request of ours is freed.
+void CMopMan::ReleaseRequest(MopRequest *request) {
+  for (auto it = requests_.begin(); it != requests_.end(); ++it) {
+    if (*it == request) {
+      requests_.erase(it);
+      FreeRequest(request);
+      return;
+    }
+  }
 }
 
 int CMopMan::SheetRequest(MopRequest *request, bool generate) {

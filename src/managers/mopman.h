@@ -107,11 +107,14 @@ public:
   // 1 when the sheet is open, else the failure (shown).
   int CreateModelessMilling(int commandId, MillCutParams *cut, MillEngRetParams *engRet, ClearancePlane *clearance,
                             MopFeeds *feeds, MopRegionList *regions, Mop *edited, int *generated);
+  // A sheet closes when it sends Generate or Save; a request this manager built is freed once
+  // handled.
   void OnSheetGenerate(MopRequest *request);
   void OnSheetSave(MopRequest *request);
   // The requests of the sheets this manager opened and that are still open.
   int OpenRequestCount() const { return static_cast<int>(requests_.size()); }
-  // Closes every modeless sheet this manager opened and frees their requests.
+  // Closes every modeless sheet this manager opened and frees their requests (the document calls
+  // it when the tools are reset; a reset of the part or of the list does it here).
   void CloseSheets();
 
   void EditOperation(Mop **op);
@@ -170,6 +173,7 @@ private:
   void KeepInvariant(const Mop *op);
   int SheetRequest(MopRequest *request, bool generate);
   void FreeRequest(MopRequest *request);
+  void ReleaseRequest(MopRequest *request);
   int RunParallelFinishing(Mop *op, const MillCutParams *cut, const MillEngRetParams *engRet,
                            const ClearancePlane *clearance, MopRegionList *regions, ClsList **cls);
 

@@ -345,6 +345,23 @@ TEST(MopSection, DamagedSectionsGiveMinus18AndNothing) {
   EXPECT_EQ(list, nullptr);
 }
 
+// A name field without its terminating zero reads as a terminated text.
+TEST(MopSection, FixedTextsEndInAZero) {
+  SectionBench b;
+  Section s;
+  ASSERT_EQ(s.write(*b.man, 0), 0);
+  std::vector<unsigned char> data = s.bytes();
+  std::memset(data.data() + 4 + 4, 'A', 259);   // the first record's name
+  s.put(data);
+  MopList *list = nullptr;
+  ASSERT_EQ(s.read(*b.man, 0, b.toolTable(), b.curveTable(), {}, &list), 0);
+  CMopMan other(&b.doc, &b.sheets, &b.drivers);
+  other.ReplaceOperationList(&list);
+  const Mop *first = other.OperationVector().at(0);
+  EXPECT_LT(std::strlen(first->name), sizeof first->name);
+  EXPECT_EQ(std::string(first->name, 3), "AAA");
+}
+
 TEST(MopSection, ResetClosesSheetsAndLeavesOneSetMcs) {
   SectionBench b;
   MopRequest *request = nullptr;

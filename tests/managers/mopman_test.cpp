@@ -375,8 +375,9 @@ TEST(MopRequests, FailedGenerationFreesANewOperationAndKeepsAnEditedOne) {
   EXPECT_EQ(b.doc.Count(MOP_HINT_OPERATION_ADDED), 0);
   EXPECT_EQ(b.doc.errors, std::vector<int>{-61});
 
+  EXPECT_EQ(b.man->OpenRequestCount(), 0) << "the sheet closed with its request";
   b.drivers.otherStatus = 0;
-  b.man->OnSheetSave(fresh);
+  b.man->OnSheetSave(b.openMilling(32942));
   ASSERT_EQ(b.man->OperationVector().size(), 2u);
   Mop *op = b.man->OperationVector()[1];
   MopRequest *edit = b.openMilling(32942, op);
@@ -404,7 +405,7 @@ TEST(MopRequests, RequestOfAnOperationNoLongerListedIsRefused) {
   edit->millCut = &changed;
   const int added = b.doc.Count(MOP_HINT_OPERATION_ADDED);
   b.man->OnSheetGenerate(edit);
-  b.man->OnSheetSave(edit);
+  b.man->OnSheetSave(b.openMilling(32942, op));
   EXPECT_EQ(std::memcmp(&before, &op->millParams->cut, sizeof before), 0);
   EXPECT_EQ(b.doc.Count(MOP_HINT_OPERATION_ADDED), added);
   EXPECT_EQ(b.doc.messages, (std::vector<int>{MOP_MSG_OPERATION_GONE, MOP_MSG_OPERATION_GONE}));
