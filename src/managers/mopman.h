@@ -153,13 +153,13 @@ public:
   static int IsRegionInUse(const MopList *list, const Trace *region);
   int ReplaceRegionInOperations(const Trace *oldRegion, Trace *newRegion);
   int RemoveRegionFromOperations(const Trace *region);
-  void UpgradeOperations(MopList *list);
+  void UpgradeOperations(MopList *list) const;
 
   // The operations section. The tool and curve tables come from the document.
   int WriteOperations(SafeWriter *w, int withToolpath) const override;
   int ReadOperations(BinReader *r, int withToolpath, const ToolVector &tools, const ObjectList &curves,
                      const int *types, int typeCount, MopList **out) const override;
-  void SetOperationsUnits(MopList *list) const override { const_cast<CMopMan *>(this)->UpgradeOperations(list); }
+  void SetOperationsUnits(MopList *list) const override { UpgradeOperations(list); }
   // The same reader over plain tables (the tools in section order, the traces of the curves).
   int ReadOperationsFrom(BinReader *r, int withToolpath, const std::vector<ToolRef *> &tools,
                          const std::vector<Trace *> &curves, const int *types, int typeCount, MopList **out) const;

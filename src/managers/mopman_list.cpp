@@ -282,7 +282,7 @@ int CMopMan::RemoveRegionFromOperations(const Trace *region) {
   return changed;
 }
 
-void CMopMan::UpgradeOperations(MopList *list) {
+void CMopMan::UpgradeOperations(MopList *list) const {
   const int unit = doc_ ? doc_->UnitMode() : 0;
   forEachNode(list, [&](RingNode *node) { mopUpgradeParameters(unit, mopOfNode(node)); });
 }
