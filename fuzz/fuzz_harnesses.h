@@ -44,3 +44,4 @@ int fuzzSettingsProfile(const uint8_t *data, size_t size);
 int fuzzPartFile(const uint8_t *data, size_t size);
 int fuzzToolLibrary(const uint8_t *data, size_t size);
 int fuzzKitEnvironment(const uint8_t *data, size_t size);
+int fuzzOperationsSection(const uint8_t *data, size_t size);

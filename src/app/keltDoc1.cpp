@@ -2,11 +2,13 @@
 
 #include "app/AppServices.h"
 #include "app/DocTargets.h"
+#include "app/DocOperations.h"
 #include "app/JobParams.h"
 #include "app/ModelCommandTarget.h"
 #include "app/WxProfile.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
+#include "managers/mopman.h"
 #include "model/CCommandHistory.h"
 #include "model/CCommandRegistry.h"
 #include "model/CCsys.h"
@@ -75,6 +77,11 @@ CKeltDoc::CKeltDoc() {
   targetDocument_ = std::make_unique<CDocTargetDocument>(this);
   regionTarget_ = std::make_unique<CRegionMan>(&context_, targetDocument_.get());
   surfaceTarget_ = std::make_unique<CSurfaceMan>(&context_, targetDocument_.get());
+  mopDocument_ = std::make_unique<DocOperations>(this);
+  mopSheets_ = std::make_unique<MopSheets>();
+  mopDrivers_ = std::make_unique<MopDrivers>();
+  mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
+  mopDocument_->SetManager(mopMan_.get());
 }
 
 CKeltDoc::~CKeltDoc() {
@@ -150,9 +157,15 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   return 8;
 }
 
-void CKeltDoc::OnSheetGenerate(MopRequest *) { ++sheetRequests_; }
+void CKeltDoc::OnSheetGenerate(MopRequest *request) {
+  ++sheetRequests_;
+  if (mopMan_ && request) mopMan_->OnSheetGenerate(request);
+}
 
-void CKeltDoc::OnSheetSave(MopRequest *) { ++sheetRequests_; }
+void CKeltDoc::OnSheetSave(MopRequest *request) {
+  ++sheetRequests_;
+  if (mopMan_ && request) mopMan_->OnSheetSave(request);
+}
 
 int CKeltDoc::RunBatchJob(const std::string &parameterFile) {
   WriteLogLine(("Starting batch job " + parameterFile).c_str());

@@ -28,6 +28,10 @@ class CCommandRegistry;
 class CDocTargetDocument;
 class CRegionMan;
 class CSurfaceMan;
+class CMopMan;
+class DocOperations;
+class MopSheets;
+class MopDrivers;
 class wxEvtHandler;
 
 class CKeltDoc : public wxDocument {
@@ -64,6 +68,8 @@ public:
   CToolMan *ToolManager() const { return tools_.get(); }
   CPlaneMan *PlaneManager() const { return planes_.get(); }
   CCommandHistory *History() const { return history_.get(); }
+  // The operation manager: the operation list, the default blocks and the operation commands.
+  CMopMan *OperationManager() const { return mopMan_.get(); }
   CommandContext *Context() { return &context_; }
   CEditCmdTarget *EditTarget() const { return editTarget_.get(); }
   // The factories of the interactive commands the command targets start by id.
@@ -101,6 +107,11 @@ private:
   std::unique_ptr<CDocTargetDocument> targetDocument_;
   std::unique_ptr<CRegionMan> regionTarget_;
   std::unique_ptr<CSurfaceMan> surfaceTarget_;
+  // The operation manager and what it reaches (the manager goes first).
+  std::unique_ptr<DocOperations> mopDocument_;
+  std::unique_ptr<MopSheets> mopSheets_;
+  std::unique_ptr<MopDrivers> mopDrivers_;
+  std::unique_ptr<CMopMan> mopMan_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;

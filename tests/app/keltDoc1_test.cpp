@@ -1,6 +1,7 @@
 #include "app/keltDoc1.h"
 
 #include "app/CommandRouting.h"
+#include "managers/mopman.h"
 #include "model/CCommandHistory.h"
 #include "model/CCsys.h"
 #include "model/CEditCmdTarget.h"
@@ -183,6 +184,33 @@ TEST(DocumentConstruction, ImportedRegionsReachTheDocumentsModelAndItsCommands) 
   ASSERT_EQ(targets.Dispatch(after), 1);
   EXPECT_TRUE(after.GetEnabled());
   doc.DataBase()->ClearAll(true);
+}
+
+// The document owns the operation manager: its list starts with "Set MCS", and a modeless sheet's
+// Save request becomes an operation at the list's end.
+TEST(DocumentConstruction, SheetRequestsReachTheOperationList) {
+  CKeltDoc doc;
+  CMopMan *man = doc.OperationManager();
+  ASSERT_NE(man, nullptr);
+  ASSERT_EQ(man->OperationVector().size(), 1u);
+  EXPECT_EQ(man->OperationVector()[0]->type, MOP_MACHINING_COORDINATES);
+  HoleCycleParams cycle{};
+  HoleEngRetParams engRet{};
+  ClearancePlane clearance{};
+  MopFeeds feeds{};
+  MopRegionList regions{};
+  MopRequestInputs inputs{&clearance, &feeds, &regions, nullptr};
+  MopRequest request{};
+  request.commandId = 32954;
+  std::snprintf(request.name, sizeof request.name, "Drilling Operations");
+  request.holeCycle = &cycle;
+  request.holeEngRet = &engRet;
+  request.inputs = &inputs;
+  doc.OnSheetSave(&request);
+  EXPECT_EQ(doc.SheetRequests(), 1);
+  ASSERT_EQ(man->OperationVector().size(), 2u);
+  EXPECT_EQ(man->OperationVector()[1]->type, MOP_DRILLING);
+  EXPECT_STREQ(man->OperationVector()[1]->partName, "%O1");
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+#pragma once
+// A document, a parameter sheet and a driver for the operation manager, each recording what it
+// was asked; and a manager wired to them.
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "machining/MTOOL.h"
+#include "machining/Tool.h"
+#include "machining/cls.h"
+#include "managers/mopman.h"
+#include "support/mill_tool.h"
+#include "support/trace_build.h"
+
+namespace mopfakes {
+
+struct FakeDocument : MopDocument {
+  int unit = 0;
+  int surfaces = 1;
+  MillTool millTool = testsupport::ballTool(0.25);
+  ToolRef tool{TOOL_KIND_MILL, nullptr, &millTool};
+  ToolRef *active = &tool;
+  bool busy = false;
+  int linearizedArcs = 1;   // bit 0 set: arcs stay
+  int programmedPoint = 0;
+  CMopMan *manager = nullptr;
+  std::vector<std::pair<int, void *>> hints;
+  std::vector<int> messages, errors;
+  int simulations = 0, waitDepth = 0;
+  std::vector<const ToolRef *> tools;
+  std::vector<const Trace *> curves;
+
+  int UnitMode() override { return unit; }
+  ToolRef *ActiveTool() override { return active; }
+  void SetActiveTool(ToolRef *t) override { active = t; }
+  int GetSurfaceCount() override { return surfaces; }
+  void UpdateAllViews(int hint, void *payload) override {
+    hints.emplace_back(hint, payload);
+    // Until the operations browser exists, the document appends what hint 25 announces.
+    if (hint == MOP_HINT_OPERATION_ADDED && manager && !manager->ContainsOperation(static_cast<Mop *>(payload))) {
+      manager->AddOperation(static_cast<Mop *>(payload));
+    }
+  }
+  void MessageBox(int id) override { messages.push_back(id); }
+  void ShowErrorCode(int status) override { errors.push_back(status); }
+  void BeginWaitCursor() override { ++waitDepth; }
+  void EndWaitCursor() override { --waitDepth; }
+  int RunSimulation() override {
+    ++simulations;
+    return 0;
+  }
+  int OutputLinearizedArcs() override { return linearizedArcs; }
+  int ProgrammedPoint() override { return programmedPoint; }
+  bool IsBusy() override { return busy; }
+  std::vector<const ToolRef *> ToolTable() override { return tools; }
+  std::vector<const Trace *> CurveTable() override { return curves; }
+  int Count(int hint) const {
+    int n = 0;
+    for (const auto &h : hints) n += h.first == hint;
+    return n;
+  }
+  MopRegionList *Regions() { return &regions_; }
+  std::vector<Mop *> &Selected() { return selected_; }
+};
+
+struct FakeSheets : MopSheets {
+  int button = MOP_SHEET_GENERATE;
+  std::function<void(ParallelFinishingPages *)> edit;
+  int modalRuns = 0;
+  ParallelFinishingPages shown{};
+  std::vector<MopRequest *> opened, closed;
+  int RunParallelFinishing(const char *, int, ParallelFinishingPages *pages) override {
+    ++modalRuns;
+    shown = *pages;
+    if (edit) edit(pages);
+    return button;
+  }
+  int OpenModeless(const char *, MopRequest *request) override {
+    opened.push_back(request);
+    return 0;
+  }
+  void CloseModeless(MopRequest *request) override { closed.push_back(request); }
+};
+
+// A driver that writes two moves, or answers the next status of `statuses` when one is queued.
+struct FakeDrivers : MopDrivers {
+  std::deque<int> statuses;
+  int projections = 0, runs = 0, others = 0;
+  int otherStatus = 0;
+  bool writeArc = false;
+  int BuildProjection(double, double, double, ToolRef *, GeomSet *, Proj **) override {
+    ++projections;
+    return 0;
+  }
+  int ParallelFinishing(Stock *, Proj *, const MillCutParams *, const MillEngRetParams *, const ClearancePlane *,
+                        TraceList, ClsList *cls) override {
+    ++runs;
+    if (!statuses.empty()) {
+      const int st = statuses.front();
+      statuses.pop_front();
+      if (st != 0) return st;
+    }
+    const Point3 a{0, 0, 1}, b{1, 0, 1}, m{1.2928932188134525, 0.7071067811865476, 1}, c{2, 1, 1};
+    clsAddMove(0, &a, cls);
+    clsAddMove(0, &b, cls);
+    if (writeArc) {
+      clsAddArcThroughPoints(&b, &m, &c, cls);
+      clsAddPoint(&c, cls);
+    }
+    return 0;
+  }
+  void FreeProjection(Proj **) override {}
+  int GenerateOther(Mop *) override {
+    ++others;
+    return otherStatus;
+  }
+};
+
+// A manager over the fakes, the document appending what hint 25 announces.
+struct Bench {
+  FakeDocument doc;
+  FakeSheets sheets;
+  FakeDrivers drivers;
+  std::unique_ptr<CMopMan> man;
+  Bench() {
+    man = std::make_unique<CMopMan>(&doc, &sheets, &drivers);
+    doc.manager = man.get();
+  }
+};
+
+// A region set of links to the traces (the set does not own the traces).
+inline void linkRegions(const std::vector<Trace *> &traces, MopRegionList *regions) {
+  for (Trace *t : traces) {
+    auto *link = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
+    link->next = link->prev = link;
+    link->trace = t;
+    bslistAppend(link, &regions->links);
+  }
+}
+
+inline void unlinkRegions(MopRegionList *regions) {
+  while (regions->links) {
+    void *head = nullptr;
+    bslistPopHead(&regions->links, &head);
+    std::free(head);
+  }
+}
+
+}  // namespace mopfakes
