@@ -28,5 +28,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"rhino_json", fuzzRhinoJson},
     {"gcode_file", fuzzGCodeFile},
     {"iges_file", fuzzIgesFile},     {"step_file", fuzzStepFile},
+    {"view_section", fuzzViewSection},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];
