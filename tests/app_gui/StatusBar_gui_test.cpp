@@ -7,6 +7,7 @@
 #include "app/MainStatusBar.h"
 #include "app/ProgressBar.h"
 #include "host/host.h"
+#include "app_gui/wx_session.h"
 
 #include <gtest/gtest.h>
 
@@ -30,30 +31,9 @@ extern "C" const char *__lsan_default_suppressions() {
 
 namespace {
 
-class TestApp : public wxApp {
-public:
-  bool OnInit() override { return true; }
-};
-
-bool g_wxStarted = false;
-
-// The toolkit in this process, once, when there is a display.
-void startWx() {
-  const char *display = std::getenv("DISPLAY");
-  if (g_wxStarted || !display || !*display) return;
-  wxApp::SetInstance(new TestApp());
-  int argc = 1;
-  char name[] = "test_app_gui";
-  char *argv[] = {name, nullptr};
-  g_wxStarted = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-}
-
-void pumpWx() {
-  for (int i = 0; i < 20; ++i) {
-    wxTheApp->Yield(true);
-    wxTheApp->ProcessPendingEvents();
-  }
-}
+using guitest::g_wxStarted;
+using guitest::pumpWx;
+using guitest::startWx;
 
 class StatusBarWindow : public ::testing::Test {
 protected:
