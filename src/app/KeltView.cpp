@@ -435,11 +435,12 @@ void CKeltView::DrawScene() {
     display->SetView(this);
     toRGB(s.selectionColor, display->m_settings.selection);
     toRGB(s.backgroundColor, display->m_settings.background);
-    glColorRef(s.partColor);
+    display->BeginFrame();
     db->DrawAll(12);
     uint8_t selection[3];
     toRGB(s.selectionColor, selection);
     db->DrawSelectedWithAttributes(selection, 0, 28);
+    display->EndFrame();
   }
   // 4. Stock model.
   if (s.hideStock == 0) DrawStock();
