@@ -18,6 +18,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -345,6 +346,12 @@ void CKeltView::Update(int hint, void *data, wxView *sender) {
   }
   if ((act & VIEW_DO_RESET_MCS) && doc && doc->CoordinateSystems()) doc->CoordinateSystems()->ResetMcs();
   if ((act & VIEW_DO_SELECTION) && sender == this) return;
+  CPlaneMan *planes = doc ? doc->PlaneManager() : nullptr;
+  if ((act & VIEW_DO_GRID_BACKUP) && planes) gridBackup_ = planes->m_current;
+  if ((act & VIEW_DO_GRID_RESTORE) && planes && !(planes->m_current == gridBackup_)) {
+    planes->m_current = gridBackup_;
+    if (s && s->hideGrid == 0) RequestRedraw();
+  }
   if (act & VIEW_DO_COMPARE && s) {
     const DocSettings saved = *s;
     s->hidePart = s->hideToolpath = s->hideGrid = s->hideRegions = s->hideAxes = 1;
@@ -393,12 +400,172 @@ bool CKeltView::Bind() {
 void CKeltView::Paint() {
   if (painting_ || !Bind()) return;
   DrawScene();
+  KeepScene();
+  DrawOverlays(true);
+}
+
+void CKeltView::KeepScene() {
+  const int w = m_viewPort.width, h = m_viewPort.height;
+  if (w <= 0 || h <= 0) return;
+  // GL 1.1 textures have power-of-two sides.
+  int tw = 1, th = 1;
+  while (tw < w) tw *= 2;
+  while (th < h) th *= 2;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (tw > maxSize || th > maxSize) {
+    keptWidth_ = keptHeight_ = 0;
+    return;
+  }
+  if (sceneTexture_ == 0) glGenTextures(1, &sceneTexture_);
+  glBindTexture(GL_TEXTURE_2D, sceneTexture_);
+  if (tw != textureWidth_ || th != textureHeight_) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, tw, th, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    textureWidth_ = tw;
+    textureHeight_ = th;
+  }
+  glReadBuffer(GL_BACK);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  keptWidth_ = w;
+  keptHeight_ = h;
+}
+
+bool CKeltView::RestoreScene() {
+  if (keptWidth_ != m_viewPort.width || keptHeight_ != m_viewPort.height || keptWidth_ <= 0) return false;
+  glViewport(0, 0, keptWidth_, keptHeight_);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, keptWidth_, 0, keptHeight_, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_POLYGON_STIPPLE);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, sceneTexture_);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const double u = double(keptWidth_) / textureWidth_, v = double(keptHeight_) / textureHeight_;
+  glBegin(GL_QUADS);
+  glTexCoord2d(0, 0);
+  glVertex2d(0, 0);
+  glTexCoord2d(u, 0);
+  glVertex2d(keptWidth_, 0);
+  glTexCoord2d(u, v);
+  glVertex2d(keptWidth_, keptHeight_);
+  glTexCoord2d(0, v);
+  glVertex2d(0, keptHeight_);
+  glEnd();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_DEPTH_TEST);
+  return true;
+}
+
+void CKeltView::DrawOverlayFigures() {
+  if (overlays_.empty()) return;
+  const int w = m_viewPort.width, h = m_viewPort.height;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  // Figures are in window pixels counted from the top.
+  glOrtho(0, w, h, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  for (const ViewFigure &f : overlays_) {
+    glColorRef(ColorRef(f.colour));
+    const double previous = displaySetLineWidthGL(f.penWidth);
+    if (f.kind == ViewFigure::ELLIPSE && f.points.size() >= 4) {
+      const double cx = (f.points[0] + f.points[2]) / 2.0 + 0.5, cy = (f.points[1] + f.points[3]) / 2.0 + 0.5;
+      const double rx = std::abs(f.points[2] - f.points[0]) / 2.0, ry = std::abs(f.points[3] - f.points[1]) / 2.0;
+      glBegin(GL_LINE_LOOP);
+      for (int i = 0; i < 32; ++i) {
+        const double a = i * 2 * 3.14159265358979323846 / 32;
+        glVertex2d(cx + rx * std::cos(a), cy + ry * std::sin(a));
+      }
+      glEnd();
+    } else {
+      glBegin(GL_LINE_STRIP);
+      for (size_t i = 0; i + 1 < f.points.size(); i += 2) glVertex2d(f.points[i] + 0.5, f.points[i + 1] + 0.5);
+      glEnd();
+    }
+    displaySetLineWidthGL(previous);
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+}
+
+void CKeltView::DrawOverlays(bool fullPass) {
+  if (!fullPass && !RestoreScene()) {
+    RequestRedraw();
+    return;
+  }
+  DrawOverlayFigures();
+  glFlush();
   canvas_->SwapBuffers();
+}
+
+void CKeltView::ToggleOverlay(const ViewFigure &figure) {
+  const auto it = std::find(overlays_.begin(), overlays_.end(), figure);
+  if (it != overlays_.end()) {
+    overlays_.erase(it);
+  } else {
+    overlays_.push_back(figure);
+  }
+  // Inside a paint the overlay pass draws them; outside, over the kept scene now.
+  if (painting_ || canvas_ == nullptr) return;
+  if (keptWidth_ > 0 && Bind()) {
+    DrawOverlays(false);
+  } else {
+    RequestRedraw();
+  }
+}
+
+bool CKeltView::ReadOverlayFrame(std::vector<uint8_t> *rgb, int *width, int *height) {
+  if (!Bind() || !RestoreScene()) return false;
+  DrawOverlayFigures();
+  glFinish();
+  *width = m_viewPort.width;
+  *height = m_viewPort.height;
+  rgb->assign(size_t(*width) * size_t(*height) * 3, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, *width, *height, GL_RGB, GL_UNSIGNED_BYTE, rgb->data());
+  return true;
+}
+
+void CKeltView::DrawMarkerBitmap(const Point3 &point, int index) {
+  const unsigned char *bits = nullptr;
+  if (GetMarkerBitmap(index, &bits) == 0 || bits == nullptr) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glRasterPos3d(point.x, point.y, point.z);
+  glBitmap(8, 8, 4, 4, 0, 0, bits);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
 }
 
 bool CKeltView::RenderAndRead(std::vector<uint8_t> *rgb, int *width, int *height) {
   if (!Bind()) return false;
   DrawScene();
+  KeepScene();
+  DrawOverlayFigures();
   glFinish();
   *width = m_viewPort.width;
   *height = m_viewPort.height;

@@ -14,6 +14,7 @@
 #include "app/ViewState.h"
 #include "app/display.h"
 #include "app/vwport.h"
+#include "model/CPlaneGrid.h"
 #include "model/ModelView.h"
 
 class CKeltView;
@@ -120,6 +121,16 @@ public:
   // the context cannot be bound.
   bool RenderAndRead(std::vector<uint8_t> *rgb, int *width, int *height);
 
+  // Overlays over the scene: after a full render the scene is kept in a texture; an overlay
+  // pass puts it back, draws the overlay figures and swaps, so overlays need no scene redraw.
+  void DrawOverlays(bool fullPass);
+  // The overlay pass into the back buffer without a swap, read back (RGB rows bottom-up); false
+  // without a kept scene or a bound context.
+  bool ReadOverlayFrame(std::vector<uint8_t> *rgb, int *width, int *height);
+  const std::vector<ViewFigure> &Overlays() const { return overlays_; }
+  // One of the two 8x8 marker bitmaps centred on a model point (nothing for another index).
+  void DrawMarkerBitmap(const Point3 &point, int index);
+
   // The tool at a point (nothing for ToolDisplayMode 3).
   void DrawTool(const ToolRef *tool, const Point3 &position, const Point3 *axis, const DisplayPlacement *placement,
                 int orientationCode, int tipOffsetApplied);
@@ -145,7 +156,9 @@ public:
   double GetSceneRadius() const override { return m_viewPort.sceneRadius; }
   int GetHeight() const override { return m_viewPort.height; }
   bool IsCtrlDown() const override { return false; }
-  void ToggleOverlay(const ViewFigure &) override { RequestRedraw(); }
+  // The figure joins the overlays, or leaves them when it is there; outside a paint the overlays
+  // are drawn again over the kept scene at once.
+  void ToggleOverlay(const ViewFigure &figure) override;
   void RequestRedraw() override;
   bool IsPainting() const override { return painting_; }
 
@@ -159,6 +172,9 @@ private:
   void MakeFonts();
   void FreeFonts();
   bool Bind();
+  void KeepScene();
+  bool RestoreScene();
+  void DrawOverlayFigures();
   // Model length of n window pixels.
   double PixelLength(int n) const;
 
@@ -184,6 +200,11 @@ private:
   };
   std::vector<CachedList> toolpathLists_;
   CachedList stockList_;
+  std::vector<ViewFigure> overlays_;
+  CPlaneGrid gridBackup_;   // the grid as a grid page found it
+  unsigned sceneTexture_ = 0;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  int keptWidth_ = 0, keptHeight_ = 0;
 
   wxDECLARE_DYNAMIC_CLASS(CKeltView);
 };

@@ -296,3 +296,41 @@ TEST_F(ViewWindow, ToolDisplayModeThreeDrawsNoTool) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewWindow, OverlaysDrawOverTheKeptSceneAndLeaveItAsItWas) {
+  addSquare(2);
+  view->Update(14, nullptr);
+  const Picture scene = render();
+  ASSERT_GT(others(scene), 0);
+  // A cross of two white strokes, window pixels from the top.
+  const ViewFigure cross{ViewFigure::POLYLINE, 1, 0xFFFFFF, {10, 10, 60, 10, 60, 40}};
+  view->ToggleOverlay(cross);
+  EXPECT_EQ(view->Overlays().size(), 1u);
+  Picture over;
+  ASSERT_TRUE(view->ReadOverlayFrame(&over.rgb, &over.width, &over.height));
+  // Row 10 from the top is row height - 11 from the bottom.
+  EXPECT_GT(over.count(0xFFFFFF, 12, over.height - 12, 58, over.height - 10), 30);
+  // Everything else is the scene, untouched.
+  int changed = 0;
+  for (size_t i = 0; i < scene.rgb.size(); ++i) changed += scene.rgb[i] != over.rgb[i];
+  EXPECT_LT(changed, 3 * 100);
+  // Drawn twice, the figure is gone and the kept scene comes back exactly.
+  view->ToggleOverlay(cross);
+  EXPECT_TRUE(view->Overlays().empty());
+  Picture back;
+  ASSERT_TRUE(view->ReadOverlayFrame(&back.rgb, &back.width, &back.height));
+  EXPECT_EQ(back.rgb, scene.rgb);
+}
+
+TEST_F(ViewWindow, ACancelledGridPageRestoresTheGrid) {
+  CPlaneGrid &grid = doc->PlaneManager()->m_current;
+  const CPlaneGrid before = grid;
+  view->Update(150, nullptr);
+  grid.m_spacing = before.m_spacing * 3;
+  view->Update(151, nullptr);
+  EXPECT_TRUE(grid == before);
+}
+
+}  // namespace
