@@ -94,7 +94,10 @@ ViewCanvas::ViewCanvas(wxWindow *parent, CKeltView *view)
   Bind(wxEVT_SIZE, &ViewCanvas::OnSize, this);
 }
 
-ViewCanvas::~ViewCanvas() { delete context_; }
+ViewCanvas::~ViewCanvas() {
+  if (view_) view_->CanvasGone();
+  delete context_;
+}
 
 bool ViewCanvas::MakeCurrent() {
   if (!IsShownOnScreen()) return false;
@@ -162,6 +165,7 @@ bool CKeltView::OnClose(bool deleteWindow) {
   if (CKeltDoc *doc = Doc(); doc && doc->DataBase() && doc->DataBase()->GetDisplay()->GetView() == this)
     doc->DataBase()->GetDisplay()->SetView(nullptr);
   if (canvas_) canvas_->Detach();
+  canvas_ = nullptr;
   Activate(false);
   return true;
 }
@@ -549,17 +553,7 @@ bool CKeltView::ReadOverlayFrame(std::vector<uint8_t> *rgb, int *width, int *hei
   return true;
 }
 
-void CKeltView::DrawMarkerBitmap(const Point3 &point, int index) {
-  const unsigned char *bits = nullptr;
-  if (GetMarkerBitmap(index, &bits) == 0 || bits == nullptr) return;
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glRasterPos3d(point.x, point.y, point.z);
-  glBitmap(8, 8, 4, 4, 0, 0, bits);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_DEPTH_TEST);
-}
+void CKeltView::DrawMarkerBitmap(const Point3 &point, int index) { displayDrawMarkerBitmap(point, index); }
 
 bool CKeltView::RenderAndRead(std::vector<uint8_t> *rgb, int *width, int *height) {
   if (!Bind()) return false;

@@ -94,6 +94,8 @@ public:
   // Makes the canvas inside `parent` (OnCreate does this in the frame).
   ViewCanvas *CreateCanvas(wxWindow *parent);
   ViewCanvas *Canvas() const { return canvas_; }
+  // The canvas is being destroyed: the view draws no more.
+  void CanvasGone() { canvas_ = nullptr; }
   // The hint table; `sender` null counts as another view.
   void Update(int hint, void *data, wxView *sender = nullptr);
 

@@ -279,6 +279,28 @@ void displayDrawPoint(const Point3 &p) {
   glPointSize(previous);
 }
 
+void displayDrawMarkerBitmap(const Point3 &p, int index) {
+  const unsigned char *bits = nullptr;
+  if (GetMarkerBitmap(index, &bits) == 0 || bits == nullptr) return;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glRasterPos3d(p.x, p.y, p.z);
+  glBitmap(8, 8, 4, 4, 0, 0, bits);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void displayDrawStartMarker(const Point3 &p) {
+  displaySetColorIndex(2);
+  displayDrawMarkerBitmap(p, 0);
+}
+
+void displayDrawEndMarker(const Point3 &p) {
+  displaySetColorIndex(4);
+  displayDrawMarkerBitmap(p, 1);
+}
+
 void displayDrawWideLine(int colourIndex, double width, const Point3 &a, const Point3 &b) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);

@@ -66,6 +66,12 @@ const uint8_t *displayStipple(int level);
 void displaySetColorRef(ColorRef colour);
 void displaySetColorIndex(int index);
 void displayDrawPoint(const Point3 &p);
+// One of the two 8x8 marker bitmaps centred on a model point, depth test and lighting off for
+// the draw; nothing for an index other than 0 and 1.
+void displayDrawMarkerBitmap(const Point3 &p, int index);
+// Green marker 0 at a start point, red marker 1 at an end point.
+void displayDrawStartMarker(const Point3 &p);
+void displayDrawEndMarker(const Point3 &p);
 void displayDrawWideLine(int colourIndex, double width, const Point3 &a, const Point3 &b);
 void displayDrawPolyline(const std::vector<Point3> &points);
 int displayDrawPolygon(int fill, ColorRef colour, const std::vector<Point3> &points);
