@@ -43,5 +43,6 @@ int fuzzAutomationText(const uint8_t *data, size_t size);
 int fuzzSettingsProfile(const uint8_t *data, size_t size);
 int fuzzPartFile(const uint8_t *data, size_t size);
 int fuzzToolLibrary(const uint8_t *data, size_t size);
+int fuzzViewSection(const uint8_t *data, size_t size);
 int fuzzKitEnvironment(const uint8_t *data, size_t size);
 int fuzzOperationsSection(const uint8_t *data, size_t size);

@@ -29,5 +29,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"gcode_file", fuzzGCodeFile},
     {"iges_file", fuzzIgesFile},     {"step_file", fuzzStepFile},
     {"operations_section", fuzzOperationsSection},
+    {"view_section", fuzzViewSection},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -30,6 +30,15 @@ public:
   void progressSetPos(int position) override;
   void progressStepIt() override;
   CProgressBar *Progress() const { return progress_.get(); }
+  // The core's scene drawing goes into the view's GL context while the view paints; outside a
+  // paint it draws nothing. Window points come from the view's camera.
+  void setColorRGB(int r, int g, int b) override;
+  void drawLine(const Point3 *from, const Point3 *to) override;
+  void drawColoredLine(int colorIndex, const Point3 *from, const Point3 *to) override;
+  void selectGridColor(int color) override;
+  void drawShadedTriangle(const Point3 *a, const Point3 *b, const Point3 *c) override;
+  double setLineWidth(double width) override;
+  void worldToScreen(const Point3 *point, int *x, int *y) override;
 
 private:
   std::unique_ptr<CProgressBar> progress_;

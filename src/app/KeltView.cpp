@@ -1,9 +1,29 @@
 #include "app/KeltView.h"
 
 #include "app/MainFrame.h"
+#include "app/GuiHost.h"
+#include "app/ViewFonts.h"
 #include "app/keltDoc1.h"
+#include "core/mesh.h"
+#include "core/meshdisplay.h"
+#include "host/host.h"
+#include "machining/DTool.h"
+#include "machining/MTOOL.h"
+#include "machining/Tool.h"
+#include "machining/cls.h"
+#include "machining/cls_display.h"
+#include "model/CCsys.h"
+#include "model/CPlaneMan.h"
+#include "model/MDataBase.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
@@ -11,43 +31,118 @@
 wxIMPLEMENT_DYNAMIC_CLASS(CKeltView, wxView);
 
 namespace {
-const int kGLAttributes[] = {WX_GL_RGBA, WX_GL_DOUBLEBUFFER, WX_GL_DEPTH_SIZE, 16, 0};
+
+constexpr int kFontPixels = 16;
+constexpr int kNormalAxisPixels = 50;
+constexpr int kBoldAxisPixels = 30;
+constexpr double kNormalAxisWidth = 1.25;
+constexpr double kBoldAxisWidth = 2.5;
+constexpr int kLabelGapPixels = 8;
+constexpr int kToolStippleLevel = 9;
+constexpr int kOpaqueStock = 16;
+
+// Double buffered RGBA with the deepest depth buffer the display has.
+wxGLAttributes canvasAttributes() {
+  for (int depth : {32, 24, 16}) {
+    wxGLAttributes attrs;
+    attrs.PlatformDefaults().RGBA().DoubleBuffer().Depth(depth).EndList();
+    if (wxGLCanvas::IsDisplaySupported(attrs)) return attrs;
+  }
+  wxGLAttributes attrs;
+  attrs.PlatformDefaults().RGBA().DoubleBuffer().EndList();
+  return attrs;
+}
+
+void glColorRef(ColorRef c, float alpha = 1.0f) {
+  glColor4f(float(c & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f, float((c >> 16) & 0xFF) / 255.0f, alpha);
+}
+
+void toRGB(ColorRef c, uint8_t out[3]) {
+  out[0] = uint8_t(c & 0xFF);
+  out[1] = uint8_t((c >> 8) & 0xFF);
+  out[2] = uint8_t((c >> 16) & 0xFF);
+}
+
+Point3 add(const Point3 &a, const Point3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3 sub(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3 mul(const Point3 &a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(const Point3 &a, const Point3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+void flatTriangle(const MeshVertex *a, const MeshVertex *b, const MeshVertex *c, const Point3 *n, void *) {
+  glNormal3d(n->x, n->y, n->z);
+  glVertex3d(a->position.x, a->position.y, a->position.z);
+  glVertex3d(b->position.x, b->position.y, b->position.z);
+  glVertex3d(c->position.x, c->position.y, c->position.z);
+}
+
+unsigned colorsKey(const ToolpathColors &c) {
+  unsigned h = 2166136261u;
+  const auto *p = reinterpret_cast<const uint8_t *>(&c);
+  for (size_t i = 0; i < sizeof c; ++i) h = (h ^ p[i]) * 16777619u;
+  return h;
+}
+
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Canvas
+
 ViewCanvas::ViewCanvas(wxWindow *parent, CKeltView *view)
-    : wxGLCanvas(parent, wxID_ANY, kGLAttributes, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
+    : wxGLCanvas(parent, canvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE),
       view_(view) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);   // the scene paints every pixel
   Bind(wxEVT_PAINT, &ViewCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &ViewCanvas::OnSize, this);
 }
 
-ViewCanvas::~ViewCanvas() { delete context_; }
+ViewCanvas::~ViewCanvas() {
+  if (view_) view_->CanvasGone();
+  delete context_;
+}
+
+bool ViewCanvas::MakeCurrent() {
+  if (!IsShownOnScreen()) return false;
+  if (!context_) {
+    wxGLContextAttrs attrs;
+    attrs.PlatformDefaults().CompatibilityProfile().EndList();
+    context_ = new wxGLContext(this, nullptr, &attrs);
+  }
+  return context_->IsOK() && SetCurrent(*context_);
+}
 
 void ViewCanvas::OnSize(wxSizeEvent &event) {
+  const wxSize size = GetClientSize() * GetContentScaleFactor();
+  if (view_) view_->OnCanvasSize(size.x, size.y);
   Refresh(false);
   event.Skip();
 }
 
 void ViewCanvas::OnPaint(wxPaintEvent &) {
   wxPaintDC dc(this);
-  if (!IsShownOnScreen()) return;
-  if (!context_) context_ = new wxGLContext(this);
-  if (!context_->IsOK() || !SetCurrent(*context_)) return;
-  const wxSize size = GetClientSize() * GetContentScaleFactor();
-  glViewport(0, 0, size.x, size.y);
-  float rgb[3] = {0, 0, 0};
-  if (view_) view_->BackgroundRGB(rgb);
-  glClearColor(rgb[0], rgb[1], rgb[2], 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glFlush();
-  SwapBuffers();
+  if (view_) view_->Paint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// View
+
+CKeltView::CKeltView() {
+  toolTip_ = viewToolTipSwitch(std::getenv("QUORV_DISPLAYTOOLTIP"));
+  toolpathThickness_ = viewToolpathThickness(std::getenv("QUORV_TOOLPATH_THICKNESS"));
+}
+
+CKeltView::~CKeltView() {
+  // The model display must not keep a view that is gone.
+  if (CKeltDoc *doc = Doc(); doc && doc->DataBase() && doc->DataBase()->GetDisplay()->GetView() == this)
+    doc->DataBase()->GetDisplay()->SetView(nullptr);
+  if (canvas_) canvas_->Detach();
+  if (displayViewPort() == &m_viewPort) displaySetViewPort(nullptr);
 }
 
 bool CKeltView::OnCreate(wxDocument *doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   wxWindow *frame = GetDocumentManager() ? wxTheApp->GetTopWindow() : nullptr;
   if (!frame) return false;
-  canvas_ = new ViewCanvas(frame, this);
+  CreateCanvas(frame);
   SetFrame(frame);
   if (auto *main = dynamic_cast<CMainFrame *>(frame)) {
     main->SetViewWindow(canvas_);   // between the frame's docked bars
@@ -61,21 +156,698 @@ bool CKeltView::OnCreate(wxDocument *doc, long flags) {
   return true;
 }
 
-void CKeltView::OnUpdate(wxView *, wxObject *) {
-  if (canvas_) canvas_->Refresh(false);
+ViewCanvas *CKeltView::CreateCanvas(wxWindow *parent) {
+  canvas_ = new ViewCanvas(parent, this);
+  const wxSize size = canvas_->GetClientSize() * canvas_->GetContentScaleFactor();
+  m_viewPort.Init(VIEWPORT_TOP, size.x, size.y);
+  displaySetViewPort(&m_viewPort);
+  if (CKeltDoc *doc = Doc(); doc && doc->DataBase()) doc->DataBase()->GetDisplay()->SetView(this);
+  return canvas_;
 }
 
 bool CKeltView::OnClose(bool deleteWindow) {
   if (!wxView::OnClose(deleteWindow)) return false;
+  if (CKeltDoc *doc = Doc(); doc && doc->DataBase() && doc->DataBase()->GetDisplay()->GetView() == this)
+    doc->DataBase()->GetDisplay()->SetView(nullptr);
   if (canvas_) canvas_->Detach();
+  canvas_ = nullptr;
   Activate(false);
   return true;
 }
 
+CKeltDoc *CKeltView::Doc() const { return dynamic_cast<CKeltDoc *>(GetDocument()); }
+
+const DocSettings *CKeltView::Settings() const {
+  const CKeltDoc *doc = Doc();
+  return doc ? &doc->Settings() : nullptr;
+}
+
 void CKeltView::BackgroundRGB(float rgb[3]) const {
-  const auto *doc = dynamic_cast<const CKeltDoc *>(GetDocument());
-  const unsigned c = doc ? doc->Settings().backgroundColor : 0u;
+  const DocSettings *s = Settings();
+  const unsigned c = s ? s->backgroundColor : 0u;
   rgb[0] = float(c & 0xFF) / 255.0f;
   rgb[1] = float((c >> 8) & 0xFF) / 255.0f;
   rgb[2] = float((c >> 16) & 0xFF) / 255.0f;
+}
+
+void CKeltView::RequestRedraw() {
+  if (canvas_) canvas_->Refresh(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Camera
+
+ViewSceneBoxes CKeltView::SceneBoxes() const {
+  ViewSceneBoxes boxes;
+  bsInitBox(&boxes.part);
+  bsInitBox(&boxes.stock);
+  bsInitBox(&boxes.toolpath);
+  bsInitBox(&boxes.grid);
+  if (const CKeltDoc *doc = Doc(); doc && doc->DataBase()) {
+    // The part box is the box of the surfaces and curves in the model.
+    doc->DataBase()->GetObjectsExtents(MODEL_ALL_OBJECTS, nullptr, &boxes.part);
+    if (const CPlaneMan *planes = doc->PlaneManager()) {
+      const CPlaneGrid &g = planes->m_current;
+      for (int sx : {-1, 1})
+        for (int sy : {-1, 1}) {
+          const Point3 p = add(g.m_origin, add(mul(g.m_xAxis, sx * g.m_extentX), mul(g.m_yAxis, sy * g.m_extentY)));
+          BBox b{p.x, p.y, p.z, p.x, p.y, p.z};
+          bsUnionBoxes(&boxes.grid, &b, &boxes.grid);
+        }
+      boxes.hasGrid = true;
+    }
+  }
+  if (scene_.stock != nullptr) {
+    BBox b;
+    bsInitBox(&b);
+    const Mesh *m = scene_.stock;
+    meshdisplayForEachTriangle(
+        m,
+        [](const MeshVertex *a, const MeshVertex *bb, const MeshVertex *c, const Point3 *, void *box) {
+          for (const MeshVertex *v : {a, bb, c}) {
+            BBox p{v->position.x, v->position.y, v->position.z, v->position.x, v->position.y, v->position.z};
+            bsUnionBoxes(static_cast<BBox *>(box), &p, static_cast<BBox *>(box));
+          }
+        },
+        &b);
+    boxes.stock = b;
+  }
+  if (scene_.toolpaths.size() == 1) {
+    BBox b;
+    bsInitBox(&b);
+    if (clsGetBox(scene_.toolpaths[0], &b) == 0) boxes.toolpath = b;
+  }
+  return boxes;
+}
+
+void CKeltView::ComputeSceneBox() {
+  m_viewPort.ResetFit();
+  static const DocSettings defaults;
+  const DocSettings &s = Settings() ? *Settings() : defaults;
+  viewComputeSceneSphere(SceneBoxes(), s, &m_viewPort.sceneCentre, &m_viewPort.sceneRadius);
+}
+
+void CKeltView::SetProjection() {
+  if (!glReady_) return;
+  static const DocSettings defaults;
+  const DocSettings &s = Settings() ? *Settings() : defaults;
+  const double d = viewDepthRange(SceneBoxes(), s, m_viewPort.eye);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(m_viewPort.xMin, m_viewPort.xMax, m_viewPort.yMin, m_viewPort.yMax, -d, d);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+void CKeltView::SetModelView() {
+  if (!glReady_) return;
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const CViewPort &v = m_viewPort;
+  gluLookAt(v.eye.x, v.eye.y, v.eye.z, v.target.x, v.target.y, v.target.z, v.up.x, v.up.y, v.up.z);
+}
+
+void CKeltView::SetupLighting() {
+  if (!glReady_) return;
+  static const DocSettings defaults;
+  const DocSettings &s = Settings() ? *Settings() : defaults;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_CULL_FACE);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  const GLfloat ambient[] = {0.3f, 0.3f, 0.3f, 0.2f}, diffuse[] = {0.3f, 0.3f, 0.3f, 1.0f},
+                specular[] = {1, 1, 1, 1}, emission[] = {0, 0, 0, 1};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 128.0f);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
+  const GLfloat model[] = {0.25f, 0.25f, 0.25f, 1.0f};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, model);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+  const ViewLight light = viewLight(s, m_viewPort.sceneCentre, m_viewPort.sceneRadius);
+  // The light stands in model space: the model-view matrix of the camera places it.
+  SetModelView();
+  glLightfv(GL_LIGHT0, GL_AMBIENT, light.ambient);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, light.diffuse);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, light.specular);
+  glLightfv(GL_LIGHT0, GL_POSITION, light.position);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glPopMatrix();
+}
+
+void CKeltView::ApplyViewState(const CViewPort &viewPort) {
+  const int w = m_viewPort.width, h = m_viewPort.height;
+  if (!viewPort.IsUsable()) {
+    ComputeSceneBox();
+    m_viewPort.FitScene();
+    ++fitCount_;
+    return;
+  }
+  m_viewPort = viewPort;
+  m_viewPort.Resize(w, h);
+}
+
+void CKeltView::OnCanvasSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  m_viewPort.Resize(width, height);
+}
+
+double CKeltView::PixelLength(int n) const {
+  const Point3 a = m_viewPort.ScreenToWorld(0, 0), b = m_viewPort.ScreenToWorld(0, n);
+  return std::sqrt(dot(sub(a, b), sub(a, b)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+void CKeltView::OnUpdate(wxView *sender, wxObject *hint) {
+  if (const auto *h = dynamic_cast<const ViewHint *>(hint)) {
+    Update(h->Hint(), h->Data(), sender);
+    return;
+  }
+  Update(0, nullptr, sender);
+}
+
+void CKeltView::Update(int hint, void *data, wxView *sender) {
+  const unsigned act = viewHintActions(hint, data != nullptr);
+  CKeltDoc *doc = Doc();
+  DocSettings *s = doc ? &doc->Settings() : nullptr;
+  if (act & VIEW_DO_RESET_STOCK_STATE) {
+    stockDisplayState_ = 1;
+    simulationRunning_ = 0;
+  }
+  if ((act & VIEW_DO_BACKGROUND) && data && s) s->backgroundColor = *static_cast<const ColorRef *>(data);
+  if (act & VIEW_DO_APPLY_VIEW) {
+    // The document hands over a viewport read from the part file; it is freed here.
+    auto *vp = static_cast<CViewPort *>(data);
+    ApplyViewState(*vp);
+    delete vp;
+  }
+  if (act & VIEW_DO_FIT) {
+    ComputeSceneBox();
+    m_viewPort.FitScene();
+    ++fitCount_;
+  } else if (act & VIEW_DO_SCENE_BOX) {
+    ComputeSceneBox();
+  }
+  if ((act & VIEW_DO_RESET_MCS) && doc && doc->CoordinateSystems()) doc->CoordinateSystems()->ResetMcs();
+  if ((act & VIEW_DO_SELECTION) && sender == this) return;
+  CPlaneMan *planes = doc ? doc->PlaneManager() : nullptr;
+  if ((act & VIEW_DO_GRID_BACKUP) && planes) gridBackup_ = planes->m_current;
+  if ((act & VIEW_DO_GRID_RESTORE) && planes && !(planes->m_current == gridBackup_)) {
+    planes->m_current = gridBackup_;
+    if (s && s->hideGrid == 0) RequestRedraw();
+  }
+  if (act & VIEW_DO_COMPARE && s) {
+    const DocSettings saved = *s;
+    s->hidePart = s->hideToolpath = s->hideGrid = s->hideRegions = s->hideAxes = 1;
+    s->hideStock = 0;
+    Paint();
+    s->hidePart = saved.hidePart;
+    s->hideToolpath = saved.hideToolpath;
+    s->hideGrid = saved.hideGrid;
+    s->hideRegions = saved.hideRegions;
+    s->hideAxes = saved.hideAxes;
+    s->hideStock = saved.hideStock;
+  }
+  const bool redraw = (act & (VIEW_DO_REDRAW | VIEW_DO_SELECTION | VIEW_DO_DRAW_NEW_CURVES | VIEW_DO_GRID_CHANGE |
+                              VIEW_DO_ROTARY)) ||
+                      ((act & VIEW_DO_REDRAW_UNLESS_GRID_HIDDEN) && s && s->hideGrid == 0);
+  if (redraw) RequestRedraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+bool CKeltView::Bind() {
+  if (canvas_ == nullptr) return false;
+  if (!canvas_->MakeCurrent()) {
+    if (bindReport_.Failed()) {
+      const std::string text = "wglMakeCurrent Failed " + std::to_string(int(glGetError()));
+      WriteLogLine(text.c_str());
+      AppMessageBox(text, wxOK | wxICON_ERROR);
+    }
+    return false;
+  }
+  bindReport_.Bound();
+  if (!glReady_) {
+    glReady_ = true;
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glShadeModel(GL_SMOOTH);
+    MakeFonts();
+  }
+  return true;
+}
+
+void CKeltView::Paint() {
+  if (painting_ || !Bind()) return;
+  DrawScene();
+  KeepScene();
+  DrawOverlays(true);
+}
+
+void CKeltView::KeepScene() {
+  const int w = m_viewPort.width, h = m_viewPort.height;
+  if (w <= 0 || h <= 0) return;
+  // GL 1.1 textures have power-of-two sides.
+  int tw = 1, th = 1;
+  while (tw < w) tw *= 2;
+  while (th < h) th *= 2;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (tw > maxSize || th > maxSize) {
+    keptWidth_ = keptHeight_ = 0;
+    return;
+  }
+  if (sceneTexture_ == 0) glGenTextures(1, &sceneTexture_);
+  glBindTexture(GL_TEXTURE_2D, sceneTexture_);
+  if (tw != textureWidth_ || th != textureHeight_) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, tw, th, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    textureWidth_ = tw;
+    textureHeight_ = th;
+  }
+  glReadBuffer(GL_BACK);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  keptWidth_ = w;
+  keptHeight_ = h;
+}
+
+bool CKeltView::RestoreScene() {
+  if (keptWidth_ != m_viewPort.width || keptHeight_ != m_viewPort.height || keptWidth_ <= 0) return false;
+  glViewport(0, 0, keptWidth_, keptHeight_);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, keptWidth_, 0, keptHeight_, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_POLYGON_STIPPLE);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, sceneTexture_);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const double u = double(keptWidth_) / textureWidth_, v = double(keptHeight_) / textureHeight_;
+  glBegin(GL_QUADS);
+  glTexCoord2d(0, 0);
+  glVertex2d(0, 0);
+  glTexCoord2d(u, 0);
+  glVertex2d(keptWidth_, 0);
+  glTexCoord2d(u, v);
+  glVertex2d(keptWidth_, keptHeight_);
+  glTexCoord2d(0, v);
+  glVertex2d(0, keptHeight_);
+  glEnd();
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDisable(GL_TEXTURE_2D);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_DEPTH_TEST);
+  return true;
+}
+
+void CKeltView::DrawOverlayFigures() {
+  if (overlays_.empty()) return;
+  const int w = m_viewPort.width, h = m_viewPort.height;
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  // Figures are in window pixels counted from the top.
+  glOrtho(0, w, h, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  for (const ViewFigure &f : overlays_) {
+    glColorRef(ColorRef(f.colour));
+    const double previous = displaySetLineWidthGL(f.penWidth);
+    if (f.kind == ViewFigure::ELLIPSE && f.points.size() >= 4) {
+      const double cx = (f.points[0] + f.points[2]) / 2.0 + 0.5, cy = (f.points[1] + f.points[3]) / 2.0 + 0.5;
+      const double rx = std::abs(f.points[2] - f.points[0]) / 2.0, ry = std::abs(f.points[3] - f.points[1]) / 2.0;
+      glBegin(GL_LINE_LOOP);
+      for (int i = 0; i < 32; ++i) {
+        const double a = i * 2 * 3.14159265358979323846 / 32;
+        glVertex2d(cx + rx * std::cos(a), cy + ry * std::sin(a));
+      }
+      glEnd();
+    } else {
+      glBegin(GL_LINE_STRIP);
+      for (size_t i = 0; i + 1 < f.points.size(); i += 2) glVertex2d(f.points[i] + 0.5, f.points[i + 1] + 0.5);
+      glEnd();
+    }
+    displaySetLineWidthGL(previous);
+  }
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_LIGHTING);
+}
+
+void CKeltView::DrawOverlays(bool fullPass) {
+  if (!fullPass && !RestoreScene()) {
+    RequestRedraw();
+    return;
+  }
+  DrawOverlayFigures();
+  glFlush();
+  canvas_->SwapBuffers();
+}
+
+void CKeltView::ToggleOverlay(const ViewFigure &figure) {
+  const auto it = std::find(overlays_.begin(), overlays_.end(), figure);
+  if (it != overlays_.end()) {
+    overlays_.erase(it);
+  } else {
+    overlays_.push_back(figure);
+  }
+  // Inside a paint the overlay pass draws them; outside, over the kept scene now.
+  if (painting_ || canvas_ == nullptr) return;
+  if (keptWidth_ > 0 && Bind()) {
+    DrawOverlays(false);
+  } else {
+    RequestRedraw();
+  }
+}
+
+bool CKeltView::ReadOverlayFrame(std::vector<uint8_t> *rgb, int *width, int *height) {
+  if (!Bind() || !RestoreScene()) return false;
+  DrawOverlayFigures();
+  glFinish();
+  *width = m_viewPort.width;
+  *height = m_viewPort.height;
+  rgb->assign(size_t(*width) * size_t(*height) * 3, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, *width, *height, GL_RGB, GL_UNSIGNED_BYTE, rgb->data());
+  return true;
+}
+
+void CKeltView::DrawMarkerBitmap(const Point3 &point, int index) { displayDrawMarkerBitmap(point, index); }
+
+bool CKeltView::RenderAndRead(std::vector<uint8_t> *rgb, int *width, int *height) {
+  if (!Bind()) return false;
+  DrawScene();
+  KeepScene();
+  DrawOverlayFigures();
+  glFinish();
+  *width = m_viewPort.width;
+  *height = m_viewPort.height;
+  rgb->assign(size_t(*width) * size_t(*height) * 3, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, *width, *height, GL_RGB, GL_UNSIGNED_BYTE, rgb->data());
+  return true;
+}
+
+void CKeltView::DrawScene() {
+  CKeltDoc *doc = Doc();
+  static const DocSettings defaults;
+  const DocSettings &s = doc ? doc->Settings() : defaults;
+  painting_ = true;
+  displaySetDrawing(true);
+  displaySetViewColors(m_currentColor, s.selectionColor);
+  glViewport(0, 0, m_viewPort.width, m_viewPort.height);
+  SetProjection();
+  SetModelView();
+  SetupLighting();
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_POLYGON_STIPPLE);
+  // 1. Background.
+  glClearColor(float(s.backgroundColor & 0xFF) / 255.0f, float((s.backgroundColor >> 8) & 0xFF) / 255.0f,
+               float((s.backgroundColor >> 16) & 0xFF) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // 2. Construction grid.
+  if (s.hideGrid == 0) DrawGrid();
+  // 3. Model objects in their own colours, then the selected ones in the selection colour.
+  if (doc && doc->DataBase()) {
+    MDataBase *db = doc->DataBase();
+    CModelDisplay *display = db->GetDisplay();
+    display->SetView(this);
+    toRGB(s.selectionColor, display->m_settings.selection);
+    toRGB(s.backgroundColor, display->m_settings.background);
+    display->BeginFrame();
+    db->DrawAll(12);
+    uint8_t selection[3];
+    toRGB(s.selectionColor, selection);
+    db->DrawSelectedWithAttributes(selection, 0, 28);
+    display->EndFrame();
+  }
+  // 4. Stock model.
+  if (s.hideStock == 0) DrawStock();
+  // 5. The tool of a running simulation.
+  if (scene_.tool != nullptr) {
+    const bool hasAxis = scene_.toolAxis.x != 0 || scene_.toolAxis.y != 0 || scene_.toolAxis.z != 0;
+    DrawTool(scene_.tool, scene_.toolPosition, hasAxis ? &scene_.toolAxis : nullptr, scene_.toolPlacement,
+             scene_.toolOrientationCode, scene_.toolTipOffsetApplied);
+  }
+  // 6. Toolpaths in their move colours.
+  if (s.hideToolpath == 0) DrawToolpaths();
+  // 10. Coordinate systems.
+  DrawCoordinateSystems();
+  glFlush();
+  displaySetDrawing(false);
+  painting_ = false;
+}
+
+void CKeltView::DrawGrid() {
+  const CKeltDoc *doc = Doc();
+  if (!doc || !doc->PlaneManager()) return;
+  const CPlaneGrid &g = doc->PlaneManager()->m_current;
+  if (!(g.m_spacing > 0) || !(g.m_extentX > 0) || !(g.m_extentY > 0)) return;
+  const DocSettings &s = doc->Settings();
+  glDisable(GL_LIGHTING);
+  glColorRef(s.gridColor);
+  const double previous = displaySetLineWidthGL(1.0);
+  const auto at = [&](double x, double y) { return add(g.m_origin, add(mul(g.m_xAxis, x), mul(g.m_yAxis, y))); };
+  // Lines at whole spacings from the origin, at most 1000 along each axis.
+  const int nx = int(std::min(1000.0, std::floor(g.m_extentX / g.m_spacing)));
+  const int ny = int(std::min(1000.0, std::floor(g.m_extentY / g.m_spacing)));
+  glBegin(GL_LINES);
+  for (int i = -nx; i <= nx; ++i) {
+    const Point3 a = at(i * g.m_spacing, -g.m_extentY), b = at(i * g.m_spacing, g.m_extentY);
+    glVertex3d(a.x, a.y, a.z);
+    glVertex3d(b.x, b.y, b.z);
+  }
+  for (int j = -ny; j <= ny; ++j) {
+    const Point3 a = at(-g.m_extentX, j * g.m_spacing), b = at(g.m_extentX, j * g.m_spacing);
+    glVertex3d(a.x, a.y, a.z);
+    glVertex3d(b.x, b.y, b.z);
+  }
+  glEnd();
+  displaySetLineWidthGL(previous);
+  glEnable(GL_LIGHTING);
+}
+
+void CKeltView::DrawStock() {
+  if (scene_.stock == nullptr) return;
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  const DocSettings &st = s ? *s : defaults;
+  if (st.stockTransparency != kOpaqueStock) {
+    glEnable(GL_POLYGON_STIPPLE);
+    glPolygonStipple(displayStipple(st.stockTransparency));
+  }
+  glEnable(GL_LIGHTING);
+  glColorRef(st.stockColor);
+  if (stockList_.key != scene_.stock || stockList_.stamp != scene_.stockStamp || stockList_.list == 0) {
+    if (stockList_.list == 0) stockList_.list = glGenLists(1);
+    glNewList(stockList_.list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    meshdisplayForEachTriangle(scene_.stock, flatTriangle, nullptr);
+    glEnd();
+    glEndList();
+    stockList_.key = scene_.stock;
+    stockList_.stamp = scene_.stockStamp;
+  }
+  glCallList(stockList_.list);
+  glDisable(GL_POLYGON_STIPPLE);
+}
+
+void CKeltView::DrawToolpaths() {
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  const ToolpathColors colors = viewToolpathColors(s ? *s : defaults, toolpathThickness_);
+  const int key = int(colorsKey(colors));
+  glDisable(GL_LIGHTING);
+  glDisable(GL_LIGHT0);
+  toolpathLists_.resize(scene_.toolpaths.size());
+  for (size_t i = 0; i < scene_.toolpaths.size(); ++i) {
+    const ClsList *list = scene_.toolpaths[i];
+    if (list == nullptr) continue;
+    CachedList &cache = toolpathLists_[i];
+    const int stamp = list->stamp ^ key;
+    if (cache.key != list || cache.stamp != stamp || cache.list == 0) {
+      if (cache.list == 0) cache.list = glGenLists(1);
+      glNewList(cache.list, GL_COMPILE);
+      clsDraw(&colors, list);
+      glEndList();
+      cache.key = list;
+      cache.stamp = stamp;
+    }
+    glCallList(cache.list);
+  }
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+}
+
+void CKeltView::DrawTool(const ToolRef *tool, const Point3 &position, const Point3 *axis,
+                         const DisplayPlacement *placement, int orientationCode, int tipOffsetApplied) {
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  const DocSettings &st = s ? *s : defaults;
+  if (st.toolDisplayMode == 3 || tool == nullptr || tool->tool == nullptr) return;
+  glEnable(GL_DEPTH_TEST);
+  const int fill = st.toolDisplayMode == 1 ? 0 : 1;
+  if (fill) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+  } else {
+    glDisable(GL_LIGHTING);
+  }
+  if (st.toolDisplayMode == 2) {
+    glEnable(GL_POLYGON_STIPPLE);
+    glPolygonStipple(displayStipple(kToolStippleLevel));
+  }
+  if (tool->kind == TOOL_KIND_MILL || tool->kind == TOOL_KIND_DRILL) {
+    const Trace *profile = tool->kind == TOOL_KIND_MILL ? static_cast<const MillTool *>(tool->tool)->profile
+                                                         : static_cast<const DrillTool *>(tool->tool)->profile;
+    displayDrawToolSolid(fill, profile, position, axis, placement, st.flutesColor, st.toolColor, 20);
+    if (st.toolHolderDisplay != 0 && tool->holder != nullptr && tool->holder->profile != nullptr)
+      displayDrawToolSolid(fill, tool->holder->profile, position, axis, placement, st.holderColor, st.holderColor, 20);
+  } else if (tool->kind == TOOL_KIND_TURN) {
+    displayDrawToolOutline(fill, orientationCode, tool, tipOffsetApplied, position, placement, st.toolColor);
+    if (st.toolHolderDisplay != 0)
+      displayDrawToolProfile(fill, orientationCode, tool, tipOffsetApplied, position, placement, st.holderColor);
+  }
+  glDisable(GL_POLYGON_STIPPLE);
+  if (toolTip_) {
+    glDisable(GL_LIGHTING);
+    glColorRef(~st.backgroundColor & 0xFFFFFF);
+    displayDrawPoint(position);
+  }
+  glEnable(GL_LIGHTING);
+}
+
+void CKeltView::DrawCoordinateSystems() {
+  const CKeltDoc *doc = Doc();
+  if (!doc || !doc->CoordinateSystems()) return;
+  const CCsysList &list = *doc->CoordinateSystems();
+  const Point3 normal = m_viewPort.GetViewNormal();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  for (int i = 0; i < list.GetCount(); ++i) {
+    if (!list.IsVisible(i)) continue;
+    const double *f = list.GetFrame(i);
+    if (f == nullptr) continue;
+    const bool bold = list.GetName(i) == "MCS";
+    const double length = PixelLength(bold ? kBoldAxisPixels : kNormalAxisPixels);
+    const double gap = PixelLength(kLabelGapPixels);
+    uint8_t rgb[3] = {255, 255, 255};
+    list.GetColor(i, rgb);
+    glColor3ub(rgb[0], rgb[1], rgb[2]);
+    const Point3 origin{f[0], f[1], f[2]};
+    static const char *const labels[3] = {"X", "Y", "Z"};
+    for (int a = 0; a < 3; ++a) {
+      const Point3 axis{f[3 + 3 * a], f[4 + 3 * a], f[5 + 3 * a]};
+      // The axis as the screen shows it: its part in the view plane.
+      const Point3 shown = sub(axis, mul(normal, dot(axis, normal)));
+      const double n = std::sqrt(dot(shown, shown));
+      if (n < 1e-6) continue;
+      Point3 end = add(origin, mul(axis, length));
+      end = sub(end, mul(normal, dot(sub(end, origin), normal)));   // into the origin's eye plane
+      const double previous = displaySetLineWidthGL(bold ? kBoldAxisWidth : kNormalAxisWidth);
+      glBegin(GL_LINES);
+      glVertex3d(origin.x, origin.y, origin.z);
+      glVertex3d(end.x, end.y, end.z);
+      glEnd();
+      displaySetLineWidthGL(previous);
+      const Point3 label = add(end, mul(shown, gap / n));
+      DrawText(bold ? m_boldFontLists : m_normalFontLists, label, labels[a]);
+    }
+  }
+  glEnable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void CKeltView::DrawText(int listBase, const Point3 &point, const char *text) {
+  if (listBase < 0 || text == nullptr) return;
+  glRasterPos3d(point.x, point.y, point.z);
+  glListBase(GLuint(listBase));
+  glCallLists(GLsizei(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+}
+
+void CKeltView::MakeFonts() {
+  for (int bold = 0; bold < 2; ++bold) {
+    std::vector<ViewGlyph> glyphs;
+    if (!viewRenderGlyphs(viewFontFile(bold != 0), kFontPixels, &glyphs)) continue;
+    const GLuint base = glGenLists(256);
+    if (base == 0) continue;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (int c = 0; c < 256; ++c) {
+      const ViewGlyph &g = glyphs[size_t(c)];
+      glNewList(base + GLuint(c), GL_COMPILE);
+      glBitmap(g.width, g.height, g.originX, g.originY, g.advance, 0, g.bits.empty() ? nullptr : g.bits.data());
+      glEndList();
+    }
+    (bold ? m_boldFontLists : m_normalFontLists) = int(base);
+  }
+}
+
+void CKeltView::FreeFonts() {
+  for (int *lists : {&m_normalFontLists, &m_boldFontLists}) {
+    if (*lists >= 0) glDeleteLists(GLuint(*lists), 256);
+    *lists = -1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// ModelView
+
+void CKeltView::WorldToScreen(const Point3 &p, double *x, double *y) const {
+  double u = 0, v = 0;
+  m_viewPort.WorldToView(p, &u, &v);
+  const CViewPort &vp = m_viewPort;
+  *x = vp.xMax > vp.xMin ? (u - vp.xMin) * vp.width / (vp.xMax - vp.xMin) : 0;
+  *y = vp.yMax > vp.yMin ? (v - vp.yMin) * vp.height / (vp.yMax - vp.yMin) : 0;
+}
+
+void CKeltView::ScreenToView(double x, double y, double *vx, double *vy) const {
+  m_viewPort.ScreenToView(x, y, vx, vy);
+}
+
+void CKeltView::ViewToWorld(double vx, double vy, Point3 *out) const {
+  const Point3 p = m_viewPort.ViewToWorld(vx, vy);
+  const Point3 n = m_viewPort.GetViewNormal();
+  *out = add(p, mul(n, dot(sub(m_viewPort.target, p), n)));
+}
+
+void CKeltView::WorldToView(const Point3 &p, Point3 *out) const {
+  double u = 0, v = 0;
+  m_viewPort.WorldToView(p, &u, &v);
+  *out = {u, v, dot(sub(p, m_viewPort.eye), m_viewPort.GetViewNormal())};
+}
+
+void CKeltView::GetViewDirection(Point3 *out) const { *out = mul(m_viewPort.GetViewNormal(), -1); }
+
+void CKeltView::GetFrame(PlaneFrame *out) const {
+  out->origin = m_viewPort.target;
+  out->xAxis = m_viewPort.GetViewXAxis();
+  out->yAxis = m_viewPort.GetViewYAxis();
+  out->zAxis = m_viewPort.GetViewNormal();
 }

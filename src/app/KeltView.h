@@ -1,17 +1,35 @@
 #pragma once
-// The document's OpenGL view. Until the scene is drawn here it clears to the document's
-// background colour.
+// The document's OpenGL view: the camera (CViewPort), the scene (construction grid, model
+// objects through the model display, stock, toolpaths in their move colours, the tool,
+// coordinate systems with labelled axes) drawn into a double-buffered GL 1.1 canvas with the
+// document's colours and lighting, and the update hints. The rules it follows without GL are in
+// ViewState.
 
 #include <wx/docview.h>
 #include <wx/glcanvas.h>
 
+#include <vector>
+
+#include "app/DocSettings.h"
+#include "app/ViewState.h"
+#include "app/display.h"
+#include "app/vwport.h"
+#include "model/CPlaneGrid.h"
+#include "model/ModelView.h"
+
 class CKeltView;
+class CKeltDoc;
+struct ClsList;
+struct Mesh;
+struct ToolRef;
 
 class ViewCanvas : public wxGLCanvas {
 public:
   ViewCanvas(wxWindow *parent, CKeltView *view);
   ~ViewCanvas() override;
   void Detach() { view_ = nullptr; }
+  // Binds the view's context to this window; false when it cannot be bound.
+  bool MakeCurrent();
 
 private:
   void OnPaint(wxPaintEvent &event);
@@ -21,19 +39,174 @@ private:
   wxGLContext *context_ = nullptr;
 };
 
-class CKeltView : public wxView {
+// An update hint as the document sends it to its views.
+class ViewHint : public wxObject {
 public:
-  CKeltView() = default;
+  ViewHint(int hint, void *data) : hint_(hint), data_(data) {}
+  int Hint() const { return hint_; }
+  void *Data() const { return data_; }
+
+private:
+  int hint_;
+  void *data_;
+};
+
+// What the scene shows besides the document's model: the selected operations' toolpaths, the
+// tool of a running simulation, the stock model. Owned elsewhere; null or empty when none.
+struct ViewSceneInputs {
+  std::vector<const ClsList *> toolpaths;
+  const ToolRef *tool = nullptr;
+  Point3 toolPosition{};
+  Point3 toolAxis{};               // zero: the placement's own axis
+  const DisplayPlacement *toolPlacement = nullptr;
+  int toolOrientationCode = 0;     // turning tools
+  int toolTipOffsetApplied = 1;
+  const Mesh *stock = nullptr;     // drawn lit in StockColor through the stock stipple
+  int stockStamp = 0;              // a new stamp rebuilds its cached geometry
+};
+
+// Reports the first failure of a run of failures to bind the context, and nothing more until a
+// bind succeeds again.
+class BindFailureReport {
+public:
+  // True when this failure is to be reported.
+  bool Failed() {
+    const bool first = !failing_;
+    failing_ = true;
+    return first;
+  }
+  void Bound() { failing_ = false; }
+  bool Failing() const { return failing_; }
+
+private:
+  bool failing_ = false;
+};
+
+class CKeltView : public wxView, public ModelView {
+public:
+  CKeltView();
+  ~CKeltView() override;
   bool OnCreate(wxDocument *doc, long flags) override;
   void OnDraw(wxDC *) override {}
   void OnUpdate(wxView *sender, wxObject *hint) override;
   bool OnClose(bool deleteWindow) override;
 
+  // Makes the canvas inside `parent` (OnCreate does this in the frame).
+  ViewCanvas *CreateCanvas(wxWindow *parent);
+  ViewCanvas *Canvas() const { return canvas_; }
+  // The canvas is being destroyed: the view draws no more.
+  void CanvasGone() { canvas_ = nullptr; }
+  // The hint table; `sender` null counts as another view.
+  void Update(int hint, void *data, wxView *sender = nullptr);
+
   // The background as OpenGL takes it, each byte over 255.
   void BackgroundRGB(float rgb[3]) const;
 
+  CViewPort &ViewPort() { return m_viewPort; }
+  const CViewPort &ViewPort() const { return m_viewPort; }
+  ViewSceneInputs &Scene() { return scene_; }
+  const DocSettings *Settings() const;
+
+  // Camera operations.
+  void ComputeSceneBox();
+  void SetProjection();
+  void SetModelView();
+  void SetupLighting();
+  // Takes a viewport read from a part file when it is usable; otherwise fits the scene.
+  void ApplyViewState(const CViewPort &viewPort);
+
+  // The size event: the viewport follows a positive size; the GL viewport is set at paint.
+  void OnCanvasSize(int width, int height);
+  // The full paint: scene into the back buffer, swap. Nothing when the context is not bound.
+  void Paint();
+  // Draws the scene into the back buffer and reads its pixels (RGB rows bottom-up); false when
+  // the context cannot be bound.
+  bool RenderAndRead(std::vector<uint8_t> *rgb, int *width, int *height);
+
+  // Overlays over the scene: after a full render the scene is kept in a texture; an overlay
+  // pass puts it back, draws the overlay figures and swaps, so overlays need no scene redraw.
+  void DrawOverlays(bool fullPass);
+  // The overlay pass into the back buffer without a swap, read back (RGB rows bottom-up); false
+  // without a kept scene or a bound context.
+  bool ReadOverlayFrame(std::vector<uint8_t> *rgb, int *width, int *height);
+  const std::vector<ViewFigure> &Overlays() const { return overlays_; }
+  // One of the two 8x8 marker bitmaps centred on a model point (nothing for another index).
+  void DrawMarkerBitmap(const Point3 &point, int index);
+
+  // The tool at a point (nothing for ToolDisplayMode 3).
+  void DrawTool(const ToolRef *tool, const Point3 &position, const Point3 *axis, const DisplayPlacement *placement,
+                int orientationCode, int tipOffsetApplied);
+  void DrawCoordinateSystems();
+  // A text at a model point with the glyph lists starting at `listBase` (-1: nothing).
+  void DrawText(int listBase, const Point3 &point, const char *text);
+
+  int StockDisplayState() const { return stockDisplayState_; }
+  int SimulationRunning() const { return simulationRunning_; }
+  int FitCount() const { return fitCount_; }
+  bool ToolTipSwitch() const { return toolTip_; }
+  int ToolpathThickness() const { return toolpathThickness_; }
+
+  // ModelView.
+  void WorldToScreen(const Point3 &p, double *x, double *y) const override;
+  void ScreenToView(double x, double y, double *vx, double *vy) const override;
+  void ViewToWorld(double vx, double vy, Point3 *out) const override;
+  void WorldToView(const Point3 &p, Point3 *out) const override;
+  void GetViewDirection(Point3 *out) const override;
+  void GetFrame(PlaneFrame *out) const override;
+  double GetPickTolerance() const override { return m_viewPort.GetPickTolerance(); }
+  double GetZoomFactor() const override { return m_viewPort.GetZoomFactor(); }
+  double GetSceneRadius() const override { return m_viewPort.sceneRadius; }
+  int GetHeight() const override { return m_viewPort.height; }
+  bool IsCtrlDown() const override { return false; }
+  // The figure joins the overlays, or leaves them when it is there; outside a paint the overlays
+  // are drawn again over the kept scene at once.
+  void ToggleOverlay(const ViewFigure &figure) override;
+  void RequestRedraw() override;
+  bool IsPainting() const override { return painting_; }
+
 private:
+  CKeltDoc *Doc() const;
+  ViewSceneBoxes SceneBoxes() const;
+  void DrawScene();
+  void DrawGrid();
+  void DrawStock();
+  void DrawToolpaths();
+  void MakeFonts();
+  void FreeFonts();
+  bool Bind();
+  void KeepScene();
+  bool RestoreScene();
+  void DrawOverlayFigures();
+  // Model length of n window pixels.
+  double PixelLength(int n) const;
+
   ViewCanvas *canvas_ = nullptr;
+  CViewPort m_viewPort;
+  ViewSceneInputs scene_;
+  ColorRef m_currentColor = 0xFFFFFF;
+  int m_normalFontLists = -1, m_boldFontLists = -1;
+  bool glReady_ = false;
+  bool painting_ = false;
+  bool toolTip_ = true;
+  int toolpathThickness_ = 0;
+  int stockDisplayState_ = 1;
+  int simulationRunning_ = 0;
+  int fitCount_ = 0;
+  BindFailureReport bindReport_;
+  // Cached geometry of big meshes and toolpaths: a display list per input, rebuilt when its
+  // stamp (or the list pointer) changes.
+  struct CachedList {
+    const void *key = nullptr;
+    int stamp = -1;
+    unsigned list = 0;
+  };
+  std::vector<CachedList> toolpathLists_;
+  CachedList stockList_;
+  std::vector<ViewFigure> overlays_;
+  CPlaneGrid gridBackup_;   // the grid as a grid page found it
+  unsigned sceneTexture_ = 0;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  int keptWidth_ = 0, keptHeight_ = 0;
 
   wxDECLARE_DYNAMIC_CLASS(CKeltView);
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/array.h"
@@ -68,6 +69,24 @@ struct DisplaySettings {
   int edgesOverShading = 0;        // feature edges over shaded meshes
 };
 
+// A mesh as GL vertex arrays: triangles (three vertices with their normals each) and edges (two
+// vertices each), in single precision, with what they were built from.
+struct MeshArrays {
+  const Mesh *mesh = nullptr;
+  int stamp = 0;
+  int triangleCount = -1;
+  int shadingMode = 0;
+  int edgeMode = -1;                  // 0 feature edges, 1 all edges, -1 not built
+  std::vector<float> positions, normals;
+  std::vector<float> edges;
+  unsigned long long frame = 0;       // the last frame that drew it
+};
+// Fills the triangle arrays of the mesh in the shading mode (flat: the face normal at each corner,
+// smooth: the corners' own normals).
+void modelBuildMeshTriangles(const Mesh *mesh, int shadingMode, MeshArrays *out);
+// Fills the edge array: every edge (all 1) or the feature edges.
+void modelBuildMeshEdges(const Mesh *mesh, int all, MeshArrays *out);
+
 // Hit threshold of curves, in pixels (strictly below).
 constexpr int MODEL_HIT_PIXELS = 5;
 
@@ -101,6 +120,12 @@ public:
   // repaint this asks for one, as DrawMesh does.
   void DrawMeshNow(const uint8_t rgb[3], const Mesh *mesh, int flags) { DrawMesh(mesh, rgb, flags); }
   void DrawMeshGL(bool current, const Mesh *mesh, const uint8_t rgb[3]);
+  // A repaint's frame: meshes are drawn from vertex arrays kept between frames and rebuilt when a
+  // mesh's stamp, triangle count or the drawing mode changes; EndFrame forgets the arrays of
+  // meshes the frame did not draw.
+  void BeginFrame() { ++m_frame; }
+  void EndFrame();
+  size_t CachedMeshCount() const { return m_meshArrays.size(); }
 
   // Hit when the pick lies below 5 pixels from the single point or from a projected segment;
   // *distance is the first hit segment's distance, else the last one tried.
@@ -150,7 +175,11 @@ private:
   // The region's outline in the view: the one kept by the running query, else stroked into `made`.
   const std::vector<Point3> &RegionOutline(const Trace *region, std::vector<Point3> *made) const;
 
+  MeshArrays &ArraysOf(const Mesh *mesh);
+
   ModelView *m_pView = nullptr;
+  std::unordered_map<const Mesh *, MeshArrays> m_meshArrays;
+  unsigned long long m_frame = 0;
   mutable const Trace *m_queryRegion = nullptr;
   mutable std::vector<Point3> m_queryOutline;
 };

@@ -22,7 +22,7 @@ inline bool startWx() {
     wxApp::SetInstance(new SessionApp());
     int argc = 1;
     static char name[] = "test_app_gui";
-    char *argv[] = {name, nullptr};
+    static char *argv[] = {name, nullptr};
     return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
   }();
   return started;
