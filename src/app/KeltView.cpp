@@ -1,7 +1,7 @@
 #include "app/KeltView.h"
 
-#include "app/MainFrame.h"
 #include "app/GuiHost.h"
+#include "app/MainFrame.h"
 #include "app/ViewFonts.h"
 #include "app/keltDoc1.h"
 #include "core/mesh.h"
