@@ -4,6 +4,7 @@
 #include "core/status.h"
 #include "host/host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
