@@ -5,8 +5,8 @@
 #include "core/cvgeom.h"
 #include "core/status.h"
 #include "import/HWIGESInterface.h"
-#include "model/CAddObjectsStep.h"
 #include "model/CCommandRegistry.h"
+#include "model/CEditCommands.h"
 #include "model/CurveFileReaders.h"
 #include "model/MDataBase.h"
 #include "model/ModelHost.h"
@@ -283,7 +283,7 @@ void CRegionMan::OnBoxRegion(bool part) {
     if (curves.empty()) {
       m_document->ShowErrorCode(ST_NO_MEMORY);
     } else if (m_context->history != nullptr) {
-      new CAddObjectsStep(m_context, curves);   // the history owns it
+      new CAddObjectsCmd(m_context, &curves, nullptr);   // the history owns it
     } else {
       db->AddCurves(curves);
     }

@@ -4,8 +4,8 @@
 
 #include "core/geom.h"
 #include "core/status.h"
-#include "model/CAddObjectsStep.h"
 #include "model/CCommandRegistry.h"
+#include "model/CEditCommands.h"
 #include "model/MDataBase.h"
 #include "model/TargetDocument.h"
 
@@ -89,7 +89,7 @@ int CSurfaceMan::AddBoundingBox() {
     return ST_NO_MEMORY;
   }
   if (m_context->history != nullptr) {
-    new CAddObjectsStep(m_context, surfaces);   // the history owns it
+    new CAddObjectsCmd(m_context, &surfaces, nullptr);   // the history owns it
   } else {
     db->AddSurfaces(surfaces);
   }
