@@ -201,72 +201,6 @@ int curveStep(const Setup &s, double *step) {
   return ST_OK;
 }
 
-// Strokes across every curve of the list: at every `spacing` along the curve, from the point
-// `width` out to the side (left of the travel with side 1, right otherwise) to the curve, or on
-// to the other side with `bothSides`. Without zigzag each stroke is a pass; with it the strokes
-// of a curve form one pass, every second one run from its far end.
-int appendStroke(const Point3 &from, const Point3 &to, Trace *pass) {
-  for (const Point3 &p : {from, to}) {
-    TracePoint tp{};
-    tp.x = p.x;
-    tp.y = p.y;
-    tp.z = p.z;
-    const int status = ringAppend(pass, &tp);
-    if (status != ST_OK) return status;
-  }
-  return ST_OK;
-}
-
-int appendPass(Trace **pass, TraceList *out) {
-  TraceListNode *node = nullptr;
-  int status = traceListCreateNode(*pass, &node);
-  if (status != ST_OK) return status;
-  *pass = nullptr;
-  node->motionType = 101;
-  bslistAppend(node, out);
-  return ST_OK;
-}
-
-int curveStrokes(int zigzag, int side, int bothSides, double width, double spacing, TraceList curves,
-                 TraceList *out) {
-  for (TraceListNode *node : bslistRecords<TraceListNode>(curves)) {
-    const Trace *curve = node->trace;
-    if (!curve || ringCount(curve) < 2) continue;
-    std::vector<TracePoint> pts;
-    for (int i = 0; i < ringCount(curve); ++i) pts.push_back(*static_cast<const TracePoint *>(ringGetAt(curve, i)));
-    Trace *pass = nullptr;
-    int status = ST_OK;
-    int index = 0;
-    double along = 0;   // distance walked to the next stroke from the current segment's start
-    for (size_t k = 0; k + 1 < pts.size() && status == ST_OK; ++k) {
-      const TracePoint &a = pts[k], &b = pts[k + 1];
-      const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-      const double len = std::sqrt(dx * dx + dy * dy + dz * dz);
-      const double lenXY = std::hypot(dx, dy);
-      const bool last = k + 2 == pts.size();
-      Point3 n{0, 0, 0};
-      if (lenXY > kZero) n = side ? Point3{-dy / lenXY, dx / lenXY, 0} : Point3{dy / lenXY, -dx / lenXY, 0};
-      while (status == ST_OK && (along < len - 1e-9 || (last && along <= len + 1e-9))) {
-        const double f = len > kZero ? std::min(along / len, 1.0) : 0.0;
-        const Point3 p{a.x + f * dx, a.y + f * dy, a.z + f * dz};
-        const Point3 outer{p.x + width * n.x, p.y + width * n.y, p.z};
-        const Point3 inner = bothSides ? Point3{p.x - width * n.x, p.y - width * n.y, p.z} : p;
-        if (!pass && ringCreate(int(sizeof(TracePoint)), &pass) != ST_OK) status = STATUS_ERR(ST_NO_MEMORY);
-        const bool reversed = zigzag && index % 2 == 1;
-        if (status == ST_OK) status = reversed ? appendStroke(inner, outer, pass) : appendStroke(outer, inner, pass);
-        if (status == ST_OK && !zigzag) status = appendPass(&pass, out);
-        ++index;
-        along += spacing;
-      }
-      along -= len;
-    }
-    if (status == ST_OK && pass) status = appendPass(&pass, out);
-    if (pass) ringFree(&pass);
-    if (status != ST_OK) return status;
-  }
-  return ST_OK;
-}
-
 int curve(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
           const ClearancePlane *clearance, TraceList regions, ClsList *list) {
   if (noRegions(regions)) return STATUS_ERR(PATH_ST_BAD_REGION_COUNT);
@@ -294,7 +228,7 @@ int curve(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEn
         break;
       case 2:
         if (!(width > kZero) || !(step > kZero)) status = STATUS_ERR(ST_BAD_ARGS);
-        if (status == ST_OK) status = curveStrokes(zigzag, side, s.f.bothSides, width, step, prepared, &passes);
+        if (status == ST_OK) status = taftraceCurveStrokes(zigzag, side, s.f.bothSides, width, step, prepared, &passes);
         if (status == ST_OK)
           status = pathProjectTraceList(proj, s.clearanceZ, clearance, passes, &last, &gapState, list);
         break;
