@@ -156,24 +156,6 @@ double effectiveRadius(const MillTool *tool) {
 
 double meanTolerance(const Proj *proj) { return (proj->intol + proj->outol) / 2; }
 
-// Shared frame: log lines, busy bracket, the list emptied on failure.
-struct Frame {
-  const char *endLine;
-  ClsList *list;
-  int status = ST_OK;
-  bool busy = false;
-  Frame(const char *start, const char *end, ClsList *l) : endLine(end), list(l) { WriteLogLine(start); }
-  ~Frame() {
-    if (status != ST_OK && list) clsClear(list);
-    if (busy) EndBusy();
-    WriteLogLine(endLine);
-  }
-  void beginBusy() {
-    BeginBusy();
-    busy = true;
-  }
-};
-
 // A ring of level records, one per height, from the top down.
 struct LevelRing {
   BsList ring = nullptr;
@@ -220,27 +202,6 @@ struct RegionRecord {
   }
   BsList nest() const { return record ? record->nest : nullptr; }
 };
-
-// The region nodes of a nest tree: top nodes and the regions inside their islands.
-template <typename F>
-int forEachRegion(BsList tree, F visit) {
-  auto *head = static_cast<TraceNest *>(tree);
-  if (!head) return ST_OK;
-  TraceNest *node = head;
-  do {
-    int status = visit(node);
-    if (status != ST_OK) return status;
-    if (auto *island = static_cast<TraceNest *>(node->children)) {
-      TraceNest *first = island;
-      do {
-        if ((status = forEachRegion(island->children, visit)) != ST_OK) return status;
-        island = island->next;
-      } while (island != first);
-    }
-    node = node->next;
-  } while (node != head);
-  return ST_OK;
-}
 
 int clearanceHeight(const Stock *stock, const Proj *proj, const ClearancePlane *clearance, double *out) {
   return pathGetClearancePlane(stock, proj->part, effectiveRadius(proj->tool), nullptr, clearance, out);
@@ -594,7 +555,7 @@ int finishRegions(const MillCutParams *cut, const MillEngRetParams *engRet, doub
     return status;
   };
   if (!tree) return run(nullptr);
-  return forEachRegion(tree, run);
+  return tahnestForEachRegion(tree, run);
 }
 
 // Links with plain transfer, plunge and retract; the caller's block is not changed.
@@ -697,7 +658,7 @@ int pathHorizontalRoughing(int reroughing, const Stock *stock, double step, Proj
                            SBuff *firstBuffer, const MillCutParams *cut, MillEngRetParams *engRet,
                            const ClearancePlane *clearance, TraceList regions, const ElemArray *userLevels,
                            ClsList *list) {
-  Frame frame(kRoughStart, kRoughEnd, list);
+  PathDriverFrame frame(kRoughStart, kRoughEnd, list);
   if (!proj || !buffer || !firstBuffer || !cut || !engRet || !clearance || !list)
     return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();
@@ -708,7 +669,7 @@ int pathHorizontalRoughing(int reroughing, const Stock *stock, double step, Proj
 int pathHorizontalFinishing(const Stock *stock, Proj *proj, double step, SBuff *buffer, const MillCutParams *cut,
                             const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions,
                             ClsList *list) {
-  Frame frame(kFinishStart, kFinishEnd, list);
+  PathDriverFrame frame(kFinishStart, kFinishEnd, list);
   if (!proj || !buffer || !cut || !engRet || !clearance || !list) return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();
   return frame.status = finishing(stock, proj, step, buffer, cut, engRet, clearance, regions, list);
@@ -717,7 +678,7 @@ int pathHorizontalFinishing(const Stock *stock, Proj *proj, double step, SBuff *
 int pathHorizontalHill(const Stock *stock, Proj **projSlot, double step, SBuff *buffer, MillTool *realTool,
                        const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
                        TraceList regions, ClsList *list) {
-  Frame frame(kHillStart, kHillEnd, list);
+  PathDriverFrame frame(kHillStart, kHillEnd, list);
   if (!projSlot || !*projSlot || !buffer || !cut || !engRet || !clearance || !list)
     return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();

@@ -213,24 +213,6 @@ int pathThinPoints(double tolerance, ElemArray *points) {
 
 namespace {
 
-// Shared frame of the two drivers: checks, busy bracket, log lines, clean-up.
-struct Frame {
-  const char *endLine;
-  ClsList *list;
-  int status = ST_OK;
-  bool busy = false;
-  Frame(const char *end, ClsList *l) : endLine(end), list(l) { WriteLogLine(kStartLine); }
-  ~Frame() {
-    if (status != ST_OK && list) clsClear(list);
-    if (busy) EndBusy();
-    WriteLogLine(endLine);
-  }
-  void beginBusy() {
-    BeginBusy();
-    busy = true;
-  }
-};
-
 // The tool and part of the projection, the cut fields, the tolerance rule and the clearance.
 int prepare(const Stock *stock, Proj *proj, const MillCutParams *cut, const ClearancePlane *clearance,
             PathCutFields *fields, double *t, double *clearanceZ) {
@@ -415,7 +397,7 @@ int parallelRegions(const Stock *stock, Proj *proj, const MillCutParams *cut, co
 
 int pathParallelPasses(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
                        const ClearancePlane *clearance, ClsList *list) {
-  Frame frame(kEndLineWhole, list);
+  PathDriverFrame frame(kStartLine, kEndLineWhole, list);
   if (!proj || !cut || !clearance || !list) return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();
   return frame.status = parallelPasses(stock, proj, cut, engRet, clearance, list);
@@ -424,7 +406,7 @@ int pathParallelPasses(const Stock *stock, Proj *proj, const MillCutParams *cut,
 int pathParallelFinishing(const Stock *stock, Proj *proj, const MillCutParams *cut, const MillEngRetParams *engRet,
                           const ClearancePlane *clearance, TraceList regions, ClsList *list) {
   if (!regions) return pathParallelPasses(stock, proj, cut, engRet, clearance, list);
-  Frame frame(kEndLineRegions, list);
+  PathDriverFrame frame(kStartLine, kEndLineRegions, list);
   if (!proj || !cut || !clearance || !list) return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();
   return frame.status = parallelRegions(stock, proj, cut, engRet, clearance, regions, list);

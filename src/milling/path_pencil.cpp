@@ -47,24 +47,6 @@ double largestRadius(const MillTool *tool) { return tool->taperAngle > 0 ? tool-
 double effectiveRadius(const MillTool *tool) { return largestRadius(tool) - tool->offsetAllowance; }
 double meanTolerance(const Proj *proj) { return (proj->intol + proj->outol) / 2; }
 
-// Log lines, busy bracket, the list emptied on failure.
-struct Frame {
-  const char *endLine;
-  ClsList *list;
-  int status = ST_OK;
-  bool busy = false;
-  Frame(const char *start, const char *end, ClsList *l) : endLine(end), list(l) { WriteLogLine(start); }
-  ~Frame() {
-    if (status != ST_OK && list) clsClear(list);
-    if (busy) EndBusy();
-    WriteLogLine(endLine);
-  }
-  void beginBusy() {
-    BeginBusy();
-    busy = true;
-  }
-};
-
 int pollAbort() { return PollUserAbort() ? STATUS_ERR(ST_ABORTED) : ST_OK; }
 
 // The tolerance rule of the drivers: -33 unless one of the two tolerances is at least 1e-6.
@@ -95,27 +77,6 @@ struct Regions {
   }
 };
 
-// The region nodes of a nest tree: the top nodes and the regions inside their islands.
-template <typename F>
-int forEachRegion(BsList tree, F visit) {
-  auto *head = static_cast<TraceNest *>(tree);
-  if (!head) return ST_OK;
-  TraceNest *node = head;
-  do {
-    int status = visit(node);
-    if (status != ST_OK) return status;
-    if (auto *island = static_cast<TraceNest *>(node->children)) {
-      TraceNest *first = island;
-      do {
-        if ((status = forEachRegion(island->children, visit)) != ST_OK) return status;
-        island = island->next;
-      } while (island != first);
-    }
-    node = node->next;
-  } while (node != head);
-  return ST_OK;
-}
-
 // The contact scan over every region, or once over the whole part.
 int scanCreases(Proj *proj, double t, double angle, int direction, double step, SBuff *buffer, TraceList regions,
                 TraceList *contours) {
@@ -123,7 +84,7 @@ int scanCreases(Proj *proj, double t, double angle, int direction, double step, 
   Regions prepared;
   int status = prepared.build(t, regions);
   if (status != ST_OK) return status;
-  return forEachRegion(prepared.record->nest, [&](TraceNest *node) {
+  return tahnestForEachRegion(prepared.record->nest, [&](TraceNest *node) {
     return TAFScanPencilTraces(proj, t, angle, direction, step, buffer, node, contours);
   });
 }
@@ -273,7 +234,7 @@ int valley(const Stock *stock, double step, SBuff *buffer, MillTool *tool, Trace
 int pathPencilTracing(const Stock *stock, double step, SBuff *buffer, Proj *proj, TraceList regions,
                       const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
                       ClsList *list) {
-  Frame frame(kPencilStart, kPencilEnd, list);
+  PathDriverFrame frame(kPencilStart, kPencilEnd, list);
   if (!buffer || !proj || !cut || !engRet || !clearance || !list) return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();
   return frame.status = pencil(stock, step, buffer, proj, regions, cut, engRet, clearance, list);
@@ -282,7 +243,7 @@ int pathPencilTracing(const Stock *stock, double step, SBuff *buffer, Proj *proj
 int pathValleyRemachining(const Stock *stock, double step, SBuff *buffer, MillTool *tool, TraceList regions,
                           const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
                           Proj **slot, ClsList *list) {
-  Frame frame(kValleyStart, kValleyEnd, list);
+  PathDriverFrame frame(kValleyStart, kValleyEnd, list);
   if (!buffer || !tool || !cut || !engRet || !clearance || !slot || !*slot || !list)
     return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();

@@ -52,23 +52,6 @@ double effectiveRadius(const MillTool *tool) {
   return (tool->taperAngle > 0 ? tool->topRadius : tool->radius) - tool->offsetAllowance;
 }
 
-struct Frame {
-  const char *endLine;
-  ClsList *list;
-  int status = ST_OK;
-  bool busy = false;
-  Frame(const char *start, const char *end, ClsList *l) : endLine(end), list(l) { WriteLogLine(start); }
-  ~Frame() {
-    if (status != ST_OK && list) clsClear(list);
-    if (busy) EndBusy();
-    WriteLogLine(endLine);
-  }
-  void beginBusy() {
-    BeginBusy();
-    busy = true;
-  }
-};
-
 int pollAbort() { return PollUserAbort() ? STATUS_ERR(ST_ABORTED) : ST_OK; }
 
 // A pass record owning loops and their nest tree.
@@ -304,7 +287,7 @@ int steep(const Stock *stock, double step, SBuff *buffer, MillTool *realTool, co
 int pathPlateauMachining(const Stock *stock, double step, SBuff *buffer, MillTool *realTool, const MillCutParams *cut,
                          const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions,
                          Proj **slot, ClsList *list) {
-  Frame frame(kPlateauStart, kPlateauEnd, list);
+  PathDriverFrame frame(kPlateauStart, kPlateauEnd, list);
   if (!buffer || !cut || !engRet || !clearance || !slot || !*slot || !list)
     return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();
@@ -314,7 +297,7 @@ int pathPlateauMachining(const Stock *stock, double step, SBuff *buffer, MillToo
 int pathParallelSteep(const Stock *stock, double step, SBuff *buffer, MillTool *realTool, const MillCutParams *cut,
                       const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, Proj **slot,
                       ClsList *list) {
-  Frame frame(kSteepStart, kSteepEnd, list);
+  PathDriverFrame frame(kSteepStart, kSteepEnd, list);
   if (!buffer || !cut || !engRet || !clearance || !slot || !*slot || !list)
     return frame.status = STATUS_ERR(ST_BAD_ARGS);
   frame.beginBusy();

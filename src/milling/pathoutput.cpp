@@ -179,6 +179,21 @@ void pathoutputFreeWorkArrays() {
   }
 }
 
+PathDriverFrame::PathDriverFrame(const char *startLine, const char *end, ClsList *l) : endLine(end), list(l) {
+  WriteLogLine(startLine);
+}
+
+PathDriverFrame::~PathDriverFrame() {
+  if (status != ST_OK && list) clsClear(list);
+  if (busy) EndBusy();
+  WriteLogLine(endLine);
+}
+
+void PathDriverFrame::beginBusy() {
+  BeginBusy();
+  busy = true;
+}
+
 int pathoutputRunPassDriver(const char *startLine, const char *endLine, bool inputsPresent, ClsList *list,
                             const std::function<int(PassRecord *)> &build) {
   WriteLogLine(startLine);

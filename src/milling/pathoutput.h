@@ -23,6 +23,20 @@ struct ProjPoint;
 int pathoutputInitWorkArrays();
 void pathoutputFreeWorkArrays();
 
+// A driver's log lines and busy bracket: the start line at once; on leaving, the busy state
+// ended when beginBusy was called, the list emptied when `status` is not ST_OK, the end line.
+struct PathDriverFrame {
+  const char *endLine;
+  ClsList *list;
+  int status = 0;
+  bool busy = false;
+  PathDriverFrame(const char *startLine, const char *end, ClsList *l);
+  ~PathDriverFrame();
+  PathDriverFrame(const PathDriverFrame &) = delete;
+  PathDriverFrame &operator=(const PathDriverFrame &) = delete;
+  void beginBusy();
+};
+
 // The frame of a pass-record driver: the start log line; -2 when the inputs are not all there;
 // else busy while `build` runs on a new empty pass record (a ring of one, freed with its passes
 // afterwards; -7 when it cannot be made); the work arrays freed, the list emptied on failure, the

@@ -2,6 +2,10 @@
 // Region loop nesting: wraps the loops of a pass record into TraceNest nodes and builds the
 // containment tree the pass builders walk.
 
+#include "core/bslist.h"
+#include "core/status.h"
+#include "trace/tracenest.h"
+
 struct PassRecord;
 
 // Appends one node per loop of record->loops, in order, to record->nest; the node points to the
@@ -15,3 +19,25 @@ int tahnestLinkLevels(PassRecord *first);
 // As tahnestLinkLoops into record->secondNest, each node holding a copy of the loop that the
 // second nest list owns.
 int tahnestCopyLoops(PassRecord *record);
+
+// Calls visit(node) for the region nodes of a nest tree: the top nodes and the regions inside
+// their islands (never the islands); stops at the first status that is not ST_OK.
+template <typename F>
+int tahnestForEachRegion(BsList tree, F visit) {
+  auto *head = static_cast<TraceNest *>(tree);
+  if (!head) return ST_OK;
+  TraceNest *node = head;
+  do {
+    int status = visit(node);
+    if (status != ST_OK) return status;
+    if (auto *island = static_cast<TraceNest *>(node->children)) {
+      TraceNest *first = island;
+      do {
+        if ((status = tahnestForEachRegion(island->children, visit)) != ST_OK) return status;
+        island = island->next;
+      } while (island != first);
+    }
+    node = node->next;
+  } while (node != head);
+  return ST_OK;
+}
