@@ -220,16 +220,8 @@ int runThreadMilling(const MillTool *tool, const MillCutParams *cut, MillEngRetP
 int Path2ThreadMilling(const Stock *stock, const GeomSet *part, const CurveSet *curves, MillTool *tool,
                        MillCutParams *cut, MillEngRetParams *engRet, const ClearancePlane *clearance,
                        TraceList holes, ClsList *list) {
-  WriteLogLine(kStartLine);
-  int status = ST_OK;
-  if (!tool || !cut || !engRet || !clearance || !holes || !list) {
-    status = STATUS_ERR(ST_BAD_ARGS);
-  } else {
-    BeginBusy();
-    status = runThreadMilling(tool, cut, engRet, clearance, stock, part, curves, holes, list);
-    EndBusy();
-  }
-  if (status != ST_OK && list) clsClear(list);
-  WriteLogLine(kEndLine);
-  return status;
+  PathDriverFrame frame(kStartLine, kEndLine, list);
+  if (!tool || !cut || !engRet || !clearance || !holes || !list) return frame.status = STATUS_ERR(ST_BAD_ARGS);
+  frame.beginBusy();
+  return frame.status = runThreadMilling(tool, cut, engRet, clearance, stock, part, curves, holes, list);
 }

@@ -19,6 +19,7 @@
 #include "machining/stock.h"
 #include "milling/TPOS.h"
 #include "milling/path.h"
+#include "milling/pathoutput.h"
 #include "milling/proj.h"
 
 namespace {
@@ -579,16 +580,8 @@ int Path4AppendPoint(ElemArray *output, const ProjPoint *point) {
 int Path4ParallelFinishing(const Stock *stock, Proj *proj, int axisFlag, const Point3 *centre,
                            const MillCutParams *cut, const MillEngRetParams *engRet, const ClearancePlane *clearance,
                            TraceList /*regions*/, ClsList *list) {
-  WriteLogLine(kStartLine);
-  int status = ST_OK;
-  if (!proj || !centre || !cut || !engRet || !clearance || !list) {
-    status = STATUS_ERR(ST_BAD_ARGS);
-  } else {
-    BeginBusy();
-    status = parallel(stock, proj, axisFlag, *centre, cut, clearance, list);
-    if (status != ST_OK) clsClear(list);
-    EndBusy();
-  }
-  WriteLogLine(kEndLine);
-  return status;
+  PathDriverFrame frame(kStartLine, kEndLine, list);
+  if (!proj || !centre || !cut || !engRet || !clearance || !list) return STATUS_ERR(ST_BAD_ARGS);   // the list is left as it was
+  frame.beginBusy();
+  return frame.status = parallel(stock, proj, axisFlag, *centre, cut, clearance, list);
 }

@@ -17,6 +17,7 @@
 #include "milling/Path4.h"
 #include "milling/TPOS.h"
 #include "milling/path.h"
+#include "milling/pathoutput.h"
 #include "milling/proj.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_region.h"
@@ -223,16 +224,8 @@ int Path4SplitAtGaps(const ElemArray *points, TraceList *out) {
 int Path4Engraving(const Stock *stock, const GeomSet *part, const CurveSet * /*curves*/, Proj *proj,
                    const ToolRef *tool, int axisFlag, const Point3 *centre, const MillCutParams *cut,
                    const MillEngRetParams *engRet, const ClearancePlane *clearance, TraceList regions, ClsList *list) {
-  WriteLogLine(kStartLine);
-  int status = ST_OK;
-  if (!tool || !centre || !cut || !engRet || !clearance || !list || !regions || cutField<int32_t>(cut, 96) < 1) {
-    status = STATUS_ERR(ST_BAD_ARGS);
-  } else {
-    BeginBusy();
-    status = engrave(stock, part, proj, axisFlag, *centre, cut, clearance, regions, list);
-    if (status != ST_OK) clsClear(list);
-    EndBusy();
-  }
-  WriteLogLine(kEndLine);
-  return status;
+  PathDriverFrame frame(kStartLine, kEndLine, list);
+  if (!tool || !centre || !cut || !engRet || !clearance || !list || !regions || cutField<int32_t>(cut, 96) < 1) return STATUS_ERR(ST_BAD_ARGS);   // the list is left as it was
+  frame.beginBusy();
+  return frame.status = engrave(stock, part, proj, axisFlag, *centre, cut, clearance, regions, list);
 }
