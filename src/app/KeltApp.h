@@ -28,6 +28,8 @@ public:
   // Help/HelpFile.htb.
   std::string GetHelpFilePath();
   CMainFrame *MainFrame() const { return frame_; }
+  // The help book at a context (the operation sheets' Help and F1).
+  void ShowHelpTopic(int context) { ShowHelp(context); }
 
 private:
   void OnAbout(wxCommandEvent &event);

@@ -343,8 +343,8 @@ void ParamPageModel::UpdateControls(PageControls *controls) const {
   for (const PageField &f : fields_) {
     if (f.control == nullptr || f.kind == FieldKind::Picture) continue;
     const bool on = IsEnabled(f);
-    controls->Enable(f.control, on);
-    if (f.spin) controls->Enable(f.spin, on);
+    controls->EnableControl(f.control, on);
+    if (f.spin) controls->EnableControl(f.spin, on);
   }
   for (const PageField &f : fields_) {
     if (f.control == nullptr || f.kind != FieldKind::Picture || f.pictures.empty()) continue;

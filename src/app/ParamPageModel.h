@@ -119,7 +119,7 @@ class PageControls {
 public:
   virtual ~PageControls() = default;
   virtual void SetChecked(const char * /*control*/, bool /*checked*/) {}
-  virtual void Enable(const char * /*control*/, bool /*enabled*/) {}
+  virtual void EnableControl(const char * /*control*/, bool /*enabled*/) {}
   virtual void ShowPicture(const char * /*control*/, int /*picture*/) {}
   virtual void FillList(const char * /*control*/, const std::vector<const char *> & /*items*/, int /*selected*/) {}
   virtual void SetModified() {}

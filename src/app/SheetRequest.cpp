@@ -85,7 +85,18 @@ int SheetFlow::Start(SheetAllocator allocate) {
 }
 
 void SheetFlow::Shown() {
+  shownOnce_ = true;
   if (topLevel_ && frame_ != nullptr && !closing_) frame_->EnableFrame(false);
+}
+
+void SheetFlow::ReleaseFrame() {
+  if (frameReleased_ || !shownOnce_) return;
+  frameReleased_ = true;
+  if (topLevel_ && frame_ != nullptr) {
+    frame_->EnableFrame(true);
+    frame_->BringToFront();
+    frame_->ClearPicking();
+  }
 }
 
 void SheetFlow::HiddenForPick() {
@@ -120,11 +131,7 @@ void SheetFlow::WindowGone() {
   if (gone_) return;
   gone_ = true;
   closing_ = true;
-  if (topLevel_ && frame_ != nullptr) {
-    frame_->EnableFrame(true);
-    frame_->BringToFront();
-    frame_->ClearPicking();
-  }
+  ReleaseFrame();
   const int post = pendingPost_;
   MopRequest *request = pendingRequest_;
   pendingPost_ = 0;

@@ -72,7 +72,10 @@ public:
   bool Press(int button, SheetPages *pages);
   // Closes without storing or posting (the manager withdrew the request).
   void Withdraw(SheetPages *pages);
-  // The window has gone: the main window comes back and the pending request is posted, once.
+  // The sheet ends: a sheet that was shown gives the main window back (enabled, in front,
+  // picking off), once.
+  void ReleaseFrame();
+  // The window has gone: ReleaseFrame, then the pending request is posted, once.
   void WindowGone();
   bool Closing() const { return closing_; }
 
@@ -83,6 +86,8 @@ private:
   bool topLevel_;
   bool closing_ = false;
   bool gone_ = false;
+  bool shownOnce_ = false;
+  bool frameReleased_ = false;
   int pendingPost_ = 0;
   MopRequest *pendingRequest_ = nullptr;
 };

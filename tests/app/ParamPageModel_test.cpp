@@ -342,7 +342,7 @@ struct Recorded {
 class RecordingControls : public PageControls {
 public:
   void SetChecked(const char *c, bool on) override { calls.push_back({"check", c, on}); }
-  void Enable(const char *c, bool on) override { calls.push_back({"enable", c, on}); }
+  void EnableControl(const char *c, bool on) override { calls.push_back({"enable", c, on}); }
   void ShowPicture(const char *c, int p) override { calls.push_back({"picture", c, p}); }
   void FillList(const char *c, const std::vector<const char *> &items, int sel) override {
     calls.push_back({"list", c, sel * 100 + int(items.size())});

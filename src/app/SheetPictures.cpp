@@ -1,0 +1,72 @@
+#include "app/SheetPictures.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Every drawing shares one frame: a 96 by 96 view, black strokes, the part grey.
+#define SHEET_SVG_OPEN "<svg xmlns='http://www.w3.org/2000/svg' width='96' height='96' viewBox='0 0 96 96'>"
+#define SHEET_SVG_PART "<rect x='8' y='40' width='80' height='48' fill='#d8d8d8' stroke='#404040'/>"
+// A drill above the part: shank and a pointed tip at (48, 36).
+#define SHEET_SVG_DRILL                                                                          \
+  "<path d='M42 4 L54 4 L54 28 L48 36 L42 28 Z' fill='#b0c4de' stroke='black'/>"
+#define SHEET_SVG_CLOSE "</svg>"
+
+struct Picture {
+  int number;
+  const char *svg;
+};
+
+const Picture kPictures[] = {
+    {SHEET_PICTURE_DEEP_DRILL,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_DRILL
+     // the hole and the pecks: down, back out to the top, down deeper
+     "<rect x='42' y='40' width='12' height='40' fill='white' stroke='black'/>"
+     "<path d='M66 40 L66 56 M72 40 L72 68 M78 40 L78 80' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M62 52 L66 56 L70 52 M68 64 L72 68 L76 64 M74 76 L78 80 L82 76' fill='none' stroke='#c00000'/>"
+     SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_BREAK_CHIP,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_DRILL
+     // the hole and short steps with small retracts
+     "<rect x='42' y='40' width='12' height='40' fill='white' stroke='black'/>"
+     "<path d='M70 40 L70 54 L74 50 L74 66 L78 62 L78 80' fill='none' stroke='#c00000' stroke-width='2'/>"
+     SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_COUNTERSINK,
+     SHEET_SVG_OPEN SHEET_SVG_PART
+     // a countersink tool and the cone it leaves, its diameter marked
+     "<path d='M42 4 L54 4 L54 22 L60 22 L48 36 L36 22 L42 22 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M30 40 L48 58 L66 40' fill='white' stroke='black'/>"
+     "<path d='M30 34 L66 34 M30 31 L30 37 M66 31 L66 37' stroke='#c00000' stroke-width='2'/>"
+     SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_STANDARD_DRILL,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_DRILL
+     // one feed straight to the depth
+     "<rect x='42' y='40' width='12' height='40' fill='white' stroke='black'/>"
+     "<path d='M72 40 L72 80' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M68 76 L72 80 L76 76' fill='none' stroke='#c00000' stroke-width='2'/>"
+     SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_PICK,
+     "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>"
+     // cross hairs on a point, and the arrow that picks it
+     "<circle cx='9' cy='9' r='5' fill='none' stroke='black'/>"
+     "<path d='M9 1 L9 17 M1 9 L17 9' stroke='black'/>"
+     "<path d='M12 12 L22 18 L17 19 L20 23 L18 24 L15 20 L12 23 Z' fill='#c00000' stroke='black'/>"
+     SHEET_SVG_CLOSE},
+};
+
+}  // namespace
+
+const char *SheetPictureSvg(int number) {
+  for (const Picture &p : kPictures) {
+    if (p.number == number) return p.svg;
+  }
+  return nullptr;
+}
+
+std::vector<int> SheetPictureNumbers() {
+  std::vector<int> numbers;
+  for (const Picture &p : kPictures) numbers.push_back(p.number);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
