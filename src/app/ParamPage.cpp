@@ -93,6 +93,12 @@ bool CParamPage::OnInitPage() {
         break;
       default: break;
     }
+    if (isEdit(f.kind) && f.checkOnFocusLoss) {
+      w->Bind(wxEVT_KILL_FOCUS, [this, name](wxFocusEvent &event) {
+        event.Skip();
+        onFocusLoss(name);
+      });
+    }
     if (f.spin == nullptr || !isEdit(f.kind)) continue;
     if (auto *spin = dynamic_cast<wxSpinButton *>(Control(f.spin))) {
       spin->SetRange(-kSpinRange, kSpinRange);
@@ -154,7 +160,18 @@ void CParamPage::onSpin(const std::string &control, bool up) {
   if (model_.Spin(control, up)) TransferDataToWindow();
 }
 
+void CParamPage::onFocusLoss(const std::string &control) {
+  auto *text = dynamic_cast<wxTextCtrl *>(Control(control));
+  if (text == nullptr || !model_.FocusLossChanges(control, text->GetValue().utf8_string())) return;
+  if (!TransferDataFromWindow()) return;
+  model_.ApplyBound(control);
+  TransferDataToWindow();
+  UpdateControls();
+}
+
 void CParamPage::onPick(const std::string &control) {
+  const PageField *field = model_.Field(control);
+  if (field != nullptr && field->exchangeBeforePick && !TransferDataFromWindow()) return;
   auto *sheet = dynamic_cast<CPickPropertySheet *>(wxGetTopLevelParent(this));
   if (sheet == nullptr) return;
   picks_.Begin(control, sheet->PickHost());

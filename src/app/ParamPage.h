@@ -58,6 +58,7 @@ public:
 private:
   void onSpin(const std::string &control, bool up);
   void onPick(const std::string &control);
+  void onFocusLoss(const std::string &control);
 
   ParamPageModel model_;
   std::map<std::string, wxWindow *> controls_;

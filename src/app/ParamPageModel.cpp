@@ -6,16 +6,33 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/NumberTextCheck.h"
 #include "core/numtext.h"
 
 const char *const kEnterNumberText = "Please enter a number.";
 const char *const kEnterIntegerText = "Please enter an integer.";
+const char *const kEnterNumberRangeText = "Please enter a number between %1 and %2.";
+const char *const kEnterIntegerRangeText = "Please enter an integer between %1 and %2.";
 
 namespace {
 
 // Steps of the unit systems: one millimetre, a tenth of an inch.
 constexpr double kUnitStepMm = 1.0;
 constexpr double kUnitStepInch = 0.1;
+
+// The message with %1 and %2 replaced by the texts as they are.
+std::string fillMessage(const char *message, const std::string &first, const std::string &second) {
+  std::string out;
+  for (const char *p = message; *p != '\0'; ++p) {
+    if (p[0] == '%' && (p[1] == '1' || p[1] == '2')) {
+      out += p[1] == '1' ? first : second;
+      ++p;
+    } else {
+      out.push_back(*p);
+    }
+  }
+  return out;
+}
 
 bool isEdit(FieldKind kind) {
   return kind == FieldKind::DoubleEdit || kind == FieldKind::FloatEdit || kind == FieldKind::IntEdit;
@@ -242,13 +259,47 @@ std::string ParamPageModel::ReadText(const std::string &control, const std::stri
   if (f->kind == FieldKind::IntEdit) {
     int v = 0;
     if (!numtextToInt(text.c_str(), &v)) return kEnterIntegerText;
+    if (f->hasRange && (v < f->rangeMin || v > f->rangeMax)) {
+      return fillMessage(kEnterIntegerRangeText, numtextString("%d", ParamToInt(f->rangeMin)),
+                         numtextString("%d", ParamToInt(f->rangeMax)));
+    }
     Set(f->member, v);
     return {};
   }
   double v = 0;
   if (!numtextToDouble(text.c_str(), &v) || !std::isfinite(v)) return kEnterNumberText;
+  if (f->hasRange && (v < f->rangeMin || v > f->rangeMax)) {
+    const bool single = f->kind == FieldKind::FloatEdit;
+    const auto shown = [single](double bound) {
+      return single ? numtextString("%.6g", bound) : numtextString("%.15g", bound);
+    };
+    return fillMessage(kEnterNumberRangeText, shown(f->rangeMin), shown(f->rangeMax));
+  }
   Set(f->member, v);
   return {};
+}
+
+bool ParamPageModel::FocusLossChanges(const std::string &control, const std::string &text) const {
+  const PageField *f = Field(control);
+  if (f == nullptr || f->member == nullptr || !isEdit(f->kind) || !f->checkOnFocusLoss) return false;
+  if (f->waitWhileTyping && !IsNumberTextComplete(text)) return false;
+  double v = 0;
+  if (!numtextToDouble(text.c_str(), &v) || !std::isfinite(v)) return false;
+  const Member &m = members_.at(f->member);
+  return rounded(m.type, v) != m.value;
+}
+
+void ParamPageModel::ApplyBound(const std::string &control) {
+  const PageField *f = Field(control);
+  if (f == nullptr || f->member == nullptr) return;
+  const Member &m = members_.at(f->member);
+  double step = StepOf(f->control);
+  step = rounded(m.type, step > 0 ? step : ParamUnitStep(unitMode_));
+  double v = m.value;
+  bound(*f, step, &v);
+  if (f->hasUpper && v > f->upper) v = f->upper;
+  Set(f->member, v);
+  if (hooks_.afterChange) hooks_.afterChange(*this);
 }
 
 void ParamPageModel::Click(const std::string &control) {

@@ -96,6 +96,12 @@ struct PageField {
   BoundKind bound = BoundKind::None;
   bool hasUpper = false;          // the up arrow stops at `upper`
   double upper = 0;
+  bool hasRange = false;          // the exchange refuses a number outside [rangeMin, rangeMax]
+  double rangeMin = 0;
+  double rangeMax = 0;
+  bool checkOnFocusLoss = false;  // leaving the edit takes a changed value, bound and all
+  bool waitWhileTyping = false;   // ... but not while the text is a number being typed
+  bool exchangeBeforePick = false;  // the pick button takes the typed texts first
   ModeRule enable{};                // the control (and its spin) is enabled while this holds
   std::vector<std::pair<int, int>> pictures{};  // Picture: member value -> picture number
   PickRule pick = PickRule::LevelZ;
@@ -138,6 +144,8 @@ enum : int { UNIT_MODE_INCH = 0, UNIT_MODE_MM = 1 };
 // Texts of the exchange.
 extern const char *const kEnterNumberText;   // "Please enter a number."
 extern const char *const kEnterIntegerText;  // "Please enter an integer."
+extern const char *const kEnterNumberRangeText;   // "Please enter a number between %1 and %2."
+extern const char *const kEnterIntegerRangeText;  // "Please enter an integer between %1 and %2."
 
 class ParamPageModel {
 public:
@@ -168,6 +176,13 @@ public:
   // Reads an edit's text into its member: "" when taken, else the message (the member keeps
   // its value). Non-edits take nothing.
   std::string ReadText(const std::string &control, const std::string &text);
+
+  // Focus left an edit that checks it: true when the text reads as a number other than the
+  // member (and, for a field that waits, is no longer being typed); the caller then takes the
+  // page's texts and calls ApplyBound.
+  bool FocusLossChanges(const std::string &control, const std::string &text) const;
+  // The field's bound on its member (as a step down applies it), then the change hook.
+  void ApplyBound(const std::string &control);
 
   // A click on a radio button, a check box, or a list selection; then the change hook.
   void Click(const std::string &control);

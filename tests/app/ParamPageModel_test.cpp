@@ -193,6 +193,70 @@ TEST(ParamPageModel, UnreadableTextKeepsTheMemberAndNamesTheKind) {
   }
 }
 
+TEST(ParamPageModel, RangeChecksFillTheirMessageWithTheBounds) {
+  const std::vector<PageField> fields = {
+      {.control = "angle", .kind = FieldKind::DoubleEdit, .member = "a", .initial = 7, .hasRange = true,
+       .rangeMin = 0, .rangeMax = 90},
+      {.control = "ratio", .kind = FieldKind::FloatEdit, .member = "r", .initial = 7, .hasRange = true,
+       .rangeMin = 0.5, .rangeMax = 1.25},
+      {.control = "count", .kind = FieldKind::IntEdit, .member = "n", .initial = 7, .hasRange = true, .rangeMin = 1,
+       .rangeMax = 10},
+  };
+  struct Case {
+    const char *control;
+    const char *text;
+    const char *message;
+    double member;
+  };
+  const Case cases[] = {
+      {"angle", "45", "", 45},
+      {"angle", "90", "", 90},
+      {"angle", "90.0001", "Please enter a number between 0 and 90.", 7},
+      {"angle", "-1", "Please enter a number between 0 and 90.", 7},
+      {"angle", "x", kEnterNumberText, 7},
+      {"ratio", "2", "Please enter a number between 0.5 and 1.25.", 7},
+      {"count", "11", "Please enter an integer between 1 and 10.", 7},
+      {"count", "1", "", 1},
+      {"count", "1.5", kEnterIntegerText, 7},
+  };
+  for (const Case &c : cases) {
+    ParamPageModel m(fields);
+    EXPECT_EQ(m.ReadText(c.control, c.text), c.message) << c.control << ' ' << c.text;
+    EXPECT_EQ(m.Get(m.Field(c.control)->member), c.member) << c.control << ' ' << c.text;
+  }
+}
+
+TEST(ParamPageModel, LeavingACheckedEditTakesAChangedValueWithItsBound) {
+  const std::vector<PageField> fields = {
+      {.control = "depth", .kind = FieldKind::DoubleEdit, .member = "depth", .initial = 2, .step = StepKind::Fixed,
+       .stepValue = 0.1, .bound = BoundKind::PositiveStepFloor, .checkOnFocusLoss = true, .waitWhileTyping = true},
+      {.control = "angle", .kind = FieldKind::DoubleEdit, .member = "angle", .initial = 2,
+       .bound = BoundKind::NotNegative, .hasUpper = true, .upper = 90, .checkOnFocusLoss = true},
+      {.control = "plain", .kind = FieldKind::DoubleEdit, .member = "plain", .initial = 2},
+  };
+  struct Case {
+    const char *control;
+    const char *text;
+    bool changes;
+    double bounded;   // the member after the texts were taken and the bound applied
+  };
+  const Case cases[] = {
+      {"depth", "2", false, 2},     {"depth", "2.0", false, 2},   {"depth", "3", true, 3},
+      {"depth", "-0", false, 2},    {"depth", "-", false, 2},     {"depth", ".", false, 2},
+      {"depth", "-5", true, 0.1},   {"depth", "abc", false, 2},   {"angle", "-0", true, 0},
+      {"angle", "-3", true, 0},     {"angle", "120", true, 90},   {"plain", "5", false, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " " + c.text);
+    ParamPageModel m(fields);
+    EXPECT_EQ(m.FocusLossChanges(c.control, c.text), c.changes);
+    if (!c.changes) continue;
+    ASSERT_EQ(m.ReadText(c.control, c.text), "");
+    m.ApplyBound(c.control);
+    EXPECT_EQ(m.Get(m.Field(c.control)->member), c.bounded);
+  }
+}
+
 // Two records: fields of every conversion, a field loaded from one place and stored to another.
 std::vector<PageField> conversionTable() {
   return {
