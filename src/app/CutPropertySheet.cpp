@@ -11,6 +11,7 @@
 #include "app/KeltApp.h"
 #include "app/MainFrame.h"
 #include "app/SheetPageEvents.h"
+#include "core/status.h"
 #include "host/host.h"
 #include "model/CViewInteractor.h"
 
@@ -302,21 +303,25 @@ CCutPropertySheetModeless::~CCutPropertySheetModeless() {
   if (list_ != nullptr) list_->Remove(this);
 }
 
-bool CCutPropertySheetModeless::Create() {
-  if (Flow().Start() != 0) {
+bool CCutPropertySheetModeless::Create() { return open(true) == 0; }
+
+int CCutPropertySheetModeless::Open() { return open(false); }
+
+int CCutPropertySheetModeless::open(bool report) {
+  if (const int status = Flow().Start(nullptr, report); status != 0) {
     wxTheApp->ScheduleForDestruction(this);
-    return false;
+    return status;
   }
   AddPages();
   if (!BuildWindow()) {
     wxTheApp->ScheduleForDestruction(this);
-    return false;
+    return ST_BAD_ARGS;
   }
   InitSheet(true);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { OnSheetButton(wxID_CANCEL); });
   Show();
   Flow().Shown();
-  return true;
+  return 0;
 }
 
 void CCutPropertySheetModeless::SetList(ModelessSheetList *list) { list_ = list; }

@@ -155,8 +155,11 @@ public:
   ~CCutPropertySheetModeless() override;
 
   // Copies the request (a failed copy shows -7 once and opens nothing), adds the pages
-  // (AddPages, called here and nowhere else), opens.
+  // (AddPages, called here and nowhere else), opens. On false the sheet deletes itself.
   bool Create() override;
+  // Create for a caller that shows the status itself: 0, or -7 (copy) or -2 (window), and the
+  // sheet deletes itself.
+  int Open();
   // Closes without storing or posting (the manager withdrew its request).
   void Withdraw();
   MopRequest *Request() const { return Flow().Request(); }
@@ -176,6 +179,7 @@ private:
   void ActivePageOK() override;
   void ActivePageCancel() override;
   void CloseWindow() override { CloseSheet(); }
+  int open(bool report);
 
   ModelessSheetList *list_ = nullptr;
 };

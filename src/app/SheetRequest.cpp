@@ -77,10 +77,10 @@ SheetFlow::SheetFlow(SheetFrame *frame, MopRequest *request, bool topLevel)
 
 SheetFlow::~SheetFlow() { SheetRequestFree(&copy_); }
 
-int SheetFlow::Start(SheetAllocator allocate) {
+int SheetFlow::Start(SheetAllocator allocate, bool report) {
   SheetRequestFree(&copy_);
   const int status = SheetRequestCopy(request_, &copy_, allocate);
-  if (status != 0 && frame_ != nullptr) frame_->ShowErrorCode(status);
+  if (status != 0 && report && frame_ != nullptr) frame_->ShowErrorCode(status);
   return status;
 }
 

@@ -58,8 +58,9 @@ public:
   SheetFlow(const SheetFlow &) = delete;
   SheetFlow &operator=(const SheetFlow &) = delete;
 
-  // Makes the private copy: 0, or -7 shown once through the frame (no sheet may open then).
-  int Start(SheetAllocator allocate = nullptr);
+  // Makes the private copy: 0, or -7 (no sheet may open then), shown through the frame when
+  // `report` is set (a caller that shows the status itself passes false).
+  int Start(SheetAllocator allocate = nullptr, bool report = true);
   MopRequest *Request() const { return request_; }
   MopRequest *RequestCopy() const { return copy_; }
 

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/ParamPage.h"
 #include "app/SheetPictures.h"
+#include "app/SheetService.h"
 #include "app_gui/wx_session.h"
 #include "host/host.h"
 #include "model/CViewInteractor.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <wx/bmpbndl.h>
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -321,13 +323,14 @@ TEST_F(OperationSheets, SaveStoresTheShownPagesAndPostsSaveOnce) {
   sheet->SetActivePage(1);
   auto *skim = dynamic_cast<wxRadioButton *>(sheet->engage->Control("skim"));
   ASSERT_NE(skim, nullptr);
+  edit(sheet->engage, "approach")->ChangeValue("0.123456789");
   EXPECT_FALSE(sheet->engage->Control("skimDistance")->IsEnabled());
   skim->SetValue(true);
   wxCommandEvent click(wxEVT_RADIOBUTTON, skim->GetId());
   click.SetEventObject(skim);
   skim->ProcessWindowEvent(click);
   EXPECT_TRUE(sheet->engage->Control("skimDistance")->IsEnabled());
-  edit(sheet->engage, "approach")->ChangeValue("0.123456789");
+  EXPECT_EQ(edit(sheet->engage, "approach")->GetValue(), "0.123456789") << "a radio keeps the typed texts";
   press(sheet, SHEET_ID_SAVE);
   settle();
   ASSERT_EQ(frame->posted.size(), 1u);
@@ -387,6 +390,56 @@ TEST_F(OperationSheets, AManagerWithdrawsItsOpenSheets) {
   EXPECT_EQ(list.Count(), 0u);
   EXPECT_TRUE(frame->posted.empty());
   EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(OperationSheets, TheCloseBoxIsCancel) {
+  SampleSheet *sheet = open();
+  edit(sheet->cut, "depth")->ChangeValue("9");
+  sheet->Close();
+  settle();
+  EXPECT_TRUE(frame->posted.empty());
+  EXPECT_EQ(cycle.depth, 5);
+  EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(OperationSheets, TheManagersOpenAndWithdrawSheetsByCommand) {
+  AppMopSheets sheets;
+  SampleSheet *made = nullptr;
+  sheets.Register(32954, [&](const char *, MopRequest *r) { return made = new SampleSheet(r, 0); });
+  MopRequest other{};
+  other.commandId = 32955;
+  EXPECT_EQ(sheets.OpenModeless("Tapping", &other), -2) << "no sheet for the command";
+  EXPECT_EQ(sheets.OpenModeless("Drilling", nullptr), -2);
+  ASSERT_EQ(sheets.OpenModeless("Drilling", &request), 0);
+  settle();
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsShown());
+  EXPECT_EQ(sheets.Sheets().Count(), 1u);
+  sheets.CloseModeless(&other);
+  EXPECT_EQ(sheets.Sheets().Count(), 1u);
+  sheets.CloseModeless(&request);
+  settle();
+  EXPECT_EQ(sheets.Sheets().Count(), 0u);
+  EXPECT_TRUE(frame->posted.empty());
+  EXPECT_TRUE(frame->IsEnabled());
+}
+
+TEST_F(OperationSheets, ShowingAPageMarksThePagesModified) {
+  CCutPropertySheet sheet("Modal");
+  sheet.AddPage(new CParamPage("SampleCutPage", "Cut Parameters", cutTable()));
+  sheet.AddPage(new CParamPage("SampleEngagePage", "Engage/Retract", engageTable()));
+  bool before = true;
+  bool after = false;
+  wxTheApp->CallAfter([&] {
+    before = sheet.Button(SHEET_ID_SAVE)->IsEnabled();
+    sheet.GetBookCtrl()->SetSelection(1);
+    after = sheet.Button(SHEET_ID_SAVE)->IsEnabled();
+    EXPECT_TRUE(sheet.WasShown(sheet.GetPage(1)));
+    press(&sheet, wxID_CANCEL);
+  });
+  EXPECT_EQ(sheet.DoModal(), SHEET_CANCEL);
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
 }
 
 TEST_F(OperationSheets, TheModalSheetEndsWithItsButtons) {

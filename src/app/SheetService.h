@@ -1,0 +1,29 @@
+#pragma once
+// The operation managers' sheets in the program: a modeless sheet is made by the factory that
+// its command registered, opened, and kept in one list so that a manager can withdraw the sheet
+// of a request it is about to free. The managers see only MopSheets.
+
+#include <functional>
+#include <map>
+
+#include "app/CutPropertySheet.h"
+#include "managers/MopServices.h"
+
+class AppMopSheets : public MopSheets {
+public:
+  // Makes (with new, not yet opened) the sheet of a command for a request.
+  using Factory = std::function<CCutPropertySheetModeless *(const char *caption, MopRequest *request)>;
+
+  // The sheet of a command; a later registration replaces an earlier one.
+  void Register(int commandId, Factory factory) { factories_[commandId] = std::move(factory); }
+  // 0 when the sheet is open; -2 without a request or a sheet for its command, -7 when its
+  // copy of the request could not be made. The caller shows a failure.
+  int OpenModeless(const char *caption, MopRequest *request) override;
+  // Withdraws the open sheets of the request: nothing stored, nothing posted.
+  void CloseModeless(MopRequest *request) override { sheets_.Withdraw(request); }
+  const ModelessSheetList &Sheets() const { return sheets_; }
+
+private:
+  std::map<int, Factory> factories_;
+  ModelessSheetList sheets_;
+};
