@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,9 +68,13 @@ void loadSampleTemplates() {
       return false;
     }
     file.Close();
+    // The resource may be read again while the tests run: the file goes when the process ends.
+    static const struct Removal {
+      std::string path;
+      ~Removal() { std::remove(path.c_str()); }
+    } removal{path.utf8_string()};
     wxXmlResource::Get()->InitAllHandlers();
-    const bool ok = wxXmlResource::Get()->LoadFile(wxFileName(path));
-    return ok;
+    return wxXmlResource::Get()->LoadFile(wxFileName(path));
   }();
   ASSERT_TRUE(loaded);
 }
