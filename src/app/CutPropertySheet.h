@@ -107,7 +107,7 @@ public:
   ~CPickPropertySheet() override;
 
   // Makes and shows the window (a sheet with no parent disables the main window); false when
-  // it cannot open, and the caller deletes the sheet then.
+  // it cannot open, and the sheet then deletes itself (do not use it further).
   virtual bool Create();
   // Ends the sheet: the main window comes back, then the window goes (deleted when idle).
   void CloseSheet();
@@ -157,8 +157,8 @@ public:
   // Copies the request (a failed copy shows -7 once and opens nothing), adds the pages
   // (AddPages, called here and nowhere else), opens. On false the sheet deletes itself.
   bool Create() override;
-  // Create for a caller that shows the status itself: 0, or -7 (copy) or -2 (window), and the
-  // sheet deletes itself.
+  // Create for a caller that shows the status itself: 0, or -7 (copy) or -2 (window), and on
+  // a failure the sheet deletes itself.
   int Open();
   // Closes without storing or posting (the manager withdrew its request).
   void Withdraw();
