@@ -118,8 +118,22 @@ CMopsView::CMopsView(CKeltDoc *doc, wxWindow *parent)
       return placed;
     };
   }
+  // The frame's routing offers commands to the page whose tree has the focus.
+  Bind(wxEVT_MENU, &CMopsView::OnViewCommand, this);
   model_->RebuildTree();
   Sync();
+}
+
+void CMopsView::OnViewCommand(wxCommandEvent &event) {
+  if (HasTreeFocus()) {
+    for (int id : {MOPS_CMD_CUT, MOPS_CMD_COPY, MOPS_CMD_PASTE, MOPS_CMD_DELETE, MOPS_CMD_COPY_OPERATION,
+                   MOPS_CMD_PASTE_OPERATION, MOPS_CMD_EDIT, MOPS_CMD_RENAME})
+      if (event.GetId() == WxCommandId(id)) {
+        RunCommand(id);
+        return;
+      }
+  }
+  event.Skip();
 }
 
 CMopsView::~CMopsView() {

@@ -39,6 +39,7 @@ private:
   void OnRightDown(wxMouseEvent &event);
   bool OnTreeKey(int code) override;
   void OnMenu(wxCommandEvent &event);
+  void OnViewCommand(wxCommandEvent &event);
 
   CKeltDoc *doc_;
   std::unique_ptr<Host> host_;
