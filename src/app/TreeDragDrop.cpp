@@ -370,6 +370,17 @@ bool TreeDragDropModel::Key(TreeKey key, bool shift) {
   return true;
 }
 
+void TreeDragDropModel::Collapse(int item) {
+  if (!Exists(item)) return;
+  Expand(item, false);
+  for (int h = NextInOrder(item); h != TREE_NO_ITEM; h = NextInOrder(h)) {
+    int p = Parent(h);
+    while (p != TREE_NO_ITEM && p != item) p = Parent(p);
+    if (p != item) break;
+    SetSelected(h, false);
+  }
+}
+
 bool TreeDragDropModel::CanBeginDrag(int item) const {
   return GetSelectedCount() == 1 && GetItemDepth(item) == 1;
 }

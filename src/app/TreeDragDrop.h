@@ -99,6 +99,8 @@ public:
   int MouseMove(int x, int y, int dragW, int dragH);
   void LeftUp(bool shift, bool ctrl);
   void ApplyClick(int item, bool shift, bool ctrl);
+  // The item collapses: every selected item below it loses its selected bit.
+  void Collapse(int item);
   // Up/Down; false when the key was dropped (no next item).
   bool Key(TreeKey key, bool shift);
   bool PendingSelect() const { return pendingSelect_; }

@@ -133,6 +133,19 @@ TEST(TreeDragDrop, CountsOnlyVisibleItemsAndEditsTheCaretLabel) {
   EXPECT_FALSE(t.PendingSelect());
 }
 
+TEST(TreeDragDrop, CollapsingDeselectsOnlyTheItemsBelow) {
+  Fixture t;
+  t.Expand(t.h["a2"]);
+  t.Run({"click a1", "ctrl x", "ctrl y", "ctrl a3"});
+  t.Collapse(t.h["a2"]);
+  EXPECT_EQ(t.Selected(), "a1 a3");
+  t.Expand(t.h["a2"]);
+  EXPECT_EQ(t.Selected(), "a1 a3");
+  t.Collapse(t.h["A"]);
+  t.Expand(t.h["A"]);
+  EXPECT_EQ(t.Selected(), "");
+}
+
 TEST(TreeDragDrop, NotifiesOnceAClickIsComplete) {
   Fixture t;
   std::vector<std::pair<std::string, std::string>> seen;
