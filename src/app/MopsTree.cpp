@@ -530,7 +530,7 @@ bool MopsTreeModel::EndLabelEdit(const std::string &text) {
     host_->Beep();
     return false;
   }
-  StoreName(op, text.substr(0, kMopsLabelLimit));
+  StoreName(op, text);   // the edit field holds at most kMopsLabelLimit characters
   if (op->cls) {
     clsUpdateTool(op->name, nullptr, op->cls);
     auto it = toolTexts_.find(op);

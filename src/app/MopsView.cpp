@@ -182,26 +182,22 @@ bool CMopsView::RunCommand(int id) {
 
 void CMopsView::OnEditLabelRequested(int handle) {
   const wxTreeItemId id = ItemOf(handle);
-  if (id.IsOk() && Tree()) Tree()->EditLabel(id);
+  if (!id.IsOk() || !Tree()) return;
+  // The edit field exists once the begin notification let it be made.
+  if (wxTextCtrl *edit = Tree()->EditLabel(id)) edit->SetMaxLength(kMopsLabelLimit);
 }
 
 void CMopsView::OnBeginLabelEdit(wxTreeEvent &event) {
-  if (!model_->BeginLabelEdit(HandleOf(event.GetItem()))) {
-    event.Veto();
-    return;
-  }
-  if (wxTextCtrl *edit = Tree()->GetEditControl()) edit->SetMaxLength(kMopsLabelLimit);
+  if (!model_->BeginLabelEdit(HandleOf(event.GetItem()))) event.Veto();
 }
 
 void CMopsView::OnEndLabelEdit(wxTreeEvent &event) {
-  const std::string text = event.IsEditCancelled() ? model_->Label(HandleOf(event.GetItem()))
-                                                   : std::string(event.GetLabel().utf8_str());
-  const bool accepted = model_->EndLabelEdit(text.substr(0, kMopsLabelLimit));
+  // Ended either way, the field's text is taken (cancelled: the unchanged name, which is taken).
+  const wxString text =
+      event.IsEditCancelled() ? wxString::FromUTF8(model_->Label(HandleOf(event.GetItem()))) : event.GetLabel();
+  model_->EndLabelEdit(std::string(text.Left(kMopsLabelLimit).utf8_str()));
   event.Veto();   // the model's label is shown by the refill
-  CallAfter([this, accepted] {
-    (void)accepted;
-    Sync();
-  });
+  CallAfter([this] { Sync(); });
 }
 
 void CMopsView::OnExpanding(wxTreeEvent &event) {

@@ -9,6 +9,7 @@
 
 #include <wx/frame.h>
 #include <wx/notebook.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include "app/BrowserBar.h"
@@ -135,6 +136,34 @@ TEST_F(BrowserWindow, DraggingAnOperationBehindAnotherReordersTheList) {
   EXPECT_EQ(List(), "Set MCS B C A");
   EXPECT_EQ(TreeLabels(), "Set MCS B C A");
   EXPECT_FALSE(bar->OperationsView()->Tree()->HasCapture());
+}
+
+TEST_F(BrowserWindow, RenameThroughTheLabelEditor) {
+  Mop *a = AddOperation("A");
+  AddOperation("B");
+  bar->SelectPage(BROWSER_PAGE_OPERATIONS);
+  Rebuild();
+  CMopsView *view = bar->OperationsView();
+  const wxPoint icon = LabelCentre(a) - wxSize(LabelWidth(a) / 2 + 8, 0);
+  struct Case {
+    const char *text;
+    const char *name;
+  };
+  const Case cases[] = {{"B", "A"}, {"Finishing", "Finishing"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    Mouse(wxEVT_LEFT_DOWN, icon, true);
+    Mouse(wxEVT_LEFT_UP, icon, false);
+    ASSERT_TRUE(view->RunCommand(MOPS_CMD_RENAME));
+    wxTextCtrl *edit = view->Tree()->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    edit->SetValue(c.text);
+    view->Tree()->EndEditLabel(view->ItemOf(view->Operations().ItemOfOperation(a)), false);
+    pump();
+    EXPECT_STREQ(a->name, c.name);
+    EXPECT_FALSE(view->Operations().Updating());
+    EXPECT_EQ(TreeLabels(), std::string("Set MCS ") + c.name + " B");
+  }
 }
 
 TEST_F(BrowserWindow, TheStockPageRestoresLayersGridAndToolpaths) {
