@@ -55,6 +55,7 @@ CBrowserBar::CBrowserBar(wxWindow *parent, CKeltDoc *doc)
       auto *panel = new wxPanel(tabs_);
       auto *view = new CMopsView(doc, panel);
       view->showStockPage = [this] { SelectPage(BROWSER_PAGE_STOCK); };
+      view->showOperationsPage = [this] { SelectPage(BROWSER_PAGE_OPERATIONS); };
       mops_ = view;
       auto *inner = new wxBoxSizer(wxVERTICAL);
       inner->Add(view->Tree(), 1, wxEXPAND);

@@ -115,6 +115,7 @@ CMopsView::CMopsView(CKeltDoc *doc, wxWindow *parent)
     ops->insertOperation = [this](Mop *op) {
       const bool placed = model_->AddOperationItem(op) != TREE_NO_ITEM;
       if (placed) Sync();
+      if (placed && showOperationsPage) showOperationsPage();
       return placed;
     };
   }
@@ -160,6 +161,8 @@ void CMopsView::OnUpdate(wxView *sender, wxObject *hint) {
   if (!h || !Tree()) return;
   model_->OnUpdate(h->Hint(), h->Data(), sender == this);
   Sync();
+  if ((h->Hint() == MOPS_HINT_OPERATION_ADDED || h->Hint() == MOPS_HINT_OPERATION_CHANGED) && showOperationsPage)
+    showOperationsPage();
 }
 
 bool CMopsView::RunCommand(int id) {

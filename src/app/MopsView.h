@@ -24,8 +24,10 @@ public:
   // Runs a tree command (cut, copy, paste, delete, edit, rename, information); false when the id
   // is not one of them.
   bool RunCommand(int id);
-  // The browser bar's page switch for the stock input.
+  // The browser bar's page switches: the stock input, and a new or changed operation (hints 25
+  // and 58 bring the operations page to the front).
   std::function<void()> showStockPage;
+  std::function<void()> showOperationsPage;
 
 private:
   class Host;

@@ -216,10 +216,17 @@ TEST_F(BrowserWindow, AnAnnouncedOperationGoesBehindTheSelectedOne) {
   ASSERT_EQ(mopCreateMill(MOP_PARALLEL_FINISHING, "N", nullptr, man->DefaultCut(MOP_PARALLEL_FINISHING, 0),
                           man->DefaultEngRet(MOP_PARALLEL_FINISHING, 0), &clearance, &feeds, nullptr, nullptr, &n),
             0);
+  bar->SelectPage(BROWSER_PAGE_TOOLS);
   doc->OperationDocument()->UpdateAllViews(MOP_HINT_OPERATION_ADDED, n);
   pump();
   EXPECT_EQ(List(), "Set MCS A B N C");
   EXPECT_EQ(TreeLabels(), "Set MCS A B N C");
+  EXPECT_TRUE(bar->IsOperationsPage());   // a new operation brings the operations page to the front
+  // A changed operation does the same.
+  bar->SelectPage(BROWSER_PAGE_SETUP);
+  ViewHint changed(MOP_HINT_OPERATION_CHANGED, n);
+  doc->UpdateAllViews(nullptr, &changed);
+  EXPECT_TRUE(bar->IsOperationsPage());
 }
 
 }  // namespace
