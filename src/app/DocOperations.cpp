@@ -12,7 +12,7 @@ int DocOperations::UnitMode() { return doc_->Settings().modelUnits == 1 ? 1 : 0;
 void DocOperations::UpdateAllViews(int hint, void *payload) {
   if (hint == MOP_HINT_OPERATION_ADDED && manager_ && payload) {
     auto *op = static_cast<Mop *>(payload);
-    if (!manager_->ContainsOperation(op)) manager_->AddOperation(op);
+    if (!manager_->ContainsOperation(op) && !(insertOperation && insertOperation(op))) manager_->AddOperation(op);
   }
   doc_->Modify(true);
 }

@@ -138,6 +138,7 @@ bool CKeltApp::OnInit() {
     // The interactive commands run in the frame's interactor slot and talk through its command bar.
     keltDoc->Context()->frame = &frame_->Interactors();
     keltDoc->Context()->bar = frame_->CommandBarPanel();
+    frame_->CreateBrowserBar(keltDoc);
   }
   if (start == STARTUP_OPEN && keltDoc) keltDoc->OnOpenDocument(wxString::FromUTF8(path));
   if ((start == STARTUP_NEW || start == STARTUP_OPEN) && keltDoc && !keltDoc->Settings().toolLibrary.empty()) {

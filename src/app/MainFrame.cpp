@@ -1,5 +1,8 @@
 #include "app/MainFrame.h"
 
+#include "app/BrowserBar.h"
+#include "app/MopsView.h"
+
 #include "app/AppServices.h"
 #include "app/CommandBar.h"
 #include "app/Automation.h"
@@ -212,6 +215,9 @@ bool CMainFrame::TryBefore(wxEvent &event) {
     const int command = CommandIdOfWx(event.GetId());
     if (!update && filter_.PickingSwallows(picking_, command)) return true;
     if (filter_.BusySwallows(command, update)) return true;
+    // The browser page whose tree has the keyboard focus comes first.
+    if (browserBar_)
+      if (wxView *page = browserBar_->GetActivePageView(); page && page->ProcessEventLocally(event)) return true;
   }
   // Then the framework's order: the active view, its document (and the frame's own handlers).
   return wxDocParentFrame::TryBefore(event);
@@ -389,4 +395,23 @@ int CMainFrame::GetSnapMode() const {
 int CMainFrame::GetOsnapMode() const {
   const CMainStatusBar *bar = StatusBar();
   return bar ? bar->GetOsnapMode() : 0;
+}
+
+CBrowserBar *CMainFrame::CreateBrowserBar(CKeltDoc *doc) {
+  if (browserBar_ || !doc) return browserBar_;
+  browserBar_ = new CBrowserBar(this, doc);
+  aui_.AddPane(browserBar_, wxAuiPaneInfo()
+                                .Name("BrowserBar")
+                                .Caption("Browser")
+                                .Left()
+                                .BestSize(wxSize(260, 420))
+                                .MinSize(wxSize(160, 200))
+                                .CloseButton(true)
+                                .Floatable(true));
+  aui_.Update();
+  return browserBar_;
+}
+
+void CMainFrame::ForgetSavedLayerFlags() {
+  if (browserBar_) browserBar_->ForgetLayerFlags();
 }

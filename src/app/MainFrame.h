@@ -21,6 +21,7 @@ struct AccelDef;
 class CKeltDoc;
 class CMainStatusBar;
 class CCommandBar;
+class CBrowserBar;
 struct MopRequest;
 
 // The modeless sheets' private requests (generate, save), queued to the frame.
@@ -78,6 +79,10 @@ public:
   // The view's window fills the frame between the docked bars.
   void SetViewWindow(wxWindow *window);
   wxAuiManager &Docking() { return aui_; }
+  // The browser bar over the document, docked at the left; null until made.
+  CBrowserBar *CreateBrowserBar(CKeltDoc *doc);
+  CBrowserBar *BrowserBar() const { return browserBar_; }
+  void ForgetSavedLayerFlags();
 
 protected:
   bool TryBefore(wxEvent &event) override;
@@ -107,4 +112,5 @@ private:
   wxAuiManager aui_;
   CCommandBar *commandBar_ = nullptr;
   CInteractorSlot interactors_;
+  CBrowserBar *browserBar_ = nullptr;
 };

@@ -70,6 +70,8 @@ public:
   CCommandHistory *History() const { return history_.get(); }
   // The operation manager: the operation list, the default blocks and the operation commands.
   CMopMan *OperationManager() const { return mopMan_.get(); }
+  // The document side the manager reaches (active operation, selection, hint 25's insertion).
+  DocOperations *OperationDocument() const { return mopDocument_.get(); }
   CommandContext *Context() { return &context_; }
   CEditCmdTarget *EditTarget() const { return editTarget_.get(); }
   // The factories of the interactive commands the command targets start by id.

@@ -1,0 +1,112 @@
+#include "app/BrowserBar.h"
+
+#include <cstdlib>
+
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/toolbar.h>
+
+#include "app/CommandRouting.h"
+#include "app/KeltView.h"
+#include "app/MopsView.h"
+#include "app/keltDoc1.h"
+
+namespace {
+
+constexpr int kTabControlId = 0x3020;
+constexpr int kPageToolBarId = 59392;
+
+const char *ButtonLabel(int id) {
+  switch (id) {
+    case 32817: return "Create/Load Stock";
+    case 33336: return "CAM Preferences";
+    case 33334: return "CAM Utilities";
+    case 33328: return "Create Turn/Drill Tool";
+    case 32986: return "Machining Methods";
+    default: return "";
+  }
+}
+
+BrowserBarState::Hooks HooksOf(CKeltDoc *doc) {
+  BrowserBarState::Hooks hooks;
+  hooks.updateAllViews = [doc](int hint) {
+    ViewHint h(hint, nullptr);
+    doc->UpdateAllViews(nullptr, &h);
+  };
+  return hooks;
+}
+
+}  // namespace
+
+CBrowserBar::CBrowserBar(wxWindow *parent, CKeltDoc *doc)
+    : wxPanel(parent, wxID_ANY), doc_(doc), state_(doc->Layers(), &doc->Settings(), HooksOf(doc)) {
+  auto *sizer = new wxBoxSizer(wxVERTICAL);
+  toolBar_ = new wxToolBar(this, WxCommandId(kPageToolBarId), wxDefaultPosition, wxDefaultSize,
+                           wxTB_FLAT | wxTB_HORIZONTAL | wxTB_TEXT);
+  sizer->Add(toolBar_, 0, wxEXPAND);
+  const bool bottom = browserTabsAtBottom(std::getenv("QUORV_TABSATBOTTOM"));
+  tabs_ = new wxNotebook(this, kTabControlId, wxDefaultPosition, wxDefaultSize, bottom ? wxNB_BOTTOM : wxNB_TOP);
+  sizer->Add(tabs_, 1, wxEXPAND);
+  SetSizer(sizer);
+  for (int i = 0; i < BROWSER_PAGE_COUNT; ++i) {
+    const BrowserPageInfo &info = browserPageInfo(i);
+    wxWindow *page = nullptr;
+    if (i == BROWSER_PAGE_OPERATIONS) {
+      auto *panel = new wxPanel(tabs_);
+      auto *view = new CMopsView(doc, panel);
+      view->showStockPage = [this] { SelectPage(BROWSER_PAGE_STOCK); };
+      view->showOperationsPage = [this] { SelectPage(BROWSER_PAGE_OPERATIONS); };
+      mops_ = view;
+      auto *inner = new wxBoxSizer(wxVERTICAL);
+      inner->Add(view->Tree(), 1, wxEXPAND);
+      panel->SetSizer(inner);
+      page = panel;
+    } else {
+      // The geometry, tools and stock trees come with their own pages.
+      page = new wxPanel(tabs_);
+    }
+    tabs_->AddPage(page, wxString::FromUTF8(info.label), i == 0);
+  }
+  tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CBrowserBar::OnTabChanged, this);
+  OnPageChanged();
+}
+
+CBrowserBar::~CBrowserBar() {
+  tabs_->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CBrowserBar::OnTabChanged, this);
+  delete mops_.get();
+}
+
+int CBrowserBar::CurrentTab() const { return tabs_ ? tabs_->GetSelection() : -1; }
+
+void CBrowserBar::SelectPage(int index) {
+  if (index == CurrentTab()) return;
+  tabs_->ChangeSelection(static_cast<size_t>(index));
+  OnPageChanged();
+}
+
+void CBrowserBar::OnTabChanged(wxBookCtrlEvent &event) {
+  event.Skip();
+  OnPageChanged();
+}
+
+void CBrowserBar::OnPageChanged() { LoadToolBar(state_.OnPageChanged(CurrentTab())); }
+
+void CBrowserBar::LoadToolBar(int id) {
+  toolBarId_ = id;
+  toolBar_->ClearTools();
+  const int page = CurrentTab();
+  if (page >= 0 && page < BROWSER_PAGE_COUNT) {
+    for (const auto &button : browserPageInfo(page).dropDowns) {
+      if (button[0] == 0) break;
+      toolBar_->AddTool(WxCommandId(button[0]), wxString::FromUTF8(ButtonLabel(button[0])), wxBitmap(16, 16),
+                        wxString::FromUTF8(ButtonLabel(button[0])), wxITEM_DROPDOWN);
+    }
+  }
+  toolBar_->Realize();
+  Layout();
+}
+
+CMopsView *CBrowserBar::GetActivePageView() const {
+  CMopsView *view = mops_.get();
+  return (IsOperationsPage() && view && view->HasTreeFocus()) ? view : nullptr;
+}
