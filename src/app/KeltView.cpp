@@ -16,9 +16,11 @@
 #include "machining/cls_display.h"
 #include "machining/mop.h"
 #include "model/CCsys.h"
+#include "model/CEditCmdTarget.h"
 #include "model/CPlaneMan.h"
 #include "model/CViewInteractor.h"
 #include "model/MDataBase.h"
+#include "simulation/MWInterface.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -164,6 +166,11 @@ ViewCanvas *CKeltView::CreateCanvas(wxWindow *parent) {
   canvas_ = new ViewCanvas(parent, this);
   const wxSize size = canvas_->GetClientSize() * canvas_->GetContentScaleFactor();
   m_viewPort.Init(VIEWPORT_TOP, size.x, size.y);
+  // The kit knows the window as a view of its own, current and of the window's size.
+  if (MWInterfaceKitStarted() && MWInterfaceRegisterView(canvas_) == 0) {
+    MWInterfaceApplyView(canvas_);
+    MWInterfaceResizeDriver(size.x, size.y);
+  }
   displaySetViewPort(&m_viewPort);
   if (CKeltDoc *doc = Doc(); doc && doc->DataBase()) doc->DataBase()->GetDisplay()->SetView(this);
   return canvas_;
@@ -317,6 +324,8 @@ void CKeltView::ApplyViewState(const CViewPort &viewPort) {
 void CKeltView::OnCanvasSize(int width, int height) {
   if (width <= 0 || height <= 0) return;
   m_viewPort.Resize(width, height);
+  // The kit's driver and its view of this window follow the size.
+  if (canvas_ && MWInterfaceKitStarted()) MWInterfaceResizeDriver(width, height);
 }
 
 double CKeltView::PixelLength(int n) const {
@@ -419,7 +428,7 @@ void CKeltView::Update(int hint, void *data, wxView *sender) {
 }
 
 void CKeltView::KeyHint(int hint, int key) {
-  constexpr int kEnter = 13, kShift = 16, kCtrl = 17, kEscape = 27;
+  constexpr int kEnter = 13, kShift = 16, kCtrl = 17, kEscape = 27, kDelete = 46;
   if (hint == 1003) {
     // The command bar's wheel: about the cursor when it is over the view, else the centre.
     int x = m_viewPort.width / 2, y = m_viewPort.height / 2;
@@ -439,6 +448,16 @@ void CKeltView::KeyHint(int hint, int key) {
   if (!down) return;
   if (key == kEnter) OnEnterKey();
   if (key == kEscape) EndInteraction();
+  if (key == kDelete) OnDeleteKey();
+}
+
+void CKeltView::OnDeleteKey() {
+  // Only while objects are being picked for selection.
+  CInteractorSlot *slot = CInteractorSlot::Current();
+  CKeltDoc *doc = Doc();
+  if (slot && slot->GetActive() && slot->GetActive()->GetKind() == INTERACTOR_SELECTION_PICKER && doc &&
+      doc->EditTarget())
+    doc->EditTarget()->DeleteSelection();
 }
 
 void CKeltView::OnEnterKey() {
@@ -691,8 +710,17 @@ void CKeltView::DrawScene() {
     db->DrawSelectedWithAttributes(selection, 0, 28);
     display->EndFrame();
   }
-  // 4. Stock model.
-  if (s.hideStock == 0) DrawStock();
+  // 4. Stock model; a kit solid is drawn by the kit after the scene.
+  const bool kitDraws = scene_.kit != nullptr && MWInterfaceKitStarted();
+  if (kitDraws) {
+    MWInterfaceSetDrawFlag(0);
+    if (s.hideStock == 0) {
+      MWInterfaceSetVisibility(scene_.kit, s.toolDisplayMode, s.toolHolderDisplay);
+      MWInterfaceSetDrawFlag(1);
+    }
+  } else if (s.hideStock == 0) {
+    DrawStock();
+  }
   // 5. The tool of a running simulation.
   if (scene_.tool != nullptr) {
     const bool hasAxis = scene_.toolAxis.x != 0 || scene_.toolAxis.y != 0 || scene_.toolAxis.z != 0;
@@ -713,6 +741,12 @@ void CKeltView::DrawScene() {
   if (scene_.machineAxes != 0) DrawMachineAxes();
   // 10. Coordinate systems.
   DrawCoordinateSystems();
+  // The kit draws its model into this context with the view's own matrices, so its camera is
+  // the view's; its shading leaves the light to be set again.
+  if (kitDraws) {
+    MWInterfaceDraw(scene_.kit);
+    SetupLighting();
+  }
   glFlush();
   displaySetDrawing(false);
   painting_ = false;

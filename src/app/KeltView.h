@@ -21,6 +21,7 @@
 class CKeltView;
 class CKeltDoc;
 struct ClsList;
+struct KitModel;
 struct MachineDef;
 struct Mesh;
 struct Mop;
@@ -72,6 +73,7 @@ struct ViewSceneInputs {
   int machineAxes = 0;             // a machine set-up page shows a 4- or 5-axis machine
   int stockTabShown = 0;           // the browser shows its stock page
   std::vector<const Mesh *> chuck; // the chuck's meshes
+  KitModel *kit = nullptr;         // a stock model that is a kit solid (drawn while the kit runs)
 };
 
 // Reports the first failure of a run of failures to bind the context, and nothing more until a
@@ -160,6 +162,7 @@ public:
   // Keys and wheel of the view and the command bar.
   void OnEnterKey();
   void EndInteraction();
+  void OnDeleteKey();
   // One zoom step about the window point (x right, y down): 1.1 for a positive delta, else 0.9.
   void OnWheelZoom(int delta, int x, int y);
   bool IsShiftDown() const { return m_shiftDown != 0; }

@@ -1,6 +1,7 @@
 // The toolpath highlight and the tool cursor as the view's hints drive them.
 #include "app/KeltView.h"
 #include "app/ViewOverlays.h"
+#include "model/CViewInteractor.h"
 #include "support/cls_build.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,33 @@ TEST(ViewKeys, CommandBarKeysAndWheel) {
     EXPECT_NEAR(after.x, centre.x, 1e-9);
     EXPECT_NEAR(after.y, centre.y, 1e-9);
   }
+}
+
+// An interactor that counts Enter and tells when it goes.
+struct CountingInteractor : CViewInteractor {
+  int *returns, *gone;
+  CountingInteractor(int *r, int *g) : returns(r), gone(g) {}
+  ~CountingInteractor() override { ++*gone; }
+  void OnReturn() override { ++*returns; }
+};
+
+TEST(ViewKeys, EnterAndEscapeReachTheActiveInteractor) {
+  CKeltView view;
+  CInteractorSlot slot;
+  int returns = 0, gone = 0;
+  int enter = 13, escape = 27, a = 65;
+  view.Update(1001, &enter);   // nothing active: nothing happens
+  slot.SetActiveCommand(new CountingInteractor(&returns, &gone));
+  view.Update(1001, &enter);
+  view.Update(1002, &enter);   // key up: nothing
+  view.Update(1001, &a);
+  EXPECT_EQ(returns, 1);
+  EXPECT_EQ(gone, 0);
+  view.Update(1001, &escape);
+  EXPECT_EQ(gone, 1);
+  EXPECT_EQ(slot.GetActive(), nullptr);
+  view.Update(1001, &escape);
+  EXPECT_EQ(gone, 1);
 }
 
 TEST(ViewKeys, WheelKeepsTheModelPointUnderTheCursor) {
