@@ -1,5 +1,6 @@
 #include "app/KeltView.h"
 
+#include "app/AppServices.h"
 #include "app/GuiHost.h"
 #include "app/MainFrame.h"
 #include "app/ViewFonts.h"
@@ -18,6 +19,7 @@
 #include "model/CCsys.h"
 #include "model/CEditCmdTarget.h"
 #include "model/CPlaneMan.h"
+#include "model/CToolMan.h"
 #include "model/CViewInteractor.h"
 #include "model/MDataBase.h"
 #include "simulation/MWInterface.h"
@@ -422,6 +424,12 @@ void CKeltView::Update(int hint, void *data, wxView *sender) {
     }
   }
   if ((act & (VIEW_DO_KEY | VIEW_DO_WHEEL)) && data) KeyHint(hint, *static_cast<const int *>(data));
+  if (act & VIEW_DO_TOOL_STATUS) {
+    std::string text;
+    auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame());
+    const ToolRef *active = doc && doc->ToolManager() ? doc->ToolManager()->m_activeTool : nullptr;
+    if (frame && viewToolStatusText(active, AppString(59140), &text)) frame->SetToolText(text.c_str());
+  }
   const bool redraw = changed || (act & (VIEW_DO_REDRAW | VIEW_DO_SELECTION | VIEW_DO_DRAW_NEW_CURVES)) ||
                       ((act & VIEW_DO_REDRAW_UNLESS_GRID_HIDDEN) && s && s->hideGrid == 0);
   if (redraw) RequestRedraw();

@@ -1,9 +1,14 @@
 #include "app/ViewHintRules.h"
 
+#include "core/numtext.h"
+#include "machining/DTool.h"
+#include "machining/MTOOL.h"
 #include "machining/Machine.h"
+#include "machining/Tool.h"
 #include "model/CPlaneGrid.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -67,5 +72,30 @@ bool viewRotaryFrame(const MachineDef &machine, const RotaryTurn &turn, double f
   frame[2] = c.z + turned.z;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) frame[3 + 3 * i + j] = r.m[i][j];
+  return true;
+}
+
+bool viewToolStatusText(const ToolRef *tool, const std::string &none, std::string *text) {
+  if (tool == nullptr || tool->tool == nullptr) {
+    *text = none;
+    return true;
+  }
+  const char *name = nullptr;
+  double radius = 0, second = 0;
+  if (tool->kind == TOOL_KIND_MILL) {
+    const auto *mill = static_cast<const MillTool *>(tool->tool);
+    name = mill->name;
+    radius = mill->radius;
+    second = mill->cornerRadius;
+  } else if (tool->kind == TOOL_KIND_DRILL) {
+    const auto *drill = static_cast<const DrillTool *>(tool->tool);
+    name = drill->name;
+    radius = drill->radius;
+    second = drill->spareValue;
+  } else {
+    return false;
+  }
+  const std::string shortName(name, strnlen(name, 15));
+  *text = numtextString("%s (%3.3f,%3.3f)", shortName.c_str(), 2 * radius, second);
   return true;
 }

@@ -3,8 +3,11 @@
 
 #include "core/bs.h"
 
+#include <string>
+
 class CPlaneGrid;
 struct MachineDef;
+struct ToolRef;
 
 // Hint data of the grid pages: the page's three numbers in page order and a fourth value.
 //  152: spacing := a, extentX := c / 2, extentY := b / 2 (the page shows full widths);
@@ -33,3 +36,8 @@ struct RotaryTurn {
 // points of the rotary axis stay where they are. False for a machine without a rotary axis
 // direction.
 bool viewRotaryFrame(const MachineDef &machine, const RotaryTurn &turn, double frame[12]);
+
+// The status bar's tool pane for the active tool: "%s (%3.3f,%3.3f)" with the name cut to 15
+// characters, the diameter and the corner radius (drills: the field after the radius); the text
+// `none` without a tool. False for a turning tool: the pane keeps its text.
+bool viewToolStatusText(const ToolRef *tool, const std::string &none, std::string *text);

@@ -7,6 +7,7 @@
 #include "model/CCsys.h"
 #include "model/CPlaneMan.h"
 #include "model/MDataBase.h"
+#include "model/tool_build.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,29 @@ TEST(RotaryHint, TheViewPutsTheTurnedFrameOnTheMcs) {
   doc->DataBase()->ClearAll(true);
   doc.release();   // the document goes with its last view
   delete view;
+}
+
+TEST(ToolStatusHint, TheActiveToolInTheToolPane) {
+  auto mill = modeltest::millTool("Bull nose end mill 12", 12);
+  static_cast<MillTool *>(mill->tool)->cornerRadius = 1.5;
+  auto drill = modeltest::drillTool("Drill", 6.5);
+  static_cast<DrillTool *>(drill->tool)->spareValue = 0;
+  auto turn = modeltest::turnTool("Turn");
+  const struct {
+    const ToolRef *tool;
+    bool shown;
+    const char *text;
+  } cases[] = {
+      {mill.get(), true, "Bull nose end m (12.000,1.500)"},
+      {drill.get(), true, "Drill (6.500,0.000)"},
+      {nullptr, true, " CURRENT TOOL INFORMATION"},
+      {turn.get(), false, "kept"},
+  };
+  for (const auto &c : cases) {
+    std::string text = "kept";
+    EXPECT_EQ(viewToolStatusText(c.tool, " CURRENT TOOL INFORMATION", &text), c.shown);
+    EXPECT_EQ(text, c.text);
+  }
 }
 
 }  // namespace
