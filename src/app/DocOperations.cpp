@@ -15,6 +15,7 @@ void DocOperations::UpdateAllViews(int hint, void *payload) {
     if (!manager_->ContainsOperation(op) && !(insertOperation && insertOperation(op))) manager_->AddOperation(op);
   }
   doc_->Modify(true);
+  doc_->UpdateViews(hint, payload);
 }
 
 void DocOperations::MessageBox(int stringId) {

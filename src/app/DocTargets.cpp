@@ -119,4 +119,4 @@ void CDocTargetDocument::CreateLevelLayersForList(PtrArray *layers, PtrArray * /
   addMissingLayers(doc_->Layers(), wanted);
 }
 
-void CDocTargetDocument::UpdateAllViews(int hint, void *payload) { modelHost()->updateAllViews(hint, payload); }
+void CDocTargetDocument::UpdateAllViews(int hint, void *payload) { doc_->UpdateViews(hint, payload); }

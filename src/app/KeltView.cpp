@@ -1,20 +1,28 @@
 #include "app/KeltView.h"
 
+#include "app/AppServices.h"
 #include "app/GuiHost.h"
 #include "app/MainFrame.h"
 #include "app/ViewFonts.h"
+#include "app/ViewHintRules.h"
 #include "app/keltDoc1.h"
 #include "core/mesh.h"
 #include "core/meshdisplay.h"
 #include "host/host.h"
 #include "machining/DTool.h"
+#include "machining/Machine.h"
 #include "machining/MTOOL.h"
 #include "machining/Tool.h"
 #include "machining/cls.h"
 #include "machining/cls_display.h"
+#include "machining/mop.h"
 #include "model/CCsys.h"
+#include "model/CEditCmdTarget.h"
 #include "model/CPlaneMan.h"
+#include "model/CToolMan.h"
+#include "model/CViewInteractor.h"
 #include "model/MDataBase.h"
+#include "simulation/MWInterface.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -160,6 +168,11 @@ ViewCanvas *CKeltView::CreateCanvas(wxWindow *parent) {
   canvas_ = new ViewCanvas(parent, this);
   const wxSize size = canvas_->GetClientSize() * canvas_->GetContentScaleFactor();
   m_viewPort.Init(VIEWPORT_TOP, size.x, size.y);
+  // The kit knows the window as a view of its own, current and of the window's size.
+  if (MWInterfaceKitStarted() && MWInterfaceRegisterView(canvas_) == 0) {
+    MWInterfaceApplyView(canvas_);
+    MWInterfaceResizeDriver(size.x, size.y);
+  }
   displaySetViewPort(&m_viewPort);
   if (CKeltDoc *doc = Doc(); doc && doc->DataBase()) doc->DataBase()->GetDisplay()->SetView(this);
   return canvas_;
@@ -313,6 +326,8 @@ void CKeltView::ApplyViewState(const CViewPort &viewPort) {
 void CKeltView::OnCanvasSize(int width, int height) {
   if (width <= 0 || height <= 0) return;
   m_viewPort.Resize(width, height);
+  // The kit's driver and its view of this window follow the size.
+  if (canvas_ && MWInterfaceKitStarted()) MWInterfaceResizeDriver(width, height);
 }
 
 double CKeltView::PixelLength(int n) const {
@@ -373,10 +388,109 @@ void CKeltView::Update(int hint, void *data, wxView *sender) {
     s->hideAxes = saved.hideAxes;
     s->hideStock = saved.hideStock;
   }
-  const bool redraw = (act & (VIEW_DO_REDRAW | VIEW_DO_SELECTION | VIEW_DO_DRAW_NEW_CURVES | VIEW_DO_GRID_CHANGE |
-                              VIEW_DO_ROTARY)) ||
+  bool overlaysChanged = false;
+  if (act & VIEW_DO_TOOL_CURSOR) overlaysChanged = toolCursor_.MoveTo(static_cast<const ToolCursorMove *>(data));
+  if (act & VIEW_DO_ERASE_OVERLAYS) {
+    overlaysChanged = toolCursor_.Erase();
+    if (hint == 12) {
+      overlaysChanged = overlaysChanged || highlight_.shown;
+      highlight_.Erase();
+    }
+  }
+  if (act & VIEW_DO_HIGHLIGHT_ENTRIES) {
+    highlight_.Draw(static_cast<const std::vector<HighlightEntry> *>(data));
+    overlaysChanged = true;
+  }
+  if (overlaysChanged) RefreshOverlays();
+  if (act & VIEW_DO_HIGHLIGHT_LEVEL) {
+    m_highlightOperation = data ? scene_.activeOperation : nullptr;
+    m_highlightLevel = data ? *static_cast<const int *>(data) : -1;
+    if (s == nullptr || s->hideToolpath == 0) RequestRedraw();
+  }
+  bool changed = false;
+  if ((act & VIEW_DO_GRID_CHANGE) && planes && data) {
+    const ViewSceneBoxes boxes = SceneBoxes();
+    const BBox *stock = scene_.stock ? &boxes.stock : nullptr;
+    changed = viewApplyGridChange(hint, *static_cast<const GridPageValues *>(data), stock, &boxes.part,
+                                  &planes->m_current);
+    if (changed) ComputeSceneBox();
+  }
+  if ((act & VIEW_DO_ROTARY) && data && scene_.machine && doc && doc->CoordinateSystems()) {
+    double frame[12];
+    if (viewRotaryFrame(*scene_.machine, *static_cast<const RotaryTurn *>(data), frame)) {
+      CCsysList *csys = doc->CoordinateSystems();
+      csys->SetFrame(csys->GetMcsIndex(), frame);
+      changed = true;
+    }
+  }
+  if ((act & (VIEW_DO_KEY | VIEW_DO_WHEEL)) && data) KeyHint(hint, *static_cast<const int *>(data));
+  if (act & VIEW_DO_TOOL_STATUS) {
+    std::string text;
+    auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame());
+    const ToolRef *active = doc && doc->ToolManager() ? doc->ToolManager()->m_activeTool : nullptr;
+    if (frame && viewToolStatusText(active, AppString(59140), &text)) frame->SetToolText(text.c_str());
+  }
+  const bool redraw = changed || (act & (VIEW_DO_REDRAW | VIEW_DO_SELECTION | VIEW_DO_DRAW_NEW_CURVES)) ||
                       ((act & VIEW_DO_REDRAW_UNLESS_GRID_HIDDEN) && s && s->hideGrid == 0);
   if (redraw) RequestRedraw();
+}
+
+void CKeltView::KeyHint(int hint, int key) {
+  constexpr int kEnter = 13, kShift = 16, kCtrl = 17, kEscape = 27, kDelete = 46;
+  if (hint == 1003) {
+    // The command bar's wheel: about the cursor when it is over the view, else the centre.
+    int x = m_viewPort.width / 2, y = m_viewPort.height / 2;
+    if (canvas_) {
+      const wxPoint p = canvas_->ScreenToClient(wxGetMousePosition());
+      if (p.x >= 0 && p.y >= 0 && p.x < m_viewPort.width && p.y < m_viewPort.height) {
+        x = p.x;
+        y = p.y;
+      }
+    }
+    OnWheelZoom(key, x, y);
+    return;
+  }
+  const bool down = hint == 1001;
+  if (key == kShift) m_shiftDown = down;
+  if (key == kCtrl) m_ctrlDown = down;
+  if (!down) return;
+  if (key == kEnter) OnEnterKey();
+  if (key == kEscape) EndInteraction();
+  if (key == kDelete) OnDeleteKey();
+}
+
+void CKeltView::OnDeleteKey() {
+  // Only while objects are being picked for selection.
+  CInteractorSlot *slot = CInteractorSlot::Current();
+  CKeltDoc *doc = Doc();
+  if (slot && slot->GetActive() && slot->GetActive()->GetKind() == INTERACTOR_SELECTION_PICKER && doc &&
+      doc->EditTarget())
+    doc->EditTarget()->DeleteSelection();
+}
+
+void CKeltView::OnEnterKey() {
+  if (CInteractorSlot *slot = CInteractorSlot::Current(); slot && slot->GetActive()) slot->GetActive()->OnReturn();
+}
+
+void CKeltView::EndInteraction() {
+  if (CInteractorSlot *slot = CInteractorSlot::Current(); slot && slot->GetActive()) slot->GetActive()->Destroy();
+}
+
+void CKeltView::OnWheelZoom(int delta, int x, int y) {
+  if (m_viewPort.width <= 0 || m_viewPort.height <= 0) return;
+  // Window y counts down; the camera's counts up.
+  const Point3 p = m_viewPort.ScreenToWorld(x, m_viewPort.height - y);
+  m_viewPort.ZoomAbout(p, delta > 0 ? 1.1 : 0.9);
+  RequestRedraw();
+}
+
+void CKeltView::RefreshOverlays() {
+  if (painting_ || canvas_ == nullptr) return;
+  if (keptWidth_ > 0 && Bind()) {
+    DrawOverlays(false);
+  } else {
+    RequestRedraw();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -480,6 +594,7 @@ bool CKeltView::RestoreScene() {
 }
 
 void CKeltView::DrawOverlayFigures() {
+  DrawOverlayRecords();
   if (overlays_.empty()) return;
   const int w = m_viewPort.width, h = m_viewPort.height;
   glMatrixMode(GL_PROJECTION);
@@ -537,12 +652,7 @@ void CKeltView::ToggleOverlay(const ViewFigure &figure) {
     overlays_.push_back(figure);
   }
   // Inside a paint the overlay pass draws them; outside, over the kept scene now.
-  if (painting_ || canvas_ == nullptr) return;
-  if (keptWidth_ > 0 && Bind()) {
-    DrawOverlays(false);
-  } else {
-    RequestRedraw();
-  }
+  RefreshOverlays();
 }
 
 bool CKeltView::ReadOverlayFrame(std::vector<uint8_t> *rgb, int *width, int *height) {
@@ -608,8 +718,17 @@ void CKeltView::DrawScene() {
     db->DrawSelectedWithAttributes(selection, 0, 28);
     display->EndFrame();
   }
-  // 4. Stock model.
-  if (s.hideStock == 0) DrawStock();
+  // 4. Stock model; a kit solid is drawn by the kit after the scene.
+  const bool kitDraws = scene_.kit != nullptr && MWInterfaceKitStarted();
+  if (kitDraws) {
+    MWInterfaceSetDrawFlag(0);
+    if (s.hideStock == 0) {
+      MWInterfaceSetVisibility(scene_.kit, s.toolDisplayMode, s.toolHolderDisplay);
+      MWInterfaceSetDrawFlag(1);
+    }
+  } else if (s.hideStock == 0) {
+    DrawStock();
+  }
   // 5. The tool of a running simulation.
   if (scene_.tool != nullptr) {
     const bool hasAxis = scene_.toolAxis.x != 0 || scene_.toolAxis.y != 0 || scene_.toolAxis.z != 0;
@@ -618,8 +737,24 @@ void CKeltView::DrawScene() {
   }
   // 6. Toolpaths in their move colours.
   if (s.hideToolpath == 0) DrawToolpaths();
+  // 7. The containment of the one selected turning operation.
+  if (scene_.stockTabShown == 0 && scene_.activeOperation != nullptr && s.hideToolpath == 0) {
+    glDisable(GL_LIGHTING);
+    mopDrawTurnBoundary(scene_.activeOperation);
+    glEnable(GL_LIGHTING);
+  }
+  // 8. Chuck.
+  if (s.chuckDisplay != 0 && scene_.stockTabShown != 0) DrawChuck();
+  // 9. Machine axes.
+  if (scene_.machineAxes != 0) DrawMachineAxes();
   // 10. Coordinate systems.
   DrawCoordinateSystems();
+  // The kit draws its model into this context with the view's own matrices, so its camera is
+  // the view's; its shading leaves the light to be set again.
+  if (kitDraws) {
+    MWInterfaceDraw(scene_.kit);
+    SetupLighting();
+  }
   glFlush();
   displaySetDrawing(false);
   painting_ = false;
@@ -687,6 +822,16 @@ void CKeltView::DrawToolpaths() {
   glDisable(GL_LIGHTING);
   glDisable(GL_LIGHT0);
   toolpathLists_.resize(scene_.toolpaths.size());
+  // The one selected operation with a highlighted Z level draws that level apart.
+  if (scene_.toolpaths.size() == 1 && scene_.toolpaths[0] != nullptr && scene_.activeOperation != nullptr &&
+      scene_.activeOperation == m_highlightOperation) {
+    double levelZ = 0;
+    clsDrawOperation(scene_.activeOperation, scene_.machine, &colors, scene_.toolpaths[0], &m_highlightLevel,
+                     &levelZ);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    return;
+  }
   for (size_t i = 0; i < scene_.toolpaths.size(); ++i) {
     const ClsList *list = scene_.toolpaths[i];
     if (list == nullptr) continue;
@@ -704,6 +849,72 @@ void CKeltView::DrawToolpaths() {
   }
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
+}
+
+void CKeltView::DrawChuck() {
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glColor3ub(100, 100, 100);
+  for (const Mesh *mesh : scene_.chuck) {
+    if (mesh == nullptr) continue;
+    glBegin(GL_TRIANGLES);
+    meshdisplayForEachTriangle(mesh, flatTriangle, nullptr);
+    glEnd();
+  }
+}
+
+void CKeltView::DrawMachineAxes() {
+  const MachineDef *machine = scene_.machine;
+  const CKeltDoc *doc = Doc();
+  if (machine == nullptr || (machine->kind != 1 && machine->kind != 2)) return;
+  uint8_t rgb[3] = {255, 255, 255};
+  if (doc && doc->CoordinateSystems()) {
+    const CCsysList &list = *doc->CoordinateSystems();
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (list.GetName(i) == "MCS") list.GetColor(i, rgb);
+  }
+  constexpr int kArrowPixels = 60;
+  glDisable(GL_LIGHTING);
+  glColor3ub(rgb[0], rgb[1], rgb[2]);
+  const double previous = displaySetLineWidthGL(2.5);
+  const Point3 centres[2] = {machine->rotaryCentreA, machine->rotaryCentreB};
+  const Point3 axes[2] = {machine->rotaryAxisA, machine->rotaryAxisB};
+  for (int i = 0; i < machine->kind; ++i) {
+    displayDrawPoint(centres[i]);
+    Point3 strokes[6];
+    if (!viewArrowStrokes(m_viewPort, centres[i], axes[i], kArrowPixels, strokes)) continue;
+    glBegin(GL_LINES);
+    for (const Point3 &p : strokes) glVertex3d(p.x, p.y, p.z);
+    glEnd();
+  }
+  displaySetLineWidthGL(previous);
+  glEnable(GL_LIGHTING);
+}
+
+void CKeltView::DrawOverlayRecords() {
+  const auto spans = highlight_.Spans();
+  if (spans.empty() && !toolCursor_.Visible()) return;
+  glViewport(0, 0, m_viewPort.width, m_viewPort.height);
+  SetProjection();
+  SetModelView();
+  if (!spans.empty()) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glColor3ub(255, 255, 255);
+    for (const auto &line : spans) {
+      glBegin(GL_LINE_STRIP);
+      for (const Point3 &p : line) glVertex3d(p.x, p.y, p.z);
+      glEnd();
+    }
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+  }
+  if (toolCursor_.Visible()) {
+    // The tool stands over the kept scene: the depth of the restored picture is not kept.
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawTool(toolCursor_.tool, toolCursor_.position, toolCursor_.Axis(), &toolCursor_.placement,
+             toolCursor_.orientationCode, toolCursor_.tipOffsetApplied);
+  }
 }
 
 void CKeltView::DrawTool(const ToolRef *tool, const Point3 &position, const Point3 *axis,

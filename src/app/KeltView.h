@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/DocSettings.h"
+#include "app/ViewOverlays.h"
 #include "app/ViewState.h"
 #include "app/display.h"
 #include "app/vwport.h"
@@ -20,7 +21,10 @@
 class CKeltView;
 class CKeltDoc;
 struct ClsList;
+struct KitModel;
+struct MachineDef;
 struct Mesh;
+struct Mop;
 struct ToolRef;
 
 class ViewCanvas : public wxGLCanvas {
@@ -63,6 +67,13 @@ struct ViewSceneInputs {
   int toolTipOffsetApplied = 1;
   const Mesh *stock = nullptr;     // drawn lit in StockColor through the stock stipple
   int stockStamp = 0;              // a new stamp rebuilds its cached geometry
+  // The one selected operation (its toolpath is toolpaths[0]); null with none or several.
+  const Mop *activeOperation = nullptr;
+  const MachineDef *machine = nullptr;
+  int machineAxes = 0;             // a machine set-up page shows a 4- or 5-axis machine
+  int stockTabShown = 0;           // the browser shows its stock page
+  std::vector<const Mesh *> chuck; // the chuck's meshes
+  KitModel *kit = nullptr;         // a stock model that is a kit solid (drawn while the kit runs)
 };
 
 // Reports the first failure of a run of failures to bind the context, and nothing more until a
@@ -137,8 +148,24 @@ public:
   void DrawTool(const ToolRef *tool, const Point3 &position, const Point3 *axis, const DisplayPlacement *placement,
                 int orientationCode, int tipOffsetApplied);
   void DrawCoordinateSystems();
+  // The rotary axes of a 4- or 5-axis machine: a point at each centre and a 60-pixel arrow.
+  void DrawMachineAxes();
   // A text at a model point with the glyph lists starting at `listBase` (-1: nothing).
   void DrawText(int listBase, const Point3 &point, const char *text);
+
+  // The overlays the toolpath editor drives through hints 10 to 13.
+  CHighlightOverlay &Highlight() { return highlight_; }
+  CToolCursorOverlay &ToolCursor() { return toolCursor_; }
+  // The operation and Z level highlighted through hint 19 (null and -1 when none).
+  const Mop *HighlightOperation() const { return m_highlightOperation; }
+  int HighlightLevel() const { return m_highlightLevel; }
+  // Keys and wheel of the view and the command bar.
+  void OnEnterKey();
+  void EndInteraction();
+  void OnDeleteKey();
+  // One zoom step about the window point (x right, y down): 1.1 for a positive delta, else 0.9.
+  void OnWheelZoom(int delta, int x, int y);
+  bool IsShiftDown() const { return m_shiftDown != 0; }
 
   int StockDisplayState() const { return stockDisplayState_; }
   int SimulationRunning() const { return simulationRunning_; }
@@ -157,7 +184,7 @@ public:
   double GetZoomFactor() const override { return m_viewPort.GetZoomFactor(); }
   double GetSceneRadius() const override { return m_viewPort.sceneRadius; }
   int GetHeight() const override { return m_viewPort.height; }
-  bool IsCtrlDown() const override { return false; }
+  bool IsCtrlDown() const override { return m_ctrlDown != 0; }
   // The figure joins the overlays, or leaves them when it is there; outside a paint the overlays
   // are drawn again over the kept scene at once.
   void ToggleOverlay(const ViewFigure &figure) override;
@@ -171,6 +198,11 @@ private:
   void DrawGrid();
   void DrawStock();
   void DrawToolpaths();
+  void DrawChuck();
+  void DrawOverlayRecords();
+  void KeyHint(int hint, int key);
+  // The overlays again over the kept scene (a repaint when none is kept).
+  void RefreshOverlays();
   void MakeFonts();
   void FreeFonts();
   bool Bind();
@@ -204,6 +236,11 @@ private:
   CachedList stockList_;
   std::vector<ViewFigure> overlays_;
   CPlaneGrid gridBackup_;   // the grid as a grid page found it
+  CHighlightOverlay highlight_;
+  CToolCursorOverlay toolCursor_;
+  const Mop *m_highlightOperation = nullptr;
+  int m_highlightLevel = -1;
+  int m_shiftDown = 0, m_ctrlDown = 0;
   unsigned sceneTexture_ = 0;
   int textureWidth_ = 0, textureHeight_ = 0;
   int keptWidth_ = 0, keptHeight_ = 0;

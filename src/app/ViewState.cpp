@@ -98,6 +98,35 @@ ToolpathColors viewToolpathColors(const DocSettings &s, int thickness) {
   return c;
 }
 
+bool viewArrowStrokes(const CViewPort &camera, const Point3 &point, const Point3 &direction, int pixels,
+                      Point3 strokes[6]) {
+  const Point3 xAxis = camera.GetViewXAxis(), yAxis = camera.GetViewYAxis();
+  double du = direction.x * xAxis.x + direction.y * xAxis.y + direction.z * xAxis.z;
+  double dv = direction.x * yAxis.x + direction.y * yAxis.y + direction.z * yAxis.z;
+  const double shown = std::sqrt(du * du + dv * dv);
+  if (!(shown >= 1e-6)) return false;
+  du /= shown;
+  dv /= shown;
+  // Model length of one window pixel.
+  const Point3 a = camera.ScreenToWorld(0, 0), b = camera.ScreenToWorld(0, 1);
+  const double pixel = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+  double u0 = 0, v0 = 0;
+  camera.WorldToView(point, &u0, &v0);
+  const double shaft = pixel * pixels / 2, head = pixel * 10;
+  const double u1 = u0 + du * shaft, v1 = v0 + dv * shaft;
+  const double c = std::cos(M_PI / 4), sn = std::sin(M_PI / 4);
+  strokes[0] = camera.ViewToWorld(u0, v0);
+  strokes[1] = camera.ViewToWorld(u1, v1);
+  for (int side = 0; side < 2; ++side) {
+    const double s = side == 0 ? sn : -sn;
+    // Back along the shaft, turned by 45 degrees.
+    const double bu = -(du * c - dv * s), bv = -(du * s + dv * c);
+    strokes[2 + 2 * side] = strokes[1];
+    strokes[3 + 2 * side] = camera.ViewToWorld(u1 + bu * head, v1 + bv * head);
+  }
+  return true;
+}
+
 bool viewToolTipSwitch(const char *value) { return !(value != nullptr && value[0] == '0'); }
 
 int viewToolpathThickness(const char *value) {

@@ -42,6 +42,13 @@ ToolpathColors viewToolpathColors(const DocSettings &settings, int thickness);
 bool viewToolTipSwitch(const char *value);
 int viewToolpathThickness(const char *value);
 
+// An arrow of `pixels` window pixels from a model point along a direction, as the camera shows it:
+// a shaft of half that length and two 10-pixel head strokes at 45 degrees to either side, back
+// along the shaft, all in the eye plane through the point. Strokes as point pairs (shaft, head,
+// head); false when the direction's part across the line of sight is shorter than 1e-6.
+bool viewArrowStrokes(const CViewPort &camera, const Point3 &point, const Point3 &direction, int pixels,
+                      Point3 strokes[6]);
+
 // What a hint asks of the view, as bits.
 enum : unsigned {
   VIEW_DO_REDRAW = 1u << 0,

@@ -33,6 +33,9 @@ class DocOperations;
 class MopSheets;
 class MopDrivers;
 class wxEvtHandler;
+class wxView;
+class CKeltView;
+class PartViewBody;
 
 class CKeltDoc : public wxDocument {
 public:
@@ -87,6 +90,17 @@ public:
   const std::string &FeedsTablePath() const { return feedsTablePath_; }
   int FeedsTableUnits() const { return feedsTableUnits_; }
   int SheetRequests() const { return sheetRequests_; }
+
+  // Update hints to the views (DocViewHints.cpp). Views other than `sender` get the hint; a
+  // viewport handed with hint 6 belongs to the view that takes it, and is freed when none does.
+  void UpdateViews(int hint, void *data = nullptr, wxView *sender = nullptr);
+  // The document's OpenGL view; null when it has none.
+  CKeltView *KeltView() const;
+  // The part file's view section: the view's camera to write (null without a view), a fresh
+  // body for a read, and a read body handed to the view with hint 6 (null: the view fits).
+  const PartViewBody *ViewSection() const;
+  static std::unique_ptr<PartViewBody> NewViewSection();
+  void ApplyViewSection(std::unique_ptr<PartViewBody> body);
 
 private:
   DocSettings settings_;

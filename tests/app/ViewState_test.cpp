@@ -167,3 +167,70 @@ TEST(ViewHints, TableOfActions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Window position of a model point (y up), unrounded.
+void screenOf(const CViewPort &c, const Point3 &p, double *x, double *y) {
+  double u = 0, v = 0;
+  c.WorldToView(p, &u, &v);
+  *x = (u - c.xMin) / (c.xMax - c.xMin) * c.width;
+  *y = (v - c.yMin) / (c.yMax - c.yMin) * c.height;
+}
+
+TEST(ViewMachineAxes, ArrowsShowTheirPixelLengthsAcrossAnyCamera) {
+  const struct {
+    int camera;
+    Point3 point, direction;
+    bool drawn;
+  } cases[] = {
+      {VIEWPORT_TOP, {0, 0, 0}, {1, 0, 0}, true},
+      {VIEWPORT_TOP, {3, -2, 7}, {1, 1, 5}, true},
+      {VIEWPORT_ISO, {1, 2, 3}, {0, 0, 1}, true},
+      {VIEWPORT_FRONT, {0, 0, 0}, {0, 0, 0}, false},   // along the line of sight (below)
+      {VIEWPORT_ISO, {0, 0, 0}, {0, 0, 0}, false},
+  };
+  for (const auto &c : cases) {
+    CViewPort camera;
+    camera.Init(c.camera, 400, 300);
+    camera.Zoom(3);
+    Point3 direction = c.direction;
+    if (c.camera == VIEWPORT_FRONT) {
+      const Point3 n = camera.GetViewNormal();
+      direction = {-4 * n.x, -4 * n.y, -4 * n.z};
+    }
+    Point3 s[6];
+    ASSERT_EQ(viewArrowStrokes(camera, c.point, direction, 60, s), c.drawn) << c.camera;
+    if (!c.drawn) continue;
+    double x[6], y[6];
+    for (int i = 0; i < 6; ++i) screenOf(camera, s[i], &x[i], &y[i]);
+    double px = 0, py = 0;
+    screenOf(camera, c.point, &px, &py);
+    EXPECT_NEAR(x[0], px, 1e-6);
+    EXPECT_NEAR(y[0], py, 1e-6);
+    const double shaft = std::hypot(x[1] - x[0], y[1] - y[0]);
+    EXPECT_NEAR(shaft, 30.0, 1e-6);
+    // The shaft follows the direction as the screen shows it.
+    double dx = 0, dy = 0;
+    screenOf(camera, {c.point.x + c.direction.x, c.point.y + c.direction.y, c.point.z + c.direction.z}, &dx, &dy);
+    EXPECT_NEAR(((x[1] - x[0]) * (dy - py) - (y[1] - y[0]) * (dx - px)), 0.0, 1e-6);
+    EXPECT_GT((x[1] - x[0]) * (dx - px) + (y[1] - y[0]) * (dy - py), 0.0);
+    for (int h : {2, 4}) {
+      EXPECT_EQ(s[h].x, s[1].x);
+      const double hx = x[h + 1] - x[h], hy = y[h + 1] - y[h];
+      EXPECT_NEAR(std::hypot(hx, hy), 10.0, 1e-6);
+      // 45 degrees back from the shaft's direction.
+      const double cosine = -(hx * (x[1] - x[0]) + hy * (y[1] - y[0])) / (10.0 * shaft);
+      EXPECT_NEAR(cosine, std::cos(M_PI / 4), 1e-9);
+    }
+    // One head on either side.
+    const double side2 = (x[1] - x[0]) * (y[3] - y[0]) - (y[1] - y[0]) * (x[3] - x[0]);
+    const double side4 = (x[1] - x[0]) * (y[5] - y[0]) - (y[1] - y[0]) * (x[5] - x[0]);
+    EXPECT_LT(side2 * side4, 0.0);
+    // All in the eye plane.
+    const Point3 n = camera.GetViewNormal(), e = camera.eye;
+    for (const Point3 &p : s) EXPECT_NEAR((p.x - e.x) * n.x + (p.y - e.y) * n.y + (p.z - e.z) * n.z, 0.0, 1e-9);
+  }
+}
+
+}  // namespace

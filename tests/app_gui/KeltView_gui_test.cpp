@@ -7,6 +7,7 @@
 #include "app_gui/wx_session.h"
 #include "core/mesh.h"
 #include "host/host.h"
+#include "machining/Machine.h"
 #include "machining/cls.h"
 #include "model/CCsys.h"
 #include "model/MDataBase.h"
@@ -331,6 +332,106 @@ TEST_F(ViewWindow, ACancelledGridPageRestoresTheGrid) {
   grid.m_spacing = before.m_spacing * 3;
   view->Update(151, nullptr);
   EXPECT_TRUE(grid == before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewWindow, ToolCursorAndHighlightComeAndGoOverTheKeptScene) {
+  view->Update(14, nullptr);   // the empty scene: -10..10
+  const Picture scene = render();
+  auto overlay = [&] {
+    Picture p;
+    EXPECT_TRUE(view->ReadOverlayFrame(&p.rgb, &p.width, &p.height));
+    return p;
+  };
+  // A highlight span within one record: a white line from Z -6 to Z 6 at X 5.
+  ClsList *list = nullptr;
+  ASSERT_EQ(clsCreate(&list), 0);
+  const Point3 a{5, 0, -8}, b{5, 0, 8};
+  ASSERT_EQ(clsAddMove(1, &a, list), 0);
+  ASSERT_EQ(clsAddMove(1, &b, list), 0);
+  const ClsRecord *last = static_cast<const ClsRecord *>(list->records)->prev;
+  std::vector<HighlightEntry> span = {{last, {5, 0, -6}}, {last, {5, 0, 6}}};
+  view->Update(13, &span);
+  Picture lit = overlay();
+  int x0, y0, x1, y1;
+  screen({5, 0, -6}, &x0, &y0);
+  screen({5, 0, 6}, &x1, &y1);
+  ASSERT_EQ(y0, y1);
+  EXPECT_GT(lit.count(0xFFFFFF, x0 + 2, y0 - 1, x1 - 2, y0 + 1), (x1 - x0) * 3 / 4);
+  EXPECT_EQ(lit.count(0xFFFFFF, x0 + 2, y0 - 12, x1 - 2, y0 - 6), 0);
+
+  // The tool cursor: a disabled one ignores moves; enabled, the tool shows where it is sent.
+  auto tool = modeltest::millTool("Mill 4", 4);
+  ToolCursorMove move{{-5, 1, 0}, {0, 1, 0}};
+  view->Update(10, &move);
+  EXPECT_EQ(overlay().rgb, lit.rgb);
+  view->ToolCursor().tool = tool.get();
+  view->Update(10, &move);
+  const Picture withTool = overlay();
+  int tx, ty;
+  screen({-5, 0, 0}, &tx, &ty);
+  EXPECT_GT(others(withTool, tx - 15, ty - 15, tx + 15, ty + 15), 100);
+  EXPECT_EQ(others(lit, tx - 15, ty - 15, tx + 15, ty + 15), 0);
+  // Hint 11 takes the tool away, hint 12 the highlight too: the kept scene comes back as it was.
+  view->Update(11, nullptr);
+  EXPECT_EQ(overlay().rgb, lit.rgb);
+  view->Update(10, &move);
+  view->Update(12, nullptr);
+  EXPECT_EQ(overlay().rgb, scene.rgb);
+  clsFree(&list);
+}
+
+TEST_F(ViewWindow, MachineAxesAndChuck) {
+  MachineDef machine{};
+  machine.kind = 1;
+  machine.rotaryCentreA = {3, 0, -3};
+  machine.rotaryAxisA = {0, 0, 1};   // to the right in the top view
+  view->Scene().machine = &machine;
+  int cx, cy;
+  screen(machine.rotaryCentreA, &cx, &cy);
+  const ColorRef mcs = csysColor("MCS");
+  const struct {
+    int kind, flag;
+    bool drawn;
+  } cases[] = {{1, 1, true}, {2, 1, true}, {0, 1, false}, {1, 0, false}};
+  for (const auto &c : cases) {
+    machine.kind = c.kind;
+    view->Scene().machineAxes = c.flag;
+    const Picture p = render();
+    // The shaft: 30 pixels to the right of the centre.
+    const int shaft = p.count(mcs, cx + 4, cy - 1, cx + 26, cy + 1);
+    if (c.drawn) {
+      EXPECT_GT(shaft, 18) << c.kind << " " << c.flag;
+    } else {
+      EXPECT_EQ(shaft, 0) << c.kind << " " << c.flag;
+    }
+  }
+  view->Scene().machine = nullptr;
+
+  // The chuck shows only with the stock page and the ChuckDisplay setting.
+  Mesh *mesh = nullptr;
+  ASSERT_EQ(meshCreate("jaw", nullptr, &mesh), 0);
+  const Point3 t[3] = {{-9, 0, 6}, {-6, 0, 6}, {-6, 0, 9}};
+  ASSERT_EQ(meshAddTriangle(t, nullptr, mesh), 0);
+  ASSERT_EQ(meshBuildTopology(mesh), 0);
+  view->Scene().chuck = {mesh};
+  int jx, jy;
+  screen({-7, 0, 7}, &jx, &jy);
+  const struct {
+    int tab, display;
+    bool drawn;
+  } chuck[] = {{1, 1, true}, {0, 1, false}, {1, 0, false}};
+  for (const auto &c : chuck) {
+    view->Scene().stockTabShown = c.tab;
+    doc->Settings().chuckDisplay = c.display;
+    const Picture p = render();
+    EXPECT_EQ(others(p, jx - 2, jy - 2, jx + 2, jy + 2) > 0, c.drawn) << c.tab << " " << c.display;
+  }
+  view->Scene().chuck.clear();
+  meshFree(&mesh);
 }
 
 }  // namespace
