@@ -5,6 +5,7 @@
 #include "app/DocOperations.h"
 #include "app/JobParams.h"
 #include "app/ModelCommandTarget.h"
+#include "app/SheetService.h"
 #include "app/WxProfile.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
@@ -78,7 +79,7 @@ CKeltDoc::CKeltDoc() {
   regionTarget_ = std::make_unique<CRegionMan>(&context_, targetDocument_.get());
   surfaceTarget_ = std::make_unique<CSurfaceMan>(&context_, targetDocument_.get());
   mopDocument_ = std::make_unique<DocOperations>(this);
-  mopSheets_ = std::make_unique<MopSheets>();
+  mopSheets_ = std::make_unique<AppMopSheets>();
   mopDrivers_ = std::make_unique<MopDrivers>();
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());

@@ -31,6 +31,7 @@ class CSurfaceMan;
 class CMopMan;
 class DocOperations;
 class MopSheets;
+class AppMopSheets;
 class MopDrivers;
 class wxEvtHandler;
 class wxView;
@@ -73,6 +74,8 @@ public:
   CCommandHistory *History() const { return history_.get(); }
   // The operation manager: the operation list, the default blocks and the operation commands.
   CMopMan *OperationManager() const { return mopMan_.get(); }
+  // The operation sheets: commands register the factories of their modeless sheets here.
+  AppMopSheets *OperationSheets() const { return mopSheets_.get(); }
   // The document side the manager reaches (active operation, selection, hint 25's insertion).
   DocOperations *OperationDocument() const { return mopDocument_.get(); }
   CommandContext *Context() { return &context_; }
@@ -125,7 +128,7 @@ private:
   std::unique_ptr<CSurfaceMan> surfaceTarget_;
   // The operation manager and what it reaches (the manager goes first).
   std::unique_ptr<DocOperations> mopDocument_;
-  std::unique_ptr<MopSheets> mopSheets_;
+  std::unique_ptr<AppMopSheets> mopSheets_;
   std::unique_ptr<MopDrivers> mopDrivers_;
   std::unique_ptr<CMopMan> mopMan_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
