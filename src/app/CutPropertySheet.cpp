@@ -122,7 +122,9 @@ bool COpSheet::BuildWindow() {
   };
   add(wxID_OK, generateMode ? sheetString(SHEET_STRING_GENERATE, "Generate") : wxString(kOkText))->SetDefault();
   add(wxID_CANCEL, kCancelText);
-  add(SHEET_ID_SAVE, generateMode ? sheetString(SHEET_STRING_SAVE, "Save") : wxString(kApplyText))->Disable();
+  if (!noApplyButton) {
+    add(SHEET_ID_SAVE, generateMode ? sheetString(SHEET_STRING_SAVE, "Save") : wxString(kApplyText))->Disable();
+  }
   add(wxID_HELP, kHelpText);
   GetInnerSizer()->Add(row, 0, wxEXPAND | wxALL, kButtonGap);
   LayoutDialog();

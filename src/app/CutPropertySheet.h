@@ -39,6 +39,8 @@ public:
   int GetHelpId() const { return helpId_; }
   // Set before the window exists: OK reads "Generate", Apply "Save", pages start modified.
   int generateMode = 0;
+  // Set before the window exists: the sheet has no Apply (Save) button.
+  bool noApplyButton = false;
 
   // Adds a page (made with new) before the window exists.
   void AddPage(CPropertyPage *page);

@@ -98,6 +98,9 @@ bool CParamPage::OnInitPage() {
         event.Skip();
         onFocusLoss(name);
       });
+      // Enter takes the text as leaving the edit does (the template gives the edit
+      // wxTE_PROCESS_ENTER).
+      w->Bind(wxEVT_TEXT_ENTER, [this, name](wxCommandEvent &) { onFocusLoss(name); });
     }
     if (f.spin == nullptr || !isEdit(f.kind)) continue;
     if (auto *spin = dynamic_cast<wxSpinButton *>(Control(f.spin))) {

@@ -382,7 +382,7 @@ bool ParamPageModel::IsEnabled(const PageField &field) const {
 void ParamPageModel::UpdateControls(PageControls *controls) const {
   if (controls == nullptr) return;
   for (const PageField &f : fields_) {
-    if (f.control == nullptr || f.member == nullptr) continue;
+    if (f.control == nullptr || f.member == nullptr || f.ownCheck) continue;
     const int v = ParamToInt(Get(f.member));
     switch (f.kind) {
       case FieldKind::Radio: controls->SetChecked(f.control, v == f.code); break;
@@ -392,7 +392,7 @@ void ParamPageModel::UpdateControls(PageControls *controls) const {
     }
   }
   for (const PageField &f : fields_) {
-    if (f.control == nullptr || f.kind == FieldKind::Picture) continue;
+    if (f.control == nullptr || f.kind == FieldKind::Picture || f.ownEnable) continue;
     const bool on = IsEnabled(f);
     controls->EnableControl(f.control, on);
     if (f.spin) controls->EnableControl(f.spin, on);

@@ -106,6 +106,8 @@ struct PageField {
   std::vector<std::pair<int, int>> pictures{};  // Picture: member value -> picture number
   PickRule pick = PickRule::LevelZ;
   const char *pickExtra = nullptr;
+  bool ownCheck = false;            // the page's extra update sets the check state, not the table
+  bool ownEnable = false;           // the page's extra update enables the control (and its spin)
 };
 
 class PageControls;

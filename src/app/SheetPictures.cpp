@@ -12,6 +12,27 @@ namespace {
 #define SHEET_SVG_DRILL                                                                          \
   "<path d='M42 4 L54 4 L54 28 L48 36 L42 28 Z' fill='#b0c4de' stroke='black'/>"
 #define SHEET_SVG_CLOSE "</svg>"
+// A hole in the part below the tool.
+#define SHEET_SVG_HOLE "<rect x='42' y='40' width='12' height='40' fill='white' stroke='black'/>"
+// A tap: shank and a threaded body down to (48, 36).
+#define SHEET_SVG_TAP                                                                            \
+  "<path d='M43 4 L53 4 L53 36 L43 36 Z' fill='#b0c4de' stroke='black'/>"                        \
+  "<path d='M43 24 L53 21 M43 28 L53 25 M43 32 L53 29' stroke='black'/>"
+// A boring bar with its insert to the right at (56, 36).
+#define SHEET_SVG_BAR "<path d='M44 4 L50 4 L50 32 L56 32 L56 36 L44 36 Z' fill='#b0c4de' stroke='black'/>"
+// A back-boring bar: the insert on the top of its foot, under the part.
+#define SHEET_SVG_BACK_BAR "<path d='M45 4 L51 4 L51 92 L60 92 L60 86 L45 86' fill='#b0c4de' stroke='black'/>"
+// Transfer moves between two holes: at the skim distance just above the part, or at the
+// clearance plane high above it (blue), and the feed down (red).
+#define SHEET_SVG_SKIM "<path d='M20 34 L76 34' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+#define SHEET_SVG_CLEARANCE                                                                      \
+  "<path d='M20 34 L20 6 L76 6 L76 34' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+// Holes on a plate seen from above, numbered by the order they are visited.
+#define SHEET_SVG_PLATE "<rect x='4' y='4' width='88' height='88' fill='#d8d8d8' stroke='#404040'/>"
+#define SHEET_SVG_HOLES                                                                          \
+  "<g fill='white' stroke='black'><circle cx='24' cy='72' r='6'/><circle cx='48' cy='72' r='6'/>"  \
+  "<circle cx='72' cy='72' r='6'/><circle cx='24' cy='24' r='6'/><circle cx='48' cy='24' r='6'/>"  \
+  "<circle cx='72' cy='24' r='6'/></g>"
 
 struct Picture {
   int number;
@@ -45,6 +66,50 @@ const Picture kPictures[] = {
      "<rect x='42' y='40' width='12' height='40' fill='white' stroke='black'/>"
      "<path d='M72 40 L72 80' stroke='#c00000' stroke-width='2'/>"
      "<path d='M68 76 L72 80 L76 76' fill='none' stroke='#c00000' stroke-width='2'/>"
+     SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_BORE,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_BAR
+     "<rect x='40' y='40' width='18' height='40' fill='white' stroke='black'/>"
+     "<path d='M72 40 L72 80' stroke='#c00000' stroke-width='2'/>" SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_DRILL_SKIM, SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_DRILL SHEET_SVG_SKIM SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_DRILL_CLEARANCE,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_DRILL SHEET_SVG_CLEARANCE SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_TAP_SKIM, SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_TAP SHEET_SVG_SKIM SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_TAP_CLEARANCE,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_TAP SHEET_SVG_CLEARANCE SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_BORE_SKIM, SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_BAR SHEET_SVG_SKIM SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_BORE_CLEARANCE,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_BAR SHEET_SVG_CLEARANCE SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_BACK_BORE_CLEARANCE,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_BACK_BAR SHEET_SVG_CLEARANCE SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_REVERSE_BORE,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_BACK_BAR
+     // the cut goes up from the underside
+     "<path d='M72 86 L72 60' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M68 64 L72 60 L76 64' fill='none' stroke='#c00000' stroke-width='2'/>" SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_BACK_BORE_SKIM,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_BACK_BAR SHEET_SVG_SKIM SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_TAP,
+     SHEET_SVG_OPEN SHEET_SVG_PART SHEET_SVG_HOLE SHEET_SVG_TAP
+     // in to the depth and back out
+     "<path d='M68 40 L68 80 M76 80 L76 40' stroke='#c00000' stroke-width='2'/>" SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_SORT_LOW_ZIG,
+     SHEET_SVG_OPEN SHEET_SVG_PLATE SHEET_SVG_HOLES
+     "<path d='M24 72 L72 72 M24 24 L72 24 M72 72 L24 24' fill='none' stroke='#c00000' stroke-width='2'/>"
+     SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_SORT_LOW_ZIGZAG,
+     SHEET_SVG_OPEN SHEET_SVG_PLATE SHEET_SVG_HOLES
+     "<path d='M24 72 L72 72 L72 24 L24 24' fill='none' stroke='#c00000' stroke-width='2'/>" SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_SORT_HIGH_ZIGZAG,
+     SHEET_SVG_OPEN SHEET_SVG_PLATE SHEET_SVG_HOLES
+     "<path d='M24 24 L72 24 L72 72 L24 72' fill='none' stroke='#c00000' stroke-width='2'/>" SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_SORT_OFF,
+     SHEET_SVG_OPEN SHEET_SVG_PLATE SHEET_SVG_HOLES
+     "<path d='M48 72 L24 24 L72 72 L48 24 L24 72' fill='none' stroke='#808080' stroke-width='2'/>"
+     SHEET_SVG_CLOSE},
+    {SHEET_PICTURE_SORT_HIGH_ZIG,
+     SHEET_SVG_OPEN SHEET_SVG_PLATE SHEET_SVG_HOLES
+     "<path d='M24 24 L72 24 M24 72 L72 72 M72 24 L24 72' fill='none' stroke='#c00000' stroke-width='2'/>"
      SHEET_SVG_CLOSE},
     {SHEET_PICTURE_PICK,
      "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>"

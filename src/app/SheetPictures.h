@@ -17,3 +17,23 @@ enum : int {
   SHEET_PICTURE_COUNTERSINK = 309,      // drill: to a countersink diameter
   SHEET_PICTURE_STANDARD_DRILL = 310,   // drill: straight to the depth
 };
+
+// Numbers of the hole-making pages.
+enum : int {
+  SHEET_PICTURE_BORE = 299,             // boring cycle
+  SHEET_PICTURE_DRILL_SKIM = 300,       // drill: transfer at the skim distance
+  SHEET_PICTURE_DRILL_CLEARANCE = 301,  // drill: transfer at the clearance plane
+  SHEET_PICTURE_TAP_SKIM = 302,
+  SHEET_PICTURE_TAP_CLEARANCE = 303,
+  SHEET_PICTURE_BORE_SKIM = 304,
+  SHEET_PICTURE_BORE_CLEARANCE = 305,
+  SHEET_PICTURE_BACK_BORE_CLEARANCE = 308,
+  SHEET_PICTURE_REVERSE_BORE = 312,     // reverse boring cycle
+  SHEET_PICTURE_BACK_BORE_SKIM = 313,
+  SHEET_PICTURE_TAP = 315,              // tapping cycle
+  SHEET_PICTURE_SORT_LOW_ZIG = 578,     // hole order: rows low to high, every row the same way
+  SHEET_PICTURE_SORT_LOW_ZIGZAG = 582,  // rows low to high, alternate rows reversed
+  SHEET_PICTURE_SORT_HIGH_ZIGZAG = 583,
+  SHEET_PICTURE_SORT_OFF = 584,         // holes in the order they were selected
+  SHEET_PICTURE_SORT_HIGH_ZIG = 585,
+};

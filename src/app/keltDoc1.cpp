@@ -7,6 +7,8 @@
 #include "app/ModelCommandTarget.h"
 #include "app/SheetService.h"
 #include "app/WxProfile.h"
+#include "dialogs/HoleParamsSheet.h"
+#include "dialogs/SelectByGeomPage.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
 #include "managers/mopman.h"
@@ -50,7 +52,8 @@ CKeltDoc::CKeltDoc() {
   csys_ = std::make_unique<CCsysList>(worldColor);
   stockUndoPath_ = AppTempFolder() + "ZQStockUndo";
   // The command targets, then the construction plane and the history.
-  selection_ = std::make_unique<CSelectionMan>(settings_.modelUnits != 1);
+  selectionUi_ = std::make_unique<AppSelectionUi>(this);
+  selection_ = std::make_unique<CSelectionMan>(settings_.modelUnits != 1, selectionUi_.get());
   tools_ = std::make_unique<CToolMan>();
   planes_ = std::make_unique<CPlaneMan>(true);
   history_ = std::make_unique<CCommandHistory>();
@@ -80,6 +83,7 @@ CKeltDoc::CKeltDoc() {
   surfaceTarget_ = std::make_unique<CSurfaceMan>(&context_, targetDocument_.get());
   mopDocument_ = std::make_unique<DocOperations>(this);
   mopSheets_ = std::make_unique<AppMopSheets>();
+  RegisterHoleSheets(mopSheets_.get());
   mopDrivers_ = std::make_unique<MopDrivers>();
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());

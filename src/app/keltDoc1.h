@@ -18,6 +18,7 @@ class MDataBase;
 class CLayerList;
 class CCsysList;
 class CSelectionMan;
+class SelectionUi;
 class CToolMan;
 class CPlaneMan;
 class CCommandHistory;
@@ -113,6 +114,7 @@ private:
   std::unique_ptr<CLayerList> layers_;
   std::unique_ptr<MDataBase> db_;
   std::unique_ptr<CCsysList> csys_;
+  std::unique_ptr<SelectionUi> selectionUi_;   // outlives the selection target that calls it
   std::unique_ptr<CSelectionMan> selection_;
   std::unique_ptr<CToolMan> tools_;
   std::unique_ptr<CPlaneMan> planes_;
