@@ -251,11 +251,11 @@ std::vector<PageField> HoleCyclePageFields(HoleMethod method) {
                     .pickExtra = kHoleTopZ});
   const RecordField dwellMode = HOLE_CYCLE(dwellMode, Int32);
   fields.push_back({.control = kHoleDwellOff, .kind = FieldKind::Radio, .member = kDwellMode, .code = DWELL_OFF,
-                    .loadFrom = dwellMode, .storeTo = dwellMode, .ownCheck = true});
+                    .loadFrom = dwellMode, .storeTo = dwellMode, .ownCheck = true, .ownEnable = true});
   fields.push_back({.control = kHoleDwellTime, .kind = FieldKind::Radio, .member = kDwellMode, .code = DWELL_TIME,
-                    .ownCheck = true});
+                    .ownCheck = true, .ownEnable = true});
   fields.push_back({.control = kHoleDwellRevs, .kind = FieldKind::Radio, .member = kDwellMode, .code = DWELL_REVS,
-                    .ownCheck = true});
+                    .ownCheck = true, .ownEnable = true});
   PageField seconds = doubleEdit(kDwellTimeEdit, kDwellSeconds, HOLE_CYCLE(dwellTime, Double), shape.timeSpin);
   seconds.ownEnable = true;
   fields.push_back(seconds);
