@@ -8,6 +8,7 @@
 #include "dialogs/HoleParamsSheet.h"
 #include "dialogs/SelectByGeomPage.h"
 #include "host/host.h"
+#include "model/CDialogPicker.h"
 #include "model/CViewInteractor.h"
 #include "model/model_fakes.h"
 
@@ -291,6 +292,48 @@ TEST_F(HoleSheets, SelectHolesSelectsTheMatchingCirclesAndKeepsTheSettings) {
   press(sheet, wxID_CANCEL);
   settle();
   EXPECT_EQ(hints.size(), 1u) << "Cancel selects nothing";
+}
+
+TEST_F(HoleSheets, SelectHolesTakesABoundFromAPickedCurve) {
+  CInteractorSlot slot;
+  modeltest::Document doc;
+  MCurve *r5 = doc.addCurve(modeltest::circleTrace(20, 0, 5));
+  MCurve *line = doc.addLine(0, -10, 10, -10);
+  CSelectionMan selection;
+  selection.m_holeUseRange = 1;
+  SelectHolesContext context;
+  context.selection = &selection;
+  context.db = &doc.db;
+  CPickPropertySheet *sheet = OpenSelectHolesSheet(context, "Select Holes", 535);
+  ASSERT_NE(sheet, nullptr);
+  settle();
+  auto *page = dynamic_cast<CSelectByGeomPage *>(sheet->GetPage(0));
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    const char *button;
+    MCurve *picked;
+    const char *edit;
+    const char *shown;
+  };
+  const Case cases[] = {{"1605", r5, "1570", "5"}, {"1604", line, "1600", "0"}, {"1604", r5, "1600", "5"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.button);
+    click(page->Control(c.button), wxEVT_BUTTON);
+    settle();
+    EXPECT_FALSE(sheet->IsShown());
+    auto *picker = dynamic_cast<CDialogCurvePicker *>(slot.GetActive());
+    ASSERT_NE(picker, nullptr);
+    picker->GetPickList()->push_back(c.picked);
+    picker->PickDone();   // one pick ends the pick: the sheet comes back
+    settle();
+    EXPECT_TRUE(sheet->IsShown());
+    EXPECT_FALSE(page->PickPending(std::strcmp(c.button, "1605") == 0));
+    EXPECT_EQ(slot.GetActive(), nullptr);
+    EXPECT_EQ(dynamic_cast<wxTextCtrl *>(page->Control(c.edit))->GetValue(), c.shown);
+  }
+  press(sheet, wxID_CANCEL);
+  settle();
+  EXPECT_EQ(selection.m_holeMaxRadius, 6.0) << "Cancel keeps the settings";
 }
 
 }  // namespace
