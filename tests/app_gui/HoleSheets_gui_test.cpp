@@ -3,6 +3,7 @@
 // sheet through the program's sheet service, and Select Holes selecting the matching circles.
 #include "app/MainFrame.h"
 #include "app/ParamPage.h"
+#include "app/keltDoc1.h"
 #include "app/SheetService.h"
 #include "app_gui/wx_session.h"
 #include "dialogs/HoleParamsSheet.h"
@@ -334,6 +335,25 @@ TEST_F(HoleSheets, SelectHolesTakesABoundFromAPickedCurve) {
   press(sheet, wxID_CANCEL);
   settle();
   EXPECT_EQ(selection.m_holeMaxRadius, 6.0) << "Cancel keeps the settings";
+}
+
+TEST_F(HoleSheets, TheDocumentsSelectHolesCommandOpensTheSheet) {
+  CKeltDoc doc;
+  auto *circle = new MCurve(modeltest::circleTrace(0, 0, 3), doc.DataBase());
+  doc.DataBase()->AddCurve(circle);
+  doc.SelectionManager()->Ui()->openSelectHoles(ID_SELECT_HOLES, 535);
+  settle();
+  CPickPropertySheet *sheet = nullptr;
+  for (wxWindow *w : wxTopLevelWindows) {
+    if (auto *s = dynamic_cast<CPickPropertySheet *>(w); s != nullptr && s->IsShown()) sheet = s;
+  }
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->GetTitle(), "Select Holes");
+  EXPECT_EQ(sheet->GetHelpId(), 535);
+  press(sheet, wxID_OK);
+  settle();
+  EXPECT_EQ(doc.DataBase()->m_selCurves.Objects(), (ObjectList{circle}));
+  doc.DataBase()->Clear(int(MODEL_ALL_OBJECTS) | int(MODEL_LIST_TRASH), true);
 }
 
 }  // namespace
