@@ -4,6 +4,9 @@
 #include "app/Automation.h"
 #include "app/AutomationChannel.h"
 #include "app/CommandBar.h"
+#include "app/FrameBars.h"
+#include "app/GettingStartedDlg.h"
+#include "app/SplashWnd.h"
 #include "app/KeltView.h"
 #include "app/MainFrame.h"
 #include "app/WxProfile.h"
@@ -25,6 +28,7 @@
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -93,6 +97,7 @@ bool CKeltApp::OnInit() {
   const std::string commandLine = wholeCommandLine(argc, argv);
 
   ProfileOpen();
+  CSplashWnd::EnableSplash(SplashAllowedFor(commandLine));
 
   programFolder_ = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_string();
   AppSetProgramFolder(programFolder_);
@@ -139,6 +144,7 @@ bool CKeltApp::OnInit() {
     keltDoc->Context()->frame = &frame_->Interactors();
     keltDoc->Context()->bar = frame_->CommandBarPanel();
     frame_->CreateBrowserBar(keltDoc);
+    if (frame_->Bars()) frame_->Bars()->RefreshLayerCombo(keltDoc->Layers());
   }
   if (start == STARTUP_OPEN && keltDoc) keltDoc->OnOpenDocument(wxString::FromUTF8(path));
   if ((start == STARTUP_NEW || start == STARTUP_OPEN) && keltDoc && !keltDoc->Settings().toolLibrary.empty()) {
@@ -153,6 +159,9 @@ bool CKeltApp::OnInit() {
 
   Bind(wxEVT_MENU, &CKeltApp::OnAbout, this, WxCommandId(ID_APP_ABOUT));
   Bind(wxEVT_MENU, &CKeltApp::OnHelpTopics, this, WxCommandId(ID_HELP_TOPICS));
+  Bind(wxEVT_MENU, &CKeltApp::OnGettingStarted, this, WxCommandId(ID_GETTING_STARTED));
+  Bind(wxEVT_MENU, &CKeltApp::OnOpenHomePage, this, WxCommandId(ID_OPEN_HOME_PAGE));
+  if (keltDoc && keltDoc->Settings().gettingStartedDlgOff == 0) ShowGettingStarted();
   SetSignalHandler(SIGTERM, closeOnSignal);
   SetSignalHandler(SIGINT, closeOnSignal);
   return true;
@@ -207,6 +216,18 @@ void CKeltApp::OnAbout(wxCommandEvent &) {
 }
 
 void CKeltApp::OnHelpTopics(wxCommandEvent &) { ShowHelp(0); }
+
+void CKeltApp::OnGettingStarted(wxCommandEvent &) { ShowGettingStarted(); }
+
+void CKeltApp::OnOpenHomePage(wxCommandEvent &) { wxLaunchDefaultBrowser(MakerHomePage()); }
+
+void CKeltApp::ShowGettingStarted() {
+  auto *doc = frame_ ? frame_->Document() : nullptr;
+  if (!doc) return;
+  CGettingStartedDlg::Open(frame_, &doc->Settings().gettingStartedDlgOff,
+                           std::make_unique<DesktopLauncher>([this] { ShowHelp(0); }), programFolder_,
+                           GetHelpFilePath());
+}
 
 void CKeltApp::ShowHelp(int context) {
   const std::string path = GetHelpFilePath();

@@ -1,0 +1,46 @@
+#include "app/StartWindows.h"
+
+#include <algorithm>
+#include <cctype>
+
+bool SplashAllowedFor(const std::string &commandLine) {
+  std::string lower = commandLine;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  for (const char *sw : {"automation", "embedding"}) {
+    for (std::size_t at = lower.find(sw); at != std::string::npos; at = lower.find(sw, at + 1)) {
+      if (at > 0 && (lower[at - 1] == '-' || lower[at - 1] == '/')) return false;
+    }
+  }
+  return true;
+}
+
+const char *MakerHomePage() { return "https://www.tarnwick.example/"; }
+const char *MakerSupportMail() { return "support@tarnwick.example"; }
+
+int GettingStartedPress(int control, const std::string &programFolder, const std::string &helpFile,
+                        StartLauncher *launcher, int *dlgOff) {
+  switch (control) {
+  case ID_GS_FEATURES:
+    // A missing presentation is the desktop's to report.
+    if (launcher) launcher->OpenDocument(programFolder + "/FeaturePresentation/SpindaraFeaturePresentation.htm");
+    return 1;
+  case ID_GS_TUTORIAL: {
+    const std::string guide = programFolder + "/Tutorials/SpindaraGettingStartedGuide.pdf";
+    if (launcher && launcher->FileExists(guide)) launcher->OpenDocument(guide);
+    return 1;
+  }
+  case ID_GS_HELP:
+    if (launcher && !helpFile.empty() && launcher->FileExists(helpFile)) launcher->ShowHelp();
+    return 1;
+  case ID_GS_WEB:
+    if (launcher) launcher->OpenAddress(MakerHomePage());
+    return 1;
+  case ID_GS_MAIL:
+    if (launcher) launcher->OpenAddress(std::string("mailto:") + MakerSupportMail());
+    return 1;
+  case ID_GS_DONT_SHOW:
+    if (dlgOff) *dlgOff = *dlgOff == 1 ? 0 : 1;
+    return 1;
+  default: return 0;
+  }
+}
