@@ -161,7 +161,7 @@ bool CKeltApp::OnInit() {
   Bind(wxEVT_MENU, &CKeltApp::OnHelpTopics, this, WxCommandId(ID_HELP_TOPICS));
   Bind(wxEVT_MENU, &CKeltApp::OnGettingStarted, this, WxCommandId(ID_GETTING_STARTED));
   Bind(wxEVT_MENU, &CKeltApp::OnOpenHomePage, this, WxCommandId(ID_OPEN_HOME_PAGE));
-  if (keltDoc && keltDoc->Settings().gettingStartedDlgOff == 0) ShowGettingStarted();
+  if (keltDoc && GettingStartedAtStart(keltDoc->Settings().gettingStartedDlgOff)) ShowGettingStarted();
   SetSignalHandler(SIGTERM, closeOnSignal);
   SetSignalHandler(SIGINT, closeOnSignal);
   return true;
@@ -232,7 +232,10 @@ void CKeltApp::ShowGettingStarted() {
 void CKeltApp::ShowHelp(int context) {
   const std::string path = GetHelpFilePath();
   if (path.empty() || !wxFileName::FileExists(wxString::FromUTF8(path))) return;
-  if (!help_) help_ = std::make_unique<wxHtmlHelpController>();
+  if (!help_) {
+    help_ = std::make_unique<wxHtmlHelpController>();
+    help_->SetParentWindow(frame_);   // the help window belongs to the main window
+  }
   if (!help_->AddBook(wxFileName(wxString::FromUTF8(path)))) return;
   // A context the book does not map shows the contents.
   if (context == 0 || !help_->DisplaySection(context)) help_->DisplayContents();

@@ -17,6 +17,8 @@ bool SplashAllowedFor(const std::string &commandLine) {
 const char *MakerHomePage() { return "https://www.tarnwick.example/"; }
 const char *MakerSupportMail() { return "support@tarnwick.example"; }
 
+bool GettingStartedAtStart(int dlgOff) { return dlgOff == 0; }
+
 int GettingStartedPress(int control, const std::string &programFolder, const std::string &helpFile,
                         StartLauncher *launcher, int *dlgOff) {
   switch (control) {

@@ -39,6 +39,9 @@ public:
   virtual void ShowHelp() = 0;
 };
 
+// Whether the start-up shows the Getting Started window for the setting GettingStartedDlgOff.
+bool GettingStartedAtStart(int dlgOff);
+
 // A Getting Started button: opens what it names (a tutorial or help book that is missing: nothing);
 // the check box flips *dlgOff between 0 and 1. Returns 1 when the button was one of the window's.
 int GettingStartedPress(int control, const std::string &programFolder, const std::string &helpFile,
