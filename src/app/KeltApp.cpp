@@ -155,6 +155,9 @@ bool CKeltApp::OnInit() {
 
   frame_->RestoreLayout();
   frame_->Update();
+  // Before the program announces itself: a termination request from then on closes it in order.
+  SetSignalHandler(SIGTERM, closeOnSignal);
+  SetSignalHandler(SIGINT, closeOnSignal);
   frame_->StartAutomation(AutomationSocketPath());
 
   Bind(wxEVT_MENU, &CKeltApp::OnAbout, this, WxCommandId(ID_APP_ABOUT));
@@ -162,8 +165,6 @@ bool CKeltApp::OnInit() {
   Bind(wxEVT_MENU, &CKeltApp::OnGettingStarted, this, WxCommandId(ID_GETTING_STARTED));
   Bind(wxEVT_MENU, &CKeltApp::OnOpenHomePage, this, WxCommandId(ID_OPEN_HOME_PAGE));
   if (keltDoc && GettingStartedAtStart(keltDoc->Settings().gettingStartedDlgOff)) ShowGettingStarted();
-  SetSignalHandler(SIGTERM, closeOnSignal);
-  SetSignalHandler(SIGINT, closeOnSignal);
   return true;
 }
 
