@@ -4,12 +4,19 @@
 #include <cctype>
 
 bool SplashAllowedFor(const std::string &commandLine) {
+  // Whole words only: "-Embedding" is a switch, ".../automation.zqp" a name.
   std::string lower = commandLine;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  for (const char *sw : {"automation", "embedding"}) {
-    for (std::size_t at = lower.find(sw); at != std::string::npos; at = lower.find(sw, at + 1)) {
-      if (at > 0 && (lower[at - 1] == '-' || lower[at - 1] == '/')) return false;
-    }
+  std::size_t at = 0;
+  while (at < lower.size()) {
+    while (at < lower.size() && std::isspace(static_cast<unsigned char>(lower[at]))) ++at;
+    std::size_t end = at;
+    while (end < lower.size() && !std::isspace(static_cast<unsigned char>(lower[end]))) ++end;
+    const std::string word = lower.substr(at, end - at);
+    if (word.size() > 1 && (word[0] == '-' || word[0] == '/') &&
+        (word.compare(1, std::string::npos, "automation") == 0 || word.compare(1, std::string::npos, "embedding") == 0))
+      return false;
+    at = end;
   }
   return true;
 }
