@@ -193,7 +193,7 @@ void CMainFrameBars::createLayerCombo(wxAuiToolBar *bar) {
 }
 
 void CMainFrameBars::createTextStyleControls(wxAuiToolBar *bar) {
-  style_ = TextStyle();
+  style_ = TextStyle();   // the text style starts from its initial values
   sizeList_ = FontSizeEntries();
   wxArrayString faces = wxFontEnumerator::GetFacenames();
   faces.Sort();
@@ -278,6 +278,31 @@ double CMainFrameBars::GetFontSize() {
   TextStyleReadSize(fontSizeCombo_->GetValue().utf8_string(), &sizeList_, &style_);
   if (sizeList_.size() > before) fontSizeCombo_->Append(wxString::FromUTF8(sizeList_.back()));
   return style_.size;
+}
+
+bool CMainFrameBars::GetActiveLayerAttributes(unsigned char rgb[3]) {
+  if (!layers_) return false;
+  LayerAttributes a{};
+  if (!layers_->GetAttributes(layers_->GetActiveIndex(), &a)) return false;
+  style_.red = a.color[0];
+  style_.green = a.color[1];
+  style_.blue = a.color[2];
+  if (rgb) {
+    rgb[0] = a.color[0];
+    rgb[1] = a.color[1];
+    rgb[2] = a.color[2];
+  }
+  return true;
+}
+
+void CMainFrameBars::UpdateActiveLayerColor(int flag) {
+  if (flag == 1) {
+    GetActiveLayerAttributes(nullptr);
+    return;
+  }
+  style_ = TextStyle();
+  if (fontSizeCombo_ && !fontSizeCombo_->SetStringSelection(wxString::FromUTF8(style_.sizeText)))
+    fontSizeCombo_->SetValue(wxString::FromUTF8(style_.sizeText));
 }
 
 void CMainFrameBars::ShowTextStyleBar() {

@@ -50,6 +50,10 @@ public:
   TextStyle &Style() { return style_; }
   // The size box read as the text command reads it.
   double GetFontSize();
+  // With 1 the active layer's colour becomes the text colour; with 0 the text style starts again.
+  void UpdateActiveLayerColor(int flag);
+  // The active layer's attributes; its colour becomes the text colour. False without layers.
+  bool GetActiveLayerAttributes(unsigned char rgb[3]);
   // Shows the text-style bar where it was docked.
   void ShowTextStyleBar();
 

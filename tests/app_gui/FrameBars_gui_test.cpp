@@ -27,6 +27,9 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/fileconf.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/html/helpdata.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 
@@ -225,6 +228,16 @@ TEST_F(FrameBarsWindow, EscInTheLayerBoxAppliesTheChosenLayerAsEnterDoes) {
   EXPECT_EQ(bars->Style().italic, 1);
   command(frame, 33227);
   EXPECT_EQ(bars->Style().anchor, 2);
+  // The text takes the active layer's colour; a reset brings back the initial style.
+  const uint8_t blue[3] = {0, 0, 200};
+  layers.SetColor(1, blue);
+  bars->UpdateActiveLayerColor(1);
+  EXPECT_EQ(bars->Style().blue, 200);
+  EXPECT_EQ(bars->Style().red, 0);
+  bars->UpdateActiveLayerColor(0);
+  EXPECT_EQ(bars->Style().red, 255);
+  EXPECT_EQ(bars->Style().italic, 0);
+  EXPECT_DOUBLE_EQ(bars->Style().size, 1.0);
   bars->SetLayerSource(nullptr);
   frame->Destroy();
   pumpWx();
@@ -255,6 +268,21 @@ TEST_F(FrameBarsWindow, TheSplashComesWithTheFrameAndGoesAfterThreeSeconds) {
   CSplashWnd::EnableSplash(false);
   frame->Destroy();
   pumpWx();
+}
+
+TEST_F(FrameBarsWindow, TheHelpBookBuiltBesideTheProgramHasATopicForEveryContext) {
+  const std::filesystem::path book = std::filesystem::path(SPINDARA1_0_PATH).parent_path() / "Help" / "HelpFile.htb";
+  ASSERT_TRUE(std::filesystem::exists(book)) << book;
+  if (!wxFileSystem::HasHandlerForPath("file.zip#zip:a.html")) wxFileSystem::AddHandler(new wxArchiveFSHandler);
+  wxHtmlHelpData data;
+  ASSERT_TRUE(data.AddBook(wxString::FromUTF8(book.string())));
+  std::set<int> ids;
+  const wxHtmlHelpDataItems &items = data.GetContentsArray();
+  for (size_t i = 0; i < items.size(); ++i) ids.insert(items[i].id);
+  for (int window = 0; window < HELP_WINDOW_COUNT; ++window) {
+    const int context = HelpContextOf(HelpWindow(window));
+    EXPECT_EQ(ids.count(context), 1u) << context;
+  }
 }
 
 class RecordingLauncher : public StartLauncher {
