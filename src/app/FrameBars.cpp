@@ -190,6 +190,7 @@ void CMainFrameBars::createLayerCombo(wxAuiToolBar *bar) {
   layerCombo_->SetSelection(0);
   bar->AddControl(layerCombo_, "Layer");
   bindCombo(layerCombo_);
+  layerCombo_->Bind(wxEVT_IDLE, &CMainFrameBars::onLayerIdle, this);
 }
 
 void CMainFrameBars::createTextStyleControls(wxAuiToolBar *bar) {
@@ -248,11 +249,12 @@ void CMainFrameBars::onComboKey(wxKeyEvent &event) {
 }
 
 void CMainFrameBars::applyLayerCombo() {
-  if (!layerCombo_ || !layers_) return;
+  CLayerList *list = layers();
+  if (!layerCombo_ || !list) return;
   const int index = layerCombo_->GetSelection();
   // A typed name without a chosen entry changes nothing.
-  if (index < 0 || index >= layers_->GetCount()) return;
-  layers_->SetActive(index);
+  if (index < 0 || index >= list->GetCount()) return;
+  list->SetActive(index);
 }
 
 void CMainFrameBars::applyTextCombo() {
@@ -281,9 +283,10 @@ double CMainFrameBars::GetFontSize() {
 }
 
 bool CMainFrameBars::GetActiveLayerAttributes(unsigned char rgb[3]) {
-  if (!layers_) return false;
+  CLayerList *list = layers();
+  if (!list) return false;
   LayerAttributes a{};
-  if (!layers_->GetAttributes(layers_->GetActiveIndex(), &a)) return false;
+  if (!list->GetAttributes(list->GetActiveIndex(), &a)) return false;
   style_.red = a.color[0];
   style_.green = a.color[1];
   style_.blue = a.color[2];
@@ -311,17 +314,35 @@ void CMainFrameBars::ShowTextStyleBar() {
   ShowBar(ID_TEXT_STYLE_BAR, true);
 }
 
-void CMainFrameBars::RefreshLayerCombo(CLayerList *layers) {
-  layers_ = layers;
+void CMainFrameBars::RefreshLayerCombo() {
   if (!layerCombo_) return;
+  CLayerList *list = layers();
   layerCombo_->Clear();
-  if (!layers) return;
-  for (int i = 0; i < layers->GetCount(); ++i) {
+  if (!list) return;
+  for (int i = 0; i < list->GetCount(); ++i) {
     LayerAttributes a{};
-    if (layers->GetAttributes(i, &a)) layerCombo_->Append(wxString::FromUTF8(a.name));
+    if (list->GetAttributes(i, &a)) layerCombo_->Append(wxString::FromUTF8(a.name));
   }
-  const int active = layers->GetActiveIndex();
+  const int active = list->GetActiveIndex();
   if (active >= 0 && active < int(layerCombo_->GetCount())) layerCombo_->SetSelection(active);
+}
+
+bool CMainFrameBars::layerComboMatches(CLayerList *list) const {
+  if (!list) return layerCombo_->GetCount() == 0;
+  if (int(layerCombo_->GetCount()) != list->GetCount() || layerCombo_->GetSelection() != list->GetActiveIndex())
+    return false;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    LayerAttributes a{};
+    if (!list->GetAttributes(i, &a) || layerCombo_->GetString(unsigned(i)) != wxString::FromUTF8(a.name)) return false;
+  }
+  return true;
+}
+
+void CMainFrameBars::onLayerIdle(wxIdleEvent &event) {
+  event.Skip();
+  // Never under the user's typing.
+  if (!layerCombo_ || !layerSource_ || wxWindow::FindFocus() == layerCombo_) return;
+  if (!layerComboMatches(layers())) RefreshLayerCombo();
 }
 
 void CMainFrameBars::createGeometryBar() {

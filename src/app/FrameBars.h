@@ -5,6 +5,7 @@
 #include "app/FrameHelp.h"
 #include "app/MainBars.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ class wxAuiManager;
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxComboBox;
+class wxIdleEvent;
 class wxFrame;
 class wxMenuBar;
 class wxNotebook;
@@ -40,9 +42,11 @@ public:
   bool IsBarShown(int controlId) const;
   void ShowBar(int controlId, bool show);
 
-  // The layer box: every layer's name in list order, the active one selected.
-  void RefreshLayerCombo(CLayerList *layers);
-  void SetLayerSource(CLayerList *layers) { layers_ = layers; }
+  // Where the layer box finds the document's layers (null: none now).
+  void SetLayerSource(std::function<CLayerList *()> source) { layerSource_ = std::move(source); }
+  // The layer box: every layer's name in list order, the active one selected. The box follows
+  // the list by itself in idle time while the user is not typing in it.
+  void RefreshLayerCombo();
   wxComboBox *LayerCombo() const { return layerCombo_; }
   wxComboBox *FontNameCombo() const { return fontNameCombo_; }
   wxComboBox *FontSizeCombo() const { return fontSizeCombo_; }
@@ -75,6 +79,9 @@ private:
   void onComboApply(wxCommandEvent &event);
   void onComboKey(wxKeyEvent &event);
   void applyLayerCombo();
+  CLayerList *layers() const { return layerSource_ ? layerSource_() : nullptr; }
+  bool layerComboMatches(CLayerList *layers) const;
+  void onLayerIdle(wxIdleEvent &event);
   void applyTextCombo();
   void onToggle(wxCommandEvent &event);
   void onUpdateToggle(wxUpdateUIEvent &event);
@@ -92,7 +99,7 @@ private:
   wxComboBox *layerCombo_ = nullptr;
   wxComboBox *fontNameCombo_ = nullptr;
   wxComboBox *fontSizeCombo_ = nullptr;
-  CLayerList *layers_ = nullptr;
+  std::function<CLayerList *()> layerSource_;
   TextStyle style_;
   std::vector<std::string> sizeList_;
 };

@@ -144,7 +144,14 @@ bool CKeltApp::OnInit() {
     keltDoc->Context()->frame = &frame_->Interactors();
     keltDoc->Context()->bar = frame_->CommandBarPanel();
     frame_->CreateBrowserBar(keltDoc);
-    if (frame_->Bars()) frame_->Bars()->RefreshLayerCombo(keltDoc->Layers());
+    if (CMainFrameBars *bars = frame_->Bars()) {
+      // The document of the moment; none while the frame closes.
+      bars->SetLayerSource([frame = frame_] {
+        CKeltDoc *current = frame->Document();
+        return current ? current->Layers() : nullptr;
+      });
+      bars->RefreshLayerCombo();
+    }
   }
   if (start == STARTUP_OPEN && keltDoc) keltDoc->OnOpenDocument(wxString::FromUTF8(path));
   if ((start == STARTUP_NEW || start == STARTUP_OPEN) && keltDoc && !keltDoc->Settings().toolLibrary.empty()) {

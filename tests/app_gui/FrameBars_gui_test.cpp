@@ -200,7 +200,8 @@ TEST_F(FrameBarsWindow, EscInTheLayerBoxAppliesTheChosenLayerAsEnterDoes) {
   ASSERT_TRUE(layers.Add("Roughing", false, true, rgb, 0, true, false));
   ASSERT_TRUE(layers.Add("Finishing", false, true, rgb, 0, true, false));
   CMainFrameBars *bars = frame->Bars();
-  bars->RefreshLayerCombo(&layers);
+  bars->SetLayerSource([&layers] { return &layers; });
+  bars->RefreshLayerCombo();
   wxComboBox *box = bars->LayerCombo();
   ASSERT_EQ(box->GetCount(), 3u);
   EXPECT_EQ(box->GetSelection(), 0);
@@ -216,6 +217,15 @@ TEST_F(FrameBarsWindow, EscInTheLayerBoxAppliesTheChosenLayerAsEnterDoes) {
   enter.SetEventObject(box);
   box->ProcessWindowEvent(enter);
   EXPECT_EQ(layers.GetActiveIndex(), 1);
+  // The box follows the list in idle time.
+  ASSERT_TRUE(layers.Add("Holes", true, true, rgb, 0, true, false));
+  frame->SetFocus();
+  pumpWx();
+  wxIdleEvent idle;
+  box->ProcessWindowEvent(idle);
+  ASSERT_EQ(box->GetCount(), 4u);
+  EXPECT_EQ(box->GetString(3), "Holes");
+  EXPECT_EQ(box->GetSelection(), 3);
 
   // The size box: "2.5" is taken and listed, "2,5" keeps it.
   wxComboBox *size = bars->FontSizeCombo();
@@ -230,7 +240,7 @@ TEST_F(FrameBarsWindow, EscInTheLayerBoxAppliesTheChosenLayerAsEnterDoes) {
   EXPECT_EQ(bars->Style().anchor, 2);
   // The text takes the active layer's colour; a reset brings back the initial style.
   const uint8_t blue[3] = {0, 0, 200};
-  layers.SetColor(1, blue);
+  layers.SetColor(layers.GetActiveIndex(), blue);
   bars->UpdateActiveLayerColor(1);
   EXPECT_EQ(bars->Style().blue, 200);
   EXPECT_EQ(bars->Style().red, 0);
@@ -238,7 +248,7 @@ TEST_F(FrameBarsWindow, EscInTheLayerBoxAppliesTheChosenLayerAsEnterDoes) {
   EXPECT_EQ(bars->Style().red, 255);
   EXPECT_EQ(bars->Style().italic, 0);
   EXPECT_DOUBLE_EQ(bars->Style().size, 1.0);
-  bars->SetLayerSource(nullptr);
+  bars->SetLayerSource(nullptr);   // the list goes before the frame
   frame->Destroy();
   pumpWx();
 }
