@@ -9,6 +9,7 @@
 #include "app/MainStatusBar.h"
 #include "app/SplashWnd.h"
 #include "app/WxProfile.h"
+#include "app/keltDoc1.h"
 #include "app_gui/wx_session.h"
 #include "model/CLayer.h"
 
@@ -141,25 +142,37 @@ TEST_F(FrameBarsWindow, TheFirstStartShowsTheMenuTheStandardAndViewBarsAndTheGeo
 TEST_F(FrameBarsWindow, ABarHiddenAtCloseStaysHiddenAtTheNextStart) {
   testsupport::TempDir dir;
   ScopedProfile profile(dir.at("profile.ini"));
+  auto firstDoc = std::make_unique<CKeltDoc>();
   auto *first = new CMainFrame(manager, "Spindara 1.0");
+  ASSERT_NE(first->CreateBrowserBar(firstDoc.get()), nullptr);
   first->RestoreLayout();
   pumpWx();
+  EXPECT_TRUE(first->Bars()->IsBarShown(ID_BROWSER_BAR));
   command(first, 59392);   // hide the Standard bar
+  command(first, 32881);   // hide the browser
   command(first, 32915);   // show the Measurement bar
   EXPECT_FALSE(first->Bars()->IsBarShown(ID_STANDARD_BAR));
+  EXPECT_FALSE(first->Bars()->IsBarShown(ID_BROWSER_BAR));
   EXPECT_TRUE(first->Bars()->IsBarShown(ID_MEASUREMENT_BAR));
   EXPECT_FALSE(checkedByUpdate(first, 59392));
+  EXPECT_FALSE(checkedByUpdate(first, 32881));
   first->Close(true);
   pumpWx();
+  firstDoc.reset();
 
+  auto secondDoc = std::make_unique<CKeltDoc>();
   auto *second = new CMainFrame(manager, "Spindara 1.0");
+  second->CreateBrowserBar(secondDoc.get());
   second->RestoreLayout();
   pumpWx();
   EXPECT_FALSE(second->Bars()->IsBarShown(ID_STANDARD_BAR));
+  EXPECT_FALSE(second->Bars()->IsBarShown(ID_BROWSER_BAR));
   EXPECT_TRUE(second->Bars()->IsBarShown(ID_MEASUREMENT_BAR));
   EXPECT_TRUE(second->Bars()->IsBarShown(ID_VIEW_BAR));
   command(second, 59392);
+  command(second, 32881);
   EXPECT_TRUE(second->Bars()->IsBarShown(ID_STANDARD_BAR));
+  EXPECT_TRUE(second->Bars()->IsBarShown(ID_BROWSER_BAR));
   second->Destroy();
   pumpWx();
 }
