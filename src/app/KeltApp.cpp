@@ -243,8 +243,12 @@ void CKeltApp::ShowHelp(int context) {
   if (!help_) {
     help_ = std::make_unique<wxHtmlHelpController>();
     help_->SetParentWindow(frame_);   // the help window belongs to the main window
+    // The book once; a second copy would double every topic.
+    if (!help_->AddBook(wxFileName(wxString::FromUTF8(path)))) {
+      help_.reset();
+      return;
+    }
   }
-  if (!help_->AddBook(wxFileName(wxString::FromUTF8(path)))) return;
   // A context the book does not map shows the contents.
   if (context == 0 || !help_->DisplaySection(context)) help_->DisplayContents();
 }
