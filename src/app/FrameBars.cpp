@@ -211,6 +211,9 @@ void CMainFrameBars::createTextStyleControls(wxAuiToolBar *bar) {
                                   wxSize(kFontSizeWidth, -1), sizes, wxCB_DROPDOWN | wxTE_PROCESS_ENTER);
   if (!fontSizeCombo_->SetStringSelection(wxString::FromUTF8(style_.sizeText)))
     fontSizeCombo_->SetValue(wxString::FromUTF8(style_.sizeText));
+  // The desktop's drop button takes most of 50 pixels: the box grows until its text shows.
+  const wxSize best = fontSizeCombo_->GetBestSize();
+  if (best.x > kFontSizeWidth) fontSizeCombo_->SetMinSize(wxSize(best.x, -1));
   bar->AddControl(fontSizeCombo_, "Size");
   bindCombo(fontSizeCombo_);
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kTextPanePadding = 28;
+
 std::string paneTip(const StatusPane &pane) {
   std::string s = AppString(pane.tipStringId);
   return s.empty() ? std::string(pane.tipText) : s;
@@ -27,7 +29,8 @@ CMainStatusBar::CMainStatusBar(wxWindow *parent, int snapMode, int osnapMode)
     } else if (pane.kind == STATUS_PANE_MESSAGE) {
       widths[i] = -1;
     } else {
-      widths[i] = GetTextExtent(wxString::FromUTF8(pane.initialText)).GetWidth() + 12;
+      // The text and the desktop theme's padding on both sides.
+      widths[i] = GetTextExtent(wxString::FromUTF8(pane.initialText)).GetWidth() + kTextPanePadding;
     }
   }
   SetFieldsCount(kStatusPaneCount, widths);
