@@ -356,7 +356,13 @@ void CMainFrame::RestoreLayout() {
     if (maximized == 1) Maximize();
     wxString bars;
     if (config->Read("/Settings/QuorvaneBars", &bars) && !bars.empty()) {
+      // A bar the saved layout does not know (added since) keeps its first-start place and state.
+      const wxAuiPaneInfoArray before = aui_.GetAllPanes();
       aui_.LoadPerspective(bars, false);
+      for (size_t i = 0; i < before.GetCount(); ++i) {
+        const wxAuiPaneInfo &pane = before.Item(i);
+        if (!bars.Contains("|name=" + pane.name + ";")) aui_.GetPane(pane.name) = pane;
+      }
     }
   }
   ClearGotoText();

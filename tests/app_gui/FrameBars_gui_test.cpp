@@ -173,7 +173,26 @@ TEST_F(FrameBarsWindow, ABarHiddenAtCloseStaysHiddenAtTheNextStart) {
   command(second, 32881);
   EXPECT_TRUE(second->Bars()->IsBarShown(ID_STANDARD_BAR));
   EXPECT_TRUE(second->Bars()->IsBarShown(ID_BROWSER_BAR));
-  second->Destroy();
+  second->Close(true);
+  pumpWx();
+  secondDoc.reset();
+
+  // A layout saved before a bar existed leaves that bar as at the first start.
+  wxString saved;
+  ASSERT_TRUE(wxConfigBase::Get()->Read("/Settings/QuorvaneBars", &saved));
+  const wxString view = "|name=" + wxString(BarPaneName(ID_VIEW_BAR)) + ";";
+  const int at = saved.Find(view);
+  ASSERT_NE(at, wxNOT_FOUND);
+  const wxString rest = saved.Mid(size_t(at) + 1);
+  wxString older = saved.Left(size_t(at)) + rest.Mid(size_t(rest.Find('|')));
+  wxConfigBase::Get()->Write("/Settings/QuorvaneBars", older);
+  auto *third = new CMainFrame(manager, "Spindara 1.0");
+  third->RestoreLayout();
+  pumpWx();
+  EXPECT_TRUE(third->Bars()->IsBarShown(ID_VIEW_BAR));
+  EXPECT_EQ(third->Docking().GetPane(third->Bars()->BarWindow(ID_VIEW_BAR)).dock_direction, wxAUI_DOCK_LEFT);
+  EXPECT_TRUE(third->Bars()->IsBarShown(ID_STANDARD_BAR));   // as saved
+  third->Destroy();
   pumpWx();
 }
 
