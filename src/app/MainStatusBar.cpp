@@ -18,7 +18,8 @@ std::string paneTip(const StatusPane &pane) {
 }  // namespace
 
 CMainStatusBar::CMainStatusBar(wxWindow *parent, int snapMode, int osnapMode)
-    : wxStatusBar(parent, WxCommandId(ID_STATUS_BAR), wxSTB_DEFAULT_STYLE), snapMode_(snapMode),
+    // The snap panes' tips are the bar's own, so the toolkit's tips for cut texts stay off.
+    : wxStatusBar(parent, WxCommandId(ID_STATUS_BAR), wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS), snapMode_(snapMode),
       osnapMode_(osnapMode) {
   const auto &panes = StatusPanes();
   int widths[kStatusPaneCount];

@@ -33,6 +33,7 @@
 #include <wx/html/helpdata.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/uiaction.h>
 
 namespace {
 
@@ -219,6 +220,24 @@ TEST_F(FrameBarsWindow, F1OverABarAsksForItsContextAndOverTheViewForNone) {
   pumpWx();
   EXPECT_NE(frame->HelpAt(overStandard), 111);
   EXPECT_EQ((std::vector<int>{asked.begin(), asked.begin() + 4}), (std::vector<int>{110, 111, 168, 184}));
+
+  // The F1 command takes the mouse's place.
+  asked.clear();
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(middleOf(frame->StatusBar()));
+  pumpWx();
+  if (wxGetMousePosition() != middleOf(frame->StatusBar())) GTEST_SKIP() << "the display moves no pointer";
+  command(frame, 57670);
+  mouse.MouseMove(frame->ClientToScreen(wxPoint(client.width / 2, client.height / 2)));
+  pumpWx();
+  command(frame, 57670);
+  EXPECT_EQ(asked, std::vector<int>{110});
+  // A snap pane under the mouse shows its own tip (the bar's tips for cut texts are off).
+  wxRect grid;
+  ASSERT_TRUE(frame->StatusBar()->GetFieldRect(StatusPaneIndex(ID_INDICATOR_GRID), grid));
+  mouse.MouseMove(frame->StatusBar()->ClientToScreen(grid.GetPosition() + wxPoint(grid.width / 2, grid.height / 2)));
+  pumpWx();
+  EXPECT_EQ(frame->StatusBar()->GetToolTipText(), "Grid Snap");
   frame->Destroy();
   pumpWx();
 }
