@@ -4,6 +4,9 @@
 #include "app/Automation.h"
 #include "app/AutomationChannel.h"
 #include "app/CommandBar.h"
+#include "app/FrameBars.h"
+#include "app/GettingStartedDlg.h"
+#include "app/SplashWnd.h"
 #include "app/KeltView.h"
 #include "app/MainFrame.h"
 #include "app/WxProfile.h"
@@ -25,6 +28,7 @@
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 #include <wx/uilocale.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -93,6 +97,7 @@ bool CKeltApp::OnInit() {
   const std::string commandLine = wholeCommandLine(argc, argv);
 
   ProfileOpen();
+  CSplashWnd::EnableSplash(SplashAllowedFor(commandLine));
 
   programFolder_ = wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath().utf8_string();
   AppSetProgramFolder(programFolder_);
@@ -139,6 +144,14 @@ bool CKeltApp::OnInit() {
     keltDoc->Context()->frame = &frame_->Interactors();
     keltDoc->Context()->bar = frame_->CommandBarPanel();
     frame_->CreateBrowserBar(keltDoc);
+    if (CMainFrameBars *bars = frame_->Bars()) {
+      // The document of the moment; none while the frame closes.
+      bars->SetLayerSource([frame = frame_] {
+        CKeltDoc *current = frame->Document();
+        return current ? current->Layers() : nullptr;
+      });
+      bars->RefreshLayerCombo();
+    }
   }
   if (start == STARTUP_OPEN && keltDoc) keltDoc->OnOpenDocument(wxString::FromUTF8(path));
   if ((start == STARTUP_NEW || start == STARTUP_OPEN) && keltDoc && !keltDoc->Settings().toolLibrary.empty()) {
@@ -149,12 +162,16 @@ bool CKeltApp::OnInit() {
 
   frame_->RestoreLayout();
   frame_->Update();
+  // Before the program announces itself: a termination request from then on closes it in order.
+  SetSignalHandler(SIGTERM, closeOnSignal);
+  SetSignalHandler(SIGINT, closeOnSignal);
   frame_->StartAutomation(AutomationSocketPath());
 
   Bind(wxEVT_MENU, &CKeltApp::OnAbout, this, WxCommandId(ID_APP_ABOUT));
   Bind(wxEVT_MENU, &CKeltApp::OnHelpTopics, this, WxCommandId(ID_HELP_TOPICS));
-  SetSignalHandler(SIGTERM, closeOnSignal);
-  SetSignalHandler(SIGINT, closeOnSignal);
+  Bind(wxEVT_MENU, &CKeltApp::OnGettingStarted, this, WxCommandId(ID_GETTING_STARTED));
+  Bind(wxEVT_MENU, &CKeltApp::OnOpenHomePage, this, WxCommandId(ID_OPEN_HOME_PAGE));
+  if (keltDoc && GettingStartedAtStart(keltDoc->Settings().gettingStartedDlgOff)) ShowGettingStarted();
   return true;
 }
 
@@ -208,11 +225,30 @@ void CKeltApp::OnAbout(wxCommandEvent &) {
 
 void CKeltApp::OnHelpTopics(wxCommandEvent &) { ShowHelp(0); }
 
+void CKeltApp::OnGettingStarted(wxCommandEvent &) { ShowGettingStarted(); }
+
+void CKeltApp::OnOpenHomePage(wxCommandEvent &) { wxLaunchDefaultBrowser(MakerHomePage()); }
+
+void CKeltApp::ShowGettingStarted() {
+  auto *doc = frame_ ? frame_->Document() : nullptr;
+  if (!doc) return;
+  CGettingStartedDlg::Open(frame_, &doc->Settings().gettingStartedDlgOff,
+                           std::make_unique<DesktopLauncher>([this] { ShowHelp(0); }), programFolder_,
+                           GetHelpFilePath());
+}
+
 void CKeltApp::ShowHelp(int context) {
   const std::string path = GetHelpFilePath();
   if (path.empty() || !wxFileName::FileExists(wxString::FromUTF8(path))) return;
-  if (!help_) help_ = std::make_unique<wxHtmlHelpController>();
-  if (!help_->AddBook(wxFileName(wxString::FromUTF8(path)))) return;
+  if (!help_) {
+    help_ = std::make_unique<wxHtmlHelpController>();
+    help_->SetParentWindow(frame_);   // the help window belongs to the main window
+    // The book once; a second copy would double every topic.
+    if (!help_->AddBook(wxFileName(wxString::FromUTF8(path)))) {
+      help_.reset();
+      return;
+    }
+  }
   // A context the book does not map shows the contents.
   if (context == 0 || !help_->DisplaySection(context)) help_->DisplayContents();
 }

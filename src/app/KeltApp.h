@@ -34,6 +34,9 @@ public:
 private:
   void OnAbout(wxCommandEvent &event);
   void OnHelpTopics(wxCommandEvent &event);
+  void OnGettingStarted(wxCommandEvent &event);
+  void OnOpenHomePage(wxCommandEvent &event);
+  void ShowGettingStarted();
   // Opens the help book at a context (0: its contents).
   void ShowHelp(int context);
 

@@ -7,9 +7,11 @@
 #include "app/CommandBar.h"
 #include "app/Automation.h"
 #include "app/GuiHost.h"
+#include "app/FrameBars.h"
 #include "app/FrameHelp.h"
 #include "app/MainMenu.h"
 #include "app/MainStatusBar.h"
+#include "app/SplashWnd.h"
 #include "app/keltDoc1.h"
 #include "host/host.h"
 
@@ -123,6 +125,7 @@ void PostSheetRequest(wxEventType type, MopRequest *request) {
 CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(1024, 768)),
       automationTimer_(this) {
+  CSplashWnd::ShowSplash(this, ID_SPLASH_BITMAP);
   filter_.bell = [] { wxBell(); };
   filter_.ding = playPickingSound;
 
@@ -132,6 +135,8 @@ CMainFrame::CMainFrame(wxDocManager *manager, const wxString &title)
   SetStatusBar(new CMainStatusBar(this, 0, 0));
   aui_.SetManagedWindow(this);
   CreateCommandBar();
+  bars_ = std::make_unique<CMainFrameBars>(this, &aui_);
+  bars_->InstallMenuImages(GetMenuBar());
   interactors_.onShowCommandBar = [this] { ShowCommandBar(true); };
 
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -152,6 +157,7 @@ CMainFrame::~CMainFrame() {
   automationTimer_.Stop();
   automation_.Close();
   aui_.UnInit();
+  bars_.reset();
 }
 
 void CMainFrame::CreateCommandBar() {
@@ -250,7 +256,7 @@ void CMainFrame::OnToggleStatusBar(wxCommandEvent &) {
 
 int CMainFrame::HelpAt(const wxPoint &screenPoint) {
   std::array<std::optional<StatusRect>, HELP_WINDOW_COUNT> windows{};
-  // Only the status bar exists of the bars the table names.
+  if (bars_) bars_->HelpWindows(&windows);
   if (wxStatusBar *bar = GetStatusBar(); bar && bar->IsShown()) {
     const wxPoint origin = bar->GetScreenPosition();
     const wxSize size = bar->GetClientSize();
@@ -350,7 +356,13 @@ void CMainFrame::RestoreLayout() {
     if (maximized == 1) Maximize();
     wxString bars;
     if (config->Read("/Settings/QuorvaneBars", &bars) && !bars.empty()) {
+      // A bar the saved layout does not know (added since) keeps its first-start place and state.
+      const wxAuiPaneInfoArray before = aui_.GetAllPanes();
       aui_.LoadPerspective(bars, false);
+      for (size_t i = 0; i < before.GetCount(); ++i) {
+        const wxAuiPaneInfo &pane = before.Item(i);
+        if (!bars.Contains("|name=" + pane.name + ";")) aui_.GetPane(pane.name) = pane;
+      }
     }
   }
   ClearGotoText();

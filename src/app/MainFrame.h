@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class wxAcceleratorTable;
@@ -22,6 +23,7 @@ class CKeltDoc;
 class CMainStatusBar;
 class CCommandBar;
 class CBrowserBar;
+class CMainFrameBars;
 struct MopRequest;
 
 // The modeless sheets' private requests (generate, save), queued to the frame.
@@ -83,6 +85,8 @@ public:
   CBrowserBar *CreateBrowserBar(CKeltDoc *doc);
   CBrowserBar *BrowserBar() const { return browserBar_; }
   void ForgetSavedLayerFlags();
+  // The tool bars, geometry bar, toolpath-editor host, layer box and text style.
+  CMainFrameBars *Bars() const { return bars_.get(); }
 
 protected:
   bool TryBefore(wxEvent &event) override;
@@ -113,4 +117,5 @@ private:
   CCommandBar *commandBar_ = nullptr;
   CInteractorSlot interactors_;
   CBrowserBar *browserBar_ = nullptr;
+  std::unique_ptr<CMainFrameBars> bars_;
 };

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kTextPanePadding = 28;
+
 std::string paneTip(const StatusPane &pane) {
   std::string s = AppString(pane.tipStringId);
   return s.empty() ? std::string(pane.tipText) : s;
@@ -16,7 +18,8 @@ std::string paneTip(const StatusPane &pane) {
 }  // namespace
 
 CMainStatusBar::CMainStatusBar(wxWindow *parent, int snapMode, int osnapMode)
-    : wxStatusBar(parent, WxCommandId(ID_STATUS_BAR), wxSTB_DEFAULT_STYLE), snapMode_(snapMode),
+    // The snap panes' tips are the bar's own, so the toolkit's tips for cut texts stay off.
+    : wxStatusBar(parent, WxCommandId(ID_STATUS_BAR), wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS), snapMode_(snapMode),
       osnapMode_(osnapMode) {
   const auto &panes = StatusPanes();
   int widths[kStatusPaneCount];
@@ -27,7 +30,8 @@ CMainStatusBar::CMainStatusBar(wxWindow *parent, int snapMode, int osnapMode)
     } else if (pane.kind == STATUS_PANE_MESSAGE) {
       widths[i] = -1;
     } else {
-      widths[i] = GetTextExtent(wxString::FromUTF8(pane.initialText)).GetWidth() + 12;
+      // The text and the desktop theme's padding on both sides.
+      widths[i] = GetTextExtent(wxString::FromUTF8(pane.initialText)).GetWidth() + kTextPanePadding;
     }
   }
   SetFieldsCount(kStatusPaneCount, widths);
