@@ -312,7 +312,7 @@ void CMopMan::FillModalPages(int commandId, const MillCutParams *cut, const Mill
     pages->threadEngRet.linear = pages->engRet.approachOn != 0;
     pages->threadEngRet.length = pages->engRet.approachDistance;
     pages->threadEngRet.radial = pages->engRet.engageKind != 0;
-    pages->threadEngRet.edgeClearance = pages->engRet.engageRadius;
+    pages->threadEngRet.edgeClearance = pages->engRet.verticalApproach;
   } else if (commandId == CMD_REVERSE_POST) {
     LoadEntryExitPages(*engRet, &pages->entryExit);
   } else if (commandId == CMD_FOURTH_AXIS_PARALLEL) {
@@ -341,7 +341,7 @@ void CMopMan::StoreModalPages(int commandId, const MopModalPages &pages, MillCut
   if (commandId == CMD_THREAD_MILLING) {
     const ThreadEngRetPageValues &t = pages.threadEngRet;
     e.approachDistance = e.departureDistance = t.length;
-    e.engageRadius = e.retractRadius = t.edgeClearance;
+    e.verticalApproach = e.retractVertical = t.edgeClearance;
     e.approachOn = e.departureOn = t.linear ? 3 : 0;
     e.engageKind = e.retractKind = t.radial ? 5 : 0;
   }

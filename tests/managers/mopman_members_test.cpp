@@ -265,7 +265,8 @@ TEST(MopMembers, ThreadEngageRetractPage) {
   EXPECT_EQ(shown.linear, 1);
   EXPECT_DOUBLE_EQ(shown.length, 0.1);
   EXPECT_EQ(shown.radial, 1);
-  EXPECT_DOUBLE_EQ(shown.edgeClearance, 0.1);
+  CMopMan fresh(&b.doc, &b.sheets, &b.drivers);
+  EXPECT_DOUBLE_EQ(shown.edgeClearance, millEngRetRead(*fresh.DefaultEngRet(MOP_THREAD_MILLING, 0)).verticalApproach);
   const MillEngRetLayout e = millEngRetRead(*b.man->DefaultEngRet(MOP_THREAD_MILLING, 0));
   EXPECT_EQ(e.approachOn, 0);
   EXPECT_EQ(e.departureOn, 0);
@@ -273,8 +274,9 @@ TEST(MopMembers, ThreadEngageRetractPage) {
   EXPECT_EQ(e.retractKind, 5);
   EXPECT_DOUBLE_EQ(e.approachDistance, 0.7);
   EXPECT_DOUBLE_EQ(e.departureDistance, 0.7);
-  EXPECT_DOUBLE_EQ(e.engageRadius, 0.2);
-  EXPECT_DOUBLE_EQ(e.retractRadius, 0.2);
+  EXPECT_DOUBLE_EQ(e.verticalApproach, 0.2);
+  EXPECT_DOUBLE_EQ(e.retractVertical, 0.2);
+  EXPECT_DOUBLE_EQ(e.engageRadius, 0.1) << "the radii stay";
 }
 
 TEST(MopMembers, FourthAxisParallelShowsThePartExtentAndStoresIt) {
