@@ -39,8 +39,12 @@ struct FakeDocument : MopDocument {
   ToolRef *ActiveTool() override { return active; }
   void SetActiveTool(ToolRef *t) override { active = t; }
   int GetSurfaceCount() override { return surfaces; }
+  std::vector<bool> activeAtAdd;   // for each hint 25: was its operation already the active one
   void UpdateAllViews(int hint, void *payload) override {
     hints.emplace_back(hint, payload);
+    if (hint == MOP_HINT_OPERATION_ADDED) {
+      activeAtAdd.push_back(selected_.size() == 1 && selected_.front() == static_cast<Mop *>(payload));
+    }
     // Until the operations browser exists, the document appends what hint 25 announces.
     if (hint == MOP_HINT_OPERATION_ADDED && manager && !manager->ContainsOperation(static_cast<Mop *>(payload))) {
       manager->AddOperation(static_cast<Mop *>(payload));

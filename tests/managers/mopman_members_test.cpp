@@ -176,6 +176,9 @@ TEST(MopMembers, ModalGenerateRoad) {
     EXPECT_EQ(op->type, CMopMan::GetOperationType(k.command));
     EXPECT_STREQ(op->partName, k.partName);
     EXPECT_EQ(b.doc.SelectedOperations(), std::vector<Mop *>{op});
+    // Hole pocketing and thread milling make the operation active before hint 25, the others after.
+    const bool activeFirst = k.command == CMD_HOLE_POCKETING || k.command == CMD_THREAD_MILLING;
+    EXPECT_EQ(b.doc.activeAtAdd, std::vector<bool>{activeFirst});
     EXPECT_EQ(b.doc.Count(MOP_HINT_REDRAW), 1);
     ASSERT_NE(op->cls, nullptr);
     ASSERT_EQ(b.drivers.millingCalls.size(), 1u);
@@ -542,6 +545,15 @@ TEST(MopRotary, RotateTableReopensOnTheOldDefaultAndWritesTheMcs) {
   ASSERT_EQ(b.sheets.modals.size(), 2u);
   EXPECT_DOUBLE_EQ(b.sheets.modals[1].shown.rotateTable.angle, 0.0);
   EXPECT_EQ(b.sheets.modals[1].shown.rotateTable.direction, 0);
+
+  // Regeneration runs the driver on the operation's own block and restamps.
+  const int before = op->stamp;
+  EXPECT_EQ(b.man->GenerateOperation(op), 0);
+  ASSERT_EQ(b.drivers.millingCalls.size(), 2u);
+  EXPECT_EQ(b.drivers.millingCalls[1].rotateTable, op->rotateTable);
+  EXPECT_GT(op->stamp, before);
+  ASSERT_NE(op->cls, nullptr);
+  EXPECT_EQ(op->cls->stamp, op->stamp);
 
   // Save makes no toolpath and writes no frame.
   MemberBench s;
