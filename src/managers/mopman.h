@@ -159,6 +159,12 @@ public:
   void On25AxisMachiningMethods();
   void On4thAxisMethods();
   static const MopMenuItem *MethodsMenu(int menuId, int *count);
+  // Commands 32986 and 33989 do nothing.
+  void OnMachiningMethods() {}
+  // The update handlers of the commands of this manager's 2 1/2-axis, 4th-axis and set-up
+  // commands: operation commands and the method menus need "not busy" and geometry in the model,
+  // the set-up commands only "not busy"; a command without an update handler is always enabled.
+  bool IsCommandEnabled(int commandId);
   void OnEditOperationInfo();
   void *ActivateOperationToolpath(Mop *op);
   int ApplyToolpathEdit(Mop *op, Ring *picked, ClsList *cls);

@@ -153,6 +153,24 @@ const MopMenuItem *CMopMan::MethodsMenu(int menuId, int *count) {
   return nullptr;
 }
 
+bool CMopMan::IsCommandEnabled(int commandId) {
+  if (!doc_) return false;
+  switch (commandId) {
+    case CMD_SET_MCS:
+    case CMD_SET_TURNING_MACHINE_ZERO:
+    case CMD_SETUP_TURNING_MACHINE: return !doc_->IsBusy();
+    case CMD_25_AXIS_METHODS:
+    case CMD_4TH_AXIS_METHODS:
+    case CMD_MACHINING_METHODS:
+    case CMD_METHODS_SPARE: return !doc_->IsBusy() && doc_->GetGeometryCount() > 0;
+    default: break;
+  }
+  if (mopMemberCommandOfType(GetOperationType(commandId)) == commandId) {
+    return !doc_->IsBusy() && doc_->GetGeometryCount() > 0;
+  }
+  return true;
+}
+
 void CMopMan::On25AxisMachiningMethods() {
   if (!sheets_) return;
   int count = 0;

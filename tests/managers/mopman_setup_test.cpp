@@ -129,6 +129,28 @@ TEST(MopSetUp, TurningMachineSetUpAndMethodMenus) {
   EXPECT_EQ(count, 0);
 }
 
+TEST(MopSetUp, UpdateHandlers) {
+  struct Case {
+    int command;
+    bool busy;
+    int geometry;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {CMD_POCKETING_25, false, 1, true},       {CMD_POCKETING_25, true, 1, false},
+      {CMD_ROTATE_TABLE, false, 0, false},      {CMD_25_AXIS_METHODS, false, 0, false},
+      {CMD_4TH_AXIS_METHODS, false, 3, true},   {CMD_METHODS_SPARE, true, 3, false},
+      {CMD_SET_MCS, false, 0, true},            {CMD_SET_TURNING_MACHINE_ZERO, true, 1, false},
+      {CMD_SETUP_TURNING_MACHINE, false, 0, true}, {CMD_EDIT_OPERATION_INFO, true, 0, true},
+  };
+  for (const Case &k : cases) {
+    Bench b;
+    b.doc.busy = k.busy;
+    b.doc.geometryCount = k.geometry;
+    EXPECT_EQ(b.man->IsCommandEnabled(k.command), k.enabled) << k.command;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Operation properties.
 
