@@ -1,9 +1,13 @@
 #include "app/DocOperations.h"
 
 #include "app/AppServices.h"
+#include "app/GuiHost.h"
 #include "app/keltDoc1.h"
+#include "core/geom.h"
 #include "host/host.h"
+#include "machining/stock.h"
 #include "managers/mopman.h"
+#include "model/MDataBase.h"
 
 #include <wx/msgdlg.h>
 
@@ -18,10 +22,56 @@ void DocOperations::UpdateAllViews(int hint, void *payload) {
   doc_->UpdateViews(hint, payload);
 }
 
-void DocOperations::MessageBox(int stringId) {
-  wxMessageBox(wxString::FromUTF8(AppString(stringId)), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
-               wxOK | wxICON_EXCLAMATION);
+void DocOperations::MessageBox(int stringId) { AppMessageBox(AppString(stringId), wxOK | wxICON_EXCLAMATION); }
+
+bool DocOperations::AskYesNo(int stringId) {
+  return AppMessageBox(AppString(stringId), wxYES_NO | wxICON_QUESTION) == wxID_YES;
 }
+
+int DocOperations::GetSurfaceCount() {
+  MDataBase *db = doc_->DataBase();
+  return db ? db->GetSurfaceCount() : 0;
+}
+
+int DocOperations::GetGeometryCount() {
+  MDataBase *db = doc_->DataBase();
+  return db ? db->GetObjectCount() : 0;
+}
+
+GeomSet *DocOperations::GetPartGeom() {
+  MDataBase *db = doc_->DataBase();
+  return db && db->GetSurfaceCount() > 0 ? db->GetPartGeomSet() : nullptr;
+}
+
+CurveSet *DocOperations::GetCurveGeom() {
+  MDataBase *db = doc_->DataBase();
+  return db && db->GetCurveCount() > 0 ? db->GetAllCurveSet() : nullptr;
+}
+
+MopRegionList *DocOperations::SelectedRegions() {
+  // The links belong to the model's selected-curve set; the managers copy what they keep.
+  MDataBase *db = doc_->DataBase();
+  regions_.links = db ? db->GetSelectedCurveSet() : nullptr;
+  return &regions_;
+}
+
+bool DocOperations::GetPartBoundingBox(BBox *box) {
+  MDataBase *db = doc_->DataBase();
+  if (!db || db->GetSurfaceCount() <= 0) return false;
+  db->GetObjectsExtents(MODEL_SCOPE_MODEL | MODEL_SCOPE_SELECTION | MODEL_KIND_SURFACES, nullptr, box);
+  return box->minX <= box->maxX;
+}
+
+bool DocOperations::GetStockBoundingBox(BBox *box) {
+  const Stock *stock = ActiveStock();
+  if (!stock) return false;
+  *box = stock->box;
+  return true;
+}
+
+void *DocOperations::OpenToolpathEditor() { return editor_->Open(); }
+
+void DocOperations::RefreshToolpathEditor(int full) { editor_->Refresh(full); }
 
 void DocOperations::ShowErrorCode(int status) { ::ShowErrorCode(status); }
 

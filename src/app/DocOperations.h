@@ -12,6 +12,15 @@
 class CKeltDoc;
 class CMopMan;
 
+// The toolpath editor as the document reaches it: opened on the active operation (its result, or
+// null) and refreshed after an edit. This one has no editor and does nothing.
+class ToolpathEditorLink {
+public:
+  virtual ~ToolpathEditorLink() = default;
+  virtual void *Open() { return nullptr; }
+  virtual void Refresh(int /*full*/) {}
+};
+
 class DocOperations : public MopDocument {
 public:
   explicit DocOperations(CKeltDoc *doc) : doc_(doc) {}
@@ -23,6 +32,21 @@ public:
   void ShowErrorCode(int status) override;
   bool IsBusy() override;
 
+  // The model: its geometry, the selected curves as regions, the boxes of part and stock.
+  int GetSurfaceCount() override;
+  int GetGeometryCount() override;
+  GeomSet *GetPartGeom() override;
+  CurveSet *GetCurveGeom() override;
+  MopRegionList *SelectedRegions() override;
+  bool GetPartBoundingBox(BBox *box) override;
+  bool GetStockBoundingBox(BBox *box) override;
+  // Yes/No through the program's message box.
+  bool AskYesNo(int stringId) override;
+  void *OpenToolpathEditor() override;
+  void RefreshToolpathEditor(int full) override;
+  // The editor the document reaches (null: none; not owned).
+  void SetToolpathEditor(ToolpathEditorLink *editor) { editor_ = editor; }
+
   // The operations tree's insertion of a new operation (true when it took it); empty without one.
   std::function<bool(Mop *)> insertOperation;
   // The selection ring filled with several operations at once (none of them active).
@@ -31,4 +55,6 @@ public:
 private:
   CKeltDoc *doc_;
   CMopMan *manager_ = nullptr;
+  ToolpathEditorLink noEditor_;
+  ToolpathEditorLink *editor_ = &noEditor_;
 };

@@ -165,6 +165,9 @@ public:
   // commands: operation commands and the method menus need "not busy" and geometry in the model,
   // the set-up commands only "not busy"; a command without an update handler is always enabled.
   bool IsCommandEnabled(int commandId);
+  // The routing of the commands above: false for an id the manager does not take.
+  bool OnCommand(int commandId);
+  bool OnUpdate(int commandId, bool *enabled);
   void OnEditOperationInfo();
   void *ActivateOperationToolpath(Mop *op);
   int ApplyToolpathEdit(Mop *op, Ring *picked, ClsList *cls);
