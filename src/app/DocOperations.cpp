@@ -7,11 +7,21 @@
 #include "host/host.h"
 #include "machining/stock.h"
 #include "managers/mopman.h"
+#include "model/CToolMan.h"
 #include "model/MDataBase.h"
 
 #include <wx/msgdlg.h>
 
 int DocOperations::UnitMode() { return doc_->Settings().modelUnits == 1 ? 1 : 0; }
+
+ToolRef *DocOperations::ActiveTool() {
+  CToolMan *tools = doc_->ToolManager();
+  return tools ? tools->m_activeTool : nullptr;
+}
+
+void DocOperations::SetActiveTool(ToolRef *tool) {
+  if (CToolMan *tools = doc_->ToolManager()) tools->m_activeTool = tool;
+}
 
 void DocOperations::UpdateAllViews(int hint, void *payload) {
   if (hint == MOP_HINT_OPERATION_ADDED && manager_ && payload) {

@@ -27,6 +27,9 @@ public:
   void SetManager(CMopMan *manager) { manager_ = manager; }
 
   int UnitMode() override;
+  // The tool manager's active tool.
+  ToolRef *ActiveTool() override;
+  void SetActiveTool(ToolRef *tool) override;
   void UpdateAllViews(int hint, void *payload) override;
   void MessageBox(int stringId) override;
   void ShowErrorCode(int status) override;
