@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/GuiHost.h"
 #include "app/keltDoc1.h"
+#include "core/bslist.h"
 #include "core/geom.h"
 #include "host/host.h"
 #include "machining/stock.h"
@@ -11,6 +12,8 @@
 #include "model/MDataBase.h"
 
 #include <wx/msgdlg.h>
+
+#include <cstdlib>
 
 int DocOperations::UnitMode() { return doc_->Settings().modelUnits == 1 ? 1 : 0; }
 
@@ -58,10 +61,24 @@ CurveSet *DocOperations::GetCurveGeom() {
   return db && db->GetCurveCount() > 0 ? db->GetAllCurveSet() : nullptr;
 }
 
+DocOperations::~DocOperations() { bslistFreeAll(&regions_.links); }
+
 MopRegionList *DocOperations::SelectedRegions() {
-  // The links belong to the model's selected-curve set; the managers copy what they keep.
+  // Links of our own to the selected curves' traces: an open sheet keeps this set while the
+  // model rebuilds its own selected-curve set.
+  bslistFreeAll(&regions_.links);
   MDataBase *db = doc_->DataBase();
-  regions_.links = db ? db->GetSelectedCurveSet() : nullptr;
+  const auto *first = static_cast<const TraceListNode *>(db ? db->GetSelectedCurveSet() : nullptr);
+  const TraceListNode *node = first;
+  while (node) {
+    auto *link = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
+    if (!link) break;
+    link->next = link->prev = link;
+    link->trace = node->trace;
+    bslistAppend(link, &regions_.links);
+    node = node->next;
+    if (node == first) break;
+  }
   return &regions_;
 }
 

@@ -24,6 +24,9 @@ public:
 class DocOperations : public MopDocument {
 public:
   explicit DocOperations(CKeltDoc *doc) : doc_(doc) {}
+  ~DocOperations() override;
+  DocOperations(const DocOperations &) = delete;
+  DocOperations &operator=(const DocOperations &) = delete;
   void SetManager(CMopMan *manager) { manager_ = manager; }
 
   int UnitMode() override;
@@ -48,7 +51,7 @@ public:
   void *OpenToolpathEditor() override;
   void RefreshToolpathEditor(int full) override;
   // The editor the document reaches (null: none; not owned).
-  void SetToolpathEditor(ToolpathEditorLink *editor) { editor_ = editor; }
+  void SetToolpathEditor(ToolpathEditorLink *editor) { editor_ = editor ? editor : &noEditor_; }
 
   // The operations tree's insertion of a new operation (true when it took it); empty without one.
   std::function<bool(Mop *)> insertOperation;
