@@ -15,6 +15,16 @@
 
 #include <cstdlib>
 
+DocOperations::DocOperations(CKeltDoc *doc) : doc_(doc) {
+  const double radius[2] = {0.25, 6.0};
+  for (int u = 0; u < 2; ++u) {
+    for (ClearancePlane *plane : {&clearance_[u], &fourthClearance_[u]}) {
+      *plane = ClearancePlane{};
+      plane->absolute = plane->partDistance = plane->stockDistance = radius[u];
+    }
+  }
+}
+
 int DocOperations::UnitMode() { return doc_->Settings().modelUnits == 1 ? 1 : 0; }
 
 ToolRef *DocOperations::ActiveTool() {

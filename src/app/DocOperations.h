@@ -23,7 +23,9 @@ public:
 
 class DocOperations : public MopDocument {
 public:
-  explicit DocOperations(CKeltDoc *doc) : doc_(doc) {}
+  // The milling and 4th-axis clearance planes start in mode 0 with the default tool radius of
+  // each unit (0.25 inch, 6 mm) as absolute height, part distance and stock distance.
+  explicit DocOperations(CKeltDoc *doc);
   ~DocOperations() override;
   DocOperations(const DocOperations &) = delete;
   DocOperations &operator=(const DocOperations &) = delete;

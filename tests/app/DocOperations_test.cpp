@@ -86,6 +86,22 @@ TEST(DocOperations, ModelGeometryRegionsAndBoxes) {
   db->ClearAll(true);
 }
 
+TEST(DocOperations, ClearancePlanesStartWithTheDefaultToolRadius) {
+  CKeltDoc doc;
+  DocOperations *ops = doc.OperationDocument();
+  for (int u : {0, 1}) {
+    const double r = u == 1 ? 6.0 : 0.25;
+    for (const ClearancePlane *plane : {ops->CurrentClearance(u), ops->FourthAxisClearance(u)}) {
+      EXPECT_EQ(plane->mode, 0);
+      EXPECT_EQ(plane->absolute, r);
+      EXPECT_EQ(plane->partDistance, r);
+      EXPECT_EQ(plane->stockDistance, r);
+      EXPECT_EQ(plane->value, 0.0);
+    }
+  }
+  EXPECT_NE(ops->CurrentClearance(0), ops->FourthAxisClearance(0));
+}
+
 TEST(DocOperations, ActiveToolQuestionAndToolpathEditor) {
   CKeltDoc doc;
   DocOperations *ops = doc.OperationDocument();
