@@ -597,9 +597,10 @@ int CMopMan::RunMillingDriver(Mop *op, int type, const char *name, ToolRef *tool
       break;
     }
     case MOP_ENGRAVING:
+      // No stock or part; the curves stay so that an automatic clearance plane has a box to
+      // measure from (the driver reads them for nothing else).
       args.stock = nullptr;
       args.part = nullptr;
-      args.curves = nullptr;
       args.proj = nullptr;
       break;
     case MOP_HOLE_POCKETING:

@@ -8,9 +8,12 @@
 #include <fstream>
 #include <string>
 
+#include "core/cvgeom.h"
 #include "core/ring.h"
+#include "core/status.h"
 #include "machining/cls.h"
 #include "managers/mopman.h"
+#include "milling/path.h"
 #include "mop_fakes.h"
 #include "support/cls_build.h"
 #include "support/mill_job.h"
@@ -21,7 +24,16 @@ namespace {
 // A document with a part; the manager runs over the real drivers.
 struct PartDocument : mopfakes::FakeDocument {
   testsupport::PartPtr part = testsupport::meshPart(testsupport::boxTriangles(0, 0, -1, 4, 2, 0));
+  CurveSet *curveSet = nullptr;   // the model's curves: a square on the block's top
+  PartDocument() {
+    EXPECT_EQ(cvgeomCreate(0, 0, &curveSet), ST_OK);
+    EXPECT_EQ(cvgeomAddTrace(testsupport::traceOf(testsupport::rectOf(1, 0, 3, 2)), curveSet), ST_OK);
+  }
+  ~PartDocument() override { cvgeomFree(&curveSet); }
+  PartDocument(const PartDocument &) = delete;
+  PartDocument &operator=(const PartDocument &) = delete;
   GeomSet *GetPartGeom() override { return part.get(); }
+  CurveSet *GetCurveGeom() override { return curveSet; }
   bool GetPartBoundingBox(BBox *box) override {
     *box = BBox{0, 0, -1, 4, 2, 0};
     return true;
@@ -137,6 +149,26 @@ TEST(MopRealDrivers, ReversePostReadsAndProjectsTheFile) {
     EXPECT_GE(gotoCount(op->cls), 3);
   }
   std::remove(path.c_str());
+}
+
+// Engraving gets no stock and no part; with the model's curves an automatic clearance plane
+// (mode 0, the default) measures from them, without curves there is nothing to measure from.
+TEST(MopRealDrivers, EngravingUnderAnAutomaticClearancePlane) {
+  for (bool curves : {true, false}) {
+    SCOPED_TRACE(curves);
+    RealBench b;
+    b.doc.CurrentClearance(0)->mode = 0;
+    if (!curves) cvgeomFree(&b.doc.curveSet);
+    Mop *op = b.save(CMD_ENGRAVING);
+    ASSERT_NE(op, nullptr);
+    if (curves) {
+      EXPECT_EQ(b.man->GenerateOperation(op), 0);
+      ASSERT_NE(op->cls, nullptr);
+      EXPECT_GT(gotoCount(op->cls), 2);
+    } else {
+      EXPECT_EQ(b.man->GenerateOperation(op), PATH_ST_BAD_CLEARANCE);
+    }
+  }
 }
 
 }  // namespace
