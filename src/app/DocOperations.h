@@ -12,16 +12,48 @@
 class CKeltDoc;
 class CMopMan;
 
+// The toolpath editor as the document reaches it: opened on the active operation (its result, or
+// null) and refreshed after an edit. This one has no editor and does nothing.
+class ToolpathEditorLink {
+public:
+  virtual ~ToolpathEditorLink() = default;
+  virtual void *Open() { return nullptr; }
+  virtual void Refresh(int /*full*/) {}
+};
+
 class DocOperations : public MopDocument {
 public:
-  explicit DocOperations(CKeltDoc *doc) : doc_(doc) {}
+  // The milling and 4th-axis clearance planes start in mode 0 with the default tool radius of
+  // each unit (0.25 inch, 6 mm) as absolute height, part distance and stock distance.
+  explicit DocOperations(CKeltDoc *doc);
+  ~DocOperations() override;
+  DocOperations(const DocOperations &) = delete;
+  DocOperations &operator=(const DocOperations &) = delete;
   void SetManager(CMopMan *manager) { manager_ = manager; }
 
   int UnitMode() override;
+  // The tool manager's active tool.
+  ToolRef *ActiveTool() override;
+  void SetActiveTool(ToolRef *tool) override;
   void UpdateAllViews(int hint, void *payload) override;
   void MessageBox(int stringId) override;
   void ShowErrorCode(int status) override;
   bool IsBusy() override;
+
+  // The model: its geometry, the selected curves as regions, the boxes of part and stock.
+  int GetSurfaceCount() override;
+  int GetGeometryCount() override;
+  GeomSet *GetPartGeom() override;
+  CurveSet *GetCurveGeom() override;
+  MopRegionList *SelectedRegions() override;
+  bool GetPartBoundingBox(BBox *box) override;
+  bool GetStockBoundingBox(BBox *box) override;
+  // Yes/No through the program's message box.
+  bool AskYesNo(int stringId) override;
+  void *OpenToolpathEditor() override;
+  void RefreshToolpathEditor(int full) override;
+  // The editor the document reaches (null: none; not owned).
+  void SetToolpathEditor(ToolpathEditorLink *editor) { editor_ = editor ? editor : &noEditor_; }
 
   // The operations tree's insertion of a new operation (true when it took it); empty without one.
   std::function<bool(Mop *)> insertOperation;
@@ -31,4 +63,6 @@ public:
 private:
   CKeltDoc *doc_;
   CMopMan *manager_ = nullptr;
+  ToolpathEditorLink noEditor_;
+  ToolpathEditorLink *editor_ = &noEditor_;
 };

@@ -1,6 +1,13 @@
 #include "app/SheetService.h"
 
+#include "app/CommandRouting.h"
 #include "core/status.h"
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/window.h>
 
 int AppMopSheets::OpenModeless(const char *caption, MopRequest *request) {
   if (request == nullptr) return ST_BAD_ARGS;
@@ -13,4 +20,29 @@ int AppMopSheets::OpenModeless(const char *caption, MopRequest *request) {
   const int status = sheet->Open();
   if (status != 0) sheets_.Remove(sheet);
   return status;
+}
+
+int AppMopSheets::OpenCoordSystemSheet(const char *caption, int /*helpId*/, MopRequest *request,
+                                       const PlaneFrame &frame) {
+  coordFrame_ = frame;
+  return OpenModeless(caption, request);
+}
+
+wxMenu *AppMopSheets::MethodsPopup(const MopMenuItem *items, int count) {
+  auto *menu = new wxMenu;
+  for (int i = 0; items && i < count; ++i) {
+    if (items[i].commandId == 0) {
+      menu->AppendSeparator();
+    } else {
+      menu->Append(WxCommandId(items[i].commandId), wxString::FromUTF8(items[i].text ? items[i].text : ""));
+    }
+  }
+  return menu;
+}
+
+void AppMopSheets::ShowMethodsMenu(int /*menuId*/, const MopMenuItem *items, int count) {
+  wxWindow *top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (!top || count <= 0) return;
+  std::unique_ptr<wxMenu> menu(MethodsPopup(items, count));
+  top->PopupMenu(menu.get());
 }

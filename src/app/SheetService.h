@@ -9,6 +9,8 @@
 #include "app/CutPropertySheet.h"
 #include "managers/MopServices.h"
 
+class wxMenu;
+
 class AppMopSheets : public MopSheets {
 public:
   // Makes (with new, not yet opened) the sheet of a command for a request.
@@ -23,7 +25,18 @@ public:
   void CloseModeless(MopRequest *request) override { sheets_.Withdraw(request); }
   const ModelessSheetList &Sheets() const { return sheets_; }
 
+  // The coordinate-system sheets of Set MCS and Set Turning Machine Zero open through the
+  // factory their command registered; the factory reads the frame to show from here.
+  int OpenCoordSystemSheet(const char *caption, int helpId, MopRequest *request, const PlaneFrame &frame) override;
+  const PlaneFrame &CoordSystemFrame() const { return coordFrame_; }
+  // The methods menu as a pop-up at the cursor over the top window; the chosen item goes to the
+  // frame as a menu command.
+  void ShowMethodsMenu(int menuId, const MopMenuItem *items, int count) override;
+  // The pop-up's items: a separator for id 0, the others under their wx ids.
+  static wxMenu *MethodsPopup(const MopMenuItem *items, int count);
+
 private:
+  PlaneFrame coordFrame_{};
   std::map<int, Factory> factories_;
   ModelessSheetList sheets_;
 };

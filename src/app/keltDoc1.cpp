@@ -159,7 +159,8 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   add(new ModelCommandTarget<CEditCmdTarget>(editTarget_.get(), token));
   add(new ModelCommandTarget<CRegionMan>(regionTarget_.get(), token));
   add(new ModelCommandTarget<CSurfaceMan>(surfaceTarget_.get(), token));
-  return 8;
+  add(new ModelCommandTarget<CMopMan>(mopMan_.get(), token));
+  return 9;
 }
 
 void CKeltDoc::OnSheetGenerate(MopRequest *request) {

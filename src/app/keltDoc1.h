@@ -87,7 +87,7 @@ public:
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
   // registration), in creation order: selection, tools, construction plane, history, measure,
-  // edit and transform, regions, surfaces.
+  // edit and transform, regions, surfaces, operations.
   // The adapters pass every command on once the document is gone. Returns their number.
   int RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &add);
   const std::string &StockUndoPath() const { return stockUndoPath_; }

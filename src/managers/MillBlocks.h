@@ -76,8 +76,9 @@ struct MillCutLayout {
   double value432;              // 432
   double value440;              // 440
   int32_t smoothConnections;    // 448
-  int32_t useModelDepth;        // 452
-  double r456[35];
+  int32_t useModelDepth;        // 452: also reverse post's and 4th-axis engraving's projection flag
+  char toolpathFile[256];       // 456: reverse post, terminated
+  double r712[3];
   double limit736;              // 736
   double limit744;              // 744
   double r752;
@@ -177,6 +178,7 @@ MILL_AT(MillCutLayout, cutRounding, 380); MILL_AT(MillCutLayout, roundingRadius,
 MILL_AT(MillCutLayout, value400, 400); MILL_AT(MillCutLayout, value408, 408); MILL_AT(MillCutLayout, arcFitPlane, 416);
 MILL_AT(MillCutLayout, fitTolerance, 424); MILL_AT(MillCutLayout, value432, 432); MILL_AT(MillCutLayout, value440, 440);
 MILL_AT(MillCutLayout, smoothConnections, 448); MILL_AT(MillCutLayout, useModelDepth, 452);
+MILL_AT(MillCutLayout, toolpathFile, 456);
 MILL_AT(MillCutLayout, limit736, 736); MILL_AT(MillCutLayout, limit744, 744); MILL_AT(MillCutLayout, range760, 760);
 MILL_AT(MillCutLayout, value776, 776); MILL_AT(MillCutLayout, value792, 792); MILL_AT(MillCutLayout, value800, 800);
 MILL_AT(MillCutLayout, value808, 808);

@@ -512,7 +512,8 @@ int CMopMan::CreateModelessMilling(int commandId, MillCutParams *cut, MillEngRet
     doc_->MessageBox(MOP_MSG_NO_TOOL);
     return -2;
   }
-  if (tool->kind != TOOL_KIND_MILL) {
+  // Engraving takes a tool of any kind.
+  if (tool->kind != TOOL_KIND_MILL && GetOperationType(commandId) != MOP_ENGRAVING) {
     doc_->MessageBox(MOP_MSG_NOT_MILL_TOOL);
     return -2;
   }
@@ -633,7 +634,9 @@ int CMopMan::SheetRequest(MopRequest *request, bool generate) {
     if (generate) {
       st = GenerateOperation(op);
       if (st != 0) {
-        doc_->ShowErrorCode(st);
+        // The generators of this manager have shown their failure already.
+        const bool shown = type == MOP_PARALLEL_FINISHING || mopMemberCommandOfType(type) != 0;
+        if (!shown) doc_->ShowErrorCode(st);
         // A new operation that could not be generated is not kept; an edited one stays.
         if (!edited) mopFree(&op);
         return st;
@@ -675,19 +678,38 @@ void CMopMan::EditOperation(Mop **opRef) {
         st = CreateParallelFinishing(&op->millParams->cut, &op->millParams->engRet, op->clearance, op->feeds,
                                      op->regions, opRef, &generated);
         break;
+      case MOP_FACING_2D:
       case MOP_POCKETING_2D:
       case MOP_ADVANCED_POCKETING:
       case MOP_PROFILING_2D:
       case MOP_ADVANCED_PROFILING:
       case MOP_REMACHINING:
       case MOP_ENGRAVING: {
-        int command = 0;
-        for (const auto &entry : kCommands) {
-          if (entry.type == op->type) command = entry.commandId;
-        }
+        const int command = mopMemberCommandOfType(op->type);
         if (!op->millParams) return -2;
         st = CreateModelessMilling(command, &op->millParams->cut, &op->millParams->engRet, op->clearance, op->feeds,
                                    op->regions, op, &generated);
+        break;
+      }
+      case MOP_HOLE_POCKETING:
+      case MOP_THREAD_MILLING:
+      case MOP_REVERSE_POST:
+      case MOP_FOURTH_AXIS_PARALLEL:
+      case MOP_FOURTH_AXIS_ENGRAVING:
+        if (!op->millParams) return -2;
+        st = CreateModalMilling(mopMemberCommandOfType(op->type), &op->millParams->cut, &op->millParams->engRet,
+                                op->clearance, op->feeds, op->regions, opRef, &generated);
+        break;
+      case MOP_ROTATE_TABLE:
+        if (!op->rotateTable) return -2;
+        st = CreateRotateTable(op->rotateTable, opRef, &generated);
+        break;
+      case MOP_MACHINING_COORDINATES:
+      case MOP_TURN_MACHINE_ZERO: {
+        PlaneFrame frame = doc_->McsFrame();
+        if (op->frame) frame = *op->frame;
+        st = op->type == MOP_MACHINING_COORDINATES ? CreateSetMCS(frame, opRef)
+                                                     : CreateSetTurningMachineZero(frame, opRef);
         break;
       }
       default:
@@ -715,8 +737,10 @@ int CMopMan::GenerateOperation(Mop *op) {
     switch (op->type) {
       case MOP_PARALLEL_FINISHING: return GenerateParallelFinishing(op);
       case MOP_MACHINING_COORDINATES:
-      case MOP_TURN_MACHINE_ZERO: return drivers_->GenerateOther(op);
+      case MOP_TURN_MACHINE_ZERO: return GenerateMCS(op);
+      case MOP_ROTATE_TABLE: return GenerateRotateTable(op);
       default:
+        if (mopMemberCommandOfType(op->type) != 0) return GenerateMilling(op);
         return mopGetClass(op) == MOP_CLASS_UNKNOWN ? -2 : drivers_->GenerateOther(op);
     }
   });

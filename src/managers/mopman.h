@@ -26,6 +26,25 @@ enum : int {
   CMD_PLUNGE_REROUGHING = 33114,
   CMD_SET_MCS = 33192,
   CMD_SET_TURNING_MACHINE_ZERO = 33337,
+  CMD_FACING_25 = 32983,
+  CMD_POCKETING_25 = 32942,
+  CMD_ADVANCED_POCKETING = 33185,
+  CMD_PROFILING_25 = 32952,
+  CMD_ADVANCED_PROFILING = 33191,
+  CMD_REMACHINING = 33149,
+  CMD_ENGRAVING = 32981,
+  CMD_HOLE_POCKETING = 62311,
+  CMD_THREAD_MILLING = 33147,
+  CMD_REVERSE_POST = 33019,
+  CMD_ROTATE_TABLE = 33050,
+  CMD_FOURTH_AXIS_PARALLEL = 33069,
+  CMD_FOURTH_AXIS_ENGRAVING = 33070,
+  CMD_SETUP_TURNING_MACHINE = 33333,
+  CMD_25_AXIS_METHODS = 32987,
+  CMD_4TH_AXIS_METHODS = 33068,
+  CMD_MACHINING_METHODS = 32986,
+  CMD_METHODS_SPARE = 33989,
+  CMD_EDIT_OPERATION_INFO = 31244,
 };
 
 // The groups of default blocks, in the order the manager holds them.
@@ -103,6 +122,59 @@ public:
                               MopFeeds *feeds, MopRegionList *regions, Mop **op, int *generated);
   int GenerateParallelFinishing(Mop *op);
 
+  // The 2 1/2-axis, hole, thread, engraving, reverse-post, rotate-table and 4th-axis commands:
+  // handlers, creates (1 when a modeless sheet opened, 0 done, -2 a refused check, -20 a
+  // cancelled sheet, else a shown status) and generators.
+  void On25AxisFacing();
+  void On25AxisPocketing();
+  void OnAdvancedPocketing();
+  void On25AxisProfiling();
+  void OnAdvancedProfiling();
+  void OnReMachineWithSmallerTool();
+  void OnEngraving();
+  void OnHolePocketing();
+  void OnThreadMilling();
+  void OnReversePost();
+  void OnRotateTable();
+  void On4thAxisParallelFinishing();
+  void On4thAxisEngraving();
+  int CreateModalMilling(int commandId, MillCutParams *cut, MillEngRetParams *engRet, ClearancePlane *clearance,
+                         MopFeeds *feeds, MopRegionList *regions, Mop **op, int *generated);
+  int CreateRotateTable(RotateTableParams *block, Mop **op, int *generated);
+  // The generator of the types above (op's own blocks); 0 or the shown status.
+  int GenerateMilling(Mop *op);
+  int GenerateRotateTable(Mop *op);
+  // Fills the machine's rotary set-up on first use, else checks it; 0 to go on, -2 declined.
+  int CheckRotarySetup(int checkCentre);
+  // The not-X-axis flag of the rotary set-up.
+  int RotaryAxisFlag();
+
+  // Set-up commands, method menus, operation properties and toolpath edits.
+  void OnSetMCS();
+  void OnSetTurningMachineZero();
+  int CreateSetMCS(const PlaneFrame &frame, Mop **op);
+  int CreateSetTurningMachineZero(const PlaneFrame &frame, Mop **op);
+  int GenerateMCS(Mop *op);
+  void OnSetupTurningMachine();
+  void On25AxisMachiningMethods();
+  void On4thAxisMethods();
+  static const MopMenuItem *MethodsMenu(int menuId, int *count);
+  // Commands 32986 and 33989 do nothing.
+  void OnMachiningMethods() {}
+  // The update handlers of the commands of this manager's 2 1/2-axis, 4th-axis and set-up
+  // commands: operation commands and the method menus need "not busy" and geometry in the model,
+  // the set-up commands only "not busy"; a command without an update handler is always enabled.
+  bool IsCommandEnabled(int commandId);
+  // The routing of the commands above: false for an id the manager does not take.
+  bool OnCommand(int commandId);
+  bool OnUpdate(int commandId, bool *enabled);
+  void OnEditOperationInfo();
+  void *ActivateOperationToolpath(Mop *op);
+  int ApplyToolpathEdit(Mop *op, Ring *picked, ClsList *cls);
+  int ApplyToolpathEditRange(void *editor, Ring *picked, ClsList *cls, int absolute, double offset, double value);
+  // The linking height of toolpath edits for the operation's clearance plane.
+  double ToolpathEditClearance(const Mop *op);
+
   // A modeless sheet for a milling command (type from the command table): checks, request, sheet.
   // 1 when the sheet is open, else the failure (shown).
   int CreateModelessMilling(int commandId, MillCutParams *cut, MillEngRetParams *engRet, ClearancePlane *clearance,
@@ -169,6 +241,14 @@ public:
 private:
   int Guard(const std::function<int()> &body);
   int CheckMillingInputs(bool needStock);
+  int CheckToolAndRegions(bool millTool, bool regions, MopRegionList *list);
+  void RunMemberHandler(int commandId);
+  int CreateCoordSystem(int commandId, const PlaneFrame &frame, Mop **op);
+  int RunMillingDriver(Mop *op, int type, const char *name, ToolRef *tool, MillCutParams *cut,
+                       MillEngRetParams *engRet, const ClearancePlane *clearance, MopRegionList *regions,
+                       ClsList **cls);
+  void FillModalPages(int commandId, const MillCutParams *cut, const MillEngRetParams *engRet, MopModalPages *pages);
+  void StoreModalPages(int commandId, const MopModalPages &pages, MillCutParams *cut, MillEngRetParams *engRet);
   int MakeCoordSystemOperation(Mop **out) const;
   void KeepInvariant(const Mop *op);
   int SheetRequest(MopRequest *request, bool generate);
@@ -194,3 +274,7 @@ private:
 // The group whose default blocks a type's cut block (engRet false) or engage/retract block
 // (engRet true) comes from; -1 for a type without milling defaults.
 int mopDefaultGroupOfType(int type, bool engRet);
+
+// The command of a 2 1/2-axis, hole, thread, engraving, reverse-post, rotate-table or 4th-axis
+// type; 0 for another type.
+int mopMemberCommandOfType(int type);

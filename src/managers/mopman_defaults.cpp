@@ -428,8 +428,6 @@ void CMopMan::InitHolePocketingDefaults() {
 }
 
 void CMopMan::InitThreadMillingDefaults() {
-  // The fields of the thread itself (diameters, angles, leads, hand, width, length) belong to the
-  // thread-milling pages and driver; here the fields shared with the other milling blocks.
   for (int u = 0; u < 2; ++u) {
     MillCutLayout c = millCutRead(defaults_[MOP_GROUP_THREAD_MILLING].cut[u]);
     c.intol = c.outol = pick(u, 0.001, 0.03);
@@ -445,6 +443,23 @@ void CMopMan::InitThreadMillingDefaults() {
     c.value400 = 30;
     c.value408 = 120;
     millCutWrite(c, &defaults_[MOP_GROUP_THREAD_MILLING].cut[u]);
+    // The thread itself, at the offsets its driver reads.
+    MillCutParams *block = &defaults_[MOP_GROUP_THREAD_MILLING].cut[u];
+    auto putDouble = [block](size_t offset, double v) {
+      std::memcpy(reinterpret_cast<unsigned char *>(block) + offset, &v, sizeof v);
+    };
+    auto putInt = [block](size_t offset, int32_t v) {
+      std::memcpy(reinterpret_cast<unsigned char *>(block) + offset, &v, sizeof v);
+    };
+    putDouble(736, 0.1);                    // low value
+    putDouble(744, 0.5);                    // "Major/Minor Diameter"
+    putDouble(752, 0);                      // "Start Angle (A)"
+    putDouble(760, 360);                    // end angle
+    putInt(768, 1);                         // "Number of Leads"
+    putInt(772, 0);                         // "Thread Type": internal
+    putInt(776, 0);                         // "Thread Hand": right
+    putDouble(784, pick(u, 0.2, 0.01));     // "Total Cut Width (W)"
+    putDouble(792, pick(u, 2.0, 1.0));      // "Thread Length (L)"
     MillEngRetLayout e = engRetF(u);
     e.engageKind = e.retractKind = 3;
     e.approachOn = e.departureOn = 3;

@@ -170,6 +170,13 @@ const Field kFields[] = {
     // Thread milling, the fields it shares.
     {MOP_GROUP_THREAD_MILLING, CUT, 64, true, 4, 4},
     {MOP_GROUP_THREAD_MILLING, CUT, 96, true, 2, 2},
+    {MOP_GROUP_THREAD_MILLING, CUT, 736, false, 0.1, 0.1},
+    {MOP_GROUP_THREAD_MILLING, CUT, 744, false, 0.5, 0.5},
+    {MOP_GROUP_THREAD_MILLING, CUT, 760, false, 360, 360},
+    {MOP_GROUP_THREAD_MILLING, CUT, 768, true, 1, 1},
+    {MOP_GROUP_THREAD_MILLING, CUT, 776, true, 0, 0},
+    {MOP_GROUP_THREAD_MILLING, CUT, 784, false, 0.2, 0.01},
+    {MOP_GROUP_THREAD_MILLING, CUT, 792, false, 2.0, 1.0},
     {MOP_GROUP_THREAD_MILLING, CUT, 80, false, 50, 50},
     {MOP_GROUP_THREAD_MILLING, ENGRET, 4, true, 3, 3},
     {MOP_GROUP_THREAD_MILLING, ENGRET, 32, false, 0.1, 0.1},

@@ -359,7 +359,8 @@ TEST(MopRequests, GenerateAndSaveByClass) {
     ASSERT_EQ(ops.size(), 2u);
     EXPECT_EQ(ops[1]->type, k.type);
     EXPECT_STREQ(ops[1]->partName, "%O1");
-    EXPECT_EQ(b.drivers.others, k.othersRun);
+    // The 2 1/2-axis types are generated here, through their driver.
+    EXPECT_EQ(b.drivers.others + static_cast<int>(b.drivers.millingCalls.size()), k.othersRun);
     EXPECT_EQ(b.doc.SelectedOperations(), std::vector<Mop *>{ops[1]});
     EXPECT_EQ(b.doc.Count(MOP_HINT_REDRAW), k.generate ? 1 : 0);
   }
@@ -368,6 +369,7 @@ TEST(MopRequests, GenerateAndSaveByClass) {
 TEST(MopRequests, FailedGenerationFreesANewOperationAndKeepsAnEditedOne) {
   RequestBench b;
   b.drivers.otherStatus = -61;
+  b.drivers.millingStatus = -61;
   MopRequest *fresh = b.openMilling(32942);
   ASSERT_NE(fresh, nullptr);
   b.man->OnSheetGenerate(fresh);
@@ -384,6 +386,7 @@ TEST(MopRequests, FailedGenerationFreesANewOperationAndKeepsAnEditedOne) {
   ASSERT_NE(edit, nullptr);
   EXPECT_STREQ(edit->name, "") << "an edit keeps the operation's name";
   b.drivers.otherStatus = -61;
+  b.drivers.millingStatus = -61;
   b.man->OnSheetGenerate(edit);
   EXPECT_EQ(b.man->OperationVector().size(), 2u);
   EXPECT_STREQ(op->name, "2 1/2 Axis Pocketing");
