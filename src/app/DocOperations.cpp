@@ -1,6 +1,8 @@
 #include "app/DocOperations.h"
 
 #include "app/AppServices.h"
+#include "app/DocSimulation.h"
+#include "app/DocStock.h"
 #include "app/keltDoc1.h"
 #include "host/host.h"
 #include "managers/mopman.h"
@@ -26,3 +28,24 @@ void DocOperations::MessageBox(int stringId) {
 void DocOperations::ShowErrorCode(int status) { ::ShowErrorCode(status); }
 
 bool DocOperations::IsBusy() { return ::IsBusy() != 0; }
+
+Stock *DocOperations::ActiveStock() { return doc_->StockCommands() ? doc_->StockCommands()->GetStock() : nullptr; }
+
+void DocOperations::SetActiveOperation(Mop *op, int highlight) {
+  if (DocSimulation *sim = doc_->Simulation()) return sim->SetActiveOperation(op, highlight);
+  MopDocument::SetActiveOperation(op, highlight);
+}
+
+bool DocOperations::GetOperationMcs(const Mop *op, PlaneFrame *frame) {
+  DocSimulation *sim = doc_->Simulation();
+  return sim && sim->HasNonIdentityMCS(op, frame) != 0;
+}
+
+void DocOperations::ResetSimulationStepper() {
+  if (DocSimulation *sim = doc_->Simulation()) sim->ResetSimulationStepper();
+}
+
+int DocOperations::RunSimulation() {
+  DocSimulation *sim = doc_->Simulation();
+  return sim ? sim->RunSimulation() : 0;
+}

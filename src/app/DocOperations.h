@@ -22,6 +22,13 @@ public:
   void MessageBox(int stringId) override;
   void ShowErrorCode(int status) override;
   bool IsBusy() override;
+  // The stock, the active operation and the simulation runs are the document's.
+  Stock *ActiveStock() override;
+  void SetActiveOperation(Mop *op, int highlight) override;
+  bool GetOperationMcs(const Mop *op, PlaneFrame *frame) override;
+  void ResetSimulationStepper() override;
+  int RunSimulation() override;
+  std::vector<Mop *> &Selection() { return selected_; }
 
   // The operations tree's insertion of a new operation (true when it took it); empty without one.
   std::function<bool(Mop *)> insertOperation;
