@@ -7,6 +7,7 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "host/host.h"
+#include "machining/cls.h"
 #include "machining/mop.h"
 #include "machining/stock.h"
 #include "managers/mopman.h"
@@ -257,6 +258,9 @@ int DocSimulation::BeginNextSimOperation(SimStepper *s) {
     if (current && current->snapshot) stockSnapshotDiscard(current->snapshot);
   }
   s->noHolder = host_->Settings().toolHolderDisplay == 0 ? 1 : 0;
+  CutSimSweepTool tool{};
+  cutReach_ = current && CutSimSweepToolOf(current->tool, &tool) ? std::max(tool.radius, tool.tapered ? tool.topRadius : 0.0)
+                                                                   : 0.0;
   if (!stock) return 1;
   const DocSettings &st = host_->Settings();
   if (CutSimBeginOperation(st.stockTol[host_->UnitMode()], stock, s) != ST_OK) {
@@ -266,6 +270,19 @@ int DocSimulation::BeginNextSimOperation(SimStepper *s) {
   }
   stock_->ResetStockModelDisplay(0);
   return 1;
+}
+
+void DocSimulation::MarkCutMove(const SimStepper *s) {
+  const ClsList *cls = s->cls;
+  if (!s->model || s->model->kind != CUTSIM_GRID || !s->model->grid || !cls) return;
+  // From the list's frame into the grid's, as the sweep maps it.
+  const double *m = cls->matrix;
+  const auto world = [cls, m](const Point3 &p) {
+    return Point3{cls->origin[0] + m[0] * p.x + m[3] * p.y + m[6] * p.z,
+                  cls->origin[1] + m[1] * p.x + m[4] * p.y + m[7] * p.z,
+                  cls->origin[2] + m[2] * p.x + m[5] * p.y + m[8] * p.z};
+  };
+  gridBlocks_.MarkMove(s->model->grid, world(s->previousPoint), world(s->currentPoint), cutReach_);
 }
 
 void DocSimulation::SaveRunningSnapshot() {
@@ -308,7 +325,7 @@ int DocSimulation::StepLoop(Variant variant) {
         stopped = true;
         break;
       }
-      if (!end && (stockDisplayMode_ == 1 || stockDisplayMode_ == 2)) CutSimCutMove(s, 0);
+      if (!end && (stockDisplayMode_ == 1 || stockDisplayMode_ == 2) && CutSimCutMove(s, 0) == ST_OK) MarkCutMove(s);
       if (end) {
         // The finished operation keeps the stock it left.
         SaveRunningSnapshot();

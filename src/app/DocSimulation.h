@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/DocStock.h"
+#include "app/StockGridBlocks.h"
 
 struct ClearancePlane;
 struct MopFeeds;
@@ -117,6 +118,8 @@ public:
   int StockDisplayMode() const { return stockDisplayMode_; }
   void SetStockDisplayMode(int mode) { stockDisplayMode_ = mode; }
   double &CompareTolerance(int unit) { return compareTolerance_[unit == 1 ? 1 : 0]; }
+  // The blocks of the height-grid stock that the cuts since the last redraw changed.
+  StockGridBlocks &GridBlocks() { return gridBlocks_; }
 
 private:
   enum Variant { STEP, STEP_Z_LEVELS, SIMULATE_ONE, RUN_WITHOUT_REDRAWS };
@@ -127,6 +130,7 @@ private:
   int StepLoop(Variant variant);
   int RunVariant(Variant variant);
   const Mop *CurrentSimOperation() const;
+  void MarkCutMove(const SimStepper *s);
   Mop *PreviousForSnapshot(const Mop *op) const;
 
   DocSimulationHost *host_;
@@ -135,4 +139,6 @@ private:
   int simulating_ = 0;
   int stockDisplayMode_ = 1;
   double compareTolerance_[2] = {0.01, 0.25};
+  StockGridBlocks gridBlocks_;
+  double cutReach_ = 0;   // the current tool's reach around its axis
 };

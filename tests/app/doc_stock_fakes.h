@@ -87,6 +87,7 @@ struct FakeHost : DocSimulationHost {
   std::vector<std::string> logged;
   int beeps = 0, waitDepth = 0, stockTabs = 0;
   std::function<void(int)> onGotoText;
+  std::function<void(int)> onUpdate;
 
   DocSettings &Settings() override { return settings; }
   int CurveCount() override { return curves; }
@@ -105,7 +106,10 @@ struct FakeHost : DocSimulationHost {
   void ShowErrorCode(int status) override { errors.push_back(status); }
   void BeginWaitCursor() override { ++waitDepth; }
   void EndWaitCursor() override { --waitDepth; }
-  void UpdateViews(int hint, void *data) override { hints.emplace_back(hint, data); }
+  void UpdateViews(int hint, void *data) override {
+    hints.emplace_back(hint, data);
+    if (onUpdate) onUpdate(hint);
+  }
   void ShowStockTab() override { ++stockTabs; }
   void SetGotoText(int count) override {
     gotoTexts.push_back(count);
