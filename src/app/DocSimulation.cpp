@@ -259,8 +259,8 @@ int DocSimulation::BeginNextSimOperation(SimStepper *s) {
   }
   s->noHolder = host_->Settings().toolHolderDisplay == 0 ? 1 : 0;
   CutSimSweepTool tool{};
-  cutReach_ = current && CutSimSweepToolOf(current->tool, &tool) ? std::max(tool.radius, tool.tapered ? tool.topRadius : 0.0)
-                                                                   : 0.0;
+  const bool surface = current && CutSimSweepToolOf(current->tool, &tool);
+  cutReach_ = surface ? std::max(tool.radius, tool.tapered ? tool.topRadius : 0.0) : 0.0;
   if (!stock) return 1;
   const DocSettings &st = host_->Settings();
   if (CutSimBeginOperation(st.stockTol[host_->UnitMode()], stock, s) != ST_OK) {

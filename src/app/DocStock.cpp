@@ -727,5 +727,6 @@ void DocStock::OnTurnPartOffsetStock() {
   if (!dialogs_ || !dialogs_->TurnPartOffsetStock(&offset)) return;
   if (offset < 0) return host_->MessageBox(STOCK_MSG_INVALID_PARAMETERS);
   values_.turnOffset[u] = offset;
-  ReplaceStock(STOCK_TURN_PART_OFFSET, nullptr, nullptr, &offset, nullptr, &regions, nullptr, host_->Settings().stockTol[u]);
+  ReplaceStock(STOCK_TURN_PART_OFFSET, nullptr, nullptr, &offset, nullptr, &regions, nullptr,
+               host_->Settings().stockTol[u]);
 }

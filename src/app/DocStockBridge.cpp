@@ -67,7 +67,8 @@ void DocStockBridge::EndWaitCursor() {
 void DocStockBridge::UpdateViews(int hint, void *data) { doc_->UpdateViews(hint, data); }
 
 void DocStockBridge::ShowStockTab() {
-  if (CMainFrame *frame = mainFrame(); frame && frame->BrowserBar()) frame->BrowserBar()->SelectPage(BROWSER_PAGE_STOCK);
+  CMainFrame *frame = mainFrame();
+  if (frame && frame->BrowserBar()) frame->BrowserBar()->SelectPage(BROWSER_PAGE_STOCK);
 }
 
 void DocStockBridge::SetGotoText(int count) {

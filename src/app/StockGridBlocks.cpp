@@ -66,7 +66,8 @@ int StockGridBlocks::Refresh(const GBuff *grid, int32_t modelStamp,
       if (!all_ && !d) continue;
       d = 0;
       const int x0 = bi * kBlockCells, y0 = bj * kBlockCells;
-      send(bj * blocksX_ + bi, x0, std::min(countX_ - 1, x0 + kBlockCells), y0, std::min(countY_ - 1, y0 + kBlockCells));
+      const int x1 = std::min(countX_ - 1, x0 + kBlockCells), y1 = std::min(countY_ - 1, y0 + kBlockCells);
+      send(bj * blocksX_ + bi, x0, x1, y0, y1);
       ++sent;
     }
   }
