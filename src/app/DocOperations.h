@@ -29,6 +29,9 @@ public:
   void ResetSimulationStepper() override;
   int RunSimulation() override;
   std::vector<Mop *> &Selection() { return selected_; }
+  // The active tool: the one of the operation made active last.
+  ToolRef *ActiveTool() override { return activeTool_; }
+  void SetActiveTool(ToolRef *tool) override { activeTool_ = tool; }
 
   // The operations tree's insertion of a new operation (true when it took it); empty without one.
   std::function<bool(Mop *)> insertOperation;
@@ -38,4 +41,5 @@ public:
 private:
   CKeltDoc *doc_;
   CMopMan *manager_ = nullptr;
+  ToolRef *activeTool_ = nullptr;
 };

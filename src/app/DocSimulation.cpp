@@ -325,7 +325,11 @@ int DocSimulation::StepLoop(Variant variant) {
         stopped = true;
         break;
       }
-      if (!end && (stockDisplayMode_ == 1 || stockDisplayMode_ == 2) && CutSimCutMove(s, 0) == ST_OK) MarkCutMove(s);
+      if (!end && (stockDisplayMode_ == 1 || stockDisplayMode_ == 2) && CutSimCutMove(s, 0) == ST_OK) {
+        MarkCutMove(s);
+        // The model no longer holds the snapshot it loaded: loading it again must not be skipped.
+        if (Stock *stock = stock_->GetStock()) stock->loadedSnapshot = nullptr;
+      }
       if (end) {
         // The finished operation keeps the stock it left.
         SaveRunningSnapshot();
@@ -525,6 +529,18 @@ void DocSimulation::OnSimulationSettings() {
              s.csDisplayMode != old.csDisplayMode || s.chuckDisplay != old.chuckDisplay) {
     host_->UpdateViews(SIM_HINT_REDRAW, nullptr);
   }
+}
+
+void DocSimulation::OnLocatePartWithinStock() {
+  if (host_->ObjectCount() == 0) return host_->MessageBox(STOCK_MSG_NO_PART);
+  Stock *stock = stock_->GetStock();
+  if (!stock) return host_->MessageBox(STOCK_MSG_NO_STOCK);
+  SetActiveOperation(nullptr, 0);
+  if (stock->model && stockSnapshotIsValid(stock->snapshot) &&
+      CutSimRestoreSnapshot(stock->snapshot, stock) == ST_OK) {
+    stock_->ResetStockModelDisplay(0);
+  }
+  if (StockDialogs *d = stock_->Dialogs()) d->LocatePartInStock();
 }
 
 void DocSimulation::RebuildStockModel() {

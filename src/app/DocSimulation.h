@@ -100,6 +100,8 @@ public:
   void OnComparePartStock();
   void OnSimulationSettings();
   void RebuildStockModel();
+  // Locate Part Within Stock: no operation active, the stock before any cut shown, then the sheet.
+  void OnLocatePartWithinStock();
 
   // The runs; each answers 1 when it was stopped before the end.
   int SimulateActiveOperation();

@@ -139,6 +139,8 @@ public:
   virtual void PartStockCompare(double *tolerance) { (void)tolerance; }
   virtual bool SimulationPreferences(SimulationPrefs *prefs) { (void)prefs; return false; }
   virtual void PopupMenu(int menuId) { (void)menuId; }
+  // The modeless sheet that places the part inside the stock.
+  virtual void LocatePartInStock() {}
 };
 
 // What the stock and simulation commands ask of the document.

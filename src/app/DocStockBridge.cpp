@@ -83,7 +83,7 @@ void DocStockBridge::Log(const char *text) { WriteLogLine(text); }
 
 std::vector<Mop *> &DocStockBridge::Selection() { return doc_->OperationDocument()->Selection(); }
 
-void DocStockBridge::SetActiveTool(ToolRef *tool) { activeTool_ = tool; }
+void DocStockBridge::SetActiveTool(ToolRef *tool) { doc_->OperationDocument()->SetActiveTool(tool); }
 
 ClearancePlane *DocStockBridge::CurrentClearance(int unit) {
   return doc_->OperationDocument()->CurrentClearance(unit);
@@ -123,6 +123,7 @@ bool DocStockCommands::OnCommand(int id) {
     case CMD_PAUSE: sim_->OnPause(); return true;
     case CMD_COMPARE_PART_STOCK: sim_->OnComparePartStock(); return true;
     case CMD_SIMULATION_SETTINGS: sim_->OnSimulationSettings(); return true;
+    case CMD_LOCATE_PART_IN_STOCK: sim_->OnLocatePartWithinStock(); return true;
     default: return false;
   }
 }
@@ -142,6 +143,7 @@ bool DocStockCommands::OnUpdate(int id, bool *enabled) const {
     case CMD_REGENERATE_SELECTED:
     case CMD_SIMULATION_SETTINGS: *enabled = true; return true;
     case CMD_EDIT_DATUM:
+    case CMD_LOCATE_PART_IN_STOCK:
     case CMD_BOX_STOCK:
     case CMD_PART_BOX_STOCK:
     case CMD_TOOLPATH_BOX_STOCK:

@@ -39,7 +39,6 @@ public:
 
 private:
   CKeltDoc *doc_;
-  ToolRef *activeTool_ = nullptr;
 };
 
 // The stock and simulation commands by id for the frame's routing (a model command target).

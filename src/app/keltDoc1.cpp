@@ -1,6 +1,7 @@
 #include "app/keltDoc1.h"
 
 #include "app/AppServices.h"
+#include "app/AppStockDialogs.h"
 #include "app/DocTargets.h"
 #include "app/DocOperations.h"
 #include "app/DocSimulation.h"
@@ -87,7 +88,8 @@ CKeltDoc::CKeltDoc() {
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());
   stockHost_ = std::make_unique<DocStockBridge>(this);
-  stockCommands_ = std::make_unique<DocStock>(stockHost_.get(), nullptr);
+  appStockDialogs_ = std::make_unique<AppStockDialogs>();
+  stockCommands_ = std::make_unique<DocStock>(stockHost_.get(), appStockDialogs_.get());
   simulation_ = std::make_unique<DocSimulation>(stockHost_.get(), stockCommands_.get());
   stockTarget_ = std::make_unique<DocStockCommands>(stockCommands_.get(), simulation_.get());
 }

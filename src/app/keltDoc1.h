@@ -146,6 +146,7 @@ private:
   std::unique_ptr<DocStock> stockCommands_;
   std::unique_ptr<DocSimulation> simulation_;
   std::unique_ptr<DocStockCommands> stockTarget_;
+  std::unique_ptr<StockDialogs> appStockDialogs_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;

@@ -320,3 +320,32 @@ TEST(SimulationSettings, RebuildDropsTheStepperFromTheOldModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocatePartWithinStock, ShowsTheStockBeforeAnyCutWithNoOperationActive) {
+  SimBench b;
+  int sheets = 0;
+  struct Counting : FakeDialogs {
+    int *count;
+    explicit Counting(int *c) : count(c) {}
+    void LocatePartInStock() override { ++*count; }
+  } dialogs(&sheets);
+  b.stock.SetDialogs(&dialogs);
+  Mop *op = b.ops.AddMill(1, 11, 0.25);
+  b.sim.SetActiveOperation(op, 0);
+  b.sim.OnStep();
+  b.sim.OnStep();
+  ASSERT_NEAR(b.heightAt(0.3, 1.0), 0.25, 1e-4);
+  b.sim.OnLocatePartWithinStock();
+  EXPECT_EQ(b.sim.GetActiveOperation(), nullptr);
+  EXPECT_NEAR(b.heightAt(0.3, 1.0), 1.0, 1e-4);
+  EXPECT_EQ(sheets, 1);
+  // Without a stock: the message, no sheet.
+  b.stock.FreeStock();
+  b.sim.OnLocatePartWithinStock();
+  EXPECT_EQ(b.host.messages, std::vector<int>{STOCK_MSG_NO_STOCK});
+  EXPECT_EQ(sheets, 1);
+}
+
+}  // namespace

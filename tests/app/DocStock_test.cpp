@@ -1,5 +1,7 @@
 #include "app/DocStock.h"
 
+#include "app/AppStockDialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,6 +296,19 @@ TEST(ChuckDisplay, BodyNoseAndSixJawsFromTheStockBox) {
   ASSERT_EQ(geomGetBox(stock.ChuckDisplay(), &box), 0);
   EXPECT_LE(box.maxZ, 1e-9) << "the chuck stays below the stock";
   EXPECT_NEAR(box.minZ, -2.5 * 0.2 - 3 * 0.2, 1e-6) << "the body reaches 3 d below its start";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImportStock, TheFilterListsEveryKindAndTheirUnion) {
+  const std::string wx = AppStockDialogs::WxFilter(DocStockImportFilter());
+  size_t bars = 0;
+  for (char c : wx) bars += c == '|';
+  EXPECT_EQ(bars, 2u * 11 - 1) << "ten kinds and the list of every pattern, each a text and a pattern";
+  EXPECT_EQ(wx.rfind("*.sla;*.stl;*.3dm;*.dxf;*.dwg;*.wrl;*.raw;*.ff;*.fx;*.igs;*.stp;|"), wx.find("*.sla;*.stl;*.3dm"));
+  EXPECT_NE(wx.find("Streo-Lithography Files (*.sla;*.stl)|*.sla;*.stl|"), std::string::npos);
 }
 
 }  // namespace
