@@ -14,6 +14,7 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "doc_stock_fakes.h"
+#include "support/trace_build.h"
 #include "machining/stock.h"
 #include "simulation/CutSim.h"
 #include "trace/trace.h"
@@ -309,6 +310,99 @@ TEST(ImportStock, TheFilterListsEveryKindAndTheirUnion) {
   EXPECT_EQ(bars, 2u * 11 - 1) << "ten kinds and the list of every pattern, each a text and a pattern";
   EXPECT_EQ(wx.rfind("*.sla;*.stl;*.3dm;*.dxf;*.dwg;*.wrl;*.raw;*.ff;*.fx;*.igs;*.stp;|"), wx.find("*.sla;*.stl;*.3dm"));
   EXPECT_NE(wx.find("Streo-Lithography Files (*.sla;*.stl)|*.sla;*.stl|"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct EdgeDialogs : FakeDialogs {
+  double thirdMargin = -1;
+  float cylinderRadius = 1;
+  bool PartBoxStock(double margins[3]) override {
+    thirdMargin = margins[2];
+    return true;
+  }
+  bool CylinderStock(float *, float *, float *radius) override {
+    *radius = cylinderRadius;
+    return true;
+  }
+  bool ActiveRegionsStock(float *, float *) override { return true; }
+  bool TurnPartOffsetStock(double *offset) override {
+    *offset = turnOffset;
+    return true;
+  }
+  double turnOffset = 0.1;
+};
+
+TEST(MillingStock, FlatPartsGetADepth) {
+  const struct {
+    int units;
+    double margin;
+  } cases[] = {{0, 0.5}, {1, 12.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.units);
+    FakeHost host;
+    host.settings.modelUnits = c.units;
+    host.extents = {0, 0, 1, 3, 2, 1};   // flat at Z = 1
+    EdgeDialogs dialogs;
+    DocStock stock(&host, &dialogs);
+    stock.OnPartBoxStock();
+    EXPECT_DOUBLE_EQ(dialogs.thirdMargin, c.margin);
+    ASSERT_NE(stock.GetStock(), nullptr);
+    EXPECT_EQ(stock.GetStock()->kind, STOCK_PART_BOX);
+  }
+}
+
+TEST(MillingStock, CylinderWithoutRadiusKeepsTheOldStock) {
+  FakeHost host;
+  EdgeDialogs dialogs;
+  DocStock stock(&host, &dialogs);
+  stock.OnCylinderStock();
+  ASSERT_NE(stock.GetStock(), nullptr);
+  EXPECT_EQ(stock.GetStock()->kind, STOCK_CYLINDER);
+  EXPECT_EQ(stock.Values().cylinderRemembered, 1);
+  Stock *old = stock.GetStock();
+  dialogs.cylinderRadius = 0;
+  stock.OnCylinderStock();
+  EXPECT_EQ(stock.GetStock(), old);
+  EXPECT_EQ(host.messages, std::vector<int>{STOCK_MSG_INVALID_PARAMETERS});
+  EXPECT_EQ(host.settings.lastStockCommand, CMD_CYLINDER_STOCK);
+}
+
+TEST(RegionStock, FlatRegionsAndTurningRegions) {
+  FakeHost host;
+  host.curves = 1;
+  EdgeDialogs dialogs;
+  DocStock stock(&host, &dialogs);
+  // A square in XY for the extrusion; flat model: the bottom goes down by twice the tool radius.
+  host.extents = {0, 0, 0, 1, 1, 0};
+  Trace *square = testsupport::traceOf(testsupport::rectOf(0, 0, 1, 1));
+  TraceList list = nullptr;
+  ASSERT_EQ(traceListAppendTrace(square, &list), 0);
+  host.regions = list;
+  stock.OnActiveRegionsStock();
+  ASSERT_NE(stock.GetStock(), nullptr);
+  EXPECT_EQ(stock.GetStock()->kind, STOCK_REGIONS);
+  EXPECT_DOUBLE_EQ(stock.GetStock()->extrusionBase, -0.5);
+  traceFreeList(&list);
+  // A profile in XZ revolved about Z, and its offset; a negative offset is refused.
+  const std::vector<testsupport::P> profile = {{0.5, 0, 0}, {1, 0, 0}, {1, 0, 2}, {0.5, 0, 2}, {0.5, 0, 0}};
+  ASSERT_EQ(traceListAppendTrace(testsupport::traceOf(profile), &list), 0);
+  host.regions = list;
+  stock.OnTurnRevolveStock();
+  ASSERT_NE(stock.GetStock(), nullptr);
+  EXPECT_EQ(stock.GetStock()->kind, STOCK_TURN_REVOLVE);
+  dialogs.turnOffset = -0.1;
+  stock.OnTurnPartOffsetStock();
+  EXPECT_EQ(host.messages, std::vector<int>{STOCK_MSG_INVALID_PARAMETERS});
+  EXPECT_EQ(stock.GetStock()->kind, STOCK_TURN_REVOLVE);
+  dialogs.turnOffset = 0.1;
+  stock.OnTurnPartOffsetStock();
+  ASSERT_NE(stock.GetStock(), nullptr);
+  EXPECT_EQ(stock.GetStock()->kind, STOCK_TURN_PART_OFFSET);
+  EXPECT_DOUBLE_EQ(stock.Values().turnOffset[0], 0.1);
+  traceFreeList(&list);
 }
 
 }  // namespace
