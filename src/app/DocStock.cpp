@@ -564,11 +564,11 @@ void DocStock::OnImportStock() {
 int DocStock::ImportStockFile(const StockImportChoice &choice, const std::string &path) {
   OwnedGeom g;
   int status = ST_OK;
-  int failure = STOCK_STATUS_LOAD_FAILED;
+  bool invalidFormat = false;   // the STL reader's own message
   switch (choice.routine) {
     case STOCK_IMPORT_STL: {
       int type = -1;
-      failure = -STOCK_MSG_INVALID_FILE;
+      invalidFormat = true;
       status = STLInterfaceGetFileType(path.c_str(), &type);
       if (status == ST_OK && type == 0) status = STLInterfaceReadAscii(path.c_str(), &g.set);
       else if (status == ST_OK && type == 1) status = STLInterfaceReadBinary(path.c_str(), &g.set);
@@ -595,9 +595,9 @@ int DocStock::ImportStockFile(const StockImportChoice &choice, const std::string
       break;
   }
   if (status != ST_OK || !g.set || geomCountMeshes(g.set) == 0) {
-    if (failure == -STOCK_MSG_INVALID_FILE) host_->MessageBox(STOCK_MSG_INVALID_FILE);
+    if (invalidFormat) host_->MessageBox(STOCK_MSG_INVALID_FILE);
     else host_->ShowErrorCode(STOCK_STATUS_LOAD_FAILED);
-    return failure;
+    return STOCK_STATUS_LOAD_FAILED;
   }
   status = ReplaceStock(STOCK_MODEL, nullptr, nullptr, nullptr, g.set, nullptr, nullptr);
   if (status == ST_OK) g.set = nullptr;

@@ -9,6 +9,8 @@
 #include "app/keltDoc1.h"
 #include "host/host.h"
 #include "model/MDataBase.h"
+#include "simulation/CutSim.h"
+#include "simulation/MWInterface.h"
 
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
@@ -46,6 +48,9 @@ void DocStockBridge::SelectCurvesOfTraces(TraceList traces, bool hint) {
 CCsysList *DocStockBridge::CoordinateSystems() { return doc_->CoordinateSystems(); }
 std::string DocStockBridge::PartPath() { return doc_->GetFilename().utf8_string(); }
 CMopMan *DocStockBridge::OperationManager() { return doc_->OperationManager(); }
+
+// The kit's solids once the application started the kit, else the height grid.
+int DocStockBridge::SimulationModelKind() { return MWInterfaceKitStarted() ? CUTSIM_SOLID : CUTSIM_GRID; }
 std::string DocStockBridge::TempFolder() { return AppTempFolder(); }
 std::string DocStockBridge::StockUndoPath() { return doc_->StockUndoPath(); }
 

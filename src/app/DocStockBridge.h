@@ -21,6 +21,7 @@ public:
   CCsysList *CoordinateSystems() override;
   std::string PartPath() override;
   CMopMan *OperationManager() override;
+  int SimulationModelKind() override;
   std::string TempFolder() override;
   std::string StockUndoPath() override;
   void MessageBox(int stringId) override;

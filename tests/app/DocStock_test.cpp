@@ -261,6 +261,17 @@ TEST(ImportStock, AFileThatCannotBeReadKeepsTheOldStock) {
   std::ofstream(path) << "this is not a stereo-lithography file";
   EXPECT_NE(stock.ImportStockFile(DocStockImportChoice(path), path), 0);
   EXPECT_EQ(stock.GetStock(), old);
+  EXPECT_EQ(host.messages, std::vector<int>{STOCK_MSG_INVALID_FILE});
+  // A readable file replaces it with its geometry.
+  const std::string good = host.temp.path + "/block.STL";
+  // Longer than the 256 characters the type test reads, or it counts as binary.
+  std::ofstream(good) << "solid a_block_of_stock_read_as_text_with_a_name_long_enough_for_the_type_test\n"
+                         "facet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 1 0 1\nvertex 1 1 1\nendloop\nendfacet\n"
+                         "facet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 1 1 1\nvertex 0 1 1\nendloop\nendfacet\n"
+                         "endsolid block\n";
+  ASSERT_EQ(stock.ImportStockFile(DocStockImportChoice(good), good), 0);
+  ASSERT_NE(stock.GetStock(), nullptr);
+  EXPECT_EQ(stock.GetStock()->kind, STOCK_MODEL);
 }
 
 TEST(ExportSimulationModel, WritesBesideAndRenamesOverTheOldFile) {
