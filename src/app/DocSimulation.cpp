@@ -213,8 +213,13 @@ int DocSimulation::PrepareSimStepper() {
   if (ops.empty()) return 0;
   SimStepper *&s = stock_->Stepper();
   Stock *stock = stock_->GetStock();
-  // A paused run continues where it stopped.
-  if (s && s->operationActive && s->currentOperation && s->model == (stock ? stock->model : nullptr)) return 1;
+  // A paused run continues where it stopped, while its operation and toolpath are still those.
+  if (s && s->operationActive && s->currentOperation && s->model == (stock ? stock->model : nullptr)) {
+    const Mop *current = CurrentSimOperation();
+    const std::vector<Mop *> list = OperationVector();
+    // The list first: a removed operation is not read.
+    if (current && std::find(list.begin(), list.end(), current) != list.end() && current->cls == s->cls) return 1;
+  }
   Ring *ring = nullptr;
   if (ringCreate(int(sizeof(Mop *)), &ring) != ST_OK) return 0;
   for (Mop *op : ops) {

@@ -349,3 +349,22 @@ TEST(LocatePartWithinStock, ShowsTheStockBeforeAnyCutWithNoOperationActive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Step, ARemovedOperationIsNotContinued) {
+  SimBench b;
+  Mop *op = b.ops.AddMill(1, 30);
+  b.sim.SetActiveOperation(op, 0);
+  b.sim.OnStep();
+  ASSERT_EQ(b.stepper()->operationActive, 1);
+  // The operation leaves the list while the selection still names it (a stale selection).
+  b.ops.man->RemoveOperation(op);
+  mopFree(&op);
+  Mop *other = b.ops.AddMill(1, 12);
+  b.host.selection = {other};
+  b.sim.OnStep();
+  EXPECT_EQ(b.stepper()->moveCount, 5) << "a new run on the selected operation";
+}
+
+}  // namespace

@@ -319,7 +319,8 @@ TEST(ImportStock, TheFilterListsEveryKindAndTheirUnion) {
   size_t bars = 0;
   for (char c : wx) bars += c == '|';
   EXPECT_EQ(bars, 2u * 11 - 1) << "ten kinds and the list of every pattern, each a text and a pattern";
-  EXPECT_EQ(wx.rfind("*.sla;*.stl;*.3dm;*.dxf;*.dwg;*.wrl;*.raw;*.ff;*.fx;*.igs;*.stp;|"), wx.find("*.sla;*.stl;*.3dm"));
+  const std::string every = "*.sla;*.stl;*.3dm;*.dxf;*.dwg;*.wrl;*.raw;*.ff;*.fx;*.igs;*.stp;";
+  EXPECT_EQ(wx.substr(wx.size() - 2 * every.size() - 1), every + "|" + every);
   EXPECT_NE(wx.find("Streo-Lithography Files (*.sla;*.stl)|*.sla;*.stl|"), std::string::npos);
 }
 
