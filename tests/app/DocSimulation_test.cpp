@@ -368,3 +368,24 @@ TEST(Step, ARemovedOperationIsNotContinued) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ActiveStockState, ShowsTheStockAfterTheActiveOperationOrBeforeAny) {
+  SimBench b;
+  Mop *a = b.ops.AddMill(1, 11, 0.5);
+  Mop *c = b.ops.AddMill(1, 11, 0.25);
+  b.sim.OnSimulate();
+  ASSERT_NEAR(b.heightAt(0.3, 1.0), 0.25, 1e-4);
+  b.sim.SetActiveOperation(a, 0);
+  b.sim.ShowActiveStockState();
+  EXPECT_NEAR(b.heightAt(0.3, 1.0), 0.5, 1e-4);
+  b.sim.SetActiveOperation(c, 0);
+  b.sim.ShowActiveStockState();
+  EXPECT_NEAR(b.heightAt(0.3, 1.0), 0.25, 1e-4);
+  b.sim.SetActiveOperation(nullptr, 0);
+  b.sim.ShowActiveStockState();
+  EXPECT_NEAR(b.heightAt(0.3, 1.0), 1.0, 1e-4);
+}
+
+}  // namespace
