@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/geom.h"
 #include "core/mesh.h"
