@@ -389,3 +389,51 @@ TEST(ActiveStockState, ShowsTheStockAfterTheActiveOperationOrBeforeAny) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UpdateRules, CommandsFollowTheActiveOperationAndItsSnapshot) {
+  SimBench b;
+  Mop *op = b.ops.AddMill(1, 12);
+  Mop *turning = b.ops.AddMill(104, 12);
+  // Nothing active: Simulate over the list; Step needs an active toolpath.
+  EXPECT_TRUE(b.sim.CanSimulate());
+  EXPECT_FALSE(b.sim.CanStep());
+  EXPECT_FALSE(b.sim.CanPause());
+  EXPECT_TRUE(b.sim.CanCompare()) << "the stock before any cut is saved with the model";
+  b.sim.SetActiveOperation(op, 0);
+  EXPECT_TRUE(b.sim.CanStep());
+  EXPECT_TRUE(b.sim.CanStepZLevels());
+  EXPECT_FALSE(b.sim.CanRewind()) << "no snapshot saved yet";
+  b.sim.OnSimulate();
+  b.sim.SetActiveOperation(op, 0);
+  EXPECT_TRUE(b.sim.CanRewind());
+  b.sim.SetActiveOperation(turning, 0);
+  EXPECT_FALSE(b.sim.CanStepZLevels()) << "turning operations have no Z levels";
+  BeginBusy();
+  EXPECT_FALSE(b.sim.CanSimulate());
+  EXPECT_FALSE(b.sim.CanStep());
+  EndBusy();
+}
+
+TEST(ComparePartStock, TheToleranceComesBackWhateverTheButton) {
+  SimBench b;
+  struct Compare : FakeDialogs {
+    double shown = 0;
+    void PartStockCompare(double *tolerance) override {
+      shown = *tolerance;
+      *tolerance = 0.003;
+    }
+  } dialogs;
+  b.stock.SetDialogs(&dialogs);
+  b.host.surfaces = 0;
+  b.sim.OnComparePartStock();
+  EXPECT_EQ(dialogs.shown, 0) << "no surfaces: nothing happens";
+  b.host.surfaces = 1;
+  b.sim.CompareTolerance(0) = 0.02;
+  b.sim.OnComparePartStock();
+  EXPECT_EQ(dialogs.shown, 0.02);
+  EXPECT_EQ(b.sim.CompareTolerance(0), 0.003);
+}
+
+}  // namespace
