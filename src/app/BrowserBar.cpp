@@ -7,9 +7,12 @@
 #include <wx/toolbar.h>
 
 #include "app/CommandRouting.h"
+#include "app/DocSimulation.h"
+#include "app/DocStock.h"
 #include "app/KeltView.h"
 #include "app/MopsView.h"
 #include "app/keltDoc1.h"
+#include "machining/stock.h"
 
 namespace {
 
@@ -32,6 +35,17 @@ BrowserBarState::Hooks HooksOf(CKeltDoc *doc) {
   hooks.updateAllViews = [doc](int hint) {
     ViewHint h(hint, nullptr);
     doc->UpdateAllViews(nullptr, &h);
+  };
+  // The stock page shows the simulated stock: its model is made when missing.
+  hooks.prepareStockModel = [doc] {
+    DocStock *stock = doc->StockCommands();
+    if (!stock || !stock->GetStock() || stock->GetStock()->model) return;
+    stock->Host()->BeginWaitCursor();
+    stock->CreateStockModel();
+    stock->Host()->EndWaitCursor();
+  };
+  hooks.showActiveStockState = [doc] {
+    if (doc->Simulation()) doc->Simulation()->ShowActiveStockState();
   };
   return hooks;
 }

@@ -2,6 +2,8 @@
 
 #include "app/AppServices.h"
 #include "app/GuiHost.h"
+#include "app/DocSimulation.h"
+#include "app/DocStock.h"
 #include "app/keltDoc1.h"
 #include "core/bslist.h"
 #include "core/geom.h"
@@ -113,3 +115,24 @@ void DocOperations::RefreshToolpathEditor(int full) { editor_->Refresh(full); }
 void DocOperations::ShowErrorCode(int status) { ::ShowErrorCode(status); }
 
 bool DocOperations::IsBusy() { return ::IsBusy() != 0; }
+
+Stock *DocOperations::ActiveStock() { return doc_->StockCommands() ? doc_->StockCommands()->GetStock() : nullptr; }
+
+void DocOperations::SetActiveOperation(Mop *op, int highlight) {
+  if (DocSimulation *sim = doc_->Simulation()) return sim->SetActiveOperation(op, highlight);
+  MopDocument::SetActiveOperation(op, highlight);
+}
+
+bool DocOperations::GetOperationMcs(const Mop *op, PlaneFrame *frame) {
+  DocSimulation *sim = doc_->Simulation();
+  return sim && sim->HasNonIdentityMCS(op, frame) != 0;
+}
+
+void DocOperations::ResetSimulationStepper() {
+  if (DocSimulation *sim = doc_->Simulation()) sim->ResetSimulationStepper();
+}
+
+int DocOperations::RunSimulation() {
+  DocSimulation *sim = doc_->Simulation();
+  return sim ? sim->RunSimulation() : 0;
+}

@@ -39,6 +39,16 @@ public:
   void MessageBox(int stringId) override;
   void ShowErrorCode(int status) override;
   bool IsBusy() override;
+  // The stock, the active operation and the simulation runs are the document's.
+  Stock *ActiveStock() override;
+  void SetActiveOperation(Mop *op, int highlight) override;
+  bool GetOperationMcs(const Mop *op, PlaneFrame *frame) override;
+  void ResetSimulationStepper() override;
+  int RunSimulation() override;
+  std::vector<Mop *> &Selection() { return selected_; }
+  // The active tool: the one of the operation made active last.
+  ToolRef *ActiveTool() override { return activeTool_; }
+  void SetActiveTool(ToolRef *tool) override { activeTool_ = tool; }
 
   // The model: its geometry, the selected curves as regions, the boxes of part and stock.
   int GetSurfaceCount() override;
@@ -65,4 +75,5 @@ private:
   CMopMan *manager_ = nullptr;
   ToolpathEditorLink noEditor_;
   ToolpathEditorLink *editor_ = &noEditor_;
+  ToolRef *activeTool_ = nullptr;
 };

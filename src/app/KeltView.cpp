@@ -719,6 +719,7 @@ void CKeltView::DrawScene() {
     display->EndFrame();
   }
   // 4. Stock model; a kit solid is drawn by the kit after the scene.
+  SyncStockScene();
   const bool kitDraws = scene_.kit != nullptr && MWInterfaceKitStarted();
   if (kitDraws) {
     MWInterfaceSetDrawFlag(0);
@@ -728,6 +729,7 @@ void CKeltView::DrawScene() {
     }
   } else if (s.hideStock == 0) {
     DrawStock();
+    DrawStockGrid();
   }
   // 5. The tool of a running simulation.
   if (scene_.tool != nullptr) {

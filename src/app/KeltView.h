@@ -197,6 +197,10 @@ private:
   void DrawScene();
   void DrawGrid();
   void DrawStock();
+  // The document's stock model and chuck (KeltViewStock.cpp): the scene takes them, and a
+  // height-grid model is drawn from display lists per block of cells, re-made when cut.
+  void SyncStockScene();
+  void DrawStockGrid();
   void DrawToolpaths();
   void DrawChuck();
   void DrawOverlayRecords();
@@ -234,6 +238,7 @@ private:
   };
   std::vector<CachedList> toolpathLists_;
   CachedList stockList_;
+  std::vector<unsigned> gridLists_;   // one display list per block of the height grid
   std::vector<ViewFigure> overlays_;
   CPlaneGrid gridBackup_;   // the grid as a grid page found it
   CHighlightOverlay highlight_;

@@ -1,8 +1,12 @@
 #include "app/keltDoc1.h"
 
 #include "app/AppServices.h"
+#include "app/AppStockDialogs.h"
 #include "app/DocTargets.h"
 #include "app/DocOperations.h"
+#include "app/DocSimulation.h"
+#include "app/DocStock.h"
+#include "app/DocStockBridge.h"
 #include "app/JobParams.h"
 #include "app/ModelCommandTarget.h"
 #include "app/SheetService.h"
@@ -87,7 +91,14 @@ CKeltDoc::CKeltDoc() {
   mopDrivers_ = std::make_unique<MopDrivers>();
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());
+  stockHost_ = std::make_unique<DocStockBridge>(this);
+  appStockDialogs_ = std::make_unique<AppStockDialogs>();
+  stockCommands_ = std::make_unique<DocStock>(stockHost_.get(), appStockDialogs_.get());
+  simulation_ = std::make_unique<DocSimulation>(stockHost_.get(), stockCommands_.get());
+  stockTarget_ = std::make_unique<DocStockCommands>(stockCommands_.get(), simulation_.get());
 }
+
+void CKeltDoc::SetStockDialogs(StockDialogs *dialogs) { stockCommands_->SetDialogs(dialogs); }
 
 CKeltDoc::~CKeltDoc() {
   alive_.reset();
@@ -159,8 +170,9 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   add(new ModelCommandTarget<CEditCmdTarget>(editTarget_.get(), token));
   add(new ModelCommandTarget<CRegionMan>(regionTarget_.get(), token));
   add(new ModelCommandTarget<CSurfaceMan>(surfaceTarget_.get(), token));
+  add(new ModelCommandTarget<DocStockCommands>(stockTarget_.get(), token));
   add(new ModelCommandTarget<CMopMan>(mopMan_.get(), token));
-  return 9;
+  return 10;
 }
 
 void CKeltDoc::OnSheetGenerate(MopRequest *request) {

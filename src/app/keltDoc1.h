@@ -38,6 +38,11 @@ class wxEvtHandler;
 class wxView;
 class CKeltView;
 class PartViewBody;
+class DocStock;
+class DocSimulation;
+class DocStockBridge;
+class StockDialogs;
+class DocStockCommands;
 
 class CKeltDoc : public wxDocument {
 public:
@@ -84,10 +89,15 @@ public:
   // The factories of the interactive commands the command targets start by id.
   CCommandRegistry *CommandRegistry() const { return registry_.get(); }
   CRegionMan *RegionManager() const { return regionTarget_.get(); }
+  // The stock with its simulation model, and the active operation with the simulation runs.
+  DocStock *StockCommands() const { return stockCommands_.get(); }
+  DocSimulation *Simulation() const { return simulation_.get(); }
+  // The stock and simulation dialogs (null: the commands that need one do nothing).
+  void SetStockDialogs(StockDialogs *dialogs);
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
   // registration), in creation order: selection, tools, construction plane, history, measure,
-  // edit and transform, regions, surfaces, operations.
+  // edit and transform, regions, surfaces, stock and simulation, operations.
   // The adapters pass every command on once the document is gone. Returns their number.
   int RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &add);
   const std::string &StockUndoPath() const { return stockUndoPath_; }
@@ -133,6 +143,12 @@ private:
   std::unique_ptr<AppMopSheets> mopSheets_;
   std::unique_ptr<MopDrivers> mopDrivers_;
   std::unique_ptr<CMopMan> mopMan_;
+  // Stock and simulation (they go before the manager whose operations they step).
+  std::unique_ptr<DocStockBridge> stockHost_;
+  std::unique_ptr<DocStock> stockCommands_;
+  std::unique_ptr<DocSimulation> simulation_;
+  std::unique_ptr<DocStockCommands> stockTarget_;
+  std::unique_ptr<StockDialogs> appStockDialogs_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;

@@ -102,9 +102,9 @@ TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
     added.push_back(target);
     return targets.Add(target);
   });
-  EXPECT_EQ(count, 9);
-  ASSERT_EQ(targets.Count(), 9);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
+  EXPECT_EQ(count, 10);
+  ASSERT_EQ(targets.Count(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
 
   // Update rules of an empty part: nothing to undo, redo, recall or measure; the plane and the
   // tools are free while nothing runs; an id no target holds is left to the frame.
