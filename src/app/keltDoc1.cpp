@@ -1,6 +1,7 @@
 #include "app/keltDoc1.h"
 
 #include "app/AppServices.h"
+#include "app/DocCommands.h"
 #include "app/DocTargets.h"
 #include "app/DocOperations.h"
 #include "app/JobParams.h"
@@ -83,6 +84,8 @@ CKeltDoc::CKeltDoc() {
   mopDrivers_ = std::make_unique<MopDrivers>();
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());
+  commands_ = std::make_unique<DocCommands>(this);
+  commands_->BindTo(this);
 }
 
 CKeltDoc::~CKeltDoc() {

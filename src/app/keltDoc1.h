@@ -37,6 +37,7 @@ class wxEvtHandler;
 class wxView;
 class CKeltView;
 class PartViewBody;
+class DocCommands;
 
 class CKeltDoc : public wxDocument {
 public:
@@ -83,6 +84,8 @@ public:
   // The factories of the interactive commands the command targets start by id.
   CCommandRegistry *CommandRegistry() const { return registry_.get(); }
   CRegionMan *RegionManager() const { return regionTarget_.get(); }
+  // Posting, outside programs, units, tolerances, clearances, preferences and feeds.
+  DocCommands *Commands() const { return commands_.get(); }
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
   // registration), in creation order: selection, tools, construction plane, history, measure,
@@ -131,6 +134,7 @@ private:
   std::unique_ptr<AppMopSheets> mopSheets_;
   std::unique_ptr<MopDrivers> mopDrivers_;
   std::unique_ptr<CMopMan> mopMan_;
+  std::unique_ptr<DocCommands> commands_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;
