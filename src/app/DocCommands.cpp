@@ -89,13 +89,13 @@ public:
     return 1;
   }
 
-  void PopupCommands(const char *title, const std::vector<int> &ids) override {
+  void PopupCommands(const char *title, const std::vector<std::pair<int, const char *>> &items) override {
     wxWindow *owner = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     if (!owner) return;
     wxMenu menu(wxString::FromUTF8(title));
-    for (const int id : ids) {
+    for (const auto &[id, label] : items) {
       if (id == 0) menu.AppendSeparator();
-      else menu.Append(WxCommandId(id), wxString::FromUTF8(AppString(id)).BeforeFirst('\n'));
+      else menu.Append(WxCommandId(id), wxString::FromUTF8(label));
     }
     owner->PopupMenu(&menu);
   }
@@ -210,7 +210,11 @@ int DocCommands::OnCommand(int id) {
     case ID_GCODE_ANALYSER: Message(POST_MSG_NO_VERIFIER); return 1;   // no verifier on this system
     case ID_SHOP_DOCS: Message(POST_MSG_UNDER_CONSTRUCTION); return 1;
     case ID_CAM_UTILITIES:
-      Dialogs()->PopupCommands("&Utilities", {ID_POST_GENERATOR, 0, ID_DNC_TO_MACHINE, ID_GCODE_EDITOR, ID_GCODE_ANALYSER});
+      Dialogs()->PopupCommands("&Utilities", {{ID_POST_GENERATOR, "&Post Generator"},
+                                              {0, ""},
+                                              {ID_DNC_TO_MACHINE, "&DNC to Machine"},
+                                              {ID_GCODE_EDITOR, "&GCode Editor"},
+                                              {ID_GCODE_ANALYSER, "GCode &Analyzer"}});
       return 1;
     case ID_UNITS_INCH: SwitchUnits(0); return 1;
     case ID_UNITS_METRIC: SwitchUnits(1); return 1;
@@ -220,7 +224,8 @@ int DocCommands::OnCommand(int id) {
     case ID_DISPLAY_PREFERENCES: Dialogs()->DisplayPreferences(); return 1;
     case ID_MACHINING_PREFERENCES: PrefEditMachiningPreferences(&doc_->Settings(), Dialogs()); return 1;
     case ID_CAM_PREFERENCES:
-      Dialogs()->PopupCommands("&Preferences", {ID_MACHINING_PREFERENCES, ID_COLOR_PREFERENCES});
+      Dialogs()->PopupCommands("&Preferences",
+                               {{ID_MACHINING_PREFERENCES, "&Machining Preferences"}, {ID_COLOR_PREFERENCES, "C&olor Preferences"}});
       return 1;
     case ID_SET_FEEDS_SPEEDS: SetFeedsSpeeds(); return 1;
     case ID_LOAD_FEEDS_SPEEDS: LoadFeedsSpeeds(); return 1;

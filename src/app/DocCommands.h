@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/DocPost.h"
@@ -54,8 +55,8 @@ public:
   // The save dialog of Output APT CL source file ("*.cls"), starting in `folder` when not empty.
   virtual int AskAptSourcePath(const std::string &folder, std::string *path) = 0;
   virtual int DisplayPreferences() = 0;
-  // A pop-up menu of commands at the cursor (0 entries are separators).
-  virtual void PopupCommands(const char *title, const std::vector<int> &ids) = 0;
+  // A pop-up menu of commands at the cursor: ids with their labels (id 0: a separator).
+  virtual void PopupCommands(const char *title, const std::vector<std::pair<int, const char *>> &items) = 0;
   virtual void ErrorCode(int status) = 0;
 };
 

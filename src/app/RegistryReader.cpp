@@ -8,6 +8,7 @@
 
 #include <wx/fileconf.h>
 #include <wx/filefn.h>
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/stream.h>
@@ -47,7 +48,9 @@ std::string RegistryValue::Text() const {
 }
 
 RegistryReader::RegistryReader(const std::string &storePath) {
-  // Read from a stream: the store has no file to write back to. An absent file reads as empty.
+  // Read from a stream: the store has no file to write back to. An absent file reads as empty;
+  // lines the store cannot parse are skipped without a message.
+  wxLogNull quiet;
   wxMemoryInputStream nothing(nullptr, 0);
   std::unique_ptr<wxFileInputStream> file;
   if (!storePath.empty() && wxFileExists(wxString::FromUTF8(storePath))) {
@@ -60,6 +63,7 @@ RegistryReader::RegistryReader(const std::string &storePath) {
 }
 
 RegistryReader::RegistryReader(wxInputStream &stream) {
+  wxLogNull quiet;
   store_ = std::make_unique<wxFileConfig>(stream);
   store_->DisableAutoSave();
   store_->SetExpandEnvVars(false);

@@ -54,7 +54,11 @@ struct Dialogs : DocDialogs {
   }
   int AskAptSourcePath(const std::string &, std::string *) override { return 0; }
   int DisplayPreferences() override { return 0; }
-  void PopupCommands(const char *, const std::vector<int> &ids) override { popups.push_back(ids); }
+  void PopupCommands(const char *, const std::vector<std::pair<int, const char *>> &items) override {
+    std::vector<int> ids;
+    for (const auto &item : items) ids.push_back(item.first);
+    popups.push_back(ids);
+  }
   void Message(int id) override { messages.push_back(id); }
   void ErrorCode(int status) override { errors.push_back(status); }
 };
