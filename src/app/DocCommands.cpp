@@ -23,6 +23,7 @@
 #include "core/status.h"
 #include "host/host.h"
 #include "managers/mopman.h"
+#include "model/CEditCommands.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
 
@@ -59,6 +60,8 @@ public:
   int LoadFeeds(const LoadFeedsInputs &, MopFeeds *) override { return 0; }
   int PostOptions(PostOptionsValues *) override { return 0; }
   int DisplayPreferences() override { return 0; }
+  void TableRotationParams() override {}
+  int ObjectProperties() override { return 0; }
   void Message(int stringId) override { AppMessageBox(AppString(stringId), wxOK | wxICON_EXCLAMATION); }
   void ErrorCode(int status) override { ::ShowErrorCode(status); }
 
@@ -154,6 +157,12 @@ private:
 
 }  // namespace
 
+void DocDefaultPostViewer(std::string *viewer) {
+  *viewer = "xdg-open";
+  RegistryReader registry(RegistryStorePath(AppProgramFolder()));
+  PostFindGCodeEditor(&registry, viewer);
+}
+
 std::unique_ptr<ProgramLauncher> NewWxProgramLauncher() { return std::make_unique<WxProgramLauncher>(); }
 
 DocCommands::DocCommands(CKeltDoc *doc) : doc_(doc) {
@@ -183,7 +192,8 @@ void DocCommands::BindTo(CKeltDoc *doc) {
                              ID_SHOP_DOCS,           ID_CAM_UTILITIES,       ID_UNITS_INCH,        ID_UNITS_METRIC,
                              ID_TOLERANCES,          ID_CLEARANCE_CONTROL,   ID_COMMAND_PREFERENCES,
                              ID_DISPLAY_PREFERENCES, ID_MACHINING_PREFERENCES, ID_CAM_PREFERENCES,
-                             ID_SET_FEEDS_SPEEDS,    ID_LOAD_FEEDS_SPEEDS};
+                             ID_SET_FEEDS_SPEEDS,    ID_LOAD_FEEDS_SPEEDS,   ID_TABLE_ROTATION_PARAMS,
+                             ID_OBJECT_PROPERTIES};
   for (const int id : kIds) {
     doc->Bind(
         wxEVT_MENU, [this](wxCommandEvent &e) { OnCommand(CommandIdOfWx(e.GetId())); }, WxCommandId(id));
@@ -229,6 +239,8 @@ int DocCommands::OnCommand(int id) {
       return 1;
     case ID_SET_FEEDS_SPEEDS: SetFeedsSpeeds(); return 1;
     case ID_LOAD_FEEDS_SPEEDS: LoadFeedsSpeeds(); return 1;
+    case ID_TABLE_ROTATION_PARAMS: Dialogs()->TableRotationParams(); return 1;
+    case ID_OBJECT_PROPERTIES: Dialogs()->ObjectProperties(); return 1;
     default: return 0;
   }
 }
@@ -249,7 +261,11 @@ int DocCommands::OnUpdate(int id, bool *enabled) {
     case ID_GCODE_EDITOR:
     case ID_SET_FEEDS_SPEEDS: *enabled = !busy; return 1;
     case ID_DNC_TO_MACHINE: *enabled = !busy && !PostFindDncProgram(registry_.get()).empty(); return 1;
-    case ID_CLEARANCE_CONTROL: *enabled = !busy && hasObjects; return 1;   // no stock model yet
+    case ID_CLEARANCE_CONTROL:
+    case ID_TABLE_ROTATION_PARAMS: *enabled = !busy && hasObjects; return 1;   // no stock model yet
+    case ID_OBJECT_PROPERTIES:
+      *enabled = !busy && editHasSelection(doc_->Context());
+      return 1;
     case ID_UNITS_INCH:
     case ID_UNITS_METRIC:
     case ID_SET_POST_OPTIONS:

@@ -40,6 +40,8 @@ enum : int {
   ID_COLOR_PREFERENCES = 33007,
   ID_SET_FEEDS_SPEEDS = 32831,
   ID_LOAD_FEEDS_SPEEDS = 32921,
+  ID_TABLE_ROTATION_PARAMS = 33051,
+  ID_OBJECT_PROPERTIES = 33209,
 };
 
 // The Set Post-Processor Options page's values.
@@ -55,6 +57,9 @@ public:
   // The save dialog of Output APT CL source file ("*.cls"), starting in `folder` when not empty.
   virtual int AskAptSourcePath(const std::string &folder, std::string *path) = 0;
   virtual int DisplayPreferences() = 0;
+  // The table-rotation parameters' pick sheet (modeless) and the objects' properties (modal).
+  virtual void TableRotationParams() = 0;
+  virtual int ObjectProperties() = 0;
   // A pop-up menu of commands at the cursor: ids with their labels (id 0: a separator).
   virtual void PopupCommands(const char *title, const std::vector<std::pair<int, const char *>> &items) = 0;
   virtual void ErrorCode(int status) = 0;
@@ -89,6 +94,7 @@ public:
   void SwitchUnits(int unit);
   int ClearanceControl();
   int EditTurnClearancePlanes(ClearancePlane *od, ClearancePlane *id, ClearancePlane *face);
+  int EditFaceClearancePlane(ClearancePlane *face) { return EditTurnClearancePlanes(nullptr, nullptr, face); }
   int EditTurnFeeds(const Mop *op, MopFeeds *feeds);
   int SetFeedsSpeeds();
   int LoadFeedsSpeeds();
@@ -123,6 +129,10 @@ private:
   int listing_ = 0;
   std::array<std::array<ClearancePlane, 3>, 2> turnClearance_{};
 };
+
+// The default of the PostViewer setting: the DNC package's G-code editor when it is installed,
+// else "xdg-open".
+void DocDefaultPostViewer(std::string *viewer);
 
 // The program's launcher: wxExecute with an argument vector, ends seen through wxProcess.
 std::unique_ptr<ProgramLauncher> NewWxProgramLauncher();

@@ -1,9 +1,11 @@
 #include "app/DocOperations.h"
 
 #include "app/AppServices.h"
+#include "app/DocPreferences.h"
 #include "app/keltDoc1.h"
 #include "host/host.h"
 #include "managers/mopman.h"
+#include "model/MDataBase.h"
 
 #include <wx/msgdlg.h>
 
@@ -26,3 +28,11 @@ void DocOperations::MessageBox(int stringId) {
 void DocOperations::ShowErrorCode(int status) { ::ShowErrorCode(status); }
 
 bool DocOperations::IsBusy() { return ::IsBusy() != 0; }
+
+void DocOperations::SetClearanceMaxima(ClearancePlane *clearance) {
+  // No stock model yet: the stock's maximum follows the part's.
+  BBox extents;
+  bsInitBox(&extents);
+  if (MDataBase *db = doc_->DataBase(); db && db->GetObjectCount() > 0) db->GetExtents(&extents);
+  PrefSetClearanceMaxima(clearance, &extents, nullptr);
+}

@@ -22,6 +22,7 @@ public:
   void MessageBox(int stringId) override;
   void ShowErrorCode(int status) override;
   bool IsBusy() override;
+  void SetClearanceMaxima(ClearancePlane *clearance) override;
 
   // The operations tree's insertion of a new operation (true when it took it); empty without one.
   std::function<bool(Mop *)> insertOperation;

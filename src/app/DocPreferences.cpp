@@ -150,6 +150,13 @@ int PrefLoadFeeds(int haveTable, int metric, const BBox *extents, MopFeeds *feed
   return 1;
 }
 
+void PrefSetClearanceMaxima(ClearancePlane *clearance, const BBox *modelExtents, const BBox *stockBox) {
+  if (!clearance) return;
+  const auto isSet = [](const BBox *b) { return b && b->maxZ >= b->minZ; };
+  if (isSet(modelExtents)) clearance->partMaximum = modelExtents->maxZ;
+  clearance->stockMaximum = isSet(stockBox) ? stockBox->maxZ : clearance->partMaximum;
+}
+
 void PrefSwitchUnits(int unit, UnitSwitchSteps *steps) {
   unit = unit == 1 ? 1 : 0;
   steps->StoreUnitMode(unit);

@@ -79,6 +79,11 @@ int PrefLoadFeeds(int haveTable, int metric, const BBox *extents, MopFeeds *feed
 // set and that X is at least 1e-14, else 25 (metric) or 1 (inch).
 double PrefLoadFeedsDiameter(const BBox *extents, int metric);
 
+// The clearance record's maxima: the part's from the top of the model's extents, the stock's
+// from the top of the stock's box, or the part's when there is no stock. An empty or missing box
+// leaves that maximum as it was.
+void PrefSetClearanceMaxima(ClearancePlane *clearance, const BBox *modelExtents, const BBox *stockBox);
+
 // The unit switch's steps in their order; the document carries them out.
 class UnitSwitchSteps {
 public:

@@ -57,6 +57,7 @@ CKeltDoc::CKeltDoc() {
   history_ = std::make_unique<CCommandHistory>();
   history_->SetDataBase(db_.get());
   LoadFeedsSpeedsTable(0);
+  DocDefaultPostViewer(&settings_.postViewer);
   ReadSettings(nullptr);
 
   context_.db = db_.get();

@@ -33,9 +33,12 @@ struct Dialogs : DocDialogs {
   int optionsAnswer = 1;
   std::vector<std::vector<int>> popups;
   int Tolerances(double *, double *, double *, double) override { return 0; }
+  // Sets the outer-diameter page to absolute 2; the other pages stay.
   int TurnClearances(ClearancePageValues *o, ClearancePageValues *, ClearancePageValues *) override {
-    o->mode = 3;
-    o->absolute = 2;
+    if (o) {
+      o->mode = 3;
+      o->absolute = 2;
+    }
     return 1;
   }
   int CommandPreferences(int *, int *, int *) override { return 0; }
@@ -54,6 +57,9 @@ struct Dialogs : DocDialogs {
   }
   int AskAptSourcePath(const std::string &, std::string *) override { return 0; }
   int DisplayPreferences() override { return 0; }
+  void TableRotationParams() override { ++tableRotation; }
+  int ObjectProperties() override { return ++properties, 1; }
+  int tableRotation = 0, properties = 0;
   void PopupCommands(const char *, const std::vector<std::pair<int, const char *>> &items) override {
     std::vector<int> ids;
     for (const auto &item : items) ids.push_back(item.first);
@@ -200,6 +206,47 @@ TEST(DocSettingsCommands, ClearanceAndFeedsOfTheUnitMode) {
   if (!haveTable) {
     EXPECT_EQ(f.dialogs.messages, std::vector<int>{PREF_MSG_NO_FEEDS_TABLE});
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocSettingsCommands, FaceClearanceAloneAndTheDialogsOfOtherPartsAreReached) {
+  DocFixture f;
+  ClearancePlane face{};
+  EXPECT_EQ(f.commands->EditFaceClearancePlane(&face), 0);   // unchanged, still restamped
+  EXPECT_NE(face.stamp, 0);
+  f.commands->OnCommand(ID_TABLE_ROTATION_PARAMS);
+  f.commands->OnCommand(ID_OBJECT_PROPERTIES);
+  EXPECT_EQ(f.dialogs.tableRotation, 1);
+  EXPECT_EQ(f.dialogs.properties, 1);
+  bool enabled = true;
+  f.commands->OnUpdate(ID_OBJECT_PROPERTIES, &enabled);
+  EXPECT_FALSE(enabled);   // nothing selected
+  f.commands->OnUpdate(ID_TABLE_ROTATION_PARAMS, &enabled);
+  EXPECT_FALSE(enabled);   // no objects
+}
+
+TEST(DocSettingsCommands, ClearanceMaximaFromTheModelAndTheStock) {
+  ClearancePlane c{};
+  c.partMaximum = c.stockMaximum = -1;
+  BBox empty;
+  bsInitBox(&empty);
+  PrefSetClearanceMaxima(&c, &empty, nullptr);
+  EXPECT_DOUBLE_EQ(c.partMaximum, -1);
+  const BBox model{0, 0, -5, 10, 10, 3}, stock{-1, -1, -6, 11, 11, 4.5};
+  PrefSetClearanceMaxima(&c, &model, nullptr);
+  EXPECT_DOUBLE_EQ(c.partMaximum, 3);
+  EXPECT_DOUBLE_EQ(c.stockMaximum, 3);
+  PrefSetClearanceMaxima(&c, &model, &stock);
+  EXPECT_DOUBLE_EQ(c.stockMaximum, 4.5);
+}
+
+TEST(DocPosting, ViewerDefaultsToTheDesktopOpener) {
+  std::string viewer = "old";
+  DocDefaultPostViewer(&viewer);
+  EXPECT_EQ(viewer, "xdg-open");   // no DNC package in the program folder
 }
 
 }  // namespace
