@@ -13,6 +13,7 @@
 #include <wx/window.h>
 
 #include "app/AppServices.h"
+#include "app/BrowserBar.h"
 #include "app/CommandRouting.h"
 #include "app/DocOperations.h"
 #include "app/GuiHost.h"
@@ -187,9 +188,11 @@ DocDialogs *DocCommands::Dialogs() { return dialogs_ ? dialogs_ : ownDialogs_.ge
 int DocCommands::HasFeedsTable() const { return doc_->FeedsTableUnits() >= 0 ? 1 : 0; }
 
 void DocCommands::BindTo(CKeltDoc *doc) {
+  // The two unit commands (31235, 31236) lie in a range wx window ids cannot carry; the Part Units
+  // command calls SwitchUnits (or OnCommand) directly.
   static const int kIds[] = {ID_POST_PROCESS,        ID_POST_TO_MCU,         ID_APT_CL_SOURCE,     ID_SET_POST_OPTIONS,
                              ID_POST_GENERATOR,      ID_GCODE_EDITOR,        ID_DNC_TO_MACHINE,    ID_GCODE_ANALYSER,
-                             ID_SHOP_DOCS,           ID_CAM_UTILITIES,       ID_UNITS_INCH,        ID_UNITS_METRIC,
+                             ID_SHOP_DOCS,           ID_CAM_UTILITIES,
                              ID_TOLERANCES,          ID_CLEARANCE_CONTROL,   ID_COMMAND_PREFERENCES,
                              ID_DISPLAY_PREFERENCES, ID_MACHINING_PREFERENCES, ID_CAM_PREFERENCES,
                              ID_SET_FEEDS_SPEEDS,    ID_LOAD_FEEDS_SPEEDS,   ID_TABLE_ROTATION_PARAMS,
@@ -253,7 +256,16 @@ int DocCommands::OnUpdate(int id, bool *enabled) {
                                                                  : std::vector<Mop *>{};
   const bool activeHasToolpath = selected.size() == 1 && selected[0] && selected[0]->cls;
   switch (id) {
-    case ID_POST_PROCESS: *enabled = !busy && !SelectedOrAllOperations().empty(); return 1;
+    case ID_POST_PROCESS: {
+      // In the program the operations page of the browser bar must be in view.
+      bool operationsShown = true;
+      if (CMainFrame *frame = mainFrame()) {
+        CBrowserBar *bar = frame->BrowserBar();
+        operationsShown = bar && bar->IsShown() && bar->IsOperationsPage();
+      }
+      *enabled = !busy && operationsShown && !SelectedOrAllOperations().empty();
+      return 1;
+    }
     case ID_POST_TO_MCU:
     case ID_GCODE_ANALYSER: *enabled = false; return 1;   // no verifier on this system
     case ID_APT_CL_SOURCE: *enabled = !busy && activeHasToolpath; return 1;

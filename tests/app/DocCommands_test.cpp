@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/AppServices.h"
+#include "app/CommandRouting.h"
 #include "app/DocCommands.h"
 #include "app/DocOperations.h"
 #include "app/ProgramLauncher.h"
@@ -17,10 +18,12 @@
 #include "app/keltDoc1.h"
 #include "core/bs.h"
 #include "core/status.h"
+#include "host/host.h"
 #include "managers/mopman.h"
 #include "model/CToolMan.h"
 #include "support/tmpdir.h"
 
+#include <wx/event.h>
 #include <wx/sstream.h>
 
 namespace {
@@ -247,6 +250,33 @@ TEST(DocPosting, ViewerDefaultsToTheDesktopOpener) {
   std::string viewer = "old";
   DocDefaultPostViewer(&viewer);
   EXPECT_EQ(viewer, "xdg-open");   // no DNC package in the program folder
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocCommandBinding, MenuAndUpdateEventsOfTheDocumentReachTheCommands) {
+  DocFixture f;
+  wxCommandEvent menu(wxEVT_MENU, WxCommandId(ID_SHOP_DOCS));
+  EXPECT_TRUE(f.doc.ProcessEvent(menu));
+  EXPECT_EQ(f.dialogs.messages, std::vector<int>{POST_MSG_UNDER_CONSTRUCTION});
+  struct Case {
+    int id;
+    bool enabled;
+  } cases[] = {{ID_TOLERANCES, true}, {ID_POST_TO_MCU, false}, {ID_APT_CL_SOURCE, false}, {ID_CAM_UTILITIES, true}};
+  for (const Case &c : cases) {
+    wxUpdateUIEvent update(WxCommandId(c.id));
+    EXPECT_TRUE(f.doc.ProcessEvent(update)) << c.id;
+    EXPECT_TRUE(update.GetSetEnabled()) << c.id;
+    EXPECT_EQ(update.GetEnabled(), c.enabled) << c.id;
+  }
+  // Busy: only the commands that need nothing more stay enabled.
+  BeginBusy();
+  wxUpdateUIEvent feeds(WxCommandId(ID_SET_FEEDS_SPEEDS));
+  f.doc.ProcessEvent(feeds);
+  EXPECT_FALSE(feeds.GetEnabled());
+  EndBusy();
 }
 
 }  // namespace
