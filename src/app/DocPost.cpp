@@ -194,7 +194,7 @@ int PostProcess(PostJob *job, PostHost *host) {
     host->Message(POST_MSG_NAME_NOT_FOUND);
     return POST_FAILED;
   }
-  std::remove(output.c_str());
+  ::unlink(output.c_str());   // a folder of that name stays and fails the rename
   const std::string temp = PostTempClsPath(s);
   FILE *file = std::fopen(temp.c_str(), "w");
   if (!file) {
@@ -269,7 +269,7 @@ int PostProcess(PostJob *job, PostHost *host) {
     return POST_FAILED;
   }
   if (!s.postViewer.empty()) startViewer(host, s.postViewer, output);
-  std::remove(temp.c_str());
+  ::unlink(temp.c_str());
   mopSetOutputNames(output.c_str(), date.c_str(), job->operations);
   return POST_DONE;
 }

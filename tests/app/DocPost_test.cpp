@@ -476,9 +476,9 @@ TEST(PostProcess, BuiltInPostWhoseRenameFailsKeepsTheTemporaryFile) {
   PostFixture f;
   f.settings.postProcessor = kPostAptCls;
   f.settings.showPostDialog = 1;
-  // The output path is a folder: it is not deleted and the rename over it fails.
+  // The output path is an empty folder: it is not deleted and the rename of a file over it fails.
   f.host.choose = [&f](PostSelection *s) { s->path = f.out + "/blocked.nc"; };
-  std::filesystem::create_directories(f.out + "/blocked.nc/inner");
+  std::filesystem::create_directories(f.out + "/blocked.nc");
   EXPECT_EQ(PostProcess(&f.job, &f.host), POST_FAILED);
   EXPECT_EQ(f.host.errors, std::vector<int>{ST_WRITE_FAILED});
   EXPECT_TRUE(exists(f.temp()));
