@@ -7,6 +7,7 @@
 #include <new>
 
 #include <wx/fileconf.h>
+#include <wx/debug.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -17,6 +18,20 @@ const char *const kDncPackageKey = "SOFTWARE\\Xpert CNC Technologies, LLC.\\Xper
 const char *const kDncInstallValue = "InstallDirectory";
 
 namespace {
+
+// The store's text comes from outside: the parser's own checks on malformed lines (empty names,
+// repeated groups) must not reach the user as assertion messages. Off for a parse, then restored.
+class QuietParse {
+public:
+  QuietParse() : previous_(wxSetAssertHandler(nullptr)) {}
+  ~QuietParse() { wxSetAssertHandler(previous_); }
+  QuietParse(const QuietParse &) = delete;
+  QuietParse &operator=(const QuietParse &) = delete;
+
+private:
+  wxLogNull noLog_;
+  wxAssertHandler_t previous_;
+};
 
 wxString groupOf(const std::string &keyPath) {
   std::string group = "/";
@@ -50,7 +65,7 @@ std::string RegistryValue::Text() const {
 RegistryReader::RegistryReader(const std::string &storePath) {
   // Read from a stream: the store has no file to write back to. An absent file reads as empty;
   // lines the store cannot parse are skipped without a message.
-  wxLogNull quiet;
+  QuietParse quiet;
   wxMemoryInputStream nothing(nullptr, 0);
   std::unique_ptr<wxFileInputStream> file;
   if (!storePath.empty() && wxFileExists(wxString::FromUTF8(storePath))) {
@@ -63,7 +78,7 @@ RegistryReader::RegistryReader(const std::string &storePath) {
 }
 
 RegistryReader::RegistryReader(wxInputStream &stream) {
-  wxLogNull quiet;
+  QuietParse quiet;
   store_ = std::make_unique<wxFileConfig>(stream);
   store_->DisableAutoSave();
   store_->SetExpandEnvVars(false);

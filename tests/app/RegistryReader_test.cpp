@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include <wx/debug.h>
 #include <wx/sstream.h>
 
 #include "app/DocPost.h"
@@ -135,6 +136,27 @@ TEST(OutsidePrograms, EditorAndDncProgramAreFoundThroughTheInstallFolder) {
   PostFindGCodeEditor(&none, &editor);
   EXPECT_EQ(editor, "old");
   EXPECT_EQ(PostFindDncProgram(&none), "");
+}
+
+}  // namespace
+
+namespace {
+
+int assertsSeen = 0;
+void countAssert(const wxString &, int, const wxString &, const wxString &, const wxString &) { ++assertsSeen; }
+
+TEST(RegistryReader, MalformedLinesAreSkippedWithoutAssertionsOrMessages) {
+  const wxAssertHandler_t previous = wxSetAssertHandler(countAssert);
+  assertsSeen = 0;
+  {
+    wxStringInputStream stream{wxString::FromUTF8("[A]\n=no name\n[A]\n[A/B]\n[A]\nkey=1,text\n[\ngarbage\n")};
+    RegistryReader reader(stream);
+    std::string out;
+    EXPECT_EQ(reader.ReadString("A", "key", &out), 1);
+    EXPECT_EQ(out, "text");
+  }
+  EXPECT_EQ(assertsSeen, 0);
+  EXPECT_EQ(wxSetAssertHandler(previous), countAssert);   // the handler was put back
 }
 
 }  // namespace
