@@ -29,6 +29,8 @@
 #include "trace/trace.h"
 #include "trace/trace_arc.h"
 
+#if defined(ZQPOSTC_PATH) && defined(SPINDARA_POSTS_DIR)
+
 namespace {
 
 using testsupport::TempDir;
@@ -158,3 +160,5 @@ TEST(PostProcessLinuxCnc, DrillingOperationPostedFromTheDocumentRunsInRs274) {
 }
 
 }  // namespace
+
+#endif
