@@ -5,8 +5,11 @@
 #include <map>
 #include <string>
 
+#include <wx/mstream.h>
+
 #include "app/Automation.h"
 #include "app/DocSettings.h"
+#include "app/RegistryReader.h"
 #include "fuzz_harnesses.h"
 #include "fuzz_support.h"
 
@@ -82,5 +85,24 @@ int fuzzSettingsProfile(const uint8_t *data, size_t size) {
   MapProfile second = saved(&first);
   MapProfile third = saved(&second);
   fuzzCheck(second.values == third.values, kSettings, "settings change each time they are saved");
+  return 0;
+}
+
+int fuzzOutsidePrograms(const uint8_t *data, size_t size) {
+  if (size > kFuzzMaxInput) return 0;
+  wxMemoryInputStream stream(data, size);
+  RegistryReader reader(stream);
+  // Every value of the DNC package's key and one that is not there.
+  for (const char *name : {kDncInstallValue, "Missing", "Count"}) {
+    RegistryValue value;
+    const int read = reader.ReadValue(kDncPackageKey, name, &value);
+    fuzzCheck(read == 1 || (value.Size() == 0 && value.Data() == nullptr), "outside programs",
+              "a failed read kept its data");
+    fuzzCheck(value.Text().size() <= size_t(value.Size()), "outside programs", "text ran past its value");
+    std::string text = "unchanged";
+    if (!reader.ReadString(kDncPackageKey, name, &text)) {
+      fuzzCheck(text == "unchanged", "outside programs", "a refused value changed the text");
+    }
+  }
   return 0;
 }

@@ -41,6 +41,7 @@ int fuzzLevelFile(const uint8_t *data, size_t size);
 int fuzzStatusFile(const uint8_t *data, size_t size);
 int fuzzAutomationText(const uint8_t *data, size_t size);
 int fuzzSettingsProfile(const uint8_t *data, size_t size);
+int fuzzOutsidePrograms(const uint8_t *data, size_t size);
 int fuzzPartFile(const uint8_t *data, size_t size);
 int fuzzToolLibrary(const uint8_t *data, size_t size);
 int fuzzViewSection(const uint8_t *data, size_t size);

@@ -22,6 +22,7 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"level_file", fuzzLevelFile},   {"status_file", fuzzStatusFile},
     {"automation_text", fuzzAutomationText},
     {"settings_profile", fuzzSettingsProfile},
+    {"outside_programs", fuzzOutsidePrograms},
     {"part_file", fuzzPartFile},
     {"tool_library", fuzzToolLibrary},
     {"kit_environment", fuzzKitEnvironment},

@@ -4,6 +4,7 @@
 #include "app/GuiHost.h"
 #include "app/DocSimulation.h"
 #include "app/DocStock.h"
+#include "app/DocPreferences.h"
 #include "app/keltDoc1.h"
 #include "core/bslist.h"
 #include "core/geom.h"
@@ -135,4 +136,11 @@ void DocOperations::ResetSimulationStepper() {
 int DocOperations::RunSimulation() {
   DocSimulation *sim = doc_->Simulation();
   return sim ? sim->RunSimulation() : 0;
+void DocOperations::SetClearanceMaxima(ClearancePlane *clearance) {
+  // Without a stock the stock's maximum follows the part's.
+  BBox extents;
+  bsInitBox(&extents);
+  if (MDataBase *db = doc_->DataBase(); db && db->GetObjectCount() > 0) db->GetExtents(&extents);
+  const Stock *stock = ActiveStock();
+  PrefSetClearanceMaxima(clearance, &extents, stock ? &stock->box : nullptr);
 }

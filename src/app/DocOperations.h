@@ -64,6 +64,7 @@ public:
   void RefreshToolpathEditor(int full) override;
   // The editor the document reaches (null: none; not owned).
   void SetToolpathEditor(ToolpathEditorLink *editor) { editor_ = editor ? editor : &noEditor_; }
+  void SetClearanceMaxima(ClearancePlane *clearance) override;
 
   // The operations tree's insertion of a new operation (true when it took it); empty without one.
   std::function<bool(Mop *)> insertOperation;

@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/AppStockDialogs.h"
+#include "app/DocCommands.h"
 #include "app/DocTargets.h"
 #include "app/DocOperations.h"
 #include "app/DocSimulation.h"
@@ -63,6 +64,7 @@ CKeltDoc::CKeltDoc() {
   history_ = std::make_unique<CCommandHistory>();
   history_->SetDataBase(db_.get());
   LoadFeedsSpeedsTable(0);
+  DocDefaultPostViewer(&settings_.postViewer);
   ReadSettings(nullptr);
 
   context_.db = db_.get();
@@ -96,6 +98,8 @@ CKeltDoc::CKeltDoc() {
   stockCommands_ = std::make_unique<DocStock>(stockHost_.get(), appStockDialogs_.get());
   simulation_ = std::make_unique<DocSimulation>(stockHost_.get(), stockCommands_.get());
   stockTarget_ = std::make_unique<DocStockCommands>(stockCommands_.get(), simulation_.get());
+  commands_ = std::make_unique<DocCommands>(this);
+  commands_->BindTo(this);
 }
 
 void CKeltDoc::SetStockDialogs(StockDialogs *dialogs) { stockCommands_->SetDialogs(dialogs); }

@@ -43,6 +43,7 @@ class DocSimulation;
 class DocStockBridge;
 class StockDialogs;
 class DocStockCommands;
+class DocCommands;
 
 class CKeltDoc : public wxDocument {
 public:
@@ -94,6 +95,8 @@ public:
   DocSimulation *Simulation() const { return simulation_.get(); }
   // The stock and simulation dialogs (null: the commands that need one do nothing).
   void SetStockDialogs(StockDialogs *dialogs);
+  // Posting, outside programs, units, tolerances, clearances, preferences and feeds.
+  DocCommands *Commands() const { return commands_.get(); }
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
   // registration), in creation order: selection, tools, construction plane, history, measure,
@@ -149,6 +152,7 @@ private:
   std::unique_ptr<DocSimulation> simulation_;
   std::unique_ptr<DocStockCommands> stockTarget_;
   std::unique_ptr<StockDialogs> appStockDialogs_;
+  std::unique_ptr<DocCommands> commands_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
   int savedChangeStamp_ = -1;
   int overwriteGeometry_ = 1, overwriteOperations_ = 1;
