@@ -2,6 +2,7 @@
 
 #include "app/AppServices.h"
 #include "app/GuiHost.h"
+#include "app/CommandBar.h"
 #include "app/CommandRouting.h"
 #include "app/MainFrame.h"
 #include "app/MainStatusBar.h"
@@ -275,7 +276,8 @@ void ViewCanvas::OnFocus(wxFocusEvent &event) {
   // The command bar's input field takes the keys while it is shown.
   if (view_ == nullptr) return;
   if (auto *frame = dynamic_cast<CMainFrame *>(view_->wxView::GetFrame()); frame && frame->IsCommandBarShown()) {
-    if (wxWindow *input = frame->FindWindow(1002)) input->SetFocus();
+    if (CCommandBar *bar = frame->CommandBarPanel())
+      if (wxWindow *input = bar->FindWindow(ID_COMMAND_INPUT)) input->SetFocus();
   }
 }
 

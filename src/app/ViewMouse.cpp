@@ -302,7 +302,8 @@ void ViewMouse::MouseMove(int x, int y) {
         const double f = std::abs(zoomStart_.y - y) / h;
         const double factor = y < zoomStart_.y ? 1 + f : 1 - f;
         zoomStart_ = {x, y};
-        if (factor > 0.01) {
+        // A downward move of 99 percent of the height or more is ignored (1 - 0.99 rounds up).
+        if (factor > 0.01 + 1e-12) {
           vp.Zoom(factor);
           host_->SetProjection();
           host_->Redraw();

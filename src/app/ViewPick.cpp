@@ -1,5 +1,7 @@
 #include "app/ViewPick.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/array.h"
@@ -159,4 +161,29 @@ const TracePickCache::Entry *TracePickCache::Get(const Trace *trace, int stamp, 
   Entry &slot = entries_[trace];
   slot = std::move(e);
   return &slot;
+}
+
+int PickTraceAt(const CViewPort &viewPort, WindowPoint p, const std::vector<PickTraceInput> &traces,
+                TracePickCache *cache, Point3 *point) {
+  const double tolerance = viewPort.GetPickTolerance();
+  for (size_t i = 0; i < traces.size(); ++i) {
+    const TracePickCache::Entry *e = cache->Get(traces[i].trace, traces[i].stamp, tolerance);
+    if (e == nullptr || e->polyline.empty()) continue;
+    // The box's corners in the window bound the strokes.
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (int k = 0; k < 8; ++k) {
+      const Point3 c{k & 1 ? e->box.maxX : e->box.minX, k & 2 ? e->box.maxY : e->box.minY,
+                     k & 4 ? e->box.maxZ : e->box.minZ};
+      const WindowPoint w = viewWorldToWindow(viewPort, c);
+      x0 = std::min(x0, w.x);
+      y0 = std::min(y0, w.y);
+      x1 = std::max(x1, w.x);
+      y1 = std::max(y1, w.y);
+    }
+    if (p.x < x0 - kPickCurvePixels || p.x > x1 + kPickCurvePixels || p.y < y0 - kPickCurvePixels ||
+        p.y > y1 + kPickCurvePixels)
+      continue;
+    if (PickDistanceToPolyline(viewPort, p, e->polyline, point)) return int(i);
+  }
+  return -1;
 }

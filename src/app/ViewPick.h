@@ -69,3 +69,14 @@ public:
 private:
   std::unordered_map<const Trace *, Entry> entries_;
 };
+
+// A trace offered to the cursor, with the stamp that tells its cache entry is current.
+struct PickTraceInput {
+  const Trace *trace = nullptr;
+  int stamp = 0;
+};
+// The first trace of the list that passes within kPickCurvePixels of P (its index, and the model
+// point on it), -1 when none does. Strokes come from the cache; a trace whose box, seen in the
+// window, lies farther away than that is not looked at.
+int PickTraceAt(const CViewPort &viewPort, WindowPoint p, const std::vector<PickTraceInput> &traces,
+                TracePickCache *cache, Point3 *point = nullptr);

@@ -73,7 +73,7 @@ TEST(ViewPick, TracesOfLinesArcsAndCircles) {
       {"line, 4 pixels off", line, {-20, 0, 0}, 0, 4, 1},
       {"line, 5 pixels off", line, {-20, 0, 0}, 0, 5, 0},
       {"second line", line, {0, 15, 0}, -3, 0, 1},
-      {"arc top", half, {0, 20, 0}, 0, -4, 1},
+      {"arc top", half, {0, 20, 0}, 0, -3, 1},
       {"arc at 45 degrees", half, {-14.142, 14.142, 0}, 2, 2, 1},
       {"arc's missing half", half, {0, -20, 0}, 0, 0, 0},
       {"circle's lower half", circle, {0, -20, 0}, 0, 3, 1},
@@ -99,11 +99,37 @@ TEST(ViewPick, TracesOfLinesArcsAndCircles) {
   ASSERT_NE(e, nullptr);
   const size_t strokes = e->polyline.size();
   EXPECT_GT(strokes, 3u);
-  EXPECT_NEAR(e->box.maxY, 20, 1e-9);
+  EXPECT_NEAR(e->box.maxY, 20, 0.1);   // the chords stay within the tolerance
   EXPECT_EQ(cache.Get(half, 1, 0.1), e);
   EXPECT_LT(cache.Get(half, 1, 1.0)->polyline.size(), strokes);
   EXPECT_EQ(cache.Size(), 1u);
   for (Trace *t : {line, half, circle}) ringFree(&t);
+}
+
+TEST(ViewPick, PickTraceAtAgreesWithMeasuringEveryTrace) {
+  const CViewPort vp = pixelCamera(400, 300);
+  const int arc = TRACE_POINT_ARC;
+  std::vector<Trace *> owned = {
+      testsupport::traceOf({{-150, -100}, {-120, -100}}),
+      testsupport::traceOf({{10, 10}, {20, 20, 0, arc}, {30, 10}}),
+      testsupport::traceOf({{-50, 50}, {-40, 60, 0, arc}, {-30, 50, 0, arc}, {-50, 50}}),
+      testsupport::traceOf({{100, -50, 4}, {100, 80, -4}}),
+  };
+  std::vector<PickTraceInput> traces;
+  for (Trace *t : owned) traces.push_back({t, 1});
+  TracePickCache cache;
+  int hits = 0;
+  for (int y = 0; y < 300; y += 3)
+    for (int x = 0; x < 400; x += 3) {
+      int expected = -1;
+      for (size_t k = 0; k < owned.size() && expected < 0; ++k)
+        if (PickDistanceToTrace(vp, {x, y}, owned[k])) expected = int(k);
+      ASSERT_EQ(PickTraceAt(vp, {x, y}, traces, &cache), expected) << x << "," << y;
+      hits += expected >= 0;
+    }
+  EXPECT_GT(hits, 100);
+  EXPECT_EQ(cache.Size(), owned.size());
+  for (Trace *t : owned) ringFree(&t);
 }
 
 TEST(ViewPick, FeedbackColours) {

@@ -81,7 +81,9 @@ TEST(ViewSnap, ChoosesBetweenGridOriginOrthoAndObjects) {
     const WindowPoint w = at(c.expected.x, c.expected.y);
     EXPECT_EQ(r.window.x, w.x) << c.name;
     EXPECT_EQ(r.window.y, w.y) << c.name;
-    if (c.osnap == 0) EXPECT_EQ(q.objectAsks, 0) << c.name;
+    if (c.osnap == 0) {
+      EXPECT_EQ(q.objectAsks, 0) << c.name;
+    }
   }
 }
 

@@ -150,8 +150,12 @@ TEST(PlaneGrid, DrawsThePositiveHalfAxesOnlyInTheirColours) {
     const GridLine &l = lines[i];
     EXPECT_EQ(l.kind, GridLine::GRID);
     EXPECT_EQ(l.width, 1.0);
-    if (l.from.x == 0 && l.to.x == 0) EXPECT_LE(std::max(l.from.y, l.to.y), 0.0);
-    if (l.from.y == 0 && l.to.y == 0) EXPECT_LE(std::max(l.from.x, l.to.x), 0.0);
+    if (l.from.x == 0 && l.to.x == 0) {
+      EXPECT_LE(std::max(l.from.y, l.to.y), 0.0);
+    }
+    if (l.from.y == 0 && l.to.y == 0) {
+      EXPECT_LE(std::max(l.from.x, l.to.x), 0.0);
+    }
   }
   g.m_spacing = 0;
   g.GetDrawLines(&lines);
