@@ -234,19 +234,22 @@ void BM_MouseMove(benchmark::State &state) {
       if (PickDistanceToTrace(scene.vp, at, scene.traces[k].trace)) hit = int(k);
     expected += answerSum(snap, hit);
   }
-  int i = 0;
+  // The same positions through the view's input, untimed: strokes are made and kept here.
   double sum = 0;
-  for (auto _ : state) {
-    const WindowPoint at = cursorAt(i % kPositions);
+  for (int i = 0; i < kPositions; ++i) {
+    const WindowPoint at = cursorAt(i);
     scene.mouse.MouseMove(at.x, at.y);
     sum += answerSum(scene.snap, scene.hit);
-    if (++i % kPositions == 0) {
-      if (std::fabs(sum - expected) > 1e-6 * (1 + std::fabs(expected))) {
-        state.SkipWithError("the cached answers differ from the brute-force ones");
-        return;
-      }
-      sum = 0;
-    }
+  }
+  if (std::fabs(sum - expected) > 1e-6 * (1 + std::fabs(expected))) {
+    state.SkipWithError("the cached answers differ from the brute-force ones");
+    return;
+  }
+  int i = 0;
+  for (auto _ : state) {
+    const WindowPoint at = cursorAt(i++ % kPositions);
+    scene.mouse.MouseMove(at.x, at.y);
+    benchmark::DoNotOptimize(scene.hit);
   }
   state.SetComplexityN(curves);
   state.counters["curves"] = curves;
@@ -258,5 +261,33 @@ BENCHMARK(BM_MouseMove)
     ->Args({10000, 200000})
     ->Unit(benchmark::kMicrosecond)
     ->Complexity();
+
+}  // namespace
+
+namespace {
+
+// The parts of one move apart: the model's snap pick (0), the toolpath's nearest move (1) and the
+// hit test of the kept strokes (2).
+void BM_MovePart(benchmark::State &state) {
+  const int curves = int(state.range(0)), moveCount = int(state.range(1)), part = int(state.range(2));
+  Scene scene(curves, moveCount);
+  PickTraceAt(scene.vp, cursorAt(0), scene.traces, &scene.cache);   // the strokes, untimed
+  int i = 0;
+  double sum = 0;
+  for (auto _ : state) {
+    const WindowPoint at = cursorAt(i++ % 64);
+    Point3 p{};
+    int kind = 0;
+    if (part == 0 && scene.NearestObjectPoint(MODEL_SNAP_END | MODEL_SNAP_MID, at, p, &p, &kind)) sum += p.x;
+    if (part == 1 && scene.NearestToolpathMove(at, &p)) sum += p.x;
+    if (part == 2) sum += PickTraceAt(scene.vp, at, scene.traces, &scene.cache);
+  }
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_MovePart)
+    ->Args({10000, 200000, 0})
+    ->Args({10000, 200000, 1})
+    ->Args({10000, 200000, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

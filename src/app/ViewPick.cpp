@@ -141,7 +141,7 @@ int PickDistanceToTrace(const CViewPort &viewPort, WindowPoint p, const Trace *t
   return PickDistanceToPolyline(viewPort, p, polyline, point);
 }
 
-const TracePickCache::Entry *TracePickCache::Get(const Trace *trace, int stamp, double tolerance) {
+TracePickCache::Entry *TracePickCache::Get(const Trace *trace, int stamp, double tolerance) {
   const auto found = entries_.find(trace);
   if (found != entries_.end() && found->second.stamp == stamp && found->second.tolerance == tolerance)
     return &found->second;
@@ -166,22 +166,42 @@ const TracePickCache::Entry *TracePickCache::Get(const Trace *trace, int stamp, 
 int PickTraceAt(const CViewPort &viewPort, WindowPoint p, const std::vector<PickTraceInput> &traces,
                 TracePickCache *cache, Point3 *point) {
   const double tolerance = viewPort.GetPickTolerance();
+  // The window boxes are kept for one camera: any change of window, frame or eye recomputes them.
+  unsigned long long key = 1469598103934665603ull;
+  const auto mix = [&key](const void *data, size_t n) {
+    const auto *b = static_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < n; ++i) key = (key ^ b[i]) * 1099511628211ull;
+  };
+  const double window[4] = {viewPort.xMin, viewPort.xMax, viewPort.yMin, viewPort.yMax};
+  const int size[2] = {viewPort.width, viewPort.height};
+  mix(window, sizeof window);
+  mix(size, sizeof size);
+  mix(&viewPort.frame, sizeof viewPort.frame);
+  mix(&viewPort.eye, sizeof viewPort.eye);
+  key |= 1;   // never the fresh entry's 0
   for (size_t i = 0; i < traces.size(); ++i) {
-    const TracePickCache::Entry *e = cache->Get(traces[i].trace, traces[i].stamp, tolerance);
+    TracePickCache::Entry *e = cache->Get(traces[i].trace, traces[i].stamp, tolerance);
     if (e == nullptr || e->polyline.empty()) continue;
-    // The box's corners in the window bound the strokes.
-    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (int k = 0; k < 8; ++k) {
-      const Point3 c{k & 1 ? e->box.maxX : e->box.minX, k & 2 ? e->box.maxY : e->box.minY,
-                     k & 4 ? e->box.maxZ : e->box.minZ};
-      const WindowPoint w = viewWorldToWindow(viewPort, c);
-      x0 = std::min(x0, w.x);
-      y0 = std::min(y0, w.y);
-      x1 = std::max(x1, w.x);
-      y1 = std::max(y1, w.y);
+    if (e->cameraKey != key) {
+      // The box's corners in the window bound the strokes.
+      int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+      for (int k = 0; k < 8; ++k) {
+        const Point3 c{k & 1 ? e->box.maxX : e->box.minX, k & 2 ? e->box.maxY : e->box.minY,
+                       k & 4 ? e->box.maxZ : e->box.minZ};
+        const WindowPoint w = viewWorldToWindow(viewPort, c);
+        x0 = std::min(x0, w.x);
+        y0 = std::min(y0, w.y);
+        x1 = std::max(x1, w.x);
+        y1 = std::max(y1, w.y);
+      }
+      e->window[0] = x0;
+      e->window[1] = y0;
+      e->window[2] = x1;
+      e->window[3] = y1;
+      e->cameraKey = key;
     }
-    if (p.x < x0 - kPickCurvePixels || p.x > x1 + kPickCurvePixels || p.y < y0 - kPickCurvePixels ||
-        p.y > y1 + kPickCurvePixels)
+    if (p.x < e->window[0] - kPickCurvePixels || p.x > e->window[2] + kPickCurvePixels ||
+        p.y < e->window[1] - kPickCurvePixels || p.y > e->window[3] + kPickCurvePixels)
       continue;
     if (PickDistanceToPolyline(viewPort, p, e->polyline, point)) return int(i);
   }

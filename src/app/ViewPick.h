@@ -60,9 +60,12 @@ public:
     double tolerance = 0;
     std::vector<Point3> polyline;
     BBox box{};
+    // The box in the window for the camera of `cameraKey` (x0, y0, x1, y1).
+    unsigned long long cameraKey = 0;
+    int window[4] = {0, 0, 0, 0};
   };
   // The entry of the trace, stroked when needed; null when stroking fails.
-  const Entry *Get(const Trace *trace, int stamp, double tolerance);
+  Entry *Get(const Trace *trace, int stamp, double tolerance);
   void Clear() { entries_.clear(); }
   size_t Size() const { return entries_.size(); }
 
