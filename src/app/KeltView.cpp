@@ -9,6 +9,7 @@
 #include "app/StatusPanes.h"
 #include "app/ViewFonts.h"
 #include "app/ViewHintRules.h"
+#include "app/ViewToggles.h"
 #include "app/keltDoc1.h"
 #include "core/array.h"
 #include "core/cvArc.h"
@@ -290,6 +291,11 @@ CKeltView::CKeltView() {
   for (int id : kViewCommands) {
     wxEvtHandler::Bind(wxEVT_MENU, &CKeltView::OnViewCommand, this, WxCommandId(id));
     wxEvtHandler::Bind(wxEVT_UPDATE_UI, &CKeltView::OnViewCommandUpdate, this, WxCommandId(id));
+  }
+  for (int id : {ID_VIEW_SHADE_PART, ID_VIEW_HIDE_AXES, ID_VIEW_TOGGLE_TOOLPATH, ID_VIEW_HIDE_REGIONS,
+                 ID_VIEW_TOGGLE_GRID}) {
+    wxEvtHandler::Bind(wxEVT_MENU, &CKeltView::OnToggleCommand, this, WxCommandId(id));
+    wxEvtHandler::Bind(wxEVT_UPDATE_UI, &CKeltView::OnToggleUpdate, this, WxCommandId(id));
   }
 }
 
@@ -904,8 +910,8 @@ void CKeltView::DrawScene() {
   if (s.chuckDisplay != 0 && scene_.stockTabShown != 0) DrawChuck();
   // 9. Machine axes.
   if (scene_.machineAxes != 0) DrawMachineAxes();
-  // 10. Coordinate systems.
-  DrawCoordinateSystems();
+  // 10. Coordinate systems, unless the axes are hidden.
+  if (s.hideAxes == 0) DrawCoordinateSystems();
   // The kit draws its model into this context with the view's own matrices, so its camera is
   // the view's; its shading leaves the light to be set again.
   if (kitDraws) {
@@ -1225,6 +1231,46 @@ void CKeltView::OnViewCommandUpdate(wxUpdateUIEvent &event) {
   const int id = CommandIdOfWx(event.GetId());
   event.Enable(true);
   if (viewCommandCheckable(id)) event.Check(id == ID_VIEW_FRONT ? false : mouse_.IsChecked(id));
+}
+
+ToggleContext CKeltView::Toggles() const {
+  ToggleContext c;
+  if (const CKeltDoc *doc = Doc(); doc && doc->DataBase()) {
+    c.hasSurfaces = !doc->DataBase()->m_surfaces.IsEmpty();
+    c.hasCurves = !doc->DataBase()->m_curves.IsEmpty();
+  }
+  c.hasToolpath = scene_.activeOperation != nullptr && scene_.toolpaths.size() == 1 && scene_.toolpaths[0] != nullptr;
+  c.hasMainFrame = HasMainFrame();
+  return c;
+}
+
+bool CKeltView::ToggleDisplay(int id) {
+  CKeltDoc *doc = Doc();
+  if (doc == nullptr) return false;
+  int hint = -1;
+  if (!viewToggleCommand(id, Toggles(), &doc->Settings(), &hint)) return false;
+  if (hint >= 0) doc->UpdateViews(hint);
+  if (id == ID_VIEW_TOGGLE_GRID && HasMainFrame()) {
+    auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame());
+    if (wxStatusBar *bar = frame->GetStatusBar()) bar->Refresh();
+    RequestRedraw();
+  }
+  return true;
+}
+
+void CKeltView::OnToggleCommand(wxCommandEvent &event) {
+  if (!ToggleDisplay(CommandIdOfWx(event.GetId()))) event.Skip();
+}
+
+void CKeltView::OnToggleUpdate(wxUpdateUIEvent &event) {
+  const CKeltDoc *doc = Doc();
+  ToggleUpdate u;
+  if (doc == nullptr || !viewToggleUpdate(CommandIdOfWx(event.GetId()), Toggles(), doc->Settings(), &u)) {
+    event.Skip();
+    return;
+  }
+  event.Enable(u.enabled);
+  if (u.checkable) event.Check(u.checked);
 }
 
 int CKeltView::CursorId() const {

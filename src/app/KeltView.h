@@ -16,6 +16,7 @@
 #include "app/ViewOverlays.h"
 #include "app/ViewPick.h"
 #include "app/ViewSnap.h"
+#include "app/ViewToggles.h"
 #include "app/ViewState.h"
 #include "app/display.h"
 #include "app/vwport.h"
@@ -184,6 +185,9 @@ public:
   bool IsShiftDown() const { return mouse_.ShiftDown(); }
   // The view's commands, modes, mouse and keys.
   ViewMouse &Input() { return mouse_; }
+  // A display toggle (Shade Part, Hide Coordinate Axes, Toggle Display Toolpath, Hide Active
+  // Machining Regions, Display Construction Grid); false for another id.
+  bool ToggleDisplay(int id);
   // The cursor resource shown over the view: the view mode's, else the frame's (-1: 131).
   int CursorId() const;
   // The state a document reset (New, Open, a unit switch) leaves: both frame overlays emptied,
@@ -268,6 +272,9 @@ private:
   void KeyHint(int hint, int key);
   void OnViewCommand(wxCommandEvent &event);
   void OnViewCommandUpdate(wxUpdateUIEvent &event);
+  void OnToggleCommand(wxCommandEvent &event);
+  void OnToggleUpdate(wxUpdateUIEvent &event);
+  ToggleContext Toggles() const;
   void OnHoldTimer(wxTimerEvent &event);
   void AddFeedback(ViewFigure figure);
   // An arc or circle through three points, stroked with the pick tolerance.
