@@ -1,8 +1,10 @@
 // The view's input and feedback on the display's software GL, judged by pixels read back:
 // the wheel keeps the model point under the cursor, the host's feedback marks show over the
 // kept scene and go with the next repaint, and the grid draws its half axes in their colours.
+#include "app/CommandRouting.h"
 #include "app/GuiHost.h"
 #include "app/KeltView.h"
+#include "app/ViewToggles.h"
 #include "app/keltDoc1.h"
 #include "app_gui/wx_session.h"
 #include "core/mesh.h"
@@ -162,6 +164,44 @@ TEST_F(ViewInput, WheelZoomKeepsTheModelPointUnderTheCursor) {
   // A zero delta zooms out.
   for (int step = 0; step < 5; ++step) view->Input().Wheel(0, cursor.x, cursor.y);
   EXPECT_LT(render().countOther(known), zoomed.countOther(known));
+}
+
+TEST_F(ViewInput, WindowEventsAndCommandsReachTheView) {
+  const CViewPort &vp = view->ViewPort();
+  const double width = vp.xMax - vp.xMin;
+  // The wheel over the canvas.
+  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+  wheel.SetPosition(wxPoint(40, 30));
+  wheel.m_wheelRotation = 120;
+  wheel.m_wheelDelta = 120;
+  wheel.SetEventObject(view->Canvas());
+  const double scale = view->Canvas()->GetContentScaleFactor();
+  const Point3 under = view->ViewPort().ScreenToWorld(40 * scale, vp.height - 30 * scale);
+  view->Canvas()->GetEventHandler()->ProcessEvent(wheel);
+  EXPECT_NEAR(vp.xMax - vp.xMin, width / 1.1, 1e-9);
+  const Point3 after = view->ViewPort().ScreenToWorld(40 * scale, vp.height - 30 * scale);
+  EXPECT_NEAR(after.x, under.x, 1e-9);
+  EXPECT_NEAR(after.z, under.z, 1e-9);
+  // Commands by their menu ids, and their check marks.
+  wxCommandEvent zoomIn(wxEVT_MENU, WxCommandId(ID_VIEW_ZOOM_IN));
+  EXPECT_TRUE(view->ProcessEvent(zoomIn));
+  EXPECT_NEAR(vp.xMax - vp.xMin, width / 1.1 / 2, 1e-9);
+  wxCommandEvent pan(wxEVT_MENU, WxCommandId(ID_VIEW_PAN));
+  EXPECT_TRUE(view->ProcessEvent(pan));
+  EXPECT_EQ(view->Input().ViewMode(), ID_VIEW_PAN);
+  EXPECT_EQ(view->CursorId(), 143);
+  wxUpdateUIEvent mark(WxCommandId(ID_VIEW_PAN));
+  view->ProcessEvent(mark);
+  EXPECT_TRUE(mark.GetChecked());
+  wxCommandEvent escape(wxEVT_MENU, WxCommandId(ID_VIEW_ESCAPE));
+  EXPECT_TRUE(view->ProcessEvent(escape));
+  EXPECT_EQ(view->Input().ViewMode(), -1);
+  // Hiding the axes takes the world axes out of the picture.
+  ASSERT_GT(render().countOther({doc->Settings().backgroundColor}), 0);
+  wxCommandEvent hide(wxEVT_MENU, WxCommandId(ID_VIEW_HIDE_AXES));
+  EXPECT_TRUE(view->ProcessEvent(hide));
+  EXPECT_EQ(doc->Settings().hideAxes, 1);
+  EXPECT_EQ(render().countOther({doc->Settings().backgroundColor}), 0);
 }
 
 TEST_F(ViewInput, HostFeedbackShowsUntilTheNextRepaint) {
