@@ -1581,3 +1581,39 @@ void CKeltView::AddStroked(int colorIndex, int penWidth, const Point3 &a, const 
   }
   arrayFree(points);
 }
+
+void CKeltView::DrawTraceNow(ColorRef rgb, const Trace *trace) {
+  std::vector<Point3> polyline;
+  if (trace == nullptr || !viewTracePolyline(trace, GetPickTolerance(), &polyline) || polyline.empty()) return;
+  ViewFigure f{ViewFigure::POLYLINE, 1, int(rgb & 0xFFFFFF), {}};
+  for (const Point3 &p : polyline) {
+    const WindowPoint w = ToWindow(p);
+    f.points.push_back(w.x);
+    f.points.push_back(w.y);
+  }
+  if (polyline.size() == 1) {   // a point trace: a dot
+    f.points.push_back(f.points[0]);
+    f.points.push_back(f.points[1]);
+  }
+  AddFeedback(std::move(f));
+}
+
+void CKeltView::DrawTraceInverseNow(const Trace *trace) {
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  DrawTraceNow(~(s ? s : &defaults)->backgroundColor & 0xFFFFFF, trace);
+}
+
+void CKeltView::EraseTraceNow(const Trace *trace) {
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  DrawTraceNow((s ? s : &defaults)->backgroundColor, trace);
+}
+
+void CKeltView::DrawTraceRegionColorNow(const Trace *trace) {
+  if (trace == nullptr) return;
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  m_currentColor = (s ? s : &defaults)->regionColor;
+  DrawTraceNow(m_currentColor, trace);
+}

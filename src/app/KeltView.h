@@ -204,6 +204,14 @@ public:
   void DrawFeedbackCircle3Points(int colorIndex, int penWidth, const Point3 &a, const Point3 &b,
                                  const Point3 &c) override;
   const std::vector<ViewFigure> &FeedbackMarks() const { return feedback_; }
+  // A trace drawn at once over the picture until the next repaint, stroked with the pick
+  // tolerance: in a colour, in the inverse of the background, in the background (which wipes
+  // what it covers), or in the region colour (which becomes the feedback colour -1). A null trace
+  // draws nothing.
+  void DrawTraceNow(ColorRef rgb, const Trace *trace);
+  void DrawTraceInverseNow(const Trace *trace);
+  void EraseTraceNow(const Trace *trace);
+  void DrawTraceRegionColorNow(const Trace *trace);
   // Window x, y (y from the top) of a model point.
   WindowPoint ToWindow(const Point3 &p) const { return viewWorldToWindow(m_viewPort, p); }
   // The snapped point of a window point for the active interactor and the frame's switches.
