@@ -1275,7 +1275,10 @@ void CKeltView::OnToggleUpdate(wxUpdateUIEvent &event) {
 
 int CKeltView::CursorId() const {
   if (mouse_.ViewMode() != -1 && mouse_.CursorId() != -1) return mouse_.CursorId();
-  if (snapCursor_ != 0) return snapCursor_;
+  // The snap cursor stays while a point is being picked.
+  if (const CViewInteractor *i = ActiveInteractor();
+      snapCursor_ != 0 && i && (i->GetKind() == INTERACTOR_POINT_INPUT || i->GetKind() == INTERACTOR_COMMAND))
+    return snapCursor_;
   if (auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame())) {
     const int id = frame->Interactors().GetCursorId(::IsBusy() != 0);
     return id < 0 ? kDefaultCursor : id;
@@ -1324,10 +1327,7 @@ void CKeltView::KillHoldTimer() {
 
 void CKeltView::OnHoldTimer(wxTimerEvent &) { mouse_.HoldTimer(); }
 
-void CKeltView::SetSnapCursor(int cursorId) {
-  snapCursor_ = cursorId;
-  if (canvas_) canvas_->SetCursor(wxCursor(stockCursorOf(cursorId)));
-}
+void CKeltView::SetSnapCursor(int cursorId) { snapCursor_ = cursorId; }
 
 void CKeltView::ShowCursorPosition(const std::string &text) {
   auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame());
@@ -1514,13 +1514,6 @@ void CKeltView::ResetOverlays() {
   clsMoveIndexFree(&moveIndex_);
   moveIndexList_ = nullptr;
   feedback_.clear();
-}
-
-void CKeltView::ForgetTool(const ToolRef *tool) {
-  if (tool == nullptr || toolCursor_.tool != tool) return;
-  toolCursor_.Clear();
-  toolCursor_.operation = nullptr;
-  RefreshOverlays();
 }
 
 // ---------------------------------------------------------------------------------------------

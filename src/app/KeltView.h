@@ -193,8 +193,6 @@ public:
   // The state a document reset (New, Open, a unit switch) leaves: both frame overlays emptied,
   // the snap caches forgotten.
   void ResetOverlays();
-  // The tool cursor lets go of a tool that is being deleted.
-  void ForgetTool(const ToolRef *tool);
 
   // Feedback marks of the core and the commands: drawn over the kept scene at once, gone with
   // the next repaint.
