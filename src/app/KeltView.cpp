@@ -1475,7 +1475,7 @@ bool sameCamera(const CViewPort &a, const CViewPort &b) {
 void CKeltView::GetSnapPoint(WindowPoint at, SnapResult *out) {
   CKeltDoc *doc = Doc();
   static const CPlaneGrid noPlane;
-  const CPlaneGrid *plane = ConstructionPlane();
+  CPlaneGrid *plane = doc && doc->PlaneManager() ? &doc->PlaneManager()->m_current : nullptr;
   CViewInteractor *interactor = ActiveInteractor();
   SnapRequest request;
   request.allowed = interactor != nullptr && (interactor->GetKind() == INTERACTOR_POINT_INPUT ||
@@ -1484,6 +1484,8 @@ void CKeltView::GetSnapPoint(WindowPoint at, SnapResult *out) {
     request.snapMode = frame->GetSnapMode();
     request.osnapMode = frame->GetOsnapMode();
   }
+  // The construction plane takes the grid switch.
+  if (plane) plane->m_snap = (request.snapMode & SNAP_GRID) != 0 ? 1 : 0;
   // The shown toolpath's moves, indexed once for the list and the camera.
   const ClsMoveIndex *moves = nullptr;
   const DocSettings *s = Settings();
