@@ -318,6 +318,8 @@ bool CKeltView::OnCreate(wxDocument *doc, long flags) {
   SetFrame(frame);
   if (auto *main = dynamic_cast<CMainFrame *>(frame)) {
     main->SetViewWindow(canvas_);   // between the frame's docked bars
+    // A new active interactor ends the running view mode.
+    main->Interactors().onActivate = [this] { mouse_.EndViewMode(); };
   } else {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(canvas_, 1, wxEXPAND);
@@ -350,6 +352,7 @@ bool CKeltView::OnClose(bool deleteWindow) {
   if (canvas_) canvas_->Detach();
   canvas_ = nullptr;
   if (displayFeedbackTarget() == this) displaySetFeedbackTarget(nullptr);
+  if (auto *main = dynamic_cast<CMainFrame *>(wxView::GetFrame())) main->Interactors().onActivate = nullptr;
   if (holdTimer_) holdTimer_->Stop();
   Activate(false);
   return true;
