@@ -269,7 +269,8 @@ void ViewCanvas::OnSetCursor(wxSetCursorEvent &event) {
 }
 
 void ViewCanvas::OnCaptureLost(wxMouseCaptureLostEvent &) {
-  if (view_) view_->Input().EndInteraction();
+  // Only a view drag holds the mouse: losing it ends the drag, never the interactor.
+  if (view_ && view_->Input().ViewMode() != -1) view_->Input().EndInteraction();
 }
 
 void ViewCanvas::OnFocus(wxFocusEvent &event) {
