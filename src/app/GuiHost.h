@@ -39,6 +39,11 @@ public:
   void drawShadedTriangle(const Point3 *a, const Point3 *b, const Point3 *c) override;
   double setLineWidth(double width) override;
   void worldToScreen(const Point3 *point, int *x, int *y) override;
+  // Feedback marks go to the view over its picture, gone with its next repaint.
+  void feedbackLine(int colorIndex, const Point3 *from, const Point3 *to) override;
+  void feedbackMarker(int colorIndex, const Point3 *at) override;
+  void feedbackArc3Points(int colorIndex, const Point3 *start, const Point3 *mid, const Point3 *end) override;
+  void feedbackCircle3Points(int colorIndex, const Point3 *p1, const Point3 *p2, const Point3 *p3) override;
 
 private:
   std::unique_ptr<CProgressBar> progress_;

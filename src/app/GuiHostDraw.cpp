@@ -49,3 +49,22 @@ void GuiHost::worldToScreen(const Point3 *point, int *x, int *y) {
   if (x) *x = px;
   if (y) *y = view->height - py;
 }
+
+void GuiHost::feedbackLine(int colorIndex, const Point3 *from, const Point3 *to) {
+  if (ViewFeedbackTarget *view = displayFeedbackTarget(); view && from && to)
+    view->DrawFeedbackLine(colorIndex, 1, *from, *to);
+}
+
+void GuiHost::feedbackMarker(int colorIndex, const Point3 *at) {
+  if (ViewFeedbackTarget *view = displayFeedbackTarget(); view && at) view->DrawFeedbackMarker(colorIndex, *at);
+}
+
+void GuiHost::feedbackArc3Points(int colorIndex, const Point3 *start, const Point3 *mid, const Point3 *end) {
+  if (ViewFeedbackTarget *view = displayFeedbackTarget(); view && start && mid && end)
+    view->DrawFeedbackArc3Points(colorIndex, 1, *start, *mid, *end);
+}
+
+void GuiHost::feedbackCircle3Points(int colorIndex, const Point3 *p1, const Point3 *p2, const Point3 *p3) {
+  if (ViewFeedbackTarget *view = displayFeedbackTarget(); view && p1 && p2 && p3)
+    view->DrawFeedbackCircle3Points(colorIndex, 1, *p1, *p2, *p3);
+}

@@ -2,10 +2,17 @@
 
 #include "app/AppServices.h"
 #include "app/GuiHost.h"
+#include "app/CommandBar.h"
+#include "app/CommandRouting.h"
 #include "app/MainFrame.h"
+#include "app/MainStatusBar.h"
+#include "app/StatusPanes.h"
 #include "app/ViewFonts.h"
 #include "app/ViewHintRules.h"
+#include "app/ViewToggles.h"
 #include "app/keltDoc1.h"
+#include "core/array.h"
+#include "core/cvArc.h"
 #include "core/mesh.h"
 #include "core/meshdisplay.h"
 #include "host/host.h"
@@ -15,13 +22,18 @@
 #include "machining/Tool.h"
 #include "machining/cls.h"
 #include "machining/cls_display.h"
+#include "machining/cls_select.h"
 #include "machining/mop.h"
 #include "model/CCsys.h"
 #include "model/CEditCmdTarget.h"
+#include "model/CModelDisplay.h"
+#include "model/CRubberBand.h"
+#include "model/CSelectionMan.h"
 #include "model/CPlaneMan.h"
 #include "model/CToolMan.h"
 #include "model/CViewInteractor.h"
 #include "model/MDataBase.h"
+#include "model/ModelHost.h"
 #include "simulation/MWInterface.h"
 
 #include <GL/gl.h>
@@ -34,7 +46,9 @@
 #include <string>
 
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKeltView, wxView);
 
@@ -48,6 +62,8 @@ constexpr double kBoldAxisWidth = 2.5;
 constexpr int kLabelGapPixels = 8;
 constexpr int kToolStippleLevel = 9;
 constexpr int kOpaqueStock = 16;
+// A part was opened, created or replaced, the units were switched or operations were regenerated.
+constexpr int kPartLoadedHint = 6;
 
 // Double buffered RGBA with the deepest depth buffer the display has.
 wxGLAttributes canvasAttributes() {
@@ -83,6 +99,72 @@ void flatTriangle(const MeshVertex *a, const MeshVertex *b, const MeshVertex *c,
   glVertex3d(c->position.x, c->position.y, c->position.z);
 }
 
+// The view commands bound to the view.
+constexpr int kViewCommands[] = {
+    ID_VIEW_ZOOM_IN,  ID_VIEW_ZOOM_OUT,      ID_VIEW_PAN,        ID_VIEW_CENTER,         ID_VIEW_FIT,
+    ID_VIEW_REPAINT,  ID_VIEW_ROTATE_X,      ID_VIEW_ROTATE_Y,   ID_VIEW_ROTATE_Z,       ID_VIEW_ROTATE_CW,
+    ID_VIEW_ROTATE_CCW, ID_VIEW_TOP,         ID_VIEW_FRONT,      ID_VIEW_LEFT,           ID_VIEW_ISO,
+    ID_VIEW_ZOOM_BOX, ID_VIEW_DYNAMIC_ROTATE, ID_VIEW_DYNAMIC_ZOOM, ID_VIEW_RIGHT,        ID_VIEW_ROTATE_ABOUT_Z,
+    ID_VIEW_TO_CPLANE, ID_VIEW_ESCAPE,
+};
+
+// Commands whose menu item carries a check mark.
+bool viewCommandCheckable(int id) {
+  switch (id) {
+    case ID_VIEW_PAN:
+    case ID_VIEW_CENTER:
+    case ID_VIEW_ZOOM_BOX:
+    case ID_VIEW_DYNAMIC_ROTATE:
+    case ID_VIEW_DYNAMIC_ZOOM:
+    case ID_VIEW_ROTATE_ABOUT_Z:
+    case ID_VIEW_ROTATE_X:
+    case ID_VIEW_ROTATE_Y:
+    case ID_VIEW_ROTATE_Z:
+    case ID_VIEW_ROTATE_CW:
+    case ID_VIEW_ROTATE_CCW:
+    case ID_VIEW_FRONT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The stock cursor standing in for a cursor resource.
+wxStockCursor stockCursorOf(int id) {
+  switch (id) {
+    case 1: return wxCURSOR_WAIT;
+    case 141: return wxCURSOR_CROSS;
+    case 142: return wxCURSOR_MAGNIFIER;
+    case 143: return wxCURSOR_HAND;
+    case 144: return wxCURSOR_SIZING;
+    case 145: return wxCURSOR_SIZENS;
+    case 146: return wxCURSOR_SIZEWE;
+    case 157: return wxCURSOR_CROSS;
+    case 161: case 162: case 163: case 164: case 165: return wxCURSOR_BULLSEYE;
+    case 166: case 167: case 168: return wxCURSOR_CROSS;
+    default: return wxCURSOR_ARROW;
+  }
+}
+
+// Virtual key code of a wx key, 0 for the keys the view does not take.
+int virtualKeyOf(int wxKey) {
+  switch (wxKey) {
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: return VIEW_KEY_ENTER;
+    case WXK_SHIFT: return VIEW_KEY_SHIFT;
+    case WXK_CONTROL: return VIEW_KEY_CTRL;
+    case WXK_ESCAPE: return VIEW_KEY_ESCAPE;
+    case WXK_DELETE: return VIEW_KEY_DELETE;
+    default: return 0;
+  }
+}
+
+// A window figure of a marker: a filled circle in a square of the given side.
+ViewFigure discFigure(WindowPoint at, int radius, unsigned colour) {
+  return ViewFigure{ViewFigure::FILLED_ELLIPSE, 1, int(colour),
+                    {at.x - radius, at.y - radius, at.x + radius, at.y + radius}};
+}
+
 unsigned colorsKey(const ToolpathColors &c) {
   unsigned h = 2166136261u;
   const auto *p = reinterpret_cast<const uint8_t *>(&c);
@@ -101,6 +183,14 @@ ViewCanvas::ViewCanvas(wxWindow *parent, CKeltView *view)
   SetBackgroundStyle(wxBG_STYLE_PAINT);   // the scene paints every pixel
   Bind(wxEVT_PAINT, &ViewCanvas::OnPaint, this);
   Bind(wxEVT_SIZE, &ViewCanvas::OnSize, this);
+  for (const auto &type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION,
+                           wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    Bind(type, &ViewCanvas::OnMouse, this);
+  Bind(wxEVT_KEY_DOWN, &ViewCanvas::OnKey, this);
+  Bind(wxEVT_KEY_UP, &ViewCanvas::OnKey, this);
+  Bind(wxEVT_SET_CURSOR, &ViewCanvas::OnSetCursor, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, &ViewCanvas::OnCaptureLost, this);
+  Bind(wxEVT_SET_FOCUS, &ViewCanvas::OnFocus, this);
 }
 
 ViewCanvas::~ViewCanvas() {
@@ -130,12 +220,84 @@ void ViewCanvas::OnPaint(wxPaintEvent &) {
   if (view_) view_->Paint();
 }
 
+void ViewCanvas::OnMouse(wxMouseEvent &event) {
+  event.Skip();   // default handling: focus and the framework's own
+  if (view_ == nullptr) return;
+  ViewMouse &in = view_->Input();
+  const double scale = GetContentScaleFactor();
+  const int x = int(event.GetX() * scale), y = int(event.GetY() * scale);
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_LEFT_DOWN) {
+    SetFocus();
+    in.LButtonDown(x, y);
+  } else if (type == wxEVT_LEFT_UP) {
+    in.LButtonUp(x, y);
+  } else if (type == wxEVT_RIGHT_DOWN) {
+    in.RButtonDown(x, y);
+  } else if (type == wxEVT_RIGHT_UP) {
+    in.RButtonUp(x, y);
+    event.Skip(false);   // the view opened its own menu
+  } else if (type == wxEVT_MOTION) {
+    in.MouseMove(x, y);
+  } else if (type == wxEVT_LEAVE_WINDOW) {
+    in.MouseLeave();
+  } else if (type == wxEVT_MOUSEWHEEL) {
+    in.Wheel(event.GetWheelRotation(), x, y);
+  }
+}
+
+void ViewCanvas::OnKey(wxKeyEvent &event) {
+  event.Skip();
+  if (view_ == nullptr) return;
+  const int key = virtualKeyOf(event.GetKeyCode());
+  if (key == 0) return;
+  if (event.GetEventType() == wxEVT_KEY_DOWN) {
+    // Escape comes as the frame's accelerator command.
+    if (key != VIEW_KEY_ESCAPE) view_->Input().KeyDown(key);
+  } else {
+    view_->Input().KeyUp(key);
+  }
+}
+
+void ViewCanvas::OnSetCursor(wxSetCursorEvent &event) {
+  if (view_ == nullptr) {
+    event.Skip();
+    return;
+  }
+  const int id = view_->CursorId();
+  event.SetCursor(wxCursor(stockCursorOf(id < 0 ? kDefaultCursor : id)));
+}
+
+void ViewCanvas::OnCaptureLost(wxMouseCaptureLostEvent &) {
+  // Only a view drag holds the mouse: losing it ends the drag, never the interactor.
+  if (view_ && view_->Input().ViewMode() != -1) view_->Input().EndInteraction();
+}
+
+void ViewCanvas::OnFocus(wxFocusEvent &event) {
+  event.Skip();
+  // The command bar's input field takes the keys while it is shown.
+  if (view_ == nullptr) return;
+  if (auto *frame = dynamic_cast<CMainFrame *>(view_->wxView::GetFrame()); frame && frame->IsCommandBarShown()) {
+    if (CCommandBar *bar = frame->CommandBarPanel())
+      if (wxWindow *input = bar->FindWindow(ID_COMMAND_INPUT)) input->SetFocus();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // View
 
 CKeltView::CKeltView() {
   toolTip_ = viewToolTipSwitch(std::getenv("QUORV_DISPLAYTOOLTIP"));
   toolpathThickness_ = viewToolpathThickness(std::getenv("QUORV_TOOLPATH_THICKNESS"));
+  for (int id : kViewCommands) {
+    wxEvtHandler::Bind(wxEVT_MENU, &CKeltView::OnViewCommand, this, WxCommandId(id));
+    wxEvtHandler::Bind(wxEVT_UPDATE_UI, &CKeltView::OnViewCommandUpdate, this, WxCommandId(id));
+  }
+  for (int id : {ID_VIEW_SHADE_PART, ID_VIEW_HIDE_AXES, ID_VIEW_TOGGLE_TOOLPATH, ID_VIEW_HIDE_REGIONS,
+                 ID_VIEW_TOGGLE_GRID}) {
+    wxEvtHandler::Bind(wxEVT_MENU, &CKeltView::OnToggleCommand, this, WxCommandId(id));
+    wxEvtHandler::Bind(wxEVT_UPDATE_UI, &CKeltView::OnToggleUpdate, this, WxCommandId(id));
+  }
 }
 
 CKeltView::~CKeltView() {
@@ -144,6 +306,9 @@ CKeltView::~CKeltView() {
     doc->DataBase()->GetDisplay()->SetView(nullptr);
   if (canvas_) canvas_->Detach();
   if (displayViewPort() == &m_viewPort) displaySetViewPort(nullptr);
+  if (displayFeedbackTarget() == this) displaySetFeedbackTarget(nullptr);
+  if (holdTimer_) holdTimer_->Stop();
+  clsMoveIndexFree(&moveIndex_);
 }
 
 bool CKeltView::OnCreate(wxDocument *doc, long flags) {
@@ -154,6 +319,8 @@ bool CKeltView::OnCreate(wxDocument *doc, long flags) {
   SetFrame(frame);
   if (auto *main = dynamic_cast<CMainFrame *>(frame)) {
     main->SetViewWindow(canvas_);   // between the frame's docked bars
+    // A new active interactor ends the running view mode.
+    main->Interactors().onActivate = [this] { mouse_.EndViewMode(); };
   } else {
     auto *sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(canvas_, 1, wxEXPAND);
@@ -174,6 +341,7 @@ ViewCanvas *CKeltView::CreateCanvas(wxWindow *parent) {
     MWInterfaceResizeDriver(size.x, size.y);
   }
   displaySetViewPort(&m_viewPort);
+  displaySetFeedbackTarget(this);
   if (CKeltDoc *doc = Doc(); doc && doc->DataBase()) doc->DataBase()->GetDisplay()->SetView(this);
   return canvas_;
 }
@@ -184,6 +352,9 @@ bool CKeltView::OnClose(bool deleteWindow) {
     doc->DataBase()->GetDisplay()->SetView(nullptr);
   if (canvas_) canvas_->Detach();
   canvas_ = nullptr;
+  if (displayFeedbackTarget() == this) displaySetFeedbackTarget(nullptr);
+  if (auto *main = dynamic_cast<CMainFrame *>(wxView::GetFrame())) main->Interactors().onActivate = nullptr;
+  if (holdTimer_) holdTimer_->Stop();
   Activate(false);
   return true;
 }
@@ -369,6 +540,18 @@ void CKeltView::Update(int hint, void *data, wxView *sender) {
     ComputeSceneBox();
   }
   if ((act & VIEW_DO_RESET_MCS) && doc && doc->CoordinateSystems()) doc->CoordinateSystems()->ResetMcs();
+  // A new, opened or regenerated part or a unit switch frees the operations and tools the
+  // overlays point at; so does a tool list without the cursor's tool.
+  if (hint == kPartLoadedHint) ResetOverlays();
+  if (hint == MODEL_HINT_TOOLS_CHANGED && toolCursor_.tool != nullptr) {
+    const CToolMan *tools = doc ? doc->ToolManager() : nullptr;
+    const bool kept = tools && std::any_of(tools->m_tools.begin(), tools->m_tools.end(),
+                                           [&](const ToolPtr &t) { return t.get() == toolCursor_.tool; });
+    if (!kept) {
+      ResetOverlays();
+      RequestRedraw();
+    }
+  }
   if ((act & VIEW_DO_SELECTION) && sender == this) return;
   CPlaneMan *planes = doc ? doc->PlaneManager() : nullptr;
   if ((act & VIEW_DO_GRID_BACKUP) && planes) gridBackup_ = planes->m_current;
@@ -436,7 +619,6 @@ void CKeltView::Update(int hint, void *data, wxView *sender) {
 }
 
 void CKeltView::KeyHint(int hint, int key) {
-  constexpr int kEnter = 13, kShift = 16, kCtrl = 17, kEscape = 27, kDelete = 46;
   if (hint == 1003) {
     // The command bar's wheel: about the cursor when it is over the view, else the centre.
     int x = m_viewPort.width / 2, y = m_viewPort.height / 2;
@@ -450,38 +632,15 @@ void CKeltView::KeyHint(int hint, int key) {
     OnWheelZoom(key, x, y);
     return;
   }
-  const bool down = hint == 1001;
-  if (key == kShift) m_shiftDown = down;
-  if (key == kCtrl) m_ctrlDown = down;
-  if (!down) return;
-  if (key == kEnter) OnEnterKey();
-  if (key == kEscape) EndInteraction();
-  if (key == kDelete) OnDeleteKey();
-}
-
-void CKeltView::OnDeleteKey() {
-  // Only while objects are being picked for selection.
-  CInteractorSlot *slot = CInteractorSlot::Current();
-  CKeltDoc *doc = Doc();
-  if (slot && slot->GetActive() && slot->GetActive()->GetKind() == INTERACTOR_SELECTION_PICKER && doc &&
-      doc->EditTarget())
-    doc->EditTarget()->DeleteSelection();
-}
-
-void CKeltView::OnEnterKey() {
-  if (CInteractorSlot *slot = CInteractorSlot::Current(); slot && slot->GetActive()) slot->GetActive()->OnReturn();
-}
-
-void CKeltView::EndInteraction() {
-  if (CInteractorSlot *slot = CInteractorSlot::Current(); slot && slot->GetActive()) slot->GetActive()->Destroy();
-}
-
-void CKeltView::OnWheelZoom(int delta, int x, int y) {
-  if (m_viewPort.width <= 0 || m_viewPort.height <= 0) return;
-  // Window y counts down; the camera's counts up.
-  const Point3 p = m_viewPort.ScreenToWorld(x, m_viewPort.height - y);
-  m_viewPort.ZoomAbout(p, delta > 0 ? 1.1 : 0.9);
-  RequestRedraw();
+  if (hint != 1001) {
+    mouse_.KeyUp(key);
+    return;
+  }
+  if (key == VIEW_KEY_ESCAPE) {
+    EndInteraction();
+    return;
+  }
+  mouse_.KeyDown(key);
 }
 
 void CKeltView::RefreshOverlays() {
@@ -522,6 +681,11 @@ bool CKeltView::Bind() {
 
 void CKeltView::Paint() {
   if (painting_ || !Bind()) return;
+  // The snap marker goes before painting; the feedback marks go with the repaint.
+  painting_ = true;
+  mouse_.EraseSnapMarker();
+  painting_ = false;
+  feedback_.clear();
   DrawScene();
   KeepScene();
   DrawOverlays(true);
@@ -595,7 +759,7 @@ bool CKeltView::RestoreScene() {
 
 void CKeltView::DrawOverlayFigures() {
   DrawOverlayRecords();
-  if (overlays_.empty()) return;
+  if (overlays_.empty() && feedback_.empty()) return;
   const int w = m_viewPort.width, h = m_viewPort.height;
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -607,24 +771,27 @@ void CKeltView::DrawOverlayFigures() {
   glLoadIdentity();
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);
-  for (const ViewFigure &f : overlays_) {
-    glColorRef(ColorRef(f.colour));
-    const double previous = displaySetLineWidthGL(f.penWidth);
-    if (f.kind == ViewFigure::ELLIPSE && f.points.size() >= 4) {
-      const double cx = (f.points[0] + f.points[2]) / 2.0 + 0.5, cy = (f.points[1] + f.points[3]) / 2.0 + 0.5;
-      const double rx = std::abs(f.points[2] - f.points[0]) / 2.0, ry = std::abs(f.points[3] - f.points[1]) / 2.0;
-      glBegin(GL_LINE_LOOP);
-      for (int i = 0; i < 32; ++i) {
-        const double a = i * 2 * 3.14159265358979323846 / 32;
-        glVertex2d(cx + rx * std::cos(a), cy + ry * std::sin(a));
+  // The feedback marks first, the XOR figures over them.
+  for (const std::vector<ViewFigure> *list : {&feedback_, &overlays_}) {
+    for (const ViewFigure &f : *list) {
+      glColorRef(ColorRef(f.colour));
+      const double previous = displaySetLineWidthGL(f.penWidth);
+      if ((f.kind == ViewFigure::ELLIPSE || f.kind == ViewFigure::FILLED_ELLIPSE) && f.points.size() >= 4) {
+        const double cx = (f.points[0] + f.points[2]) / 2.0 + 0.5, cy = (f.points[1] + f.points[3]) / 2.0 + 0.5;
+        const double rx = std::abs(f.points[2] - f.points[0]) / 2.0, ry = std::abs(f.points[3] - f.points[1]) / 2.0;
+        glBegin(f.kind == ViewFigure::FILLED_ELLIPSE ? GL_POLYGON : GL_LINE_LOOP);
+        for (int i = 0; i < 32; ++i) {
+          const double a = i * 2 * 3.14159265358979323846 / 32;
+          glVertex2d(cx + rx * std::cos(a), cy + ry * std::sin(a));
+        }
+        glEnd();
+      } else {
+        glBegin(GL_LINE_STRIP);
+        for (size_t i = 0; i + 1 < f.points.size(); i += 2) glVertex2d(f.points[i] + 0.5, f.points[i + 1] + 0.5);
+        glEnd();
       }
-      glEnd();
-    } else {
-      glBegin(GL_LINE_STRIP);
-      for (size_t i = 0; i + 1 < f.points.size(); i += 2) glVertex2d(f.points[i] + 0.5, f.points[i + 1] + 0.5);
-      glEnd();
+      displaySetLineWidthGL(previous);
     }
-    displaySetLineWidthGL(previous);
   }
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
@@ -749,8 +916,8 @@ void CKeltView::DrawScene() {
   if (s.chuckDisplay != 0 && scene_.stockTabShown != 0) DrawChuck();
   // 9. Machine axes.
   if (scene_.machineAxes != 0) DrawMachineAxes();
-  // 10. Coordinate systems.
-  DrawCoordinateSystems();
+  // 10. Coordinate systems, unless the axes are hidden.
+  if (s.hideAxes == 0) DrawCoordinateSystems();
   // The kit draws its model into this context with the view's own matrices, so its camera is
   // the view's; its shading leaves the light to be set again.
   if (kitDraws) {
@@ -765,30 +932,24 @@ void CKeltView::DrawScene() {
 void CKeltView::DrawGrid() {
   const CKeltDoc *doc = Doc();
   if (!doc || !doc->PlaneManager()) return;
-  const CPlaneGrid &g = doc->PlaneManager()->m_current;
-  if (!(g.m_spacing > 0) || !(g.m_extentX > 0) || !(g.m_extentY > 0)) return;
+  std::vector<GridLine> lines;
+  doc->PlaneManager()->m_current.GetDrawLines(&lines);
+  if (lines.empty()) return;
   const DocSettings &s = doc->Settings();
   glDisable(GL_LIGHTING);
-  glColorRef(s.gridColor);
+  glDisable(GL_LIGHT0);
   const double previous = displaySetLineWidthGL(1.0);
-  const auto at = [&](double x, double y) { return add(g.m_origin, add(mul(g.m_xAxis, x), mul(g.m_yAxis, y))); };
-  // Lines at whole spacings from the origin, at most 1000 along each axis.
-  const int nx = int(std::min(1000.0, std::floor(g.m_extentX / g.m_spacing)));
-  const int ny = int(std::min(1000.0, std::floor(g.m_extentY / g.m_spacing)));
-  glBegin(GL_LINES);
-  for (int i = -nx; i <= nx; ++i) {
-    const Point3 a = at(i * g.m_spacing, -g.m_extentY), b = at(i * g.m_spacing, g.m_extentY);
-    glVertex3d(a.x, a.y, a.z);
-    glVertex3d(b.x, b.y, b.z);
+  for (const GridLine &l : lines) {
+    glColorRef(l.kind == GridLine::X_AXIS ? s.gridXColor : l.kind == GridLine::Y_AXIS ? s.gridYColor : s.gridColor);
+    displaySetLineWidthGL(l.width);
+    glBegin(GL_LINES);
+    glVertex3d(l.from.x, l.from.y, l.from.z);
+    glVertex3d(l.to.x, l.to.y, l.to.z);
+    glEnd();
   }
-  for (int j = -ny; j <= ny; ++j) {
-    const Point3 a = at(-g.m_extentX, j * g.m_spacing), b = at(g.m_extentX, j * g.m_spacing);
-    glVertex3d(a.x, a.y, a.z);
-    glVertex3d(b.x, b.y, b.z);
-  }
-  glEnd();
   displaySetLineWidthGL(previous);
   glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
 }
 
 void CKeltView::DrawStock() {
@@ -1063,4 +1224,397 @@ void CKeltView::GetFrame(PlaneFrame *out) const {
   out->xAxis = m_viewPort.GetViewXAxis();
   out->yAxis = m_viewPort.GetViewYAxis();
   out->zAxis = m_viewPort.GetViewNormal();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands, mouse and snapping
+
+void CKeltView::OnViewCommand(wxCommandEvent &event) {
+  if (!mouse_.Command(CommandIdOfWx(event.GetId()))) event.Skip();
+}
+
+void CKeltView::OnViewCommandUpdate(wxUpdateUIEvent &event) {
+  const int id = CommandIdOfWx(event.GetId());
+  event.Enable(true);
+  if (viewCommandCheckable(id)) event.Check(id == ID_VIEW_FRONT ? false : mouse_.IsChecked(id));
+}
+
+ToggleContext CKeltView::Toggles() const {
+  ToggleContext c;
+  if (const CKeltDoc *doc = Doc(); doc && doc->DataBase()) {
+    c.hasSurfaces = !doc->DataBase()->m_surfaces.IsEmpty();
+    c.hasCurves = !doc->DataBase()->m_curves.IsEmpty();
+  }
+  c.hasToolpath = scene_.activeOperation != nullptr && scene_.toolpaths.size() == 1 && scene_.toolpaths[0] != nullptr;
+  c.hasMainFrame = HasMainFrame();
+  return c;
+}
+
+bool CKeltView::ToggleDisplay(int id) {
+  CKeltDoc *doc = Doc();
+  if (doc == nullptr) return false;
+  int hint = -1;
+  if (!viewToggleCommand(id, Toggles(), &doc->Settings(), &hint)) return false;
+  if (hint >= 0) doc->UpdateViews(hint);
+  if (id == ID_VIEW_TOGGLE_GRID && HasMainFrame()) {
+    auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame());
+    if (wxStatusBar *bar = frame->GetStatusBar()) bar->Refresh();
+    RequestRedraw();
+  }
+  return true;
+}
+
+void CKeltView::OnToggleCommand(wxCommandEvent &event) {
+  if (!ToggleDisplay(CommandIdOfWx(event.GetId()))) event.Skip();
+}
+
+void CKeltView::OnToggleUpdate(wxUpdateUIEvent &event) {
+  const CKeltDoc *doc = Doc();
+  ToggleUpdate u;
+  if (doc == nullptr || !viewToggleUpdate(CommandIdOfWx(event.GetId()), Toggles(), doc->Settings(), &u)) {
+    event.Skip();
+    return;
+  }
+  event.Enable(u.enabled);
+  if (u.checkable) event.Check(u.checked);
+}
+
+int CKeltView::CursorId() const {
+  if (mouse_.ViewMode() != -1 && mouse_.CursorId() != -1) return mouse_.CursorId();
+  // The snap cursor stays while a point is being picked.
+  if (const CViewInteractor *i = ActiveInteractor();
+      snapCursor_ != 0 && i && (i->GetKind() == INTERACTOR_POINT_INPUT || i->GetKind() == INTERACTOR_COMMAND))
+    return snapCursor_;
+  if (auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame())) {
+    const int id = frame->Interactors().GetCursorId(::IsBusy() != 0);
+    return id < 0 ? kDefaultCursor : id;
+  }
+  return kDefaultCursor;
+}
+
+bool CKeltView::HasMainFrame() const { return dynamic_cast<CMainFrame *>(wxView::GetFrame()) != nullptr; }
+
+bool CKeltView::IsBusy() const { return ::IsBusy() != 0; }
+
+CViewInteractor *CKeltView::ActiveInteractor() const {
+  CInteractorSlot *slot = CInteractorSlot::Current();
+  return slot ? slot->GetActive() : nullptr;
+}
+
+const CPlaneGrid *CKeltView::ConstructionPlane() {
+  const CKeltDoc *doc = Doc();
+  return doc && doc->PlaneManager() ? &doc->PlaneManager()->m_current : nullptr;
+}
+
+void CKeltView::RedrawNow() {
+  RequestRedraw();
+  if (canvas_) canvas_->Update();
+}
+
+void CKeltView::CaptureMouse() {
+  if (canvas_ && !canvas_->HasCapture()) canvas_->CaptureMouse();
+}
+
+void CKeltView::ReleaseMouse() {
+  if (canvas_ && canvas_->HasCapture()) canvas_->ReleaseMouse();
+}
+
+void CKeltView::StartHoldTimer(int milliseconds) {
+  if (!holdTimer_) {
+    holdTimer_ = std::make_unique<wxTimer>(this, kRightHoldTimerId);
+    wxEvtHandler::Bind(wxEVT_TIMER, &CKeltView::OnHoldTimer, this, kRightHoldTimerId);
+  }
+  holdTimer_->StartOnce(milliseconds);
+}
+
+void CKeltView::KillHoldTimer() {
+  if (holdTimer_) holdTimer_->Stop();
+}
+
+void CKeltView::OnHoldTimer(wxTimerEvent &) { mouse_.HoldTimer(); }
+
+void CKeltView::SetSnapCursor(int cursorId) { snapCursor_ = cursorId; }
+
+void CKeltView::ShowCursorPosition(const std::string &text) {
+  auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame());
+  CMainStatusBar *bar = frame ? frame->StatusBar() : nullptr;
+  const int pane = StatusPaneIndex(ID_INDICATOR_CURSOR);
+  if (bar && pane >= 0 && pane < bar->GetFieldsCount()) bar->SetStatusText(wxString::FromUTF8(text), pane);
+}
+
+void CKeltView::ToggleSnapMarker(WindowPoint at) {
+  // A white disc of radius 3; drawing it again takes it away.
+  ToggleOverlay(discFigure(at, 3, 0xFFFFFF));
+}
+
+void CKeltView::RestoreSelectionMode() {
+  if (CKeltDoc *doc = Doc(); doc && doc->SelectionManager()) doc->SelectionManager()->RestoreMode();
+}
+
+void CKeltView::ZoomBoxBegin(WindowPoint at) {
+  zoomBox_ = std::make_unique<CZoomBox>();
+  zoomBox_->Begin(this, at.x, at.y);
+}
+
+void CKeltView::ZoomBoxDrag(WindowPoint at) {
+  if (zoomBox_) zoomBox_->Drag(this, at.x, at.y);
+}
+
+void CKeltView::ZoomBoxEnd(WindowPoint at) {
+  if (zoomBox_) zoomBox_->End(this, at.x, at.y);
+  zoomBox_.reset();
+}
+
+void CKeltView::ZoomBoxCancel() {
+  if (!zoomBox_) return;
+  // Whatever the band shows goes with it.
+  zoomBox_->End(this, zoomBox_->m_cornerX, zoomBox_->m_cornerY);
+  zoomBox_.reset();
+}
+
+bool CKeltView::RedrawAfterDrag() const {
+  const DocSettings *s = Settings();
+  const bool toolpathShown = scene_.activeOperation != nullptr && !scene_.toolpaths.empty() &&
+                             scene_.toolpaths[0] != nullptr && (s == nullptr || s->hideToolpath == 0);
+  return (scene_.stock != nullptr && stockDisplayState_ == 2) || toolpathShown;
+}
+
+void CKeltView::ContextMenu(WindowPoint at) {
+  CKeltDoc *doc = Doc();
+  auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame());
+  if (doc == nullptr || frame == nullptr || canvas_ == nullptr) return;
+  MDataBase *db = doc->DataBase();
+  const bool selected = db && (!db->m_selCurves.IsEmpty() || !db->m_selSurfaces.IsEmpty());
+  CSelectionMan *selection = doc->SelectionManager();
+  const bool recall = doc->Settings().rightMouseButtonRecall != 0;
+  // The recall is tried only where the menu would offer the selection modes.
+  const bool recalled = !selected && recall && selection && selection->Ui() && selection->Ui()->repeatLastCommand();
+  const ContextChoice choice = viewContextChoice(selected, recall, recalled);
+  if (choice == CONTEXT_RECALL) return;
+  struct Item {
+    int id;
+    const char *text;
+  };
+  static const Item edit[] = {{106, "&Move"},  {33078, "&Rotate"}, {33260, "Rotate by &3 Pts"},
+                              {33079, "&Scale"}, {33080, "M&irror"}, {0, nullptr},
+                              {33022, "Cu&t"},   {107, "&Copy"},    {33023, "&Paste"},
+                              {0, nullptr},      {33209, "Pr&operties..."}};
+  static const Item select[] = {
+      {33031, "&Single"}, {33030, "&Rectangle"}, {33029, "&Polygon"}, {33032, "&All"}, {33033, "&None"}};
+  wxMenu menu;
+  const auto fill = [&](const Item *items, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+      if (items[k].id == 0)
+        menu.AppendSeparator();
+      else
+        menu.Append(WxCommandId(items[k].id), wxString::FromUTF8(items[k].text));
+    }
+  };
+  if (choice == CONTEXT_EDIT_MENU)
+    fill(edit, std::size(edit));
+  else
+    fill(select, std::size(select));
+  // The menu's commands go to the main window.
+  const double scale = canvas_->GetContentScaleFactor();
+  const wxPoint where = frame->ScreenToClient(canvas_->ClientToScreen(wxPoint(int(at.x / scale), int(at.y / scale))));
+  frame->PopupMenu(&menu, where);
+}
+
+void CKeltView::DeleteSelection() {
+  if (CKeltDoc *doc = Doc(); doc && doc->EditTarget()) doc->EditTarget()->DeleteSelection();
+}
+
+namespace {
+
+// What snapping asks of the document: coordinate-system origins, object snap points and the
+// shown toolpath's moves.
+class DocSnapQueries : public SnapQueries {
+public:
+  DocSnapQueries(CKeltDoc *doc, CViewInteractor *interactor, const CViewPort &camera, const ClsMoveIndex *moves)
+      : doc_(doc), interactor_(interactor), camera_(camera), moves_(moves) {}
+
+  bool LastInputPoint(Point3 *out) override {
+    const auto *input = dynamic_cast<const CInputInteractor *>(interactor_);
+    return input != nullptr && input->GetLastPoint(out);
+  }
+  bool NearestObjectPoint(int osnapMode, WindowPoint at, const Point3 &, Point3 *out, int *kind) override {
+    if (doc_ == nullptr || doc_->DataBase() == nullptr) return false;
+    PickResult r{};
+    // The model's window points count y from the bottom.
+    if (!doc_->DataBase()->PickNearest(osnapMode, PickPoint{at.x, camera_.height - at.y}, &r)) return false;
+    *out = r.point;
+    *kind = r.kind;
+    return true;
+  }
+  bool NearestToolpathMove(WindowPoint at, Point3 *out) override {
+    if (moves_ == nullptr) return false;
+    double distance = 0;
+    Point3 p{};
+    if (clsMoveIndexFindNearest(moves_, at.x, at.y, &p, &distance) != 0 || !(distance < 1e300)) return false;
+    *out = p;
+    return true;
+  }
+  std::vector<Point3> Origins() override {
+    std::vector<Point3> origins;
+    const CCsysList *list = doc_ ? doc_->CoordinateSystems() : nullptr;
+    if (list == nullptr) return origins;
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (const double *f = list->GetFrame(i)) origins.push_back({f[0], f[1], f[2]});
+    return origins;
+  }
+
+private:
+  CKeltDoc *doc_;
+  CViewInteractor *interactor_;
+  const CViewPort &camera_;
+  const ClsMoveIndex *moves_;
+};
+
+bool sameCamera(const CViewPort &a, const CViewPort &b) {
+  return a.width == b.width && a.height == b.height && a.xMin == b.xMin && a.xMax == b.xMax && a.yMin == b.yMin &&
+         a.yMax == b.yMax && std::memcmp(&a.frame, &b.frame, sizeof a.frame) == 0 &&
+         std::memcmp(&a.eye, &b.eye, sizeof a.eye) == 0;
+}
+
+}  // namespace
+
+void CKeltView::GetSnapPoint(WindowPoint at, SnapResult *out) {
+  CKeltDoc *doc = Doc();
+  static const CPlaneGrid noPlane;
+  CPlaneGrid *plane = doc && doc->PlaneManager() ? &doc->PlaneManager()->m_current : nullptr;
+  CViewInteractor *interactor = ActiveInteractor();
+  SnapRequest request;
+  request.allowed = interactor != nullptr && (interactor->GetKind() == INTERACTOR_POINT_INPUT ||
+                                              interactor->GetKind() == INTERACTOR_COMMAND);
+  if (auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame())) {
+    request.snapMode = frame->GetSnapMode();
+    request.osnapMode = frame->GetOsnapMode();
+  }
+  // The construction plane takes the grid switch.
+  if (plane) plane->m_snap = (request.snapMode & SNAP_GRID) != 0 ? 1 : 0;
+  // The shown toolpath's moves, indexed once for the list and the camera.
+  const ClsMoveIndex *moves = nullptr;
+  const DocSettings *s = Settings();
+  const bool toolpathShown = scene_.activeOperation != nullptr && scene_.toolpaths.size() == 1 &&
+                             scene_.toolpaths[0] != nullptr && (s == nullptr || s->hideToolpath == 0);
+  if (request.allowed && toolpathShown && (request.osnapMode & kOsnapEndPoint)) {
+    const ClsList *list = scene_.toolpaths[0];
+    if (moveIndex_ == nullptr || moveIndexList_ != list || moveIndexStamp_ != list->stamp ||
+        !sameCamera(moveIndexCamera_, m_viewPort)) {
+      clsMoveIndexFree(&moveIndex_);
+      // The index projects through the host's camera, which is this view's.
+      if (clsMoveIndexCreate(list, &moveIndex_) == 0) {
+        moveIndexList_ = list;
+        moveIndexStamp_ = list->stamp;
+        moveIndexCamera_ = m_viewPort;
+      }
+    }
+    moves = moveIndex_;
+  }
+  DocSnapQueries queries(doc, interactor, m_viewPort, moves);
+  viewGetSnapPoint(m_viewPort, plane ? *plane : noPlane, at, request, &queries, out);
+}
+
+void CKeltView::ResetOverlays() {
+  toolCursor_.Clear();
+  toolCursor_.operation = nullptr;
+  highlight_.Clear();
+  clsMoveIndexFree(&moveIndex_);
+  moveIndexList_ = nullptr;
+  feedback_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Feedback marks
+
+void CKeltView::AddFeedback(ViewFigure figure) {
+  feedback_.push_back(std::move(figure));
+  ScheduleOverlayRefresh();
+}
+
+void CKeltView::ScheduleOverlayRefresh() {
+  if (painting_ || canvas_ == nullptr || refreshQueued_) return;
+  refreshQueued_ = true;
+  // A run of marks costs one overlay pass; the canvas drops the call when it goes first.
+  ViewCanvas *canvas = canvas_;
+  canvas->CallAfter([canvas] {
+    if (CKeltView *view = canvas->View()) {
+      view->refreshQueued_ = false;
+      view->RefreshOverlays();
+    }
+  });
+}
+
+void CKeltView::DrawFeedbackMarker(int colorIndex, const Point3 &point) {
+  AddFeedback(discFigure(ToWindow(point), 2, GetFeedbackColor(colorIndex, m_currentColor)));
+}
+
+void CKeltView::DrawFeedbackLine(int colorIndex, int penWidth, const Point3 &from, const Point3 &to) {
+  const WindowPoint a = ToWindow(from), b = ToWindow(to);
+  AddFeedback(ViewFigure{ViewFigure::POLYLINE, penWidth, int(GetFeedbackColor(colorIndex, m_currentColor)),
+                         {a.x, a.y, b.x, b.y}});
+}
+
+void CKeltView::DrawFeedbackArc3Points(int colorIndex, int penWidth, const Point3 &a, const Point3 &b,
+                                       const Point3 &c) {
+  AddStroked(colorIndex, penWidth, a, b, c, cvArc3PointsToPoints);
+}
+
+void CKeltView::DrawFeedbackCircle3Points(int colorIndex, int penWidth, const Point3 &a, const Point3 &b,
+                                          const Point3 &c) {
+  AddStroked(colorIndex, penWidth, a, b, c, cvCircle3PointsToPoints);
+}
+
+void CKeltView::AddStroked(int colorIndex, int penWidth, const Point3 &a, const Point3 &b, const Point3 &c,
+                           int (*stroke)(double, const Point3 *, const Point3 *, const Point3 *, ElemArray *)) {
+  ElemArray *points = nullptr;
+  if (arrayCreateElem(int(sizeof(Point3)), 50, 50, &points) != 0) return;
+  // The view's pick tolerance is the chord tolerance.
+  if (stroke(GetPickTolerance(), &a, &b, &c, points) == 0 && points->count > 0) {
+    ViewFigure f{ViewFigure::POLYLINE, penWidth, int(GetFeedbackColor(colorIndex, m_currentColor)), {}};
+    const auto *p = static_cast<const Point3 *>(points->data);
+    for (int i = 0; i < points->count; ++i) {
+      const WindowPoint w = ToWindow(p[i]);
+      f.points.push_back(w.x);
+      f.points.push_back(w.y);
+    }
+    AddFeedback(std::move(f));
+  }
+  arrayFree(points);
+}
+
+void CKeltView::DrawTraceNow(ColorRef rgb, const Trace *trace) {
+  std::vector<Point3> polyline;
+  if (trace == nullptr || !viewTracePolyline(trace, GetPickTolerance(), &polyline) || polyline.empty()) return;
+  ViewFigure f{ViewFigure::POLYLINE, 1, int(rgb & 0xFFFFFF), {}};
+  for (const Point3 &p : polyline) {
+    const WindowPoint w = ToWindow(p);
+    f.points.push_back(w.x);
+    f.points.push_back(w.y);
+  }
+  if (polyline.size() == 1) {   // a point trace: a dot
+    f.points.push_back(f.points[0]);
+    f.points.push_back(f.points[1]);
+  }
+  AddFeedback(std::move(f));
+}
+
+void CKeltView::DrawTraceInverseNow(const Trace *trace) {
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  DrawTraceNow(~(s ? s : &defaults)->backgroundColor & 0xFFFFFF, trace);
+}
+
+void CKeltView::EraseTraceNow(const Trace *trace) {
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  DrawTraceNow((s ? s : &defaults)->backgroundColor, trace);
+}
+
+void CKeltView::DrawTraceRegionColorNow(const Trace *trace) {
+  if (trace == nullptr) return;
+  const DocSettings *s = Settings();
+  static const DocSettings defaults;
+  m_currentColor = (s ? s : &defaults)->regionColor;
+  DrawTraceNow(m_currentColor, trace);
 }

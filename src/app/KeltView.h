@@ -8,10 +8,15 @@
 #include <wx/docview.h>
 #include <wx/glcanvas.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/DocSettings.h"
+#include "app/ViewMouse.h"
 #include "app/ViewOverlays.h"
+#include "app/ViewPick.h"
+#include "app/ViewSnap.h"
+#include "app/ViewToggles.h"
 #include "app/ViewState.h"
 #include "app/display.h"
 #include "app/vwport.h"
@@ -24,6 +29,11 @@ struct ClsList;
 struct KitModel;
 struct MachineDef;
 struct Mesh;
+struct ClsMoveIndex;
+struct ElemArray;
+class CZoomBox;
+class wxTimer;
+class wxTimerEvent;
 struct Mop;
 struct ToolRef;
 
@@ -32,12 +42,19 @@ public:
   ViewCanvas(wxWindow *parent, CKeltView *view);
   ~ViewCanvas() override;
   void Detach() { view_ = nullptr; }
+  CKeltView *View() const { return view_; }
   // Binds the view's context to this window; false when it cannot be bound.
   bool MakeCurrent();
 
 private:
   void OnPaint(wxPaintEvent &event);
   void OnSize(wxSizeEvent &event);
+  // Mouse, wheel, keys and cursor go to the view's input.
+  void OnMouse(wxMouseEvent &event);
+  void OnKey(wxKeyEvent &event);
+  void OnSetCursor(wxSetCursorEvent &event);
+  void OnCaptureLost(wxMouseCaptureLostEvent &event);
+  void OnFocus(wxFocusEvent &event);
 
   CKeltView *view_;
   wxGLContext *context_ = nullptr;
@@ -93,7 +110,7 @@ private:
   bool failing_ = false;
 };
 
-class CKeltView : public wxView, public ModelView {
+class CKeltView : public wxView, public ModelView, public ViewMouseHost, public ViewFeedbackTarget {
 public:
   CKeltView();
   ~CKeltView() override;
@@ -119,9 +136,9 @@ public:
   const DocSettings *Settings() const;
 
   // Camera operations.
-  void ComputeSceneBox();
-  void SetProjection();
-  void SetModelView();
+  void ComputeSceneBox() override;
+  void SetProjection() override;
+  void SetModelView() override;
   void SetupLighting();
   // Takes a viewport read from a part file when it is usable; otherwise fits the scene.
   void ApplyViewState(const CViewPort &viewPort);
@@ -160,12 +177,70 @@ public:
   const Mop *HighlightOperation() const { return m_highlightOperation; }
   int HighlightLevel() const { return m_highlightLevel; }
   // Keys and wheel of the view and the command bar.
-  void OnEnterKey();
-  void EndInteraction();
-  void OnDeleteKey();
+  void OnEnterKey() { mouse_.OnEnterKey(); }
+  void EndInteraction() { mouse_.EndInteraction(); }
+  void OnDeleteKey() { mouse_.OnDeleteKey(); }
   // One zoom step about the window point (x right, y down): 1.1 for a positive delta, else 0.9.
-  void OnWheelZoom(int delta, int x, int y);
-  bool IsShiftDown() const { return m_shiftDown != 0; }
+  void OnWheelZoom(int delta, int x, int y) { mouse_.Wheel(delta, x, y); }
+  bool IsShiftDown() const { return mouse_.ShiftDown(); }
+  // The view's commands, modes, mouse and keys.
+  ViewMouse &Input() { return mouse_; }
+  // A display toggle (Shade Part, Hide Coordinate Axes, Toggle Display Toolpath, Hide Active
+  // Machining Regions, Display Construction Grid); false for another id.
+  bool ToggleDisplay(int id);
+  // The cursor resource shown over the view: the view mode's, else the frame's (-1: 131).
+  int CursorId() const;
+  // The state a document reset (New, Open, a unit switch) leaves: both frame overlays emptied,
+  // the snap caches forgotten.
+  void ResetOverlays();
+
+  // Feedback marks of the core and the commands: drawn over the kept scene at once, gone with
+  // the next repaint.
+  void DrawFeedbackMarker(int colorIndex, const Point3 &point) override;
+  void DrawFeedbackLine(int colorIndex, int penWidth, const Point3 &from, const Point3 &to) override;
+  void DrawFeedbackArc3Points(int colorIndex, int penWidth, const Point3 &a, const Point3 &b, const Point3 &c) override;
+  void DrawFeedbackCircle3Points(int colorIndex, int penWidth, const Point3 &a, const Point3 &b,
+                                 const Point3 &c) override;
+  const std::vector<ViewFigure> &FeedbackMarks() const { return feedback_; }
+  // A trace drawn at once over the picture until the next repaint, stroked with the pick
+  // tolerance: in a colour, in the inverse of the background, in the background (which wipes
+  // what it covers), or in the region colour (which becomes the feedback colour -1). A null trace
+  // draws nothing.
+  void DrawTraceNow(ColorRef rgb, const Trace *trace);
+  void DrawTraceInverseNow(const Trace *trace);
+  void EraseTraceNow(const Trace *trace);
+  void DrawTraceRegionColorNow(const Trace *trace);
+  // Window x, y (y from the top) of a model point.
+  WindowPoint ToWindow(const Point3 &p) const { return viewWorldToWindow(m_viewPort, p); }
+  // The snapped point of a window point for the active interactor and the frame's switches.
+  void GetSnapPoint(WindowPoint at, SnapResult *out);
+
+  // ViewMouseHost.
+  CViewPort &Camera() override { return m_viewPort; }
+  bool HasMainFrame() const override;
+  bool IsBusy() const override;
+  CViewInteractor *ActiveInteractor() const override;
+  ModelView *InteractorView() override { return this; }
+  void Snap(WindowPoint at, SnapResult *out) override { GetSnapPoint(at, out); }
+  Point3 SceneCentre() override { return m_viewPort.sceneCentre; }
+  const CPlaneGrid *ConstructionPlane() override;
+  void Redraw() override { RequestRedraw(); }
+  void RedrawNow() override;
+  void CaptureMouse() override;
+  void ReleaseMouse() override;
+  void StartHoldTimer(int milliseconds) override;
+  void KillHoldTimer() override;
+  void SetSnapCursor(int cursorId) override;
+  void ShowCursorPosition(const std::string &text) override;
+  void ToggleSnapMarker(WindowPoint at) override;
+  void RestoreSelectionMode() override;
+  void ZoomBoxBegin(WindowPoint at) override;
+  void ZoomBoxDrag(WindowPoint at) override;
+  void ZoomBoxEnd(WindowPoint at) override;
+  void ZoomBoxCancel() override;
+  bool RedrawAfterDrag() const override;
+  void ContextMenu(WindowPoint at) override;
+  void DeleteSelection() override;
 
   int StockDisplayState() const { return stockDisplayState_; }
   int SimulationRunning() const { return simulationRunning_; }
@@ -184,7 +259,7 @@ public:
   double GetZoomFactor() const override { return m_viewPort.GetZoomFactor(); }
   double GetSceneRadius() const override { return m_viewPort.sceneRadius; }
   int GetHeight() const override { return m_viewPort.height; }
-  bool IsCtrlDown() const override { return m_ctrlDown != 0; }
+  bool IsCtrlDown() const override { return mouse_.CtrlDown(); }
   // The figure joins the overlays, or leaves them when it is there; outside a paint the overlays
   // are drawn again over the kept scene at once.
   void ToggleOverlay(const ViewFigure &figure) override;
@@ -205,6 +280,18 @@ private:
   void DrawChuck();
   void DrawOverlayRecords();
   void KeyHint(int hint, int key);
+  void OnViewCommand(wxCommandEvent &event);
+  void OnViewCommandUpdate(wxUpdateUIEvent &event);
+  void OnToggleCommand(wxCommandEvent &event);
+  void OnToggleUpdate(wxUpdateUIEvent &event);
+  ToggleContext Toggles() const;
+  void OnHoldTimer(wxTimerEvent &event);
+  void AddFeedback(ViewFigure figure);
+  // An arc or circle through three points, stroked with the pick tolerance.
+  void AddStroked(int colorIndex, int penWidth, const Point3 &a, const Point3 &b, const Point3 &c,
+                  int (*stroke)(double, const Point3 *, const Point3 *, const Point3 *, ElemArray *));
+  // The overlays again soon, once for a run of feedback marks.
+  void ScheduleOverlayRefresh();
   // The overlays again over the kept scene (a repaint when none is kept).
   void RefreshOverlays();
   void MakeFonts();
@@ -245,7 +332,18 @@ private:
   CToolCursorOverlay toolCursor_;
   const Mop *m_highlightOperation = nullptr;
   int m_highlightLevel = -1;
-  int m_shiftDown = 0, m_ctrlDown = 0;
+  ViewMouse mouse_{this};
+  std::unique_ptr<wxTimer> holdTimer_;
+  std::unique_ptr<CZoomBox> zoomBox_;
+  int snapCursor_ = 0;
+  std::vector<ViewFigure> feedback_;
+  bool refreshQueued_ = false;
+  // Snap caches: the shown toolpath's move index, rebuilt when the list, its stamp or the camera
+  // changes.
+  ClsMoveIndex *moveIndex_ = nullptr;
+  const void *moveIndexList_ = nullptr;
+  int moveIndexStamp_ = 0;
+  CViewPort moveIndexCamera_;
   unsigned sceneTexture_ = 0;
   int textureWidth_ = 0, textureHeight_ = 0;
   int keptWidth_ = 0, keptHeight_ = 0;

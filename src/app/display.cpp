@@ -29,6 +29,7 @@ struct ViewColors {
   bool drawing = false;
   double grid[3][3] = {{1, 0.6, 0}, {0.8, 0.8, 0.8}, {1, 0, 0}};
   const CViewPort *viewPort = nullptr;
+  ViewFeedbackTarget *feedback = nullptr;
 };
 ViewColors &viewColors() {
   static ViewColors colors;
@@ -474,3 +475,6 @@ double displaySetLineWidthGL(double width) {
 
 void displaySetViewPort(const CViewPort *viewPort) { viewColors().viewPort = viewPort; }
 const CViewPort *displayViewPort() { return viewColors().viewPort; }
+
+void displaySetFeedbackTarget(ViewFeedbackTarget *target) { viewColors().feedback = target; }
+ViewFeedbackTarget *displayFeedbackTarget() { return viewColors().feedback; }

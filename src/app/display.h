@@ -99,6 +99,22 @@ class CViewPort;
 void displaySetViewPort(const CViewPort *viewPort);
 const CViewPort *displayViewPort();
 
+// Where the host's feedback marks go: the view that shows them over its picture until its next
+// repaint. Colour indexes as for feedback lines.
+class ViewFeedbackTarget {
+public:
+  virtual ~ViewFeedbackTarget() = default;
+  virtual void DrawFeedbackMarker(int colorIndex, const Point3 &point) = 0;
+  virtual void DrawFeedbackLine(int colorIndex, int penWidth, const Point3 &from, const Point3 &to) = 0;
+  virtual void DrawFeedbackArc3Points(int colorIndex, int penWidth, const Point3 &a, const Point3 &b,
+                                      const Point3 &c) = 0;
+  virtual void DrawFeedbackCircle3Points(int colorIndex, int penWidth, const Point3 &a, const Point3 &b,
+                                         const Point3 &c) = 0;
+};
+// The view the feedback goes to (null: none, the marks are dropped).
+void displaySetFeedbackTarget(ViewFeedbackTarget *target);
+ViewFeedbackTarget *displayFeedbackTarget();
+
 // While the view paints, the host's scene drawing (toolpaths, the height-grid stock) goes to GL.
 void displaySetDrawing(bool drawing);
 bool displayIsDrawing();

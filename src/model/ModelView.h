@@ -9,9 +9,9 @@
 #include "core/bs.h"
 
 // An overlay figure in window pixels (y counted from the top): a closed or open polyline, or a
-// circle given by its bounding square (two corners).
+// circle given by its bounding square (two corners), outlined or filled.
 struct ViewFigure {
-  enum Kind { POLYLINE = 1, ELLIPSE = 2 };
+  enum Kind { POLYLINE = 1, ELLIPSE = 2, FILLED_ELLIPSE = 3 };
   int kind;
   int penWidth;
   int colour;                  // RGB
