@@ -16,12 +16,17 @@ constexpr int kInitialTargets = 10;
 
 int WxCommandId(int commandId) {
   const int low = commandId & 0xFFFF;
-  if (low >= 57344) return low - 57344 + 24576;
+  if (low >= 57344) {
+    const int mapped = low - 57344 + 24576;
+    // The band of the program's own commands 31232..31999 stays theirs: ids 64000..64767 have none.
+    return mapped >= kOwnBandLow && mapped <= kOwnBandHigh ? -1 : mapped;
+  }
   if (low >= 32768 && low < 40960) return low - 32768 + 16384;
   return low;
 }
 
 int CommandIdOfWx(int wxId) {
+  if (wxId >= kOwnBandLow && wxId <= kOwnBandHigh) return wxId;
   if (wxId >= 24576 && wxId < 32768) return wxId - 24576 + 57344;
   if (wxId >= 16384 && wxId < 24576) return wxId - 16384 + 32768;
   return wxId;

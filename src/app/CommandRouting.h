@@ -22,7 +22,9 @@ enum : int {
 };
 
 // wx takes window ids below 0x7FFF only: command ids of 32768..40959 and 57344..65534 are moved
-// into 16384..24575 and 24576..32766, other ids stay as they are (they must lie below 16384).
+// into 16384..24575 and 24576..32766, other ids stay as they are (they must lie below 16384 or in
+// the program's own band 31232..31999, which the moved ids skip: 64000..64767 get -1).
+constexpr int kOwnBandLow = 31232, kOwnBandHigh = 31999;
 int WxCommandId(int commandId);
 int CommandIdOfWx(int wxId);
 

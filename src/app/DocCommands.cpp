@@ -188,9 +188,7 @@ DocDialogs *DocCommands::Dialogs() { return dialogs_ ? dialogs_ : ownDialogs_.ge
 int DocCommands::HasFeedsTable() const { return doc_->FeedsTableUnits() >= 0 ? 1 : 0; }
 
 void DocCommands::BindTo(CKeltDoc *doc) {
-  // The two unit commands (31235, 31236) lie in a range wx window ids cannot carry; the Part Units
-  // command calls SwitchUnits (or OnCommand) directly.
-  static const int kIds[] = {ID_POST_PROCESS,        ID_POST_TO_MCU,         ID_APT_CL_SOURCE,     ID_SET_POST_OPTIONS,
+  static const int kIds[] = {ID_UNITS_INCH,          ID_UNITS_METRIC,        ID_POST_PROCESS,        ID_POST_TO_MCU,         ID_APT_CL_SOURCE,     ID_SET_POST_OPTIONS,
                              ID_POST_GENERATOR,      ID_GCODE_EDITOR,        ID_DNC_TO_MACHINE,    ID_GCODE_ANALYSER,
                              ID_SHOP_DOCS,           ID_CAM_UTILITIES,
                              ID_TOLERANCES,          ID_CLEARANCE_CONTROL,   ID_COMMAND_PREFERENCES,

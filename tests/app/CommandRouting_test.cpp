@@ -82,12 +82,14 @@ TEST(CommandRouting, PickingFilter) {
 
 TEST(CommandRouting, WindowIdsRoundTrip) {
   for (int id : {1187, int(ID_ZOOM_IN), int(ID_ESC), int(ID_STOP), int(ID_GETTING_STARTED), int(ID_FILE_OPEN),
-                 int(ID_APP_ABOUT), 61464, 65534}) {
+                 int(ID_APP_ABOUT), 61464, 63999, 64768, 65534, 31235, 31236, 31244}) {
     const int wx = WxCommandId(id);
     EXPECT_GE(wx, 0) << id;
     EXPECT_LT(wx, 0x7FFF) << id;
     EXPECT_EQ(CommandIdOfWx(wx), id) << id;
   }
+  // The moved ids that would land on the program's own band get none.
+  EXPECT_EQ(WxCommandId(64012), -1);
 }
 
 // A target that records the commands it was offered and handles one id.
