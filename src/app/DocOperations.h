@@ -46,9 +46,6 @@ public:
   void ResetSimulationStepper() override;
   int RunSimulation() override;
   std::vector<Mop *> &Selection() { return selected_; }
-  // The active tool: the one of the operation made active last.
-  ToolRef *ActiveTool() override { return activeTool_; }
-  void SetActiveTool(ToolRef *tool) override { activeTool_ = tool; }
 
   // The model: its geometry, the selected curves as regions, the boxes of part and stock.
   int GetSurfaceCount() override;
@@ -76,5 +73,4 @@ private:
   CMopMan *manager_ = nullptr;
   ToolpathEditorLink noEditor_;
   ToolpathEditorLink *editor_ = &noEditor_;
-  ToolRef *activeTool_ = nullptr;
 };
