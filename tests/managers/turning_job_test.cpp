@@ -3,18 +3,24 @@
 // that list posted as an NC program for a lathe.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/bs.h"
 #include "core/ring.h"
 #include "machining/Tool.h"
+#include "machining/Machine.h"
 #include "machining/cls.h"
+#include "machining/mop_output.h"
 #include "support/cls_build.h"
+#include "support/tmpdir.h"
 #include "support/turn_driver.h"
 #include "turn_fakes.h"
 
@@ -89,6 +95,38 @@ std::vector<Point3> pointsOf(const ClsList *list) {
   return out;
 }
 
+// Runs a program in a folder; its exit code (-1 for a signal) and its output.
+int runIn(const std::string &dir, const std::vector<std::string> &args, std::string *out) {
+  const std::string log = dir + "/run.log";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0 || !std::freopen(log.c_str(), "w", stdout) || !std::freopen(log.c_str(), "a", stderr))
+      _exit(126);
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  *out = testsupport::slurpFile(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The x, y, z of the canonical feed moves of an rs274 output.
+std::vector<Point3> feedMoves(const std::string &canon) {
+  std::vector<Point3> moves;
+  std::istringstream in(canon);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("STRAIGHT_FEED(");
+    if (at == std::string::npos) continue;
+    Point3 p{};
+    if (std::sscanf(line.c_str() + at, "STRAIGHT_FEED(%lf, %lf, %lf", &p.x, &p.y, &p.z) == 3) moves.push_back(p);
+  }
+  return moves;
+}
+
 TEST(TurningJob, RoughingFromTheCommandToTheNcProgram) {
   RoughingJob shifted(0), centre(1);
   Mop *op = shifted.run();
@@ -145,6 +183,38 @@ TEST(TurningJob, RoughingFromTheCommandToTheNcProgram) {
   testsupport::expectInOrder(posted.program, {"(Turn Roughing)", "T3", "G97S1200M03", "G1", "M30;"});
   for (const char *arc : {"G2X", "G2Z", "G3X", "G3Z", "G02", "G03"}) {
     EXPECT_EQ(posted.program.find(arc), std::string::npos) << posted.program;
+  }
+
+  // The same list posted for a LinuxCNC lathe in diameter mode and read by its interpreter: the
+  // program runs to its end and no feed move enters the shaft.
+  testsupport::TempDir dir;
+  const std::string cls = dir.at("job.cls"), base = dir.at("job");
+  MachineDef machine{};
+  machine.toolChangePoint = {100, 0, 150};
+  ASSERT_EQ(mopListCreate(&ops), 0);
+  ASSERT_EQ(ringAppend(ops, &at), 0);
+  const BBox stockBox{0, 0, 0, 18, 0, 62};
+  EXPECT_EQ(mopSaveClsFile(cls.c_str(), &stockBox, 1, 0, 0, &machine, 0, ops), 0);
+  ringFree(&ops);
+  std::string out;
+  ASSERT_EQ(runIn(dir.path, {ZQPOSTC_PATH, std::string(SPINDARA_SHIPPED_POSTS) + "/LinuxCNC_Lathe_Diameter.spm", cls,
+                             base, "ABCD", base + ".lis"},
+                  &out),
+            0)
+      << out;
+  ASSERT_EQ(access("/usr/bin/rs274", X_OK), 0) << "rs274 is missing: run scripts/setup.sh";
+  std::ofstream(dir.at("tools.tbl")) << "T3 P3 X0 Z0 D0.8 ;\n";
+  const std::string nc = testsupport::slurpFile(base + ".ngc");
+  ASSERT_EQ(runIn(dir.path, {"/usr/bin/rs274", "-t", dir.at("tools.tbl"), "-g", base + ".ngc", base + ".canon"}, &out),
+            0)
+      << out << "\n" << nc;
+  const std::string canon = testsupport::slurpFile(base + ".canon");
+  EXPECT_NE(canon.find("PROGRAM_END"), std::string::npos) << canon;
+  const std::vector<Point3> feeds = feedMoves(canon);
+  EXPECT_GT(feeds.size(), 10u) << canon;
+  for (const Point3 &p : feeds) {
+    const bool inShaft = p.z > 1e-3 && ((p.z < 30 - 1e-3 && p.x < 15 - 1e-3) || (p.z < 60 - 1e-3 && p.x < 10 - 1e-3));
+    EXPECT_FALSE(inShaft) << "(" << p.x << ", " << p.z << ")\n" << nc;
   }
 #endif
 }
