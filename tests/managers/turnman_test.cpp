@@ -12,6 +12,7 @@
 
 #include "core/bs.h"
 #include "core/ring.h"
+#include "host/StringTable.h"
 #include "machining/cls.h"
 #include "support/cls_build.h"
 #include "turn_fakes.h"
@@ -446,6 +447,25 @@ TEST(TurnGenerate, OutputSettingsAndFollowCurve) {
       EXPECT_GT(std::fabs(moves.front().x - 5) + std::fabs(moves.front().z - 10), 1e-3);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every message the turning and hole commands show has its text; the turn-tool one ends in a line
+// break.
+TEST(TurnMessages, EveryMessageHasItsText) {
+  for (int id : std::initializer_list<int>{MOP_MSG_NO_TOOL, MOP_MSG_NO_STOCK, MOP_MSG_NO_REGIONS, TURN_MSG_NOTHING_TO_CUT,
+                 TURN_MSG_NOT_ROUGHING_TOOL, TURN_MSG_NOT_FINISHING_TOOL, TURN_MSG_NOT_GROOVING_TOOL,
+                 TURN_MSG_NOT_TURN_TOOL, TURN_MSG_NOT_THREADING_TOOL, TURN_MSG_NOT_PARTING_TOOL, HOLE_MSG_NOT_DRILL,
+                 HOLE_MSG_NOT_TAP, HOLE_MSG_NOT_BORE, HOLE_MSG_NOT_REVERSE_BORE}) {
+    EXPECT_EQ(StringTableHas(id), 1) << id;
+  }
+  EXPECT_STREQ(StringTableGet(TURN_MSG_NOT_TURN_TOOL),
+               "Current tool is not a turn tool! Please select a turning tool first.\n");
+  EXPECT_STREQ(StringTableGet(HOLE_MSG_NOT_DRILL),
+               "Current tool is not a drilling tool!  Please select a drilling tool first.");
 }
 
 }  // namespace
