@@ -469,3 +469,69 @@ TEST(TurnMessages, EveryMessageHasItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Editing opens the sheet on the operation's own blocks; the defaults stay and the name is kept.
+// A failing driver leaves the operation's blocks and stamp as they were and is shown once.
+TEST(TurnEdit, OwnBlocksDefaultsUntouchedAndFailuresShownOnce) {
+  Bench b;
+  Stock stock{};
+  b.doc.stock = &stock;
+  StockSnapshot own{};
+  b.tdoc.own = &own;
+  b.tdoc.valid.insert(&own);
+  b.selectProfile();
+  b.turn->OnTurnFinishing();
+  ASSERT_EQ(b.sheets.opened.size(), 1u);
+  Mop *op = postBack(b, b.sheets.opened[0], true);
+  ASSERT_NE(op, nullptr);
+  std::snprintf(op->name, sizeof op->name, "My finish");
+  const TurnCutParams defaults = b.turn->Defaults(TURN_GROUP_FINISHING).cut[0];
+
+  Mop *ref = op;
+  b.man->EditOperation(&ref);
+  ASSERT_EQ(b.sheets.opened.size(), 2u);
+  MopRequest *edit = b.sheets.opened[1];
+  EXPECT_EQ(edit->turnCut, &op->turnParams->cut);
+  EXPECT_EQ(edit->odClearance, &op->turnClearance->outer);
+  EXPECT_STREQ(edit->name, "");
+  edit->turnCut->finishDepthPerCut = 0.05;
+  b.drivers.status = -703;
+  b.doc.errors.clear();
+  EXPECT_EQ(postBack(b, edit, true), op);
+  EXPECT_EQ(b.doc.errors, std::vector<int>{-703});
+  EXPECT_STREQ(op->name, "My finish");
+  EXPECT_EQ(op->turnParams->cut.finishDepthPerCut, 0.05);
+  EXPECT_EQ(std::memcmp(&b.turn->Defaults(TURN_GROUP_FINISHING).cut[0], &defaults, sizeof defaults), 0);
+  EXPECT_EQ(b.man->OpenRequestCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A milling hole operation is computed by the milling driver; without regions it is refused with
+// 62674 and the driver is not called.
+TEST(HoleGenerate, MillingDriverAndNoRegions) {
+  Bench b;
+  b.doc.active = &b.drillRef;
+  b.drillTool.kind = DTOOL_TAP;
+  b.selectProfile();
+  b.drill->OnHoleCommand(CMD_TAPPING);
+  ASSERT_EQ(b.sheets.opened.size(), 1u);
+  EXPECT_STREQ(b.sheets.opened[0]->name, "Clockwise tap operation");
+  Mop *op = postBack(b, b.sheets.opened[0], true);
+  ASSERT_NE(op, nullptr);
+  EXPECT_EQ(b.drivers.holeLathe, std::vector<bool>{false});
+  ASSERT_NE(op->cls, nullptr);
+  EXPECT_EQ(op->stamp, op->cls->stamp);
+
+  ASSERT_EQ(mopSetRegions(op, nullptr), 0);
+  b.doc.messages.clear();
+  EXPECT_EQ(b.drill->GenerateHoleOperation(op), -2);
+  EXPECT_EQ(b.doc.messages, std::vector<int>{TURN_MSG_NOTHING_TO_CUT});
+  EXPECT_EQ(b.drivers.holeLathe.size(), 1u);
+}
+
+}  // namespace
