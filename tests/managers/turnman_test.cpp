@@ -416,7 +416,12 @@ TEST(TurnGenerate, OutputSettingsAndFollowCurve) {
     int linearized;
     int arcs;
   };
-  const Case cases[] = {{CMD_TURN_FINISHING, 0, 0}, {CMD_TURN_FINISHING, 1, 1}, {CMD_TURN_FOLLOW_CURVE, 0, 0}};
+  // Parting off has tolerance 0 and is linearised with the machining tolerance.
+  const Case cases[] = {{CMD_TURN_FINISHING, 0, 0},
+                        {CMD_TURN_FINISHING, 1, 1},
+                        {CMD_TURN_FOLLOW_CURVE, 0, 0},
+                        {CMD_TURN_PARTING_OFF, 0, 0},
+                        {CMD_TURN_PARTING_OFF, 1, 1}};
   for (const Case &c : cases) {
     Bench b;
     Stock stock{};
@@ -425,6 +430,7 @@ TEST(TurnGenerate, OutputSettingsAndFollowCurve) {
     b.tdoc.own = &own;
     b.tdoc.valid.insert(&own);
     b.insert.tipRadius = 0.4;
+    if (c.command == CMD_TURN_PARTING_OFF) b.insert.insertKind = TURN_INSERT_PART_OFF;
     b.doc.linearizedArcs = c.linearized;
     b.drivers.writeArc = true;
     b.selectProfile();
