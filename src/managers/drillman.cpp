@@ -350,3 +350,19 @@ void CTurnDrillMan::GetCycleOperationName(const MopRequest *request, char *name,
   }
   CycleOperationName(type, *request->holeCycle, name, size);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Command table.
+
+bool CDrillMan::OnCommand(int commandId) {
+  if (TypeIndex(CMopMan::GetOperationType(commandId)) < 0) return false;
+  OnHoleCommand(commandId);
+  return true;
+}
+
+bool CDrillMan::OnUpdate(int commandId, bool *enabled) {
+  if (TypeIndex(CMopMan::GetOperationType(commandId)) < 0) return false;
+  const int geometry = (doc_ ? doc_->GetSurfaceCount() : 0) + (turnDoc_ ? turnDoc_->GetCurveCount() : 0);
+  if (enabled) *enabled = doc_ && !doc_->IsBusy() && geometry != 0;
+  return true;
+}

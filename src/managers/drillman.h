@@ -41,6 +41,10 @@ public:
 
   // Command handler of a hole command.
   void OnHoleCommand(int commandId);
+  // The command table of this manager's four hole commands (the update handler shared with the
+  // turning commands): false for an id this manager does not serve.
+  bool OnCommand(int commandId);
+  bool OnUpdate(int commandId, bool *enabled);
   // The create function: 1 sheet open, -2 refused (shown), -1 no height of the first region, -7.
   int CreateHoleOperation(int commandId, HoleCycleParams *cycle, HoleEngRetParams *engRet, ClearancePlane *clearance,
                           MopFeeds *feeds, MopRegionList *regions, Mop **op, int *generated);

@@ -633,3 +633,19 @@ int CTurnMan::ApplyOutputSettings(Mop *op) {
   op->programmedPoint = programmedPoint;
   return 0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Command table.
+
+bool CTurnMan::OnCommand(int commandId) {
+  if (turnDefaultGroupOfType(CMopMan::GetOperationType(commandId)) < 0) return false;
+  OnTurnCommand(commandId);
+  return true;
+}
+
+bool CTurnMan::OnUpdate(int commandId, bool *enabled) {
+  if (turnDefaultGroupOfType(CMopMan::GetOperationType(commandId)) < 0) return false;
+  const int geometry = (doc_ ? doc_->GetSurfaceCount() : 0) + (turnDoc_ ? turnDoc_->GetCurveCount() : 0);
+  if (enabled) *enabled = UpdateOperationCommandUI(geometry);
+  return true;
+}

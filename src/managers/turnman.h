@@ -93,6 +93,9 @@ public:
   static void SetToolDependentDefaults(const ToolRef *tool, TurnCutParams *cut);
   // Enabled when not busy and the model holds geometry.
   bool UpdateOperationCommandUI(int geometryCount) const;
+  // The command table of the seven commands: false for an id this manager does not serve.
+  bool OnCommand(int commandId);
+  bool OnUpdate(int commandId, bool *enabled);
 
   int OpenRequestCount() const { return static_cast<int>(requests_.size()); }
   // Frees a request of this manager once its sheet posted it back or closed.

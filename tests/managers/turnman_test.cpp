@@ -541,3 +541,48 @@ TEST(HoleGenerate, MillingDriverAndNoRegions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each manager serves its own commands only; they are enabled when not busy and the model holds
+// geometry.
+TEST(TurnCommands, CommandTablesAndUpdate) {
+  Bench b;
+  struct Case {
+    int command;
+    int served;   // 1 turning, 2 milling holes, 3 lathe holes
+  };
+  const Case cases[] = {{CMD_TURN_ROUGHING, 1}, {CMD_TURN_GROOVE_FINISHING, 1}, {CMD_TURN_PARTING_OFF, 1},
+                        {CMD_DRILLING, 2},      {CMD_REVERSE_BORING, 2},        {CMD_TURN_DRILLING, 3},
+                        {CMD_TURN_REVERSE_BORING, 3}, {CMD_PARALLEL_FINISHING, 0}};
+  for (const Case &c : cases) {
+    bool enabled = false;
+    EXPECT_EQ(b.turn->OnUpdate(c.command, &enabled), c.served == 1) << c.command;
+    EXPECT_EQ(b.drill->OnUpdate(c.command, &enabled), c.served == 2) << c.command;
+    EXPECT_EQ(b.turnDrill->OnUpdate(c.command, &enabled), c.served == 3) << c.command;
+  }
+  struct State {
+    bool busy;
+    int surfaces, curves;
+    bool enabled;
+  };
+  for (const State &s : {State{false, 1, 0, true}, State{false, 0, 1, true}, State{false, 0, 0, false},
+                         State{true, 1, 1, false}}) {
+    b.doc.busy = s.busy;
+    b.doc.surfaces = s.surfaces;
+    b.tdoc.curveCount = s.curves;
+    bool turnEnabled = !s.enabled, holeEnabled = !s.enabled;
+    b.turn->OnUpdate(CMD_TURN_FINISHING, &turnEnabled);
+    b.turnDrill->OnUpdate(CMD_TURN_TAPPING, &holeEnabled);
+    EXPECT_EQ(turnEnabled, s.enabled);
+    EXPECT_EQ(holeEnabled, s.enabled);
+  }
+  // A served command runs the handler: nothing selected, so the refusal comes.
+  b.doc.busy = false;
+  b.tdoc.curveCount = 0;
+  EXPECT_TRUE(b.turn->OnCommand(CMD_TURN_FINISHING));
+  EXPECT_EQ(b.doc.messages, std::vector<int>{TURN_MSG_NOTHING_TO_CUT});
+  EXPECT_FALSE(b.turn->OnCommand(CMD_DRILLING));
+}
+
+}  // namespace
