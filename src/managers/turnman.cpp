@@ -341,8 +341,9 @@ void CTurnMan::OnTurnCommand(int commandId) {
     Mop *op = nullptr;
     int generated = 0;
     CreateTurnOperation(commandId, cut, engRet, turnDoc_->TurnClearance(u, TURN_CLEARANCE_OUTER),
-                        turnDoc_->TurnClearance(u, TURN_CLEARANCE_INNER), turnDoc_->TurnClearance(u, TURN_CLEARANCE_FACE),
-                        doc_->CurrentFeeds(u), regions, &op, &generated);
+                        turnDoc_->TurnClearance(u, TURN_CLEARANCE_INNER),
+                        turnDoc_->TurnClearance(u, TURN_CLEARANCE_FACE), doc_->CurrentFeeds(u), regions, &op,
+                        &generated);
   } catch (...) {
     doc_->ShowErrorCode(STATUS_ERR(ST_BAD_ARGS));
   }

@@ -462,7 +462,8 @@ namespace {
 // Every message the turning and hole commands show has its text; the turn-tool one ends in a line
 // break.
 TEST(TurnMessages, EveryMessageHasItsText) {
-  for (int id : std::initializer_list<int>{MOP_MSG_NO_TOOL, MOP_MSG_NO_STOCK, MOP_MSG_NO_REGIONS, TURN_MSG_NOTHING_TO_CUT,
+  for (int id : std::initializer_list<int>{MOP_MSG_NO_TOOL, MOP_MSG_NO_STOCK, MOP_MSG_NO_REGIONS,
+                                           TURN_MSG_NOTHING_TO_CUT,
                  TURN_MSG_NOT_ROUGHING_TOOL, TURN_MSG_NOT_FINISHING_TOOL, TURN_MSG_NOT_GROOVING_TOOL,
                  TURN_MSG_NOT_TURN_TOOL, TURN_MSG_NOT_THREADING_TOOL, TURN_MSG_NOT_PARTING_TOOL, HOLE_MSG_NOT_DRILL,
                  HOLE_MSG_NOT_TAP, HOLE_MSG_NOT_BORE, HOLE_MSG_NOT_REVERSE_BORE}) {
