@@ -617,6 +617,10 @@ int CMopMan::SheetRequest(MopRequest *request, bool generate) {
     }
     if (generate) GenerateOperation(op);
   } else if (cls == MOP_CLASS_DRILLING || cls == MOP_CLASS_TURN_DRILLING) {
+    // A lathe hole operation is named after the sub-type chosen in the sheet.
+    if (generate && cls == MOP_CLASS_TURN_DRILLING && cycleNamer_) {
+      cycleNamer_(request, request->name, sizeof request->name);
+    }
     st = mopUpdateDrill(type, name, tool, request->holeCycle, request->holeEngRet, in->clearance, in->feeds,
                         firstLink(in->regions), nullptr, &op);
     if (st != ST_OK) {
@@ -713,7 +717,7 @@ void CMopMan::EditOperation(Mop **opRef) {
         break;
       }
       default:
-        st = -2;
+        st = otherEditor_ ? otherEditor_(opRef) : -2;
         break;
     }
     if (st != 0) return st;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "machining/mop.h"
@@ -185,6 +186,12 @@ public:
   void OnSheetSave(MopRequest *request);
   // The requests of the sheets this manager opened and that are still open.
   int OpenRequestCount() const { return static_cast<int>(requests_.size()); }
+  // A request that another manager built for a sheet: freed here once handled or closed.
+  void AdoptRequest(MopRequest *request) { requests_.push_back(request); }
+  // The other managers' parts of the pattern: naming a lathe hole operation on Generate, and
+  // opening the sheet of an operation type this manager does not edit itself.
+  void SetCycleNamer(std::function<void(const MopRequest *, char *, size_t)> namer) { cycleNamer_ = std::move(namer); }
+  void SetOtherEditor(std::function<int(Mop **)> editor) { otherEditor_ = std::move(editor); }
   // Closes every modeless sheet this manager opened and frees their requests (the document calls
   // it when the tools are reset; a reset of the part or of the list does it here).
   void CloseSheets();
@@ -269,6 +276,8 @@ private:
   MopDefaultBlocks defaults_[MOP_GROUP_COUNT]{};
   RotateTableParams rotateTable_[2]{};
   std::vector<MopRequest *> requests_;
+  std::function<void(const MopRequest *, char *, size_t)> cycleNamer_;
+  std::function<int(Mop **)> otherEditor_;
 };
 
 // The group whose default blocks a type's cut block (engRet false) or engage/retract block
