@@ -305,7 +305,7 @@ TreeClickResult TreeDragDropModel::LeftDown(int item, bool onItem, bool onLabel,
 }
 
 void TreeDragDropModel::ApplyClick(int item, bool shift, bool ctrl) {
-  if (!Exists(item)) return;
+  if (!Exists(item) || !CanSelectItem(item)) return;
   const int oldCaret = caret_;
   selectionComplete_ = false;
   if (shift) {
@@ -360,7 +360,7 @@ bool TreeDragDropModel::Key(TreeKey key, bool shift) {
     if (onKeyDown) onKeyDown(key);
     return next != TREE_NO_ITEM;
   }
-  if (next == TREE_NO_ITEM) return false;
+  if (next == TREE_NO_ITEM || !CanSelectItem(next)) return false;
   const int oldCaret = caret_;
   ClearSelection(true);
   caret_ = next;

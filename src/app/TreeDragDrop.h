@@ -127,6 +127,8 @@ public:
   virtual void OnMoveItem(int /*dragged*/, int /*after*/) {}
   virtual void OnCopyItem(int /*dragged*/, int /*after*/, int /*newItem*/) {}
   virtual bool OnDeleteItem(int /*item*/) { return true; }
+  // Whether a click or a caret move may make the item selected (the selection changing).
+  virtual bool CanSelectItem(int /*item*/) const { return true; }
 
   // Notifications: a click or a caret move changed the selection (old caret, new item), and a
   // Shift key moved the caret.
