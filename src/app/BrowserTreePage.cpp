@@ -72,6 +72,11 @@ void CBrowserTreePage::OnUpdate(wxView *sender, wxObject *hint) {
 }
 
 void CBrowserTreePage::OnViewCommand(wxCommandEvent &event) {
+  for (int id : GlobalCommands())
+    if (event.GetId() == WxCommandId(id)) {
+      if (RunCommand(id)) Sync();
+      return;
+    }
   if (HasTreeFocus()) {
     for (int id : Commands())
       if (event.GetId() == WxCommandId(id)) {

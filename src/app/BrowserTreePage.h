@@ -33,6 +33,8 @@ protected:
   virtual std::vector<TreeMenuEntry> Menu() = 0;
   // The commands the frame offers the page while its tree has the focus.
   virtual std::vector<int> Commands() const = 0;
+  // Commands the page answers with or without the focus.
+  virtual std::vector<int> GlobalCommands() const { return {}; }
   bool IgnoresPresses() const override;
   bool OnTreeKey(int code) override;
   // The control expands or collapses an item: the model notes it (the selection stays).

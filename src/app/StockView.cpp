@@ -65,6 +65,8 @@ CStockView::CStockView(CKeltDoc *doc, wxWindow *parent)
   Sync();
 }
 
+CStockView::~CStockView() = default;
+
 bool CStockView::RunCommand(int id) {
   switch (id) {
     case STOCK_CMD_CUT: model_->OnCut(); return true;

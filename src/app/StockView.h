@@ -11,6 +11,7 @@
 class CStockView : public CBrowserTreePage {
 public:
   CStockView(CKeltDoc *doc, wxWindow *parent);
+  ~CStockView() override;
   StockTreeModel &Stock() { return *model_; }
   bool RunCommand(int id) override;
   // The deletion of the document's stock (the stock commands own it).

@@ -25,6 +25,7 @@ private:
   std::vector<int> Commands() const override {
     return {TOOLS_CMD_CUT, TOOLS_CMD_COPY, TOOLS_CMD_PASTE, TOOLS_CMD_EDIT, TOOLS_CMD_RENAME, TOOLS_CMD_INFORMATION};
   }
+  std::vector<int> GlobalCommands() const override { return {TOOLS_CMD_INFORMATION}; }
   bool EditableLabels() const override { return true; }
   void OnEditLabelRequested(int handle) override;
   void OnBeginLabelEdit(wxTreeEvent &event);
