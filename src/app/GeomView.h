@@ -23,6 +23,8 @@ private:
   bool DoubleClick(int item) override { return model_->DoubleClick(item); }
   std::vector<TreeMenuEntry> Menu() override { return model_->ContextMenu(); }
   std::vector<int> Commands() const override { return {GEOM_CMD_CUT, GEOM_CMD_COPY, GEOM_CMD_PASTE}; }
+  // Presses reach the tree also while busy; the selection change is what busy ignores.
+  bool IgnoresPresses() const override { return false; }
   bool EditableLabels() const override { return true; }
   void OnEditLabelRequested(int handle) override;
   void OnBeginLabelEdit(wxTreeEvent &event);

@@ -14,15 +14,18 @@
 #include <wx/dcps.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
 
 #include "app/BrowserBar.h"
 #include "app/GeomView.h"
 #include "app/KeltView.h"
 #include "app/MopsInfoPage.h"
+#include "app/ToolView.h"
 #include "app/keltDoc1.h"
 #include "app_gui/wx_session.h"
 #include "managers/mopman.h"
 #include "model/MDataBase.h"
+#include "model/tool_build.h"
 #include "support/tmpdir.h"
 #include "support/trace_build.h"
 
@@ -194,6 +197,46 @@ TEST_F(PagesWindow, ThePrintButtonPrintsTheOperationsOverTheExpectedPages) {
   EXPECT_EQ(layout.pageCount, (rows + layout.rowsPerPage - 1) / layout.rowsPerPage);
   EXPECT_EQ(pages, layout.pageCount);
   EXPECT_NE(text.str().find("Page 1 of " + std::to_string(layout.pageCount)), std::string::npos);
+}
+
+TEST_F(PagesWindow, RenamingAToolInTheTreeRefusesANameInTheList) {
+  modeltest::fillTools(doc->ToolManager());
+  auto *bar = new CBrowserBar(frame, doc);
+  frame->Show();
+  bar->SelectPage(BROWSER_PAGE_TOOLS);
+  ViewHint rebuild(6, nullptr);
+  doc->UpdateAllViews(nullptr, &rebuild);
+  guitest::pumpWx();
+  CToolView *view = bar->ToolsView();
+  ASSERT_NE(view, nullptr);
+  ToolsTreeModel &tree = view->Tools();
+  auto names = [&] {
+    std::string s;
+    for (const ToolPtr &t : doc->ToolManager()->m_tools) s += (s.empty() ? "" : " ") + std::string(toolNameOf(t.get()));
+    return s;
+  };
+  ASSERT_EQ(names(), "Mill 10 Drill 6 CNMG Mill 8");
+  const struct {
+    const char *text;
+    const char *list;
+    const char *third;   // the tree's third tool item
+  } cases[] = {{"Mill 10", "Mill 10 Drill 6 CNMG Mill 8", "CNMG"},
+               {"Roughing insert", "Mill 10 Drill 6 Roughing insert Mill 8", "Roughing insert"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    const int handle = tree.Children(tree.Root())[2];
+    wxRect rect;
+    ASSERT_TRUE(view->Tree()->GetBoundingRect(view->ItemOf(handle), rect, true));
+    Click(view->Tree(), wxPoint(rect.x - 8, rect.y + rect.height / 2), false);
+    view->RunCommand(TOOLS_CMD_RENAME);
+    wxTextCtrl *edit = view->Tree()->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    edit->SetValue(c.text);
+    view->Tree()->EndEditLabel(view->ItemOf(handle), false);
+    guitest::pumpWx();
+    EXPECT_EQ(names(), c.list);
+    EXPECT_EQ(view->Tree()->GetItemText(view->ItemOf(tree.Children(tree.Root())[2])), c.third);
+  }
 }
 
 }  // namespace
