@@ -67,8 +67,8 @@ bool CBrowserTreePage::IgnoresPresses() const { return ::IsBusy() != 0; }
 void CBrowserTreePage::OnUpdate(wxView *sender, wxObject *hint) {
   const auto *h = dynamic_cast<const ViewHint *>(hint);
   if (!h || !Tree()) return;
-  Update(h->Hint(), h->Data(), sender == this);
-  Sync();
+  // The control is refilled only for the hints the tree answers.
+  if (Update(h->Hint(), h->Data(), sender == this)) Sync();
 }
 
 void CBrowserTreePage::OnViewCommand(wxCommandEvent &event) {

@@ -28,7 +28,8 @@ protected:
   void PopupMenu(const std::vector<TreeMenuEntry> &entries, const wxPoint &at);
   // Makes the control in `parent` with the styles and `imageCount` placeholder pictures.
   void Create(wxWindow *parent, long treeStyle, int imageCount);
-  virtual void Update(int hint, void *payload, bool fromTree) = 0;
+  // The tree's reaction to a hint; false when it has none.
+  virtual bool Update(int hint, void *payload, bool fromTree) = 0;
   virtual bool DoubleClick(int item) = 0;
   virtual std::vector<TreeMenuEntry> Menu() = 0;
   // The commands the frame offers the page while its tree has the focus.

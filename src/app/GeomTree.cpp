@@ -206,7 +206,7 @@ void GeomTreeModel::RefreshStock() {
   SetImage(stock_, image, image);
 }
 
-void GeomTreeModel::OnUpdate(int hint, void * /*payload*/, bool fromTree) {
+bool GeomTreeModel::OnUpdate(int hint, void * /*payload*/, bool fromTree) {
   switch (hint) {
     case GEOM_HINT_PART_NEW:
     case GEOM_HINT_OPERATION_ADDED:
@@ -228,14 +228,17 @@ void GeomTreeModel::OnUpdate(int hint, void * /*payload*/, bool fromTree) {
       RefreshCurves();
       break;
     case GEOM_HINT_SURFACE_SELECTION:
-      if (!fromTree) ShowSelectedSurfaces();
+      if (fromTree) return false;   // the tree sent it: it shows that selection already
+      ShowSelectedSurfaces();
       break;
     case GEOM_HINT_CURVE_SELECTION:
-      if (!fromTree) ShowSelectedCurves();
+      if (fromTree) return false;
+      ShowSelectedCurves();
       break;
     case GEOM_HINT_SURFACES_RENAMED: RefreshSurfaces(); break;
-    default: break;
+    default: return false;
   }
+  return true;
 }
 
 bool GeomTreeModel::CanSelectItem(int item) const {

@@ -148,7 +148,8 @@ public:
   void RefreshSurfaces();
   void RefreshCurves();
   void RefreshStock();
-  void OnUpdate(int hint, void *payload, bool fromTree);
+  // False when the hint is none of the tree's.
+  bool OnUpdate(int hint, void *payload, bool fromTree);
   void OnSelectionChanged();
 
   // Label editing: begins on surface and curve items only; the end takes the edited text as the

@@ -123,7 +123,7 @@ int StockTreeModel::AddOperationItem(Mop *op) {
   return item;
 }
 
-void StockTreeModel::OnUpdate(int hint, void *payload, bool /*fromTree*/) {
+bool StockTreeModel::OnUpdate(int hint, void *payload, bool /*fromTree*/) {
   switch (hint) {
     case GEOM_HINT_PART_NEW:
     case GEOM_HINT_MODEL_CHANGED:
@@ -140,8 +140,9 @@ void StockTreeModel::OnUpdate(int hint, void *payload, bool /*fromTree*/) {
       else AddOperationItem(op);
       break;
     }
-    default: break;
+    default: return false;
   }
+  return true;
 }
 
 void StockTreeModel::OnSelectionChanged(int newItem) {

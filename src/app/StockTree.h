@@ -61,7 +61,8 @@ public:
   void ShowSelectedOperations();
   void UpdateItemStates();
   int AddOperationItem(Mop *op);
-  void OnUpdate(int hint, void *payload, bool fromTree);
+  // False when the hint is none of the tree's.
+  bool OnUpdate(int hint, void *payload, bool fromTree);
   void OnSelectionChanged(int newItem);
   bool DoubleClick(int item);
   std::vector<TreeMenuEntry> ContextMenu();

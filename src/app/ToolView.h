@@ -19,7 +19,7 @@ public:
 
 private:
   class Host;
-  void Update(int hint, void *payload, bool fromTree) override { model_->OnUpdate(hint, payload, fromTree); }
+  bool Update(int hint, void *payload, bool fromTree) override { return model_->OnUpdate(hint, payload, fromTree); }
   bool DoubleClick(int item) override { return model_->DoubleClick(item); }
   std::vector<TreeMenuEntry> Menu() override { return model_->ContextMenu(); }
   std::vector<int> Commands() const override {

@@ -125,7 +125,7 @@ void ToolsTreeModel::RebuildTree() {
   host_->SetToolStatus(tools->m_activeTool);
 }
 
-void ToolsTreeModel::OnUpdate(int hint, void * /*payload*/, bool /*fromTree*/) {
+bool ToolsTreeModel::OnUpdate(int hint, void * /*payload*/, bool /*fromTree*/) {
   switch (hint) {
     case TOOLS_HINT_PART_NEW:
     case TOOLS_HINT_KNOWLEDGE_BASE:
@@ -139,8 +139,9 @@ void ToolsTreeModel::OnUpdate(int hint, void * /*payload*/, bool /*fromTree*/) {
     case TOOLS_HINT_RENAMED:
     case TOOLS_HINT_REMOVED:
     case TOOLS_HINT_PASTED: RebuildTree(); break;
-    default: break;
+    default: return false;
   }
+  return true;
 }
 
 void ToolsTreeModel::OnSelectionChanged(int newItem) {

@@ -91,7 +91,8 @@ public:
   ToolRef *ToolOf(int item) const;
 
   void RebuildTree();
-  void OnUpdate(int hint, void *payload, bool fromTree);
+  // False when the hint is none of the tree's.
+  bool OnUpdate(int hint, void *payload, bool fromTree);
   void OnSelectionChanged(int newItem);
   // Double-click and Edit: true when the tree handled it (no expand or collapse).
   bool DoubleClick(int item);
