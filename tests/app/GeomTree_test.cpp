@@ -195,8 +195,9 @@ TEST(GeomTree, SelectingTwoCurvesSelectsThemInTheModelAndTheSenderIgnoresItsHint
   // The tree's own hint changes nothing; the view's selection (b alone) is mirrored.
   const ObjectList onlyB{b};
   g.doc.db.SelectCurves(&onlyB);
-  g.tree.OnUpdate(GEOM_HINT_CURVE_SELECTION, nullptr, true);
+  EXPECT_FALSE(g.tree.OnUpdate(GEOM_HINT_CURVE_SELECTION, nullptr, true)) << "nothing to refill";
   EXPECT_TRUE(g.tree.IsSelected(g.tree.ItemOfObject(a)));
+  EXPECT_FALSE(g.tree.OnUpdate(57, nullptr, false)) << "not a hint of this tree";
   const size_t sent = g.host.hints.size();
   g.tree.OnUpdate(GEOM_HINT_CURVE_SELECTION, nullptr, false);
   EXPECT_FALSE(g.tree.IsSelected(g.tree.ItemOfObject(a)));
