@@ -1,14 +1,22 @@
-// Operations tree costs: refreshing the item states of n operations whose toolpaths hold 100,000
+// Browser costs. Operations tree: refreshing the item states of n operations whose toolpaths hold 100,000
 // records each, half of them selected. The toolpaths' tool texts are rewritten only when the
 // tool's or the operation's stamp or name changed, and the document's selection is asked for
 // once per refresh, so a refresh grows with the operations, not with their records.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/GeomTree.h"
+#include "app/MopsInfo.h"
 #include "app/MopsTree.h"
+#include "core/bslist.h"
+#include "core/ring.h"
+#include "model/MDataBase.h"
+#include "model/MObject.h"
 #include "machining/ClsHeader.h"
 #include "machining/MTOOL.h"
 #include "machining/Tool.h"
@@ -102,5 +110,126 @@ void BM_RefreshAfterToolEdit(benchmark::State &state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_RefreshAfterToolEdit)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Geometry tree: n curves, 100 operations machining n/100 curves each. A rebuild makes one map
+// from curve to operations and selecting every curve item walks the selection once, so both
+// grow with n.
+constexpr int kGeomOperations = 100;
+
+struct GeomHost : GeomTreeHost {
+  MDataBase db;
+  std::vector<Mop *> ops;
+  MDataBase *DataBase() override { return &db; }
+  std::vector<Mop *> Operations() override { return ops; }
+};
+
+struct GeomJob {
+  GeomHost host;
+  GeomTreeModel tree{&host};
+  std::vector<Mop> ops = std::vector<Mop>(kGeomOperations);
+  std::vector<MopRegionList> regions = std::vector<MopRegionList>(kGeomOperations);
+  explicit GeomJob(int n) {
+    std::vector<Trace *> traces;
+    for (int i = 0; i < n; ++i) {
+      Trace *trace = nullptr;
+      ringCreate(int(sizeof(TracePoint)), &trace);
+      TracePoint a{}, b{};
+      a.y = b.y = i;
+      b.x = 10;
+      ringAppend(trace, &a);
+      ringAppend(trace, &b);
+      auto *curve = new MCurve(trace, &host.db);
+      host.db.AddCurve(curve);
+      traces.push_back(trace);
+    }
+    for (int k = 0; k < kGeomOperations; ++k) {
+      Mop &op = ops[k];
+      std::snprintf(op.name, sizeof op.name, "Operation %d", k);
+      op.type = MOP_PARALLEL_FINISHING;
+      op.regions = &regions[k];
+      for (int i = k; i < n; i += kGeomOperations) {
+        auto *link = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
+        link->next = link->prev = link;
+        link->trace = traces[i];
+        bslistAppend(link, &regions[k].links);
+      }
+      host.ops.push_back(&op);
+    }
+  }
+  ~GeomJob() {
+    for (MopRegionList &r : regions)
+      while (r.links) {
+        void *head = nullptr;
+        bslistPopHead(&r.links, &head);
+        std::free(head);
+      }
+    host.db.Clear(int(MODEL_ALL_OBJECTS) | int(MODEL_LIST_TRASH), true);
+  }
+};
+
+void BM_RebuildGeometryTreeAndSelectAll(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  GeomJob job(n);
+  size_t operationItems = 0, selected = 0;
+  for (auto _ : state) {
+    job.tree.RebuildTree();
+    job.tree.Expand(job.tree.CurvesGroup());
+    const std::vector<int> &curves = job.tree.Children(job.tree.CurvesGroup());
+    job.tree.ApplyClick(curves.front(), false, false);
+    job.tree.ApplyClick(curves.back(), true, false);
+    job.tree.OnUpdate(GEOM_HINT_CURVE_SELECTION, nullptr, false);   // mirrored back
+    operationItems = 0;
+    for (int item : curves) operationItems += job.tree.Children(item).size();
+    selected = static_cast<size_t>(job.host.db.m_selCurves.GetCount());
+  }
+  // Checksum: every curve is machined by one operation and every curve ended selected.
+  if (operationItems != static_cast<size_t>(n) || selected != static_cast<size_t>(n))
+    state.SkipWithError("geometry tree checksum mismatch");
+  state.counters["operationItems"] = static_cast<double>(operationItems);
+  state.counters["selected"] = static_cast<double>(selected);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_RebuildGeometryTreeAndSelectAll)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Information page: n operations with long toolpaths; one pass over each list for the moves and
+// one for the time.
+constexpr int kInfoRecords = 20000;
+
+void BM_OperationsInformationRows(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  MillTool tool{};
+  ToolRef ref{TOOL_KIND_MILL, nullptr, &tool};
+  MopFeeds feeds{};
+  feeds.cutFeed = 100;
+  std::vector<Mop> ops(static_cast<size_t>(n));
+  std::vector<Mop *> list;
+  for (int i = 0; i < n; ++i) {
+    Mop &op = ops[static_cast<size_t>(i)];
+    std::snprintf(op.name, sizeof op.name, "Operation %d", i);
+    op.type = MOP_PARALLEL_FINISHING;
+    op.tool = &ref;
+    op.feeds = &feeds;
+    clsCreate(&op.cls);
+    for (int k = 0; k < kInfoRecords; ++k) {
+      const Point3 p{k * 1.0, 0.0, 0.0};
+      clsAddMove(1, &p, op.cls);
+    }
+    list.push_back(&op);
+  }
+  double total = 0;
+  size_t rows = 0;
+  for (auto _ : state) {
+    rows = mopsInfoRows(list, 1, &total).size();
+    benchmark::DoNotOptimize(rows);
+  }
+  // Checksum: n rows and two more; each list is kInfoRecords - 1 millimetres at 100 mm/min.
+  const double expected = n * (kInfoRecords - 1) / 100.0;
+  if (rows != static_cast<size_t>(n) + 2 || total < expected - 1e-6 || total > expected + 1e-6)
+    state.SkipWithError("information checksum mismatch");
+  state.counters["minutes"] = total;
+  for (Mop &op : ops) clsFree(&op.cls);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_OperationsInformationRows)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

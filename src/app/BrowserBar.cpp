@@ -10,7 +10,10 @@
 #include "app/DocSimulation.h"
 #include "app/DocStock.h"
 #include "app/KeltView.h"
+#include "app/GeomView.h"
 #include "app/MopsView.h"
+#include "app/StockView.h"
+#include "app/ToolView.h"
 #include "app/keltDoc1.h"
 #include "machining/stock.h"
 
@@ -76,8 +79,25 @@ CBrowserBar::CBrowserBar(wxWindow *parent, CKeltDoc *doc)
       panel->SetSizer(inner);
       page = panel;
     } else {
-      // The geometry, tools and stock trees come with their own pages.
-      page = new wxPanel(tabs_);
+      auto *panel = new wxPanel(tabs_);
+      CTreeViewDragDrop *view = nullptr;
+      if (i == BROWSER_PAGE_TOOLS) {
+        auto *tools = new CToolView(doc, panel);
+        tools_ = tools;
+        view = tools;
+      } else if (i == BROWSER_PAGE_STOCK) {
+        auto *stock = new CStockView(doc, panel);
+        stock_ = stock;
+        view = stock;
+      } else {
+        auto *geom = new CGeomView(doc, panel);
+        geom_ = geom;
+        view = geom;
+      }
+      auto *inner = new wxBoxSizer(wxVERTICAL);
+      inner->Add(view->Tree(), 1, wxEXPAND);
+      panel->SetSizer(inner);
+      page = panel;
     }
     tabs_->AddPage(page, wxString::FromUTF8(info.label), i == 0);
   }
@@ -88,6 +108,9 @@ CBrowserBar::CBrowserBar(wxWindow *parent, CKeltDoc *doc)
 CBrowserBar::~CBrowserBar() {
   tabs_->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CBrowserBar::OnTabChanged, this);
   delete mops_.get();
+  delete geom_.get();
+  delete tools_.get();
+  delete stock_.get();
 }
 
 int CBrowserBar::CurrentTab() const { return tabs_ ? tabs_->GetSelection() : -1; }
@@ -120,7 +143,13 @@ void CBrowserBar::LoadToolBar(int id) {
   Layout();
 }
 
-CMopsView *CBrowserBar::GetActivePageView() const {
-  CMopsView *view = mops_.get();
-  return (IsOperationsPage() && view && view->HasTreeFocus()) ? view : nullptr;
+wxView *CBrowserBar::GetActivePageView() const {
+  CTreeViewDragDrop *view = nullptr;
+  switch (CurrentTab()) {
+    case BROWSER_PAGE_OPERATIONS: view = mops_.get(); break;
+    case BROWSER_PAGE_TOOLS: view = tools_.get(); break;
+    case BROWSER_PAGE_STOCK: view = stock_.get(); break;
+    default: view = geom_.get(); break;
+  }
+  return view && view->HasTreeFocus() ? view : nullptr;
 }

@@ -11,8 +11,12 @@
 
 #include "app/BrowserBarState.h"
 
+class CGeomView;
 class CKeltDoc;
 class CMopsView;
+class CStockView;
+class CToolView;
+class wxView;
 class wxBookCtrlEvent;
 class wxNotebook;
 class wxToolBar;
@@ -27,9 +31,12 @@ public:
   bool IsToolsPage() const { return CurrentTab() == BROWSER_PAGE_TOOLS; }
   bool IsOperationsPage() const { return CurrentTab() == BROWSER_PAGE_OPERATIONS; }
   bool IsStockTabActive() const { return CurrentTab() == BROWSER_PAGE_STOCK; }
-  // The operations view when its tree has the keyboard focus (the other pages are not built).
-  CMopsView *GetActivePageView() const;
+  // The view of the current page when its tree has the keyboard focus.
+  wxView *GetActivePageView() const;
   CMopsView *OperationsView() const { return mops_.get(); }
+  CGeomView *GeometryView() const { return geom_.get(); }
+  CToolView *ToolsView() const { return tools_.get(); }
+  CStockView *StockView() const { return stock_.get(); }
   int LeaveStockPage(int redraw) { return state_.LeaveStockPage(redraw); }
   void EnterStockPage(int redraw) { state_.EnterStockPage(redraw); }
   void ForgetLayerFlags() { state_.ForgetLayerFlags(); }
@@ -49,4 +56,7 @@ private:
   wxToolBar *toolBar_ = nullptr;
   int toolBarId_ = 0;
   wxWeakRef<CMopsView> mops_;
+  wxWeakRef<CGeomView> geom_;
+  wxWeakRef<CToolView> tools_;
+  wxWeakRef<CStockView> stock_;
 };

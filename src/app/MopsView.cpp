@@ -12,6 +12,7 @@
 #include "app/CommandRouting.h"
 #include "app/DocOperations.h"
 #include "app/KeltView.h"
+#include "app/MopsInfoPage.h"
 #include "app/keltDoc1.h"
 #include "host/host.h"
 #include "managers/mopman.h"
@@ -119,6 +120,7 @@ CMopsView::CMopsView(CKeltDoc *doc, wxWindow *parent)
       return placed;
     };
   }
+  showInformation = [this] { ShowMopsInformation(Tree(), doc_); };
   // The frame's routing offers commands to the page whose tree has the focus.
   Bind(wxEVT_MENU, &CMopsView::OnViewCommand, this);
   model_->RebuildTree();
@@ -126,6 +128,11 @@ CMopsView::CMopsView(CKeltDoc *doc, wxWindow *parent)
 }
 
 void CMopsView::OnViewCommand(wxCommandEvent &event) {
+  // The information sheet answers with or without the focus.
+  if (event.GetId() == WxCommandId(MOPS_CMD_INFORMATION)) {
+    if (showInformation) showInformation();
+    return;
+  }
   if (HasTreeFocus()) {
     for (int id : {MOPS_CMD_CUT, MOPS_CMD_COPY, MOPS_CMD_PASTE, MOPS_CMD_DELETE, MOPS_CMD_COPY_OPERATION,
                    MOPS_CMD_PASTE_OPERATION, MOPS_CMD_EDIT, MOPS_CMD_RENAME})
@@ -231,6 +238,10 @@ void CMopsView::OnRightDown(wxMouseEvent &event) {
 }
 
 void CMopsView::OnMenu(wxCommandEvent &event) {
+  if (event.GetId() == WxCommandId(MOPS_CMD_INFORMATION)) {
+    if (showInformation) showInformation();
+    return;
+  }
   // The tree's own commands; the others (generate, post, simulate) go on to the frame.
   for (int id : {MOPS_CMD_CUT, MOPS_CMD_COPY, MOPS_CMD_PASTE, MOPS_CMD_EDIT, MOPS_CMD_RENAME})
     if (event.GetId() == WxCommandId(id)) {

@@ -28,6 +28,8 @@ public:
   // and 58 bring the operations page to the front).
   std::function<void()> showStockPage;
   std::function<void()> showOperationsPage;
+  // The modal information sheet of the operations (command 32945).
+  std::function<void()> showInformation;
 
 private:
   class Host;

@@ -37,6 +37,7 @@ int TreeDragDropModel::Insert(int parent, int after, const std::string &label, i
   rec.selectedImage = image;
   rec.data = data;
   rec.alive = true;
+  rec.siblingHint = at;
   items_.push_back(std::move(rec));
   const int handle = static_cast<int>(items_.size()) - 1;
   // items_ may have moved: take the sibling list again.
@@ -97,20 +98,28 @@ const std::vector<int> &TreeDragDropModel::Children(int item) const {
   return rec ? rec->children : kNoChildren;
 }
 
+size_t TreeDragDropModel::IndexInParent(const TreeItemRecord &rec, int item) const {
+  const std::vector<int> &s = items_[rec.parent].children;
+  if (rec.siblingHint < s.size() && s[rec.siblingHint] == item) return rec.siblingHint;
+  const size_t at = static_cast<size_t>(std::find(s.begin(), s.end(), item) - s.begin());
+  rec.siblingHint = at;
+  return at;
+}
+
 int TreeDragDropModel::PreviousSibling(int item) const {
   const TreeItemRecord *rec = Rec(item);
   if (!rec) return TREE_NO_ITEM;
   const std::vector<int> &s = items_[rec->parent].children;
-  auto it = std::find(s.begin(), s.end(), item);
-  return it == s.begin() ? TREE_NO_ITEM : *(it - 1);
+  const size_t at = IndexInParent(*rec, item);
+  return (at == 0 || at >= s.size()) ? TREE_NO_ITEM : s[at - 1];
 }
 
 int TreeDragDropModel::NextSibling(int item) const {
   const TreeItemRecord *rec = Rec(item);
   if (!rec) return TREE_NO_ITEM;
   const std::vector<int> &s = items_[rec->parent].children;
-  auto it = std::find(s.begin(), s.end(), item);
-  return (it == s.end() || it + 1 == s.end()) ? TREE_NO_ITEM : *(it + 1);
+  const size_t at = IndexInParent(*rec, item);
+  return (at >= s.size() || at + 1 == s.size()) ? TREE_NO_ITEM : s[at + 1];
 }
 
 int TreeDragDropModel::GetItemDepth(int item) const {
@@ -305,7 +314,7 @@ TreeClickResult TreeDragDropModel::LeftDown(int item, bool onItem, bool onLabel,
 }
 
 void TreeDragDropModel::ApplyClick(int item, bool shift, bool ctrl) {
-  if (!Exists(item)) return;
+  if (!Exists(item) || !CanSelectItem(item)) return;
   const int oldCaret = caret_;
   selectionComplete_ = false;
   if (shift) {
@@ -360,7 +369,7 @@ bool TreeDragDropModel::Key(TreeKey key, bool shift) {
     if (onKeyDown) onKeyDown(key);
     return next != TREE_NO_ITEM;
   }
-  if (next == TREE_NO_ITEM) return false;
+  if (next == TREE_NO_ITEM || !CanSelectItem(next)) return false;
   const int oldCaret = caret_;
   ClearSelection(true);
   caret_ = next;

@@ -39,6 +39,9 @@ struct TreeItemRecord {
   bool selected = false;
   bool alive = false;
   int stateImage = 0;
+  // Where the item last stood among its siblings: checked before it is used, so that walking
+  // long sibling lists stays linear.
+  mutable size_t siblingHint = 0;
 };
 
 class TreeDragDropModel {
@@ -127,6 +130,8 @@ public:
   virtual void OnMoveItem(int /*dragged*/, int /*after*/) {}
   virtual void OnCopyItem(int /*dragged*/, int /*after*/, int /*newItem*/) {}
   virtual bool OnDeleteItem(int /*item*/) { return true; }
+  // Whether a click or a caret move may make the item selected (the selection changing).
+  virtual bool CanSelectItem(int /*item*/) const { return true; }
 
   // Notifications: a click or a caret move changed the selection (old caret, new item), and a
   // Shift key moved the caret.
@@ -138,6 +143,8 @@ private:
   TreeItemRecord *Rec(int item);
   void Forget(int item);
   int LastVisibleBelow(int item) const;
+  // The item's position among its parent's children (the list's size when it is not there).
+  size_t IndexInParent(const TreeItemRecord &rec, int item) const;
 
   std::vector<TreeItemRecord> items_{TreeItemRecord{}};   // slot 0 is the top level
   int caret_ = TREE_NO_ITEM;

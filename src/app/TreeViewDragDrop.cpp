@@ -25,6 +25,9 @@ CTreeViewDragDrop::~CTreeViewDragDrop() {
     tree->Unbind(wxEVT_LEFT_UP, &CTreeViewDragDrop::OnLeftUp, this);
     tree->Unbind(wxEVT_MOTION, &CTreeViewDragDrop::OnMotion, this);
     tree->Unbind(wxEVT_KEY_DOWN, &CTreeViewDragDrop::OnKeyDown, this);
+    // The control may outlive the view (a page deleted before its window): no handler may stay.
+    tree->Unbind(wxEVT_SET_FOCUS, &CTreeViewDragDrop::OnFocus, this);
+    tree->Unbind(wxEVT_KILL_FOCUS, &CTreeViewDragDrop::OnFocus, this);
   }
 }
 
@@ -36,17 +39,15 @@ wxGenericTreeCtrl *CTreeViewDragDrop::CreateTree(wxWindow *parent, long treeStyl
   tree->Bind(wxEVT_LEFT_UP, &CTreeViewDragDrop::OnLeftUp, this);
   tree->Bind(wxEVT_MOTION, &CTreeViewDragDrop::OnMotion, this);
   tree->Bind(wxEVT_KEY_DOWN, &CTreeViewDragDrop::OnKeyDown, this);
-  tree->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &e) {
-    focused_ = true;
-    if (tree_) tree_->Refresh();
-    e.Skip();
-  });
-  tree->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent &e) {
-    focused_ = false;
-    if (tree_) tree_->Refresh();
-    e.Skip();
-  });
+  tree->Bind(wxEVT_SET_FOCUS, &CTreeViewDragDrop::OnFocus, this);
+  tree->Bind(wxEVT_KILL_FOCUS, &CTreeViewDragDrop::OnFocus, this);
   return tree;
+}
+
+void CTreeViewDragDrop::OnFocus(wxFocusEvent &event) {
+  focused_ = event.GetEventType() == wxEVT_SET_FOCUS;
+  if (tree_) tree_->Refresh();
+  event.Skip();
 }
 
 wxTreeItemId CTreeViewDragDrop::ItemOf(int handle) const {

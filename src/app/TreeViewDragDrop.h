@@ -54,6 +54,7 @@ protected:
   virtual void AfterSync() {}
 
 private:
+  void OnFocus(wxFocusEvent &event);
   void EndDrag(const wxPoint &point);
   void MakeDragImage(const wxPoint &point);
 
