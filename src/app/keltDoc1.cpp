@@ -8,6 +8,7 @@
 #include "app/SheetService.h"
 #include "app/WxProfile.h"
 #include "dialogs/HoleParamsSheet.h"
+#include "dialogs/TurnParamsSheet.h"
 #include "dialogs/SelectByGeomPage.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
@@ -84,6 +85,7 @@ CKeltDoc::CKeltDoc() {
   mopDocument_ = std::make_unique<DocOperations>(this);
   mopSheets_ = std::make_unique<AppMopSheets>();
   RegisterHoleSheets(mopSheets_.get());
+  RegisterTurnSheets(mopSheets_.get());
   mopDrivers_ = std::make_unique<MopDrivers>();
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());
