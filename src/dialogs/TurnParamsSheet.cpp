@@ -30,6 +30,8 @@ class CTurnPage : public CChildPropertyPage, public SheetPageEvents {
 public:
   explicit CTurnPage(const wxString &caption) : CChildPropertyPage(std::string(), caption) {}
   ~CTurnPage() override { delete picker_; }
+  CTurnPage(const CTurnPage &) = delete;
+  CTurnPage &operator=(const CTurnPage &) = delete;
 
   bool OnInitPage() override {
     auto *sizer = new wxFlexGridSizer(3, 4, 8);
@@ -68,10 +70,16 @@ public:
     if (auto *text = dynamic_cast<wxTextCtrl *>(refused_)) text->SelectAll();
   }
   void OnSheetRestored() override {
-    if (picker_ == nullptr) return;
-    SheetPointPicker *picker = picker_;
+    CViewInteractor *picker = picker_;
     picker_ = nullptr;
-    if (picker->Clicked()) picked(picker->m_point);
+    const Point3 *first = nullptr, *second = nullptr;
+    if (auto *point = dynamic_cast<SheetPointPicker *>(picker); point != nullptr && point->Clicked()) {
+      first = &point->m_point;
+    } else if (auto *line = dynamic_cast<CDialogLinePicker *>(picker); line != nullptr && line->m_clicks >= 2) {
+      first = &line->m_first;
+      second = &line->m_second;
+    }
+    restored(first, second);
     delete picker;
     TransferDataToWindow();
     refresh();
@@ -92,7 +100,9 @@ protected:
   virtual void clicked(int /*id*/) {}
   virtual void selected(int /*id*/, int /*index*/) {}
   virtual bool spin(int /*id*/, bool /*up*/) { return false; }
-  virtual void picked(const Point3 & /*point*/) {}
+  // The sheet is back; the picked points when a pick ended (a one-point pick gives first only).
+  virtual void restored(const Point3 * /*first*/, const Point3 * /*second*/) {}
+  virtual CViewInteractor *makePicker(PickerDialog *host) { return new SheetPointPicker(0, host); }
 
   void edit(wxFlexGridSizer *sizer, int id, const char *label, int spinId) {
     sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
@@ -204,13 +214,13 @@ private:
     auto *sheet = dynamic_cast<CPickPropertySheet *>(wxGetTopLevelParent(this));
     if (sheet == nullptr || !sheet->PickHost()->HasWindow()) return;
     delete picker_;
-    picker_ = new SheetPointPicker(0, sheet->PickHost());
+    picker_ = makePicker(sheet->PickHost());
   }
 
   std::map<int, wxWindow *> controls_;
   std::map<int, int> spinOf_;
   wxWindow *refused_ = nullptr;
-  SheetPointPicker *picker_ = nullptr;
+  CViewInteractor *picker_ = nullptr;
   int shownPicture_ = 0;
 };
 
@@ -235,6 +245,16 @@ protected:
     edit(s, M::ID_COORD2, rough ? "Corner 1  X" : "Start Z", M::ID_COORD2_SPIN);
     edit(s, M::ID_COORD3, rough ? "Corner 2  Z" : "End  X", M::ID_COORD3_SPIN);
     edit(s, M::ID_COORD4, rough ? "Corner 2  X" : "End Z", M::ID_COORD4_SPIN);
+    button(s, m_->PickButton(), "Pick");
+  }
+  CViewInteractor *makePicker(PickerDialog *host) override {
+    if (m_->Page() == M::PAGE_ROUGH) return new CDialogBoxPicker(0, host);
+    return new CDialogLinePicker(0, host);
+  }
+  void restored(const Point3 *first, const Point3 *second) override {
+    if (first != nullptr && second != nullptr) m_->StartPick();
+    if (m_->Restore(first, second))
+      if (CTurnParamsSheet *sheet = turnSheet()) sheet->SyncEngRetPages();
   }
   void created() override {
     m_->CreateWindow();
@@ -248,7 +268,8 @@ protected:
     showPicture(M::ID_PICTURE, m_->picture);
     setChecked(M::ID_CONTAIN, m_->containmentOn != 0);
     enable(M::ID_CONTAIN, m_->containCheckEnabled);
-    for (int id : {M::ID_COORD1, M::ID_COORD2, M::ID_COORD3, M::ID_COORD4}) enable(id, m_->coordinatesEnabled);
+    for (int id : {int(M::ID_COORD1), int(M::ID_COORD2), int(M::ID_COORD3), int(M::ID_COORD4), m_->PickButton()})
+      enable(id, m_->coordinatesEnabled);
     markModified();
   }
   std::string textOf(int id) const override { return m_->Text(id); }
@@ -357,9 +378,10 @@ protected:
   bool spin(int id, bool up) override {
     return id >= kOffsetIds ? m_->offset.Spin(id - kOffsetIds, up) : m_->linear.Spin(id, up);
   }
-  void picked(const Point3 &point) override {
+  void restored(const Point3 *first, const Point3 *) override {
+    if (first == nullptr) return;
     m_->Shown().StartPick();
-    m_->Restore(&point);
+    m_->Restore(first);
   }
 
 private:

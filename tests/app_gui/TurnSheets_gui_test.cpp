@@ -153,4 +153,34 @@ TEST_F(TurnSheets, TheSheetServiceOpensTheRegisteredCommands) {
   EXPECT_EQ(sheets.Sheets().Count(), 0u);
 }
 
+TEST_F(TurnSheets, APassCountOutOfRangeKeepsTheSheetOpenAndATypedDepthIsStored) {
+  CTurnParamsSheet *sheet = TurnParamsSheetFor("Turn Roughing", &request, &tool);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->Create());
+  settle();
+  ASSERT_TRUE(sheet->SetActivePage(1));
+  settle();
+  auto *passes = dynamic_cast<wxTextCtrl *>(sheet->FindWindow(TurnRoughPaneModel::LIN_PASSES));
+  auto *depth = dynamic_cast<wxTextCtrl *>(sheet->FindWindow(TurnRoughPaneModel::LIN_DEPTH));
+  ASSERT_NE(passes, nullptr);
+  ASSERT_NE(depth, nullptr);
+  depth->ChangeValue("0.75");
+  passes->ChangeValue("101");
+  press(sheet, wxID_OK);
+  settle();
+  EXPECT_TRUE(sheet->IsShown());
+  EXPECT_TRUE(frame->posted.empty());
+  ASSERT_FALSE(host.messages.empty());
+  EXPECT_EQ(host.messages.back(), "Please enter an integer between 0 and 100.");
+  EXPECT_EQ(cut.numberOfPasses, 0) << "nothing stored";
+
+  passes->ChangeValue("4");
+  press(sheet, wxID_OK);
+  settle();
+  ASSERT_EQ(frame->posted.size(), 1u);
+  EXPECT_EQ(cut.depthPerCut, 0.75);
+  EXPECT_EQ(cut.numberOfPasses, 4);
+  EXPECT_EQ(cut.cutPattern, 0);
+}
+
 }  // namespace
