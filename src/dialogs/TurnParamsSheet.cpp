@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include <wx/bmpbndl.h>
+#include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -91,6 +92,8 @@ public:
   int ShownPicture() const { return shownPicture_; }
   // The model's decisions into the controls.
   virtual void refresh() = 0;
+  // The page came to the front of its sheet.
+  virtual void activated() {}
 
 protected:
   virtual void build(wxFlexGridSizer *sizer) = 0;
@@ -324,6 +327,11 @@ protected:
     m_->CreateWindow();
     refresh();
   }
+  void activated() override {
+    m_->Activate();
+    refresh();
+    TransferDataToWindow();
+  }
   void refresh() override {
     setChecked(TurnRoughPageModel::ID_LINEAR, m_->pattern == 0);
     setChecked(TurnRoughPageModel::ID_OFFSET, m_->pattern == 1);
@@ -396,6 +404,7 @@ class CTurnEntryExitPage : public CTurnPage {
 public:
   explicit CTurnEntryExitPage(TurnEntryExitPageModel *model)
       : CTurnPage(model->Exit() ? "Exit" : "Entry"), m_(model) {}
+  void activated() override { refresh(); }
   void refresh() override {
     m_->Update();
     showPicture(M::ID_PICTURE, m_->picture);
@@ -448,6 +457,10 @@ protected:
     picture(s, M::ID_PICTURE);
     frame(s, M::ID_FRAME);
   }
+  void activated() override {
+    refresh();
+    if (auto *child = dynamic_cast<CTurnPage *>(GetChildSheet(0))) child->activated();
+  }
   void refresh() override {
     m_->Update();
     setChecked(m_->transferMode == 1 ? M::ID_SKIM : M::ID_CLEARANCE, m_->skimChecked || m_->clearanceChecked);
@@ -467,7 +480,15 @@ private:
 
 CTurnParamsSheet::CTurnParamsSheet(const TurnSheetRow &row, const wxString &caption, wxWindow *parent, int startPage,
                                    const TurnTool *tool, MopRequest *request, SheetFrame *frame)
-    : CCutPropertySheetModeless(caption, parent, startPage, request, frame), row_(row), tool_(tool) {}
+    : CCutPropertySheetModeless(caption, parent, startPage, request, frame), row_(row), tool_(tool) {
+  // Page changes of the sheet's book and of the Entry/Exit tabs come up here.
+  Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [](wxBookCtrlEvent &event) {
+    event.Skip();
+    auto *book = dynamic_cast<wxBookCtrlBase *>(event.GetEventObject());
+    if (book == nullptr || event.GetSelection() < 0) return;
+    if (auto *page = dynamic_cast<CTurnPage *>(book->GetPage(std::size_t(event.GetSelection())))) page->activated();
+  });
+}
 
 CTurnParamsSheet::~CTurnParamsSheet() = default;
 

@@ -183,4 +183,28 @@ TEST_F(TurnSheets, APassCountOutOfRangeKeepsTheSheetOpenAndATypedDepthIsStored) 
   EXPECT_EQ(cut.cutPattern, 0);
 }
 
+TEST_F(TurnSheets, TheEntryExitTabFollowsTheApproachChosenOnTheFirstPage) {
+  engRet.innerMoves.engage.length = 3;
+  CTurnParamsSheet *sheet = TurnParamsSheetFor("Turn Roughing", &request, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->Create());
+  settle();
+  auto *approach = dynamic_cast<wxChoice *>(sheet->FindWindow(TurnGlobalPageModel::ID_APPROACH));
+  ASSERT_NE(approach, nullptr);
+  ASSERT_EQ(approach->GetCount(), 3u) << "no tool: all three";
+  approach->SetSelection(1);
+  wxCommandEvent select(wxEVT_CHOICE, approach->GetId());
+  select.SetEventObject(approach);
+  select.SetInt(1);
+  approach->ProcessWindowEvent(select);
+  sheet->GetBookCtrl()->SetSelection(2);   // as a click on the tab: the page-change event
+  settle();
+  EXPECT_EQ(sheet->Pages()->EngRet()->picture, 654) << "skim, inner diameter";
+  EXPECT_EQ(sheet->Pages()->Entry()->a.length, 3.0f) << "the inner set";
+  press(sheet, wxID_OK);
+  settle();
+  EXPECT_EQ(cut.approachType, TURN_APPROACH_INNER);
+  EXPECT_EQ(engRet.innerMoves.engage.length, 3);
+}
+
 }  // namespace
