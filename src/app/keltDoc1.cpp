@@ -13,6 +13,7 @@
 #include "app/SheetService.h"
 #include "app/WxProfile.h"
 #include "dialogs/HoleParamsSheet.h"
+#include "dialogs/TurnParamsSheet.h"
 #include "dialogs/SelectByGeomPage.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
@@ -90,6 +91,11 @@ CKeltDoc::CKeltDoc() {
   mopDocument_ = std::make_unique<DocOperations>(this);
   mopSheets_ = std::make_unique<AppMopSheets>();
   RegisterHoleSheets(mopSheets_.get());
+  RegisterTurnSheets(mopSheets_.get(), [this]() -> const TurnTool * {
+    // The turning sheets offer the approaches of the active turning tool.
+    const ToolRef *active = tools_ ? tools_->m_activeTool : nullptr;
+    return active != nullptr && active->kind == TOOL_KIND_TURN ? static_cast<const TurnTool *>(active->tool) : nullptr;
+  });
   mopDrivers_ = std::make_unique<MopDrivers>();
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());
