@@ -23,6 +23,7 @@
 #include "model/CSurfaceMan.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
+#include "machining/stock.h"
 
 #include <cstdio>
 #include <vector>
@@ -32,12 +33,6 @@
 #include <wx/config.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKeltDoc, wxDocument);
-
-namespace {
-
-bool yes(const std::string &value) { return value == "yes" || value == "Yes" || value == "YES"; }
-
-}  // namespace
 
 CKeltDoc::CKeltDoc() {
   NlibInterfaceInit();
@@ -83,10 +78,13 @@ CKeltDoc::CKeltDoc() {
   mopDrivers_ = std::make_unique<MopDrivers>();
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());
+  MachineSetDefaults(settings_.modelUnits, &machine_);
+  BindFileCommands();
 }
 
 CKeltDoc::~CKeltDoc() {
   alive_.reset();
+  FreeStock();
   WriteSettings(nullptr);
   // The stock snapshots written since start.
   const std::string &temp = AppTempFolder();
@@ -109,14 +107,6 @@ bool CKeltDoc::OnNewDocument() {
   if (!wxDocument::OnNewDocument()) return false;
   savedChangeStamp_ = -1;
   return true;
-}
-
-bool CKeltDoc::OnOpenDocument(const wxString &path) {
-  // The loaders of the part file and the import formats plug in here; until then the file is
-  // reported as not loaded and the part stays empty.
-  partPath_ = path.utf8_string();
-  ShowErrorCode(-56);
-  return false;
 }
 
 void CKeltDoc::ReadSettings(SettingsProfile *profile) {
@@ -166,22 +156,4 @@ void CKeltDoc::OnSheetGenerate(MopRequest *request) {
 void CKeltDoc::OnSheetSave(MopRequest *request) {
   ++sheetRequests_;
   if (mopMan_ && request) mopMan_->OnSheetSave(request);
-}
-
-int CKeltDoc::RunBatchJob(const std::string &parameterFile) {
-  WriteLogLine(("Starting batch job " + parameterFile).c_str());
-  if (::access(parameterFile.c_str(), R_OK) != 0) {
-    WriteLogLine("Ending batch job: parameter file not found");
-    return -8;
-  }
-  JobParamsLoad(parameterFile.c_str());
-  std::string value;
-  for (const char *key : {"PartFileName", "RegionsFileName", "KnowledgeBaseName", "ToolLibraryName"}) {
-    if (JobParamsGetString("InputFiles", key, &value)) WriteLogLine((std::string(key) + " " + value).c_str());
-  }
-  const bool deleteControl = JobParamsGetString("InputFiles", "ControlFileDelete", &value) && yes(value);
-  JobParamsRelease();
-  if (deleteControl) std::remove(parameterFile.c_str());
-  WriteLogLine("Ending batch job");
-  return 0;
 }
