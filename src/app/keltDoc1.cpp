@@ -85,6 +85,10 @@ CKeltDoc::CKeltDoc() {
 CKeltDoc::~CKeltDoc() {
   alive_.reset();
   FreeStock();
+  // The model's objects belong to the document: the history's commands go first.
+  history_->ClearDone();
+  history_->ClearUndone();
+  db_->Clear(int(MODEL_ALL_OBJECTS) | int(MODEL_LIST_TRASH), true);
   WriteSettings(nullptr);
   // The stock snapshots written since start.
   const std::string &temp = AppTempFolder();
