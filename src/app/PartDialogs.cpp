@@ -56,6 +56,20 @@ CPartOpenDlg::~CPartOpenDlg() {
 
 CPartOpenDlg *CPartOpenDlg::Current() { return current_; }
 
+void CPartOpenDlg::Take(const DocFileChoice &choice) {
+  SetDirectory(wxString::FromUTF8(choice.initialFolder));
+  SetFilterIndex(choice.filterIndex - 1);
+  m_overwriteGeometry = choice.overwriteGeometry ? 1 : 0;
+  m_overwriteOperations = choice.overwriteOperations ? 1 : 0;
+}
+
+void CPartOpenDlg::Give(DocFileChoice *choice) const {
+  choice->path = GetPath().utf8_string();
+  choice->filterIndex = GetFilterIndex() + 1;
+  choice->overwriteGeometry = m_overwriteGeometry;
+  choice->overwriteOperations = m_overwriteOperations;
+}
+
 wxWindow *CPartOpenDlg::CreateBoxes(wxWindow *parent) { return new PartOpenBoxes(parent, current_); }
 
 PartOpenBoxes::PartOpenBoxes(wxWindow *parent, CPartOpenDlg *dialog) : wxPanel(parent), dialog_(dialog) {
@@ -143,15 +157,9 @@ bool PartDialogsChooseFile(DocFileChoice *choice) {
   if (choice->overwriteBoxes) {
     CPartOpenDlg dialog(topWindow(), wxString::FromUTF8(choice->defaultExtension),
                         wxString::FromUTF8(choice->fileName), wxFD_OPEN | wxFD_FILE_MUST_EXIST, wildcard);
-    dialog.SetDirectory(wxString::FromUTF8(choice->initialFolder));
-    dialog.SetFilterIndex(choice->filterIndex - 1);
-    dialog.m_overwriteGeometry = choice->overwriteGeometry;
-    dialog.m_overwriteOperations = choice->overwriteOperations;
+    dialog.Take(*choice);
     if (dialog.ShowModal() != wxID_OK) return false;
-    choice->path = dialog.GetPath().utf8_string();
-    choice->filterIndex = dialog.GetFilterIndex() + 1;
-    choice->overwriteGeometry = dialog.m_overwriteGeometry;
-    choice->overwriteOperations = dialog.m_overwriteOperations;
+    dialog.Give(choice);
     return true;
   }
   wxFileDialog dialog(topWindow(), wxFileSelectorPromptStr, wxString::FromUTF8(choice->initialFolder),

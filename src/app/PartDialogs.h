@@ -34,6 +34,11 @@ public:
   int m_overwriteGeometry = 1;
   int m_overwriteOperations = 1;
 
+  // The document's request in (folder, filter, check boxes) and the answer out (path, filter,
+  // check boxes).
+  void Take(const DocFileChoice &choice);
+  void Give(DocFileChoice *choice) const;
+
   // The panel of the two check boxes, made by the file dialog under the shown dialog.
   static wxWindow *CreateBoxes(wxWindow *parent);
   // The dialog whose boxes are being made (the one shown last).
