@@ -192,6 +192,7 @@ public:
 
 private:
   void AddToRecent(const std::string &path);
+  int Open3DMFile(const std::string &path, bool meshes);
   void TakePartName(const std::string &path);
   void AskUnitsBySize();
   int Ask(int stringId, long style, const std::string &argument = std::string());

@@ -24,6 +24,7 @@
 #include "import/HWSTEPInterface.h"
 #include "import/ImportedAttributes.h"
 #include "import/RAWInterface.h"
+#include "import/Rhino2Interface.h"
 #include "import/STLInterface.h"
 #include "import/VRMLInterface.h"
 #include "machining/Machine.h"
@@ -485,18 +486,28 @@ int CKeltDoc::OpenSTEP(const std::string &path) {
   return 0;
 }
 
-int CKeltDoc::Open3DM(const std::string &path) {
-  (void)path;
-  // The document's side of the 3DM reader is not built yet.
-  ShowErrorCode(-56);
-  return -56;
+int CKeltDoc::Open3DMFile(const std::string &path, bool meshes) {
+  WaitCursor wait;
+  const int metric = settings_.modelUnits == 1 ? 1 : 0;
+  Rhino2Import import;
+  std::string message;
+  const int status = Rhino2InterfaceOpen(path.c_str(), meshes ? RHINO_OPEN_MESHES : RHINO_OPEN_MODEL, metric,
+                                         settings_.partTol[metric], &import, &message);
+  if (status != 0) {
+    ShowErrorCode(status);
+    return status;
+  }
+  // The mesh form hands on the meshes only.
+  AddImportedGeometryInUnits(import.units, path, import.geometry, meshes ? nullptr : import.curves,
+                             import.surfaceAttributes, meshes ? nullptr : import.curveAttributes, import.layers);
+  Rhino2InterfaceFreeImport(&import);
+  UpdateViews(6);
+  return 0;
 }
 
-int CKeltDoc::Open3DMMeshes(const std::string &path) {
-  (void)path;
-  ShowErrorCode(-56);
-  return -56;
-}
+int CKeltDoc::Open3DM(const std::string &path) { return Open3DMFile(path, false); }
+
+int CKeltDoc::Open3DMMeshes(const std::string &path) { return Open3DMFile(path, true); }
 
 int CKeltDoc::OpenDXFDWG(const std::string &path) {
   WaitCursor wait;

@@ -454,3 +454,92 @@ TEST(BrixJob, AJobsStockAndToolJoinTheDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kData = std::string(SPINDARA_TEST_DATA) + "/import/";
+
+void copyFile(const std::string &from, const std::string &to) { writeText(to, bytesOf(from)); }
+
+TEST(PartImport, EachReaderBringsItsObjectsAndAnEmptyFileChangesNothing) {
+  const struct {
+    const char *fixture, *extension;
+    int status, code;
+    bool surfaces, curves;
+  } cases[] = {
+      {"stl_binary_cube/input.stl", ".STL", 0, 32791, true, false},
+      {"raw_header_and_skipped_lines/input.raw", ".raw", 0, 31238, true, false},
+      {"vrml_square_index_first/input.wrl", ".wrl", 0, 62167, true, false},
+      {"dxf_no_meshes/input.dxf", ".DXF", 0, 62166, false, true},
+      {"raw_empty/input.raw", ".RAW", -56, 31238, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir dir;
+    const std::string path = dir.at(std::string("part") + c.extension);
+    copyFile(kData + c.fixture, path);
+    ErrorHost errors;
+    CKeltDoc doc;
+    User user;
+    user.attach(doc);
+    EXPECT_EQ(doc.OpenFileByExtension(path, 1), c.status);
+    EXPECT_EQ(doc.Settings().lastPartCommand, c.code);
+    EXPECT_EQ(doc.DataBase()->GetSurfaceCount() > 0, c.surfaces);
+    EXPECT_EQ(doc.DataBase()->GetCurveCount() > 0, c.curves);
+    if (c.status == 0) {
+      EXPECT_EQ(doc.PartName(), "part");
+      EXPECT_EQ(doc.RecentFiles(), std::vector<std::string>{path});
+    } else {
+      EXPECT_EQ(errors.ids, std::vector<int>{62185}) << "\"Failed to load file!\"";
+      EXPECT_TRUE(doc.PartPath().empty());
+      EXPECT_TRUE(doc.RecentFiles().empty());
+    }
+  }
+}
+
+std::string triangleStl(double side) {
+  // Longer than 256 characters, or the type test takes it for binary.
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex %.4f 0 0\nvertex 0 1 0\nendloop\n"
+                "endfacet\nendsolid t_padded_past_the_type_test_of_the_reader_%0200d\n",
+                side, 0);
+  return text;
+}
+
+TEST(PartImport, TheSizeQuestionAt32) {
+  const struct {
+    int units;
+    double side;
+    const char *question;   // null: none
+    int unitsAfterYes;
+  } cases[] = {
+      {0, 32.0, nullptr, 0},
+      {0, 32.001, "The part seems too large to be an English part.", 1},
+      {1, 32.0, nullptr, 1},
+      {1, 31.999, "The part seems too small to be a Metric part.", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.units << " " << c.side);
+    TempDir dir;
+    const std::string path = dir.at("t.stl");
+    writeText(path, triangleStl(c.side));
+    CKeltDoc doc;
+    doc.Settings().modelUnits = c.units;
+    User user;
+    user.attach(doc);
+    user.answers = {wxID_YES};
+    ASSERT_EQ(doc.OpenFileByExtension(path, 0), 0);
+    EXPECT_EQ(doc.DataBase()->GetSurfaceCount(), 1);
+    if (c.question) {
+      ASSERT_EQ(user.asked.size(), 1u);
+      EXPECT_EQ(user.asked[0].rfind(c.question, 0), 0u) << user.asked[0];
+    } else {
+      EXPECT_TRUE(user.asked.empty());
+    }
+    EXPECT_EQ(doc.Settings().modelUnits, c.unitsAfterYes);
+    EXPECT_TRUE(doc.RecentFiles().empty()) << "not asked to add";
+  }
+}
+
+}  // namespace
