@@ -1,5 +1,7 @@
 #include "app/keltDoc1.h"
 
+#include "core/TRI.h"
+
 #include "app/AppServices.h"
 #include "app/DocTargets.h"
 #include "app/DocOperations.h"
@@ -109,7 +111,7 @@ CKeltDoc::~CKeltDoc() {
 
 bool CKeltDoc::OnNewDocument() {
   if (!wxDocument::OnNewDocument()) return false;
-  savedChangeStamp_ = -1;
+  savedChangeStamp_ = TRINextStamp();
   return true;
 }
 

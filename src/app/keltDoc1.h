@@ -239,7 +239,8 @@ private:
   Stock *stock_ = nullptr;
   MachineDef machine_{};
   std::vector<std::string> recentFiles_;
-  bool recentAllowed_ = true;   // the finishing steps add to the recent list
+  bool recentAllowed_ = true;
+  int lastSaveAnswer_ = 0;      // the last answer to "Save changes to %1?"   // the finishing steps add to the recent list
 
   wxDECLARE_DYNAMIC_CLASS(CKeltDoc);
 };

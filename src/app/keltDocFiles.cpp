@@ -167,13 +167,20 @@ bool CKeltDoc::IsModified() const {
   return savedChangeStamp_ != -1 && savedChangeStamp_ < GetLatestChangeStamp();
 }
 
-bool CKeltDoc::OnSaveModified() { return SaveIfModified() == 1; }
+bool CKeltDoc::OnSaveModified() {
+  lastSaveAnswer_ = 0;
+  if (SaveIfModified() != 1) return false;
+  // The framework asks on each of its close steps: No discards the changes once.
+  if (lastSaveAnswer_ == wxID_NO) savedChangeStamp_ = GetLatestChangeStamp();
+  return true;
+}
 
 int CKeltDoc::SaveIfModified() {
   if (savedChangeStamp_ == -1) return 1;
   if (savedChangeStamp_ < GetLatestChangeStamp()) {
     const std::string name = DocSaveQuestionName(partName_, partPath_, kDefaultPartName);
     const int answer = Ask(62194, wxYES_NO | wxCANCEL | wxICON_QUESTION, name);
+    lastSaveAnswer_ = answer;
     if (answer == wxID_CANCEL) return 0;
     if (answer == wxID_YES) OnSaveAs();
   }

@@ -248,7 +248,8 @@ TEST_F(SpindaraGui, BatchJobsFromTheCommandLineAndTheSocketOpenAndDeleteTheirFil
   EXPECT_TRUE(std::filesystem::exists(job)) << "no ControlFileDelete";
   EXPECT_TRUE(std::filesystem::exists(second)) << "PartFileDelete Y is not yes";
   EXPECT_FALSE(std::filesystem::exists(socketJob));
-  EXPECT_TRUE(run.Messages().empty()) << "both parts opened without a message";
+  // Both parts opened without a message; the opened part counts as changed, so closing asks.
+  EXPECT_EQ(run.Messages(), std::vector<std::string>{"question\tSpindara 1.0\tSave changes to " + second + "?"});
 }
 
 }  // namespace
