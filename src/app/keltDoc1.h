@@ -4,6 +4,9 @@
 // and the command targets that work on them.
 
 #include "app/DocSettings.h"
+#include "machining/Machine.h"
+#include "model/CLayer.h"
+#include "model/MDataBase.h"
 #include "model/CInteractiveCommand.h"
 
 #include <functional>
@@ -45,9 +48,6 @@ struct PtrArray;
 struct Stock;
 struct ToolRef;
 struct Mop;
-#include "machining/Machine.h"
-#include "model/CLayer.h"
-#include "model/MDataBase.h"
 
 class CKeltDoc : public wxDocument {
 public:
