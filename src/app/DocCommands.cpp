@@ -417,8 +417,8 @@ public:
     doc_->Settings().modelUnits = unit;
     doc_->Context()->millimetre = unit == 1;
   }
-  // No stock, simulation or part file data is held apart from the operations yet.
-  void ResetPart() override {}
+  // The stock, its simulation and the part's name go; the tolerances follow the new units.
+  void ResetPart() override { doc_->ResetPart(0); }
   void ResetOperations() override {
     if (CMopMan *man = doc_->OperationManager()) man->ResetOperations();
   }

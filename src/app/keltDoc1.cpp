@@ -1,5 +1,7 @@
 #include "app/keltDoc1.h"
 
+#include "core/TRI.h"
+
 #include "app/AppServices.h"
 #include "app/AppStockDialogs.h"
 #include "app/DocCommands.h"
@@ -31,6 +33,7 @@
 #include "model/CSurfaceMan.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
+#include "machining/stock.h"
 
 #include <cstdio>
 #include <vector>
@@ -40,12 +43,6 @@
 #include <wx/config.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKeltDoc, wxDocument);
-
-namespace {
-
-bool yes(const std::string &value) { return value == "yes" || value == "Yes" || value == "YES"; }
-
-}  // namespace
 
 CKeltDoc::CKeltDoc() {
   NlibInterfaceInit();
@@ -106,12 +103,19 @@ CKeltDoc::CKeltDoc() {
   stockTarget_ = std::make_unique<DocStockCommands>(stockCommands_.get(), simulation_.get());
   commands_ = std::make_unique<DocCommands>(this);
   commands_->BindTo(this);
+  MachineSetDefaults(settings_.modelUnits, &machine_);
+  BindFileCommands();
 }
 
 void CKeltDoc::SetStockDialogs(StockDialogs *dialogs) { stockCommands_->SetDialogs(dialogs); }
 
 CKeltDoc::~CKeltDoc() {
   alive_.reset();
+  FreeStock();
+  // The model's objects belong to the document: the history's commands go first.
+  history_->ClearDone();
+  history_->ClearUndone();
+  db_->Clear(int(MODEL_ALL_OBJECTS) | int(MODEL_LIST_TRASH), true);
   WriteSettings(nullptr);
   // The stock snapshots written since start.
   const std::string &temp = AppTempFolder();
@@ -132,16 +136,8 @@ CKeltDoc::~CKeltDoc() {
 
 bool CKeltDoc::OnNewDocument() {
   if (!wxDocument::OnNewDocument()) return false;
-  savedChangeStamp_ = -1;
+  savedChangeStamp_ = TRINextStamp();
   return true;
-}
-
-bool CKeltDoc::OnOpenDocument(const wxString &path) {
-  // The loaders of the part file and the import formats plug in here; until then the file is
-  // reported as not loaded and the part stays empty.
-  partPath_ = path.utf8_string();
-  ShowErrorCode(-56);
-  return false;
 }
 
 void CKeltDoc::ReadSettings(SettingsProfile *profile) {
@@ -193,22 +189,4 @@ void CKeltDoc::OnSheetGenerate(MopRequest *request) {
 void CKeltDoc::OnSheetSave(MopRequest *request) {
   ++sheetRequests_;
   if (mopMan_ && request) mopMan_->OnSheetSave(request);
-}
-
-int CKeltDoc::RunBatchJob(const std::string &parameterFile) {
-  WriteLogLine(("Starting batch job " + parameterFile).c_str());
-  if (::access(parameterFile.c_str(), R_OK) != 0) {
-    WriteLogLine("Ending batch job: parameter file not found");
-    return -8;
-  }
-  JobParamsLoad(parameterFile.c_str());
-  std::string value;
-  for (const char *key : {"PartFileName", "RegionsFileName", "KnowledgeBaseName", "ToolLibraryName"}) {
-    if (JobParamsGetString("InputFiles", key, &value)) WriteLogLine((std::string(key) + " " + value).c_str());
-  }
-  const bool deleteControl = JobParamsGetString("InputFiles", "ControlFileDelete", &value) && yes(value);
-  JobParamsRelease();
-  if (deleteControl) std::remove(parameterFile.c_str());
-  WriteLogLine("Ending batch job");
-  return 0;
 }

@@ -4,11 +4,15 @@
 // and the command targets that work on them.
 
 #include "app/DocSettings.h"
+#include "machining/Machine.h"
+#include "model/CLayer.h"
+#include "model/MDataBase.h"
 #include "model/CInteractiveCommand.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/docview.h>
 
@@ -44,6 +48,13 @@ class DocStockBridge;
 class StockDialogs;
 class DocStockCommands;
 class DocCommands;
+struct DocFileChoice;
+struct GeomSet;
+struct CurveSet;
+struct PtrArray;
+struct Stock;
+struct ToolRef;
+struct Mop;
 
 class CKeltDoc : public wxDocument {
 public:
@@ -119,6 +130,91 @@ public:
   static std::unique_ptr<PartViewBody> NewViewSection();
   void ApplyViewSection(std::unique_ptr<PartViewBody> body);
 
+  // New, open by extension, save and the knowledge base (keltDocFiles.cpp). Loaders return 0 when
+  // the part came in, else the status they showed; nothing changes on a failure.
+  bool OnCloseDocument() override;
+  bool IsModified() const override;
+  bool OnSaveModified() override;
+  int OpenFileByExtension(const std::string &path, int addToRecent);
+  int OpenWithLoader(int loader, const std::string &path);
+  int OpenNativePart(const std::string &path);
+  int OpenSTL(const std::string &path);
+  int OpenRAW(const std::string &path);
+  int OpenVRML(const std::string &path);
+  int OpenIGES(const std::string &path, const char *kind);
+  int OpenSTEP(const std::string &path);
+  int Open3DM(const std::string &path);
+  int Open3DMMeshes(const std::string &path);
+  int OpenDXFDWG(const std::string &path);
+  // The finishing steps; the InUnits and part-file forms return 1 when they stopped on a unit
+  // mismatch. The sets' objects and the lists' objects are taken; the caller frees the rest.
+  void AddImportedGeometry(const std::string &path, GeomSet *geometry, CurveSet *curves, PtrArray *meshAttributes,
+                           PtrArray *curveAttributes, PtrArray *layers);
+  int AddImportedGeometryInUnits(int units, const std::string &path, GeomSet *geometry, CurveSet *curves,
+                                 PtrArray *meshAttributes, PtrArray *curveAttributes, PtrArray *layers);
+  int AddPartFileGeometry(int units, const std::string &path, ObjectList *curves, ObjectList *surfaces,
+                          LayerVector *layers);
+  void MergeImportedSets(int overwriteGeometry, int overwriteOperations, const std::string &path, GeomSet *geometry,
+                         CurveSet *curves, PtrArray *meshAttributes, PtrArray *curveAttributes, PtrArray *layers);
+  void MergeImportedObjects(int overwriteGeometry, int overwriteOperations, const std::string &path,
+                            ObjectList *surfaces, ObjectList *curves, LayerVector *layers);
+  void CreateLevelLayers(PtrArray *curveAttributes, PtrArray *surfaceAttributes, PtrArray *layers);
+  void CreateLevelLayersForList(PtrArray *curveAttributes, PtrArray *surfaceAttributes, PtrArray *layers);
+  static void CopyNames(char *first, char *second, const char *source, std::size_t size);
+  static void FreeImportLists(PtrArray *first, PtrArray *second, PtrArray *layers);
+  void ResetPart(int dropTools);
+  int SaveIfModified();
+  int GetLatestChangeStamp() const;
+  // 0, or the status shown (-17): the old file stays and the part keeps its path and stamp.
+  int SavePart(const std::string &path);
+  void OnNewPartFile();
+  void OnOpenPartFile();
+  void OnSavePartFile();
+  void OnSaveAs();
+  void OnSaveKnowledgeBase();
+  void OnLoadKnowledgeBase();
+  int SaveKnowledgeBaseFile(const std::string &path);
+  int LoadKnowledgeBaseFile(const std::string &path);
+  void OnLoadBrixJob();
+  int LoadBrixJob(const std::string &path);
+  void OnSetPostFolder();
+  // Units 0 inch, 1 millimetre: the model's unit system changes and the part is reset.
+  void SetModelUnits(int units);
+  void FreeStock();
+
+  const std::string &PartPath() const { return partPath_; }
+  const std::string &PartName() const { return partName_; }
+  int SavedChangeStamp() const { return savedChangeStamp_; }
+  int OverwriteGeometry() const { return overwriteGeometry_; }
+  int OverwriteOperations() const { return overwriteOperations_; }
+  void SetOverwriteFlags(int geometry, int operations) {
+    overwriteGeometry_ = geometry;
+    overwriteOperations_ = operations;
+  }
+  // The stock (the stock commands own it).
+  Stock *PartStock() const;
+  MachineDef &Machine() { return machine_; }
+  // What the user is asked: a message box (answers with the wx id), a file dialog (false on
+  // Cancel), the folder chooser (false on Cancel). Tests put fakes here.
+  std::function<int(const std::string &text, long style)> messageBox;
+  std::function<bool(DocFileChoice *choice)> chooseFile;
+  std::function<bool(const std::string &start, std::string *folder)> chooseFolder;
+  // The Brix job's runner (the importer's, unless a test replaces it).
+  std::function<int(const char *path, GeomSet **part, TraceList *regions, Stock **stock, ToolRef **tool, Mop **mop)>
+      brixRunner;
+  // Paths added to the recent-file list (also kept without a document manager).
+  const std::vector<std::string> &RecentFiles() const { return recentFiles_; }
+
+private:
+  void AddToRecent(const std::string &path);
+  int Open3DMFile(const std::string &path, bool meshes);
+  void TakePartName(const std::string &path);
+  void AskUnitsBySize();
+  int Ask(int stringId, long style, const std::string &argument = std::string());
+  bool ChooseSaveFile(const char *extension, const std::string &name, const char *filter, const std::string &folder,
+                      std::string *path);
+  void BindFileCommands();
+
 private:
   DocSettings settings_;
   DocFeeds defaultFeeds_[2];
@@ -162,6 +258,11 @@ private:
   int feedsTableUnits_ = -1;
   int nextToolNumber_ = 1;
   int sheetRequests_ = 0;
+  std::string partName_;
+  MachineDef machine_{};
+  std::vector<std::string> recentFiles_;
+  bool recentAllowed_ = true;
+  int lastSaveAnswer_ = 0;      // the last answer to "Save changes to %1?"   // the finishing steps add to the recent list
 
   wxDECLARE_DYNAMIC_CLASS(CKeltDoc);
 };

@@ -176,6 +176,8 @@ ObjectList MDataBase::MakeSurfaces(Ring *meshes) {
 }
 
 ObjectList MDataBase::AddTracesWithAttributes(TraceList traces, const PtrArray *attributes) {
+  std::unordered_map<std::string, CLayer *> layers;
+  m_importLayers = &layers;
   ObjectList made;
   int i = 0;
   forEachTraceNode(traces, [&](TraceListNode *node) {
@@ -186,10 +188,13 @@ ObjectList MDataBase::AddTracesWithAttributes(TraceList traces, const PtrArray *
     NameCurve(curve);
     made.push_back(curve);
   });
+  m_importLayers = nullptr;
   return made;
 }
 
 ObjectList MDataBase::AddMeshesWithAttributes(Ring *meshes, const PtrArray *attributes) {
+  std::unordered_map<std::string, CLayer *> layers;
+  m_importLayers = &layers;
   ObjectList made;
   int i = 0;
   forEachMeshRecord(meshes, [&](Mesh **record) {
@@ -198,8 +203,10 @@ ObjectList MDataBase::AddMeshesWithAttributes(Ring *meshes, const PtrArray *attr
     *record = nullptr;
     ApplyImportedAttributes(surface, attributeAt(attributes, i++));
     NameSurface(surface);
-    made.insert(made.begin(), surface);
+    made.push_back(surface);
   });
+  m_importLayers = nullptr;
+  std::reverse(made.begin(), made.end());
   return made;
 }
 
@@ -210,7 +217,13 @@ void MDataBase::ApplyImportedAttributes(MGraphic *object, const ImportedObjectAt
     if (attributes != nullptr) {
       char name[sizeof attributes->layerName + 1] = {};
       std::copy(std::begin(attributes->layerName), std::end(attributes->layerName), name);
-      m_pLayers->FindByName(name, &layer);
+      if (m_importLayers != nullptr) {
+        const auto [at, added] = m_importLayers->try_emplace(name, nullptr);
+        if (added) m_pLayers->FindByName(name, &at->second);
+        layer = at->second;
+      } else {
+        m_pLayers->FindByName(name, &layer);
+      }
     }
     if (layer == nullptr) layer = m_pLayers->GetActive();
     if (layer == nullptr) layer = m_pLayers->GetAt(0);

@@ -372,6 +372,9 @@ private:
   // Empties a trash list whose objects stay, inert, in the model list (list state 4).
   static void EmptyTrash(CModelObjectList &trash, int *inert);
 
+  // The layers of the layer names met during one import's additions (the layer list does not
+  // change meanwhile), so each name is looked up once; null outside an addition.
+  std::unordered_map<std::string, CLayer *> *m_importLayers = nullptr;
   // Trashed objects left in the model lists after their trash list was emptied.
   int m_inertCurves = 0;
   int m_inertSurfaces = 0;

@@ -238,17 +238,32 @@ void MDataBase::ComputeIntersections() {
     curve->GetBox(&box);
     entries.push_back({curve, index, box});
   }
+  // The sweep runs along X or Y, whichever the boxes cover more thinly (curves stacked along Y,
+  // all as long as the drawing is wide, would make every X interval meet every other).
+  const auto crowding = [&](double BBox::*lo, double BBox::*hi) {
+    double low = 0, high = 0, covered = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const BBox &b = entries[i].box;
+      low = i == 0 ? b.*lo : std::min(low, b.*lo);
+      high = i == 0 ? b.*hi : std::max(high, b.*hi);
+      covered += b.*hi - b.*lo;
+    }
+    return high > low ? covered / (high - low) : double(entries.size());
+  };
+  const bool alongY = crowding(&BBox::minY, &BBox::maxY) < crowding(&BBox::minX, &BBox::maxX);
+  double BBox::*const lo = alongY ? &BBox::minY : &BBox::minX;
+  double BBox::*const hi = alongY ? &BBox::maxY : &BBox::maxX;
   std::vector<size_t> byX(entries.size());
   for (size_t i = 0; i < byX.size(); ++i) byX[i] = i;
   std::sort(byX.begin(), byX.end(), [&](size_t l, size_t r) {
-    return entries[l].box.minX < entries[r].box.minX || (entries[l].box.minX == entries[r].box.minX && l < r);
+    return entries[l].box.*lo < entries[r].box.*lo || (entries[l].box.*lo == entries[r].box.*lo && l < r);
   });
   std::vector<std::pair<size_t, size_t>> candidates;
   for (size_t i = 0; i < byX.size(); ++i) {
     const Entry &p = entries[byX[i]];
     for (size_t j = i + 1; j < byX.size(); ++j) {
       const Entry &r = entries[byX[j]];
-      if (r.box.minX > p.box.maxX) break;
+      if (r.box.*lo > p.box.*hi) break;
       int overlap = 0;
       bsBoxesOverlap(&p.box, &r.box, &overlap);
       if (overlap != 0) candidates.emplace_back(std::min(byX[i], byX[j]), std::max(byX[i], byX[j]));

@@ -3,6 +3,9 @@
 #include "app/Automation.h"
 #include "app/AutomationChannel.h"
 #include "app/DocSettings.h"
+#include "app/keltDoc1.h"
+#include "model/MDataBase.h"
+#include "support/trace_build.h"
 
 #include "support/tmpdir.h"
 
@@ -215,6 +218,38 @@ TEST_F(SpindaraGui, ASecondProcessHandsItABatchJob) {
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(run.Messages(),
             std::vector<std::string>{"info\tSpindara 1.0\tUnkown Message:  Quorvane is unable to process this message!"});
+}
+
+// A part file of one line, written by a document of this process.
+void writePart(const std::string &path) {
+  CKeltDoc doc;
+  doc.DataBase()->AddCurve(new MCurve(testsupport::traceOf({{0, 0, 0}, {1, 0, 0}}), doc.DataBase()));
+  ASSERT_EQ(doc.SavePart(path), 0);
+}
+
+TEST_F(SpindaraGui, BatchJobsFromTheCommandLineAndTheSocketOpenAndDeleteTheirFiles) {
+  ProgramRun run;
+  const std::string first = run.dir.at("first.sdp"), second = run.dir.at("second.sdp");
+  writePart(first);
+  writePart(second);
+  const std::string job = run.dir.at("job.txt"), socketJob = run.dir.at("socket job.txt");
+  std::ofstream(job) << "[InputFiles]\nPartFileName := " << first << "\nPartFileDelete := yes\n";
+  std::ofstream(socketJob) << "[InputFiles]\r\nPartFileName := " << second
+                           << "\r\nPartFileDelete := Y\r\nControlFileDelete := YES\r\n";
+  run.Start({"-i", job});
+  ASSERT_TRUE(run.WaitReady());
+  int status = 99;
+  const std::vector<char> message = automationMessage("-i   " + socketJob);
+  ASSERT_EQ(AutomationSend(run.Socket(), message.data(), message.size(), &status, 30000), 1);
+  EXPECT_EQ(status, 0);
+  run.Terminate();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(first)) << "PartFileDelete yes";
+  EXPECT_TRUE(std::filesystem::exists(job)) << "no ControlFileDelete";
+  EXPECT_TRUE(std::filesystem::exists(second)) << "PartFileDelete Y is not yes";
+  EXPECT_FALSE(std::filesystem::exists(socketJob));
+  // Both parts opened without a message; the opened part counts as changed, so closing asks.
+  EXPECT_EQ(run.Messages(), std::vector<std::string>{"question\tSpindara 1.0\tSave changes to " + second + "?"});
 }
 
 }  // namespace

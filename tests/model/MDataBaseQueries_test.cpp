@@ -141,6 +141,25 @@ TEST(ModelQueries, IntersectionsMatchAllPairsAndFollowTheCurves) {
   EXPECT_EQ(keptCrossings(doc.db), allCrossings(doc.db));
 }
 
+// Curves stacked along one axis, each as long as the drawing is wide, with a few crossing them:
+// the sweep runs along the thinly covered axis and still finds every pair, in both layouts.
+TEST(ModelQueries, IntersectionsOfStackedCurvesMatchAllPairs) {
+  for (const bool stackedAlongY : {true, false}) {
+    SCOPED_TRACE(stackedAlongY ? "horizontal lines" : "vertical lines");
+    ViewDocument doc;
+    const auto line = [&](double a0, double b0, double a1, double b1) {
+      return stackedAlongY ? doc.addLine(a0, b0, a1, b1) : doc.addLine(b0, a0, b1, a1);
+    };
+    for (int i = 0; i < 40; ++i) line(0, i * 0.5, 20, i * 0.5);
+    line(3, -1, 4, 25);
+    line(15, 25, 12, -1);
+    line(8, 2.25, 9, 2.25);   // between two stacked lines: crosses none
+    doc.db.ComputeIntersections();
+    EXPECT_EQ(doc.db.GetIntersectionCount(), 80);
+    EXPECT_EQ(keptCrossings(doc.db), allCrossings(doc.db));
+  }
+}
+
 TEST(ModelQueries, SnapPickOrderAndIntersections) {
   ViewDocument doc;
   MCurve *a = doc.addLine(0, -5, 0, 5);
