@@ -333,6 +333,7 @@ int DocCommands::PostProcess() {
   job.programFolder = AppProgramFolder();
   job.listing = listing_;
   job.metric = doc_->Settings().modelUnits == 1 ? 1 : 0;
+  job.machine = &doc_->Machine();
   bsInitBox(&job.box);
   // No stock model yet: the model's extents when it has objects.
   if (MDataBase *db = doc_->DataBase(); db && db->GetObjectCount() > 0) db->GetExtents(&job.box);

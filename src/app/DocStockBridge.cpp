@@ -48,6 +48,7 @@ void DocStockBridge::SelectCurvesOfTraces(TraceList traces, bool hint) {
 CCsysList *DocStockBridge::CoordinateSystems() { return doc_->CoordinateSystems(); }
 std::string DocStockBridge::PartPath() { return doc_->GetFilename().utf8_string(); }
 CMopMan *DocStockBridge::OperationManager() { return doc_->OperationManager(); }
+const MachineDef *DocStockBridge::Machine() { return &doc_->Machine(); }
 
 // The kit's solids once the application started the kit, else the height grid.
 int DocStockBridge::SimulationModelKind() { return MWInterfaceKitStarted() ? CUTSIM_SOLID : CUTSIM_GRID; }

@@ -20,6 +20,7 @@ public:
   void SelectCurvesOfTraces(TraceList traces, bool hint) override;
   CCsysList *CoordinateSystems() override;
   std::string PartPath() override;
+  const MachineDef *Machine() override;
   CMopMan *OperationManager() override;
   int SimulationModelKind() override;
   std::string TempFolder() override;

@@ -317,6 +317,8 @@ bool CKeltView::OnCreate(wxDocument *doc, long flags) {
   if (!frame) return false;
   CreateCanvas(frame);
   SetFrame(frame);
+  // The machine the rotary hints and the machine axes follow is the document's.
+  if (auto *kelt = dynamic_cast<CKeltDoc *>(doc)) scene_.machine = &kelt->Machine();
   if (auto *main = dynamic_cast<CMainFrame *>(frame)) {
     main->SetViewWindow(canvas_);   // between the frame's docked bars
     // A new active interactor ends the running view mode.
