@@ -1,0 +1,46 @@
+#pragma once
+// The turning tool library's decisions over the document's tool list, without its window: the
+// shown kind and its list, the shown pane's values (built-in defaults per unit system until a
+// tool is shown), the current tool, Save as New, Delete and the enabled buttons.
+
+#include <string>
+#include <vector>
+
+#include "dialogs/ToolListHelpers.h"
+#include "machining/ttool.h"
+
+class TurnToolLibraryModel {
+public:
+  // `unitSystem` 0 inch, 1 millimetre; `nameCounter` is appended to new tool names.
+  TurnToolLibraryModel(CToolMan *tools, ToolListHost *host, int unitSystem, int nameCounter = 1);
+
+  // The pane of a kind with its defaults: base name + counter, the dimensions of the unit system.
+  static TurnTool PaneDefaults(int kind, int unitSystem, int nameCounter);
+
+  // Shows the kind's pane and list and the tool at item 0.
+  void SwitchKind(int kind);
+  // Shows the n-th tool of the shown kind; none keeps the pane's values and resets the dialog's.
+  void ShowSelectedTool(int n);
+  // Creates a tool from the pane and the dialog's values: 1, or 0 after a failed check (messages
+  // through the host), a duplicate name within the kind (62134) or a failed creation (62133).
+  int SaveAsNew();
+  // Deletes the selected tool: 1 when deleted.
+  int Delete();
+
+  int shownKind = TURN_INSERT_DIAMOND;
+  TurnTool pane{};                    // the shown pane's values
+  std::vector<std::string> items;     // the list
+  int selected = -1;
+  ToolRef *current = nullptr;         // becomes the active tool when the dialog closes
+  int toolNumber = 1, offsetRegister = 0, cutcomRegister = 0, coolant = 0, materialIndex = 0;
+  std::string comments;
+  std::vector<std::string> materialNames;
+  bool saveAsNewEnabled = true, editButtonsEnabled = false;
+
+private:
+  void ApplyButtonRule();
+  CToolMan *tools_;
+  ToolListHost *host_;
+  int unitSystem_;
+  int nameCounter_;
+};
