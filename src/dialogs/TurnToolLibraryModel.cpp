@@ -81,10 +81,63 @@ void TurnToolLibraryModel::ShowSelectedTool(int n) {
   current = tool;
 }
 
-int TurnToolLibraryModel::SaveAsNew() {
+TurnTool TurnToolLibraryModel::Record() const {
   TurnTool record = pane;
+  record.outline = nullptr;
+  record.linearOutline = nullptr;
   record.insertKind = shownKind;
   if (shownKind == TURN_INSERT_TRIANGULAR) record.tipAngle = 60;
+  return record;
+}
+
+void TurnToolLibraryModel::SetDialogValues(TurnTool *made) const {
+  made->materialIndex = materialIndex;
+  ToolCopyField(made->materialName, sizeof made->materialName,
+                materialIndex >= 0 && materialIndex < int(materialNames.size()) ? materialNames[materialIndex] : "");
+  made->toolNumber = toolNumber;
+  made->offsetRegister = offsetRegister;
+  made->cutcomRegister = cutcomRegister;
+  made->coolant = coolant;
+  ToolCopyField(made->comments, sizeof made->comments, comments);
+}
+
+int TurnToolLibraryModel::SaveEdits() {
+  const TurnTool record = Record();
+  std::vector<int> messages;
+  const bool valid = TurnToolValidate(record, &messages);
+  for (int id : messages) host_->Message(id);
+  if (!valid || selected < 0) return 0;
+  ToolRef *tool = nullptr;
+  ToolListGetNth(tools_->m_tools, shownKind, selected, &tool);
+  if (!tool || tool->kind != TOOL_KIND_TURN) {
+    host_->Message(61496);   // "Algorithmic failure - cannot proceed!"
+    return 0;
+  }
+  auto *edited = static_cast<TurnTool *>(tool->tool);
+  if (ttoolUpdate(record.name, record.tipRadius, record.inscribedCircle, record.thickness, record.tipLength,
+                  record.tipWidth, record.length, record.width, record.noseLength, record.chamferAngle,
+                  record.tipAngle, record.reliefAngle, record.leadAngle, record.orientation, record.programPoint,
+                  shownKind, &edited) != 0) {
+    host_->Message(TURN_MSG_INVALID_TOOL);
+    return 0;
+  }
+  SetDialogValues(edited);
+  if (selected < int(items.size())) items[selected] = edited->name;
+  saveAsNewEnabled = false;
+  if (sendHint) {
+    sendHint(50);
+    sendHint(58);
+  }
+  return 1;
+}
+
+std::string TurnToolLibraryModel::StatusText() const {
+  if (!current || current->kind != TOOL_KIND_TURN || !current->tool) return std::string();
+  return TurnToolStatusText(*static_cast<const TurnTool *>(current->tool));
+}
+
+int TurnToolLibraryModel::SaveAsNew() {
+  const TurnTool record = Record();
   std::vector<int> messages;
   const bool valid = TurnToolValidate(record, &messages);
   for (int id : messages) host_->Message(id);
@@ -104,14 +157,7 @@ int TurnToolLibraryModel::SaveAsNew() {
     host_->Message(TURN_MSG_INVALID_TOOL);
     return 0;
   }
-  made->materialIndex = materialIndex;
-  ToolCopyField(made->materialName, sizeof made->materialName,
-                materialIndex >= 0 && materialIndex < int(materialNames.size()) ? materialNames[materialIndex] : "");
-  made->toolNumber = toolNumber;
-  made->offsetRegister = offsetRegister;
-  made->cutcomRegister = cutcomRegister;
-  made->coolant = coolant;
-  ToolCopyField(made->comments, sizeof made->comments, comments);
+  SetDialogValues(made);
   ToolRef *ref = nullptr;
   if (ToolCreate(TOOL_KIND_TURN, made, 0, nullptr, nullptr, nullptr, &ref) != 0 || !ref) {
     ttoolFree(&made);

@@ -3,6 +3,7 @@
 // shown kind and its list, the shown pane's values (built-in defaults per unit system until a
 // tool is shown), the current tool, Save as New, Delete and the enabled buttons.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,17 @@ public:
   // Creates a tool from the pane and the dialog's values: 1, or 0 after a failed check (messages
   // through the host), a duplicate name within the kind (62134) or a failed creation (62133).
   int SaveAsNew();
+  // Refills the selected tool in place from the pane and the dialog's values (no name check): 1,
+  // or 0 after a failed check, no selection, no such tool (61496) or a failed build (62133).
+  // Sends hints 50 and 58.
+  int SaveEdits();
   // Deletes the selected tool: 1 when deleted.
   int Delete();
+  // The tool pane's text of the current tool; empty when there is none (the pane keeps its text).
+  std::string StatusText() const;
+
+  // Update hints to the document's views.
+  std::function<void(int)> sendHint;
 
   int shownKind = TURN_INSERT_DIAMOND;
   TurnTool pane{};                    // the shown pane's values
@@ -39,6 +49,8 @@ public:
 
 private:
   void ApplyButtonRule();
+  TurnTool Record() const;
+  void SetDialogValues(TurnTool *tool) const;
   CToolMan *tools_;
   ToolListHost *host_;
   int unitSystem_;

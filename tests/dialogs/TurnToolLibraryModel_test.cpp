@@ -105,3 +105,46 @@ TEST(TurnToolLibraryModel, DeleteRefusedWhenUsedAndSelectsTheItemBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TurnToolLibraryModel, SaveEditsRestampsInPlaceAndSendsHints) {
+  CToolMan tools;
+  Host host;
+  TurnToolLibraryModel lib(&tools, &host, 0);
+  std::vector<int> hints;
+  lib.sendHint = [&hints](int hint) { hints.push_back(hint); };
+  for (const char *name : {"A", "B"}) {
+    ToolCopyField(lib.pane.name, sizeof lib.pane.name, name);
+    ASSERT_EQ(lib.SaveAsNew(), 1);
+  }
+  ToolRef *a = tools.m_tools[0].get();
+  const int stamp = static_cast<const TurnTool *>(a->tool)->stamp;
+  host.used.push_back(a);   // editing a used tool is allowed
+  lib.selected = 0;
+  lib.ShowSelectedTool(0);
+  EXPECT_EQ(lib.StatusText(), "A(0.200,55.000)");
+  ToolCopyField(lib.pane.name, sizeof lib.pane.name, "B");   // no name check on Save Edits
+  lib.pane.tipRadius = 0.1;
+  lib.toolNumber = 12;
+  lib.comments = "edited";
+  EXPECT_EQ(lib.SaveEdits(), 1);
+  EXPECT_EQ(tools.m_tools[0].get(), a);
+  const auto *t = static_cast<const TurnTool *>(a->tool);
+  EXPECT_NE(t->stamp, stamp);
+  EXPECT_STREQ(t->name, "B");
+  EXPECT_EQ(t->tipRadius, 0.1);
+  EXPECT_EQ(t->toolNumber, 12);
+  EXPECT_STREQ(t->comments, "edited");
+  EXPECT_EQ(lib.items, (std::vector<std::string>{"B", "B"}));
+  EXPECT_EQ(hints, (std::vector<int>{50, 58}));
+  EXPECT_FALSE(lib.saveAsNewEnabled);
+
+  // A failed check changes nothing.
+  lib.pane.tipRadius = 5;
+  EXPECT_EQ(lib.SaveEdits(), 0);
+  EXPECT_EQ(t->tipRadius, 0.1);
+  EXPECT_EQ(hints.size(), 2u);
+}
+
+}  // namespace
