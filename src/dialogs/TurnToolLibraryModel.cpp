@@ -47,6 +47,20 @@ void TurnToolLibraryModel::ApplyButtonRule() {
   editButtonsEnabled = !items.empty();
 }
 
+void TurnToolLibraryModel::Open(ToolRef *currentTool, bool onCurrentTool) {
+  int kind = TURN_INSERT_DIAMOND;
+  if (onCurrentTool && currentTool && currentTool->kind == TOOL_KIND_TURN &&
+      TurnInsertKindFind(toolTypeOf(currentTool)))
+    kind = toolTypeOf(currentTool);
+  SwitchKind(kind);
+  int item = 0;
+  if (currentTool) ToolListIndexOf(tools_->m_tools, currentTool, &item);
+  if (item < 0 || item >= int(items.size())) item = 0;
+  selected = items.empty() ? -1 : item;
+  ShowSelectedTool(item);
+  ApplyButtonRule();
+}
+
 void TurnToolLibraryModel::SwitchKind(int kind) {
   shownKind = kind;
   pane = PaneDefaults(kind, unitSystem_, nameCounter_);
@@ -101,7 +115,8 @@ void TurnToolLibraryModel::SetDialogValues(TurnTool *made) const {
   ToolCopyField(made->comments, sizeof made->comments, comments);
 }
 
-int TurnToolLibraryModel::SaveEdits() {
+int TurnToolLibraryModel::SaveEdits(bool controlsRead) {
+  if (!controlsRead) return 0;
   const TurnTool record = Record();
   std::vector<int> messages;
   const bool valid = TurnToolValidate(record, &messages);
@@ -136,7 +151,8 @@ std::string TurnToolLibraryModel::StatusText() const {
   return TurnToolStatusText(*static_cast<const TurnTool *>(current->tool));
 }
 
-int TurnToolLibraryModel::SaveAsNew() {
+int TurnToolLibraryModel::SaveAsNew(bool controlsRead) {
+  if (!controlsRead) return 0;
   const TurnTool record = Record();
   std::vector<int> messages;
   const bool valid = TurnToolValidate(record, &messages);

@@ -18,17 +18,21 @@ public:
   // The pane of a kind with its defaults: base name + counter, the dimensions of the unit system.
   static TurnTool PaneDefaults(int kind, int unitSystem, int nameCounter);
 
+  // Opening: on the current tool's kind when `onCurrentTool` and the tool is an insert the library
+  // makes (else the Diamond pane), selecting the current tool's item (the first without one).
+  void Open(ToolRef *currentTool, bool onCurrentTool);
   // Shows the kind's pane and list and the tool at item 0.
   void SwitchKind(int kind);
   // Shows the n-th tool of the shown kind; none keeps the pane's values and resets the dialog's.
   void ShowSelectedTool(int n);
   // Creates a tool from the pane and the dialog's values: 1, or 0 after a failed check (messages
   // through the host), a duplicate name within the kind (62134) or a failed creation (62133).
-  int SaveAsNew();
+  // `controlsRead` false: a control held a value that is not a number; the step stops there.
+  int SaveAsNew(bool controlsRead = true);
   // Refills the selected tool in place from the pane and the dialog's values (no name check): 1,
   // or 0 after a failed check, no selection, no such tool (61496) or a failed build (62133).
   // Sends hints 50 and 58.
-  int SaveEdits();
+  int SaveEdits(bool controlsRead = true);
   // Deletes the selected tool: 1 when deleted.
   int Delete();
   // The tool pane's text of the current tool; empty when there is none (the pane keeps its text).

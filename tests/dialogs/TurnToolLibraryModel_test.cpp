@@ -148,3 +148,40 @@ TEST(TurnToolLibraryModel, SaveEditsRestampsInPlaceAndSendsHints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TurnToolLibraryModel, OpensOnTheCurrentToolAndStopsOnAFailedExchange) {
+  CToolMan tools;
+  Host host;
+  {
+    TurnToolLibraryModel make(&tools, &host, 0);
+    for (int kind : {TURN_INSERT_GROOVE_ROUND, TURN_INSERT_GROOVE_ROUND}) {
+      make.SwitchKind(kind);
+      ToolCopyField(make.pane.name, sizeof make.pane.name, make.items.empty() ? "G1" : "G2");
+      make.pane.tipRadius = 0.2;
+      ASSERT_EQ(make.SaveAsNew(), 1);
+    }
+  }
+  ToolRef *second = tools.m_tools[1].get();
+  TurnToolLibraryModel lib(&tools, &host, 0);
+  lib.Open(second, true);
+  EXPECT_EQ(lib.shownKind, TURN_INSERT_GROOVE_ROUND);
+  EXPECT_EQ(lib.selected, 1);
+  EXPECT_EQ(lib.current, second);
+  EXPECT_TRUE(lib.editButtonsEnabled);
+
+  lib.Open(second, false);
+  EXPECT_EQ(lib.shownKind, TURN_INSERT_DIAMOND);
+  EXPECT_EQ(lib.current, nullptr);
+  EXPECT_TRUE(lib.saveAsNewEnabled);
+
+  EXPECT_EQ(lib.SaveAsNew(false), 0);
+  EXPECT_EQ(tools.m_tools.size(), 2u);
+  lib.Open(second, true);
+  lib.pane.tipRadius = 0.3;
+  EXPECT_EQ(lib.SaveEdits(false), 0);
+  EXPECT_EQ(static_cast<const TurnTool *>(second->tool)->tipRadius, 0.2);
+}
+
+}  // namespace
