@@ -47,3 +47,4 @@ int fuzzToolLibrary(const uint8_t *data, size_t size);
 int fuzzViewSection(const uint8_t *data, size_t size);
 int fuzzKitEnvironment(const uint8_t *data, size_t size);
 int fuzzOperationsSection(const uint8_t *data, size_t size);
+int fuzzFeedsSpeedsTable(const uint8_t *data, size_t size);

@@ -31,5 +31,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"iges_file", fuzzIgesFile},     {"step_file", fuzzStepFile},
     {"operations_section", fuzzOperationsSection},
     {"view_section", fuzzViewSection},
+    {"feeds_speeds_table", fuzzFeedsSpeedsTable},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -14,11 +14,14 @@
 #include "app/ModelCommandTarget.h"
 #include "app/SheetService.h"
 #include "app/WxProfile.h"
+#include "app/GuiHost.h"
+#include "dialogs/FeedsSpeedsTable.h"
 #include "dialogs/HoleParamsSheet.h"
 #include "dialogs/TurnParamsSheet.h"
 #include "dialogs/SelectByGeomPage.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
+#include "machining/mop.h"
 #include "managers/mopman.h"
 #include "model/CCommandHistory.h"
 #include "model/CCommandRegistry.h"
@@ -43,6 +46,31 @@
 #include <wx/config.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKeltDoc, wxDocument);
+
+namespace {
+
+// The default feeds block of one unit system from the table: 2 flutes, a reference diameter of
+// twice the default tool length unit (0.25 in, 6 mm).
+DocFeeds feedsFromTable(const CFeedsSpeedsTable &table, int unitSystem) {
+  MopFeeds m;
+  table.FillMopFeeds(unitSystem, unitSystem == 1 ? 12.0 : 0.5, 2, &m);
+  DocFeeds f;
+  f.cutFeed = m.cutFeed;
+  f.plungeFeed = m.plungeFeed;
+  f.approachFeed = m.approachFeed;
+  f.engageFeed = m.engageFeed;
+  f.retractFeed = m.retractFeed;
+  f.transferFeed = m.transferFeed;
+  f.departureFeed = m.departFeed;
+  f.spindleSpeed = m.spindleSpeed;
+  f.maxSpindleSpeed = m.maxSpindleSpeed;
+  f.useRapid = m.rapidTransfer;
+  f.feedPerRevolution = m.feedPerRevolution;
+  f.spindleDirection = m.spindleDirection;
+  return f;
+}
+
+}  // namespace
 
 CKeltDoc::CKeltDoc() {
   NlibInterfaceInit();
@@ -155,14 +183,23 @@ void CKeltDoc::WriteSettings(SettingsProfile *profile) const {
 
 int CKeltDoc::LoadFeedsSpeedsTable(int unitSystem) {
   feedsTablePath_ = AppFeedsTablePath(AppProgramFolder(), unitSystem);
-  if (feedsTablePath_.empty()) {
-    feedsTableUnits_ = -1;
-    return 0;
-  }
-  feedsTableUnits_ = unitSystem == 1 ? 1 : 0;
-  // The table's reader fills both default feeds blocks; until it comes they start empty.
+  feedsTable_.reset();
+  feedsTableUnits_ = -1;
   defaultFeeds_[0] = DocFeeds{};
   defaultFeeds_[1] = DocFeeds{};
+  if (feedsTablePath_.empty()) return 0;
+  FILE *file = std::fopen(feedsTablePath_.c_str(), "rb");
+  if (!file) return 0;
+  auto table = std::make_unique<CFeedsSpeedsTable>(file);
+  std::fclose(file);
+  if (table->Status() != 0) {
+    AppMessageBox(AppString(62003), wxOK | wxICON_EXCLAMATION);   // "Cannot load Feeds/Speeds File!"
+    return 0;
+  }
+  feedsTable_ = std::move(table);
+  feedsTableUnits_ = unitSystem == 1 ? 1 : 0;
+  defaultFeeds_[0] = feedsFromTable(*feedsTable_, 0);
+  defaultFeeds_[1] = feedsFromTable(*feedsTable_, 1);
   return 1;
 }
 

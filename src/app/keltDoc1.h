@@ -24,6 +24,7 @@ class CCsysList;
 class CSelectionMan;
 class SelectionUi;
 class CToolMan;
+class CFeedsSpeedsTable;
 class CPlaneMan;
 class CCommandHistory;
 class CHistoryCmdTarget;
@@ -117,6 +118,9 @@ public:
   const std::string &StockUndoPath() const { return stockUndoPath_; }
   const std::string &FeedsTablePath() const { return feedsTablePath_; }
   int FeedsTableUnits() const { return feedsTableUnits_; }
+  // The feeds and speeds table read by the last load; null without a usable one.
+  const CFeedsSpeedsTable *FeedsTable() const { return feedsTable_.get(); }
+  const DocFeeds &DefaultFeeds(int unitSystem) const { return defaultFeeds_[unitSystem == 1 ? 1 : 0]; }
   int SheetRequests() const { return sheetRequests_; }
 
   // Update hints to the views (DocViewHints.cpp). Views other than `sender` get the hint; a
@@ -256,6 +260,7 @@ private:
   std::string stockUndoPath_;
   std::string feedsTablePath_;
   int feedsTableUnits_ = -1;
+  std::unique_ptr<CFeedsSpeedsTable> feedsTable_;
   int nextToolNumber_ = 1;
   int sheetRequests_ = 0;
   std::string partName_;
