@@ -136,6 +136,8 @@ void DocOperations::ResetSimulationStepper() {
 int DocOperations::RunSimulation() {
   DocSimulation *sim = doc_->Simulation();
   return sim ? sim->RunSimulation() : 0;
+}
+
 void DocOperations::SetClearanceMaxima(ClearancePlane *clearance) {
   // Without a stock the stock's maximum follows the part's.
   BBox extents;
