@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AppServices.h"
 #include "command_driver.h"
 
 namespace {
@@ -140,6 +141,19 @@ TEST(CommandPattern, EndingWithoutAResult) {
   EXPECT_EQ(doc.active(), nullptr);
   EXPECT_TRUE(doc.history.GetDone().empty());
   EXPECT_EQ(doc.db.GetCurveCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's string table gives each built command its name, blanks included.
+TEST(CommandNames, ProgramStringsNameTheCommands) {
+  EXPECT_EQ(commandNameOf(AppString(32997)), "Line");
+  EXPECT_EQ(commandNameOf(AppString(32998)), "3 Pt Arc");
+  EXPECT_EQ(commandNameOf(AppString(33091)), "Center Point ");
+  EXPECT_EQ(commandNameOf(AppString(33090)), "Mid Point ");
+  EXPECT_EQ(commandNameOf(AppString(33235)), "Points on Curve");
 }
 
 }  // namespace
