@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "command_driver.h"
+#include "core/array.h"
 
 namespace {
 
@@ -152,6 +153,81 @@ TEST(CircleCommands, CentreRadiusRemembersTheRadius) {
     }
   }
   CCircleCenterRadiusCmd::s_radius = 0.0;
+}
+
+}  // namespace
+
+namespace {
+
+// The rubber bands the commands build from the stacked points and the cursor.
+struct Chains {
+  ElemArray *first = nullptr;
+  ElemArray *second = nullptr;
+  PointChainNode node2{nullptr, nullptr};
+  PointChainNode node1{&node2, nullptr};
+  Chains() {
+    arrayCreateElem(int(sizeof(Point3)), 50, 50, &first);
+    arrayCreateElem(int(sizeof(Point3)), 50, 50, &second);
+    node1.points = first;
+    node2.points = second;
+  }
+  ~Chains() {
+    arrayFree(first);
+    arrayFree(second);
+  }
+  const Point3 *at(int i) const { return static_cast<const Point3 *>(first->data) + i; }
+};
+
+ElemArray *stack(std::vector<Point3> points) {
+  ElemArray *out = nullptr;
+  arrayCreateElem(int(sizeof(Point3)), 50, 50, &out);
+  for (const Point3 &p : points) arrayAppendElem(&p, out);
+  return out;
+}
+
+TEST(CommandFeedback, ChainsFollowTheCursor) {
+  CommandDriver doc;
+  {
+    CInteractiveCommand *line = doc.start(33142);
+    Chains chains;
+    ElemArray *points = stack({{0, 0, 0}, {3, 4, 0}});
+    line->BuildFeedback(1.0, points, &chains.node1);
+    ASSERT_EQ(chains.first->count, 2);
+    EXPECT_EQ(chains.at(1)->x, -3);
+    EXPECT_EQ(chains.at(1)->y, -4);
+    arrayFree(points);
+    line->Cancel();
+  }
+  {
+    CInteractiveCommand *circle = doc.start(33099);
+    Chains chains;
+    ElemArray *points = stack({{1, 1, 0}, {4, 5, 7}});
+    circle->BuildFeedback(1.0, points, &chains.node1);
+    ASSERT_GT(chains.first->count, 8);
+    for (int i = 0; i < chains.first->count; ++i) {
+      EXPECT_NEAR(std::hypot(chains.at(i)->x - 1, chains.at(i)->y - 1), 5, 0.05);
+      EXPECT_NEAR(chains.at(i)->z, 0, 1e-12);
+    }
+    EXPECT_EQ(chains.second->count, 2);
+    arrayFree(points);
+    circle->Cancel();
+  }
+  {
+    CInteractiveCommand *arc = doc.start(32998);
+    Chains chains;
+    ElemArray *two = stack({{0, 0, 0}, {10, 0, 0}});
+    arc->BuildFeedback(1.0, two, &chains.node1);
+    EXPECT_EQ(chains.first->count, 2);
+    ElemArray *three = stack({{0, 0, 0}, {10, 0, 0}, {5, 5, 0}});
+    arc->BuildFeedback(1.0, three, &chains.node1);
+    ASSERT_GT(chains.first->count, 3);
+    for (int i = 0; i < chains.first->count; ++i) {
+      EXPECT_NEAR(std::hypot(chains.at(i)->x - 5, chains.at(i)->y), 5, 0.05);
+    }
+    arrayFree(two);
+    arrayFree(three);
+    arc->Cancel();
+  }
 }
 
 }  // namespace
