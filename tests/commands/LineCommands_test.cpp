@@ -125,6 +125,24 @@ TEST(CommandPattern, UndoLastInputUndoRedoAndRecall) {
   EXPECT_EQ(doc.history.GetDone().size(), 2u);
 }
 
+// The rubber band follows the cursor from the first point; Esc ends the command with
+// "Command terminated" and leaves nothing of it on the view.
+TEST(CommandPattern, EscLeavesNoFeedback) {
+  CommandDriver doc;
+  CInteractiveCommand *command = doc.start(32997);
+  doc.move(1, 1);
+  EXPECT_TRUE(doc.view.shown.empty()) << "no band before the first point";
+  doc.click(0, 0);
+  doc.move(3, 4);
+  EXPECT_FALSE(doc.view.shown.empty());
+  command->Destroy();
+  EXPECT_TRUE(doc.view.shown.empty());
+  EXPECT_EQ(doc.bar.since(doc.bar.history.size() - 2),
+            (std::vector<std::string>{"Line :: Command terminated", "Select geometry"}));
+  EXPECT_EQ(doc.active(), nullptr);
+  EXPECT_EQ(doc.db.GetCurveCount(), 0);
+}
+
 // Esc and the right button end without a record; starting another command ends the running one.
 TEST(CommandPattern, EndingWithoutAResult) {
   CommandDriver doc;
