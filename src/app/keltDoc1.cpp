@@ -25,6 +25,7 @@
 #include "managers/mopman.h"
 #include "model/CCommandHistory.h"
 #include "model/CCommandRegistry.h"
+#include "commands/GeometryCommand.h"
 #include "model/CCsys.h"
 #include "model/CEditCmdTarget.h"
 #include "model/CHistoryCmdTarget.h"
@@ -109,6 +110,7 @@ CKeltDoc::CKeltDoc() {
   // No transform pages yet: the transforms run in command-bar steps.
   editTarget_ = std::make_unique<CEditCmdTarget>(&context_, nullptr);
   registry_ = std::make_unique<CCommandRegistry>();
+  commandsRegister(registry_.get());
   context_.commands = registry_.get();
   targetDocument_ = std::make_unique<CDocTargetDocument>(this);
   regionTarget_ = std::make_unique<CRegionMan>(&context_, targetDocument_.get());

@@ -498,6 +498,10 @@ void CInteractiveCommand::FinishWithOperations(bool replace) {
     if (replace) {
       checker->ReplaceCurves(m_changed, m_changed);
       checker->ReplaceCurves(m_deletedCurves, m_addedCurves);
+      // A deleted curve without a new partner must not stay in the operations.
+      if (m_deletedCurves.size() > m_addedCurves.size()) {
+        checker->RemoveCurves(ObjectList(m_deletedCurves.begin() + long(m_addedCurves.size()), m_deletedCurves.end()));
+      }
     } else {
       checker->RemoveCurves(m_deletedCurves);
     }

@@ -140,6 +140,19 @@ int traceCreateCircle3Points(const Point3 *p, const Point3 *q, const Point3 *r, 
   return buildTrace(points, 4, out);
 }
 
+int traceCreateCircleThrough3Points(const Point3 *p, const Point3 *q, const Point3 *r, Trace **out) {
+  if (!p || !q || !r || !out) return STATUS_ERR(ST_BAD_ARGS);
+  // The arc construction may change the points it is given: hand it copies.
+  Point3 a = *p, b = *q, c = *r;
+  Arc arc{};
+  PlaneFrame frame{};
+  const int status = cvArcFrom3Points(&a, &b, &c, &arc, &frame);
+  // Coincident points are as degenerate as collinear ones: neither gives a circle.
+  if (status == ST_COLLINEAR || status == ST_DEGENERATE) return STATUS_ERR(ST_COLLINEAR);
+  if (status != ST_OK) return status;
+  return traceCreateCircle3Points(p, q, r, out);
+}
+
 int traceCreateArcCenterStartEnd(const Point3 *centre, const Point3 *start, const Point3 *end, Trace **out) {
   if (!centre || !start || !end || !out) return STATUS_ERR(ST_BAD_ARGS);
   // The arc construction flattens the points it is given: hand it copies.

@@ -13,6 +13,9 @@ extern Point3 g_traceSortPoint;
 // Constructors; the new trace is stored through `out` only on success.
 int traceCreateArc3Points(const Point3 *start, const Point3 *middle, const Point3 *end, Trace **out);
 int traceCreateCircle3Points(const Point3 *p, const Point3 *q, const Point3 *r, Trace **out);
+// The closed circle p, q (arc), r (arc), p through three points; -12 when they are collinear or
+// two of them coincide (no circle passes through them).
+int traceCreateCircleThrough3Points(const Point3 *p, const Point3 *q, const Point3 *r, Trace **out);
 int traceCreateArcCenterStartEnd(const Point3 *centre, const Point3 *start, const Point3 *end,
                                  Trace **out);
 // Positive sweeps (degrees) turn counter-clockwise seen from +Z.

@@ -451,4 +451,23 @@ TEST(CommandCommit, OperationsFollowReplacedOrRemovedCurves) {
   }
 }
 
+// Replacing two deleted curves with one added: the first is replaced, the second, without a
+// partner, leaves the operation.
+TEST(CommandCommit, ADeletedCurveWithoutPartnerLeavesTheOperations) {
+  WalkDocument doc;
+  MCurve *first = doc.addLine(0, 0, 5, 0);
+  MCurve *second = doc.addLine(0, 2, 5, 2);
+  doc.host.operations = {{first->GetTrace(), second->GetTrace()}};
+  WalkCommand *command = doc.start();
+  auto *replacement = new MCurve(lineTrace(0, 1, 5, 1), &doc.db);
+  command->m_deletedCurves = {first, second};
+  command->m_addedCurves = {replacement};
+  command->FinishWithOperations(true);
+  const auto &regions = doc.host.operations[0];
+  EXPECT_EQ(std::count(regions.begin(), regions.end(), first->GetTrace()), 0);
+  EXPECT_EQ(std::count(regions.begin(), regions.end(), second->GetTrace()), 0);
+  EXPECT_EQ(std::count(regions.begin(), regions.end(), replacement->GetTrace()), 1);
+  expectInvariant(doc.db);
+}
+
 }  // namespace

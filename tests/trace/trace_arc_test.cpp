@@ -70,6 +70,35 @@ TEST(TraceArcConstruction, ThreePointArcAndCircle) {
   ringFree(&circle);
 }
 
+// The circle through three points in a tilted plane keeps the points as given; collinear or
+// coincident points give no circle and leave the output alone.
+TEST(TraceArcConstruction, CircleThroughThreePoints) {
+  const Point3 p{1, 0, 0}, q{0, 1, 1}, r{-1, 0, 0};
+  Trace *circle = nullptr;
+  ASSERT_EQ(traceCreateCircleThrough3Points(&p, &q, &r, &circle), ST_OK);
+  ASSERT_EQ(ringCount(circle), 4);
+  expectPoint(at(circle, 0), 1, 0, 0, 0);
+  expectPoint(at(circle, 1), 0, 1, 1, A);
+  expectPoint(at(circle, 2), -1, 0, 0, A);
+  expectPoint(at(circle, 3), 1, 0, 0, 0);
+  EXPECT_EQ(traceCountSegments(circle), 1);
+  ringFree(&circle);
+
+  struct Case {
+    Point3 a, b, c;
+  } const refused[] = {
+      {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}},
+      {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}},
+      {{3, 4, 5}, {3, 4, 5}, {3, 4, 5}},
+      {{0, 0, 0}, {2, 0, 0}, {1, 0, 0}},
+  };
+  for (const Case &c : refused) {
+    Trace *out = nullptr;
+    EXPECT_EQ(traceCreateCircleThrough3Points(&c.a, &c.b, &c.c, &out), ST_COLLINEAR);
+    EXPECT_EQ(out, nullptr);
+  }
+}
+
 TEST(TraceArcConstruction, CenterStartEndTakesTheShorterArc) {
   const Point3 c{1, 1, 0}, s{3, 1, 0}, e{1, 3, 0};
   Trace *arc = nullptr;
