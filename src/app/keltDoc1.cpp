@@ -4,6 +4,7 @@
 #include "app/AppStockDialogs.h"
 #include "app/DocCommands.h"
 #include "app/DocTargets.h"
+#include "app/DocTurning.h"
 #include "app/DocOperations.h"
 #include "app/DocSimulation.h"
 #include "app/DocStock.h"
@@ -16,7 +17,9 @@
 #include "dialogs/SelectByGeomPage.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
+#include "managers/drillman.h"
 #include "managers/mopman.h"
+#include "managers/turnman.h"
 #include "model/CCommandHistory.h"
 #include "model/CCommandRegistry.h"
 #include "model/CCsys.h"
@@ -90,9 +93,12 @@ CKeltDoc::CKeltDoc() {
   mopDocument_ = std::make_unique<DocOperations>(this);
   mopSheets_ = std::make_unique<AppMopSheets>();
   RegisterHoleSheets(mopSheets_.get());
-  mopDrivers_ = std::make_unique<MopDrivers>();
+  auto generators = std::make_unique<ManagerGenerators>();
+  ManagerGenerators *managerGenerators = generators.get();
+  mopDrivers_ = std::move(generators);
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());
+  turning_ = std::make_unique<DocTurning>(this, mopDocument_.get(), mopSheets_.get(), mopMan_.get(), managerGenerators);
   stockHost_ = std::make_unique<DocStockBridge>(this);
   appStockDialogs_ = std::make_unique<AppStockDialogs>();
   stockCommands_ = std::make_unique<DocStock>(stockHost_.get(), appStockDialogs_.get());
@@ -176,7 +182,10 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   add(new ModelCommandTarget<CSurfaceMan>(surfaceTarget_.get(), token));
   add(new ModelCommandTarget<DocStockCommands>(stockTarget_.get(), token));
   add(new ModelCommandTarget<CMopMan>(mopMan_.get(), token));
-  return 10;
+  add(new ModelCommandTarget<CTurnMan>(turning_->Turning(), token));
+  add(new ModelCommandTarget<CDrillMan>(turning_->Drilling(), token));
+  add(new ModelCommandTarget<CTurnDrillMan>(turning_->TurnDrilling(), token));
+  return 13;
 }
 
 void CKeltDoc::OnSheetGenerate(MopRequest *request) {
