@@ -28,8 +28,8 @@ public:
   int CreateStockAroundBox(const Point3 &base, const Point3 &start, const Point3 &axis, double length,
                            double radius) override;
   int CreateStockModel() override;
-  // Simulates the list from its head up to and including `op` with the snapshots kept, then
-  // puts back the display mode, the selection and the active tool.
+  // Simulate Until with `op` active (the list from its head through `op`, snapshots kept),
+  // then the display mode, the selection and the active tool come back.
   int SimulatePreviousOperations(Mop *op) override;
 
 private:

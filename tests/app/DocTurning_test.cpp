@@ -13,6 +13,7 @@
 #include "app/keltDoc1.h"
 #include "machining/Tool.h"
 #include "machining/cls.h"
+#include "machining/stock.h"
 #include "machining/ttool.h"
 #include "managers/MopRequest.h"
 #include "managers/drillman.h"
@@ -183,6 +184,23 @@ TEST(DocTurning, RoughingThroughTheDocumentGivesAToolpath) {
     EXPECT_FALSE(inShaft) << "(" << p.x << ", " << p.z << ")";
     EXPECT_LT(p.x, 30) << "near the bar";
   }
+
+  // A second roughing behind the first, whose stock was never simulated: the document simulates
+  // through the first (its snapshot is made) and gives the user's tool back.
+  EXPECT_FALSE(stockSnapshotIsValid(op->snapshot));
+  ops->Selection() = {op};
+  turn.OnTurnRoughing();
+  ASSERT_EQ(sheets.opened.size(), 2u);
+  doc.OnSheetGenerate(sheets.opened[1]);
+  EXPECT_TRUE(stockSnapshotIsValid(op->snapshot)) << "the first operation was simulated";
+  // The new operation went in behind the first and is the one selected now.
+  const std::vector<Mop *> after = man->OperationVector();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[1], op);
+  EXPECT_EQ(after[2]->type, MOP_TURN_ROUGHING);
+  EXPECT_EQ(ops->Selection(), std::vector<Mop *>{after[2]});
+  EXPECT_EQ(ops->ActiveTool(), tool);
+
   man->ClearOperations();
   ops->SetActiveTool(nullptr);
   ToolFree(&tool);

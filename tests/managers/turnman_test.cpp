@@ -406,6 +406,7 @@ TEST(InProcessStock, PredecessorSnapshots) {
   b.tdoc.valid.erase(second->snapshot);
   EXPECT_EQ(profileOf(third), nullptr);
   EXPECT_EQ(b.tdoc.simulations, 1);
+  EXPECT_EQ(b.tdoc.simulatedThrough, second) << "through the predecessor, not the operation itself";
   EXPECT_EQ(b.tdoc.slices, 1);
   mopFree(&fresh);
 }
