@@ -79,6 +79,10 @@ DocTurning::DocTurning(CKeltDoc *doc, MopDocument *mopDoc, MopSheets *sheets, CM
 
 DocTurning::~DocTurning() {
   // The milling manager may outlive the managers: leave it no way to reach them.
-  if (generators_) generators_->turn = nullptr, generators_->drill = nullptr, generators_->turnDrill = nullptr;
+  if (generators_) {
+    generators_->turn = nullptr;
+    generators_->drill = nullptr;
+    generators_->turnDrill = nullptr;
+  }
   mopLinkManagers(mopMan_, nullptr, nullptr, nullptr);
 }
