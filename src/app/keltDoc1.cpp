@@ -6,6 +6,7 @@
 #include "app/AppStockDialogs.h"
 #include "app/DocCommands.h"
 #include "app/DocTargets.h"
+#include "app/DocTurning.h"
 #include "app/DocOperations.h"
 #include "app/DocSimulation.h"
 #include "app/DocStock.h"
@@ -22,7 +23,9 @@
 #include "host/host.h"
 #include "import/NlibInterface.h"
 #include "machining/mop.h"
+#include "managers/drillman.h"
 #include "managers/mopman.h"
+#include "managers/turnman.h"
 #include "model/CCommandHistory.h"
 #include "model/CCommandRegistry.h"
 #include "commands/GeometryCommand.h"
@@ -123,9 +126,12 @@ CKeltDoc::CKeltDoc() {
     const ToolRef *active = tools_ ? tools_->m_activeTool : nullptr;
     return active != nullptr && active->kind == TOOL_KIND_TURN ? static_cast<const TurnTool *>(active->tool) : nullptr;
   });
-  mopDrivers_ = std::make_unique<MopDrivers>();
+  auto generators = std::make_unique<ManagerGenerators>();
+  ManagerGenerators *managerGenerators = generators.get();
+  mopDrivers_ = std::move(generators);
   mopMan_ = std::make_unique<CMopMan>(mopDocument_.get(), mopSheets_.get(), mopDrivers_.get());
   mopDocument_->SetManager(mopMan_.get());
+  turning_ = std::make_unique<DocTurning>(this, mopDocument_.get(), mopSheets_.get(), mopMan_.get(), managerGenerators);
   stockHost_ = std::make_unique<DocStockBridge>(this);
   appStockDialogs_ = std::make_unique<AppStockDialogs>();
   stockCommands_ = std::make_unique<DocStock>(stockHost_.get(), appStockDialogs_.get());
@@ -217,7 +223,10 @@ int CKeltDoc::RegisterCommandTargets(const std::function<int(wxEvtHandler *)> &a
   add(new ModelCommandTarget<CSurfaceMan>(surfaceTarget_.get(), token));
   add(new ModelCommandTarget<DocStockCommands>(stockTarget_.get(), token));
   add(new ModelCommandTarget<CMopMan>(mopMan_.get(), token));
-  return 10;
+  add(new ModelCommandTarget<CTurnMan>(turning_->Turning(), token));
+  add(new ModelCommandTarget<CDrillMan>(turning_->Drilling(), token));
+  add(new ModelCommandTarget<CTurnDrillMan>(turning_->TurnDrilling(), token));
+  return 13;
 }
 
 void CKeltDoc::OnSheetGenerate(MopRequest *request) {

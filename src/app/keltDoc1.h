@@ -36,6 +36,7 @@ class CRegionMan;
 class CSurfaceMan;
 class CMopMan;
 class DocOperations;
+class DocTurning;
 class MopSheets;
 class AppMopSheets;
 class MopDrivers;
@@ -97,6 +98,7 @@ public:
   AppMopSheets *OperationSheets() const { return mopSheets_.get(); }
   // The document side the manager reaches (active operation, selection, hint 25's insertion).
   DocOperations *OperationDocument() const { return mopDocument_.get(); }
+  DocTurning *Turning() const { return turning_.get(); }
   CommandContext *Context() { return &context_; }
   CEditCmdTarget *EditTarget() const { return editTarget_.get(); }
   // The factories of the interactive commands the command targets start by id.
@@ -246,6 +248,7 @@ private:
   std::unique_ptr<AppMopSheets> mopSheets_;
   std::unique_ptr<MopDrivers> mopDrivers_;
   std::unique_ptr<CMopMan> mopMan_;
+  std::unique_ptr<DocTurning> turning_;   // the turning and hole managers
   // Stock and simulation (they go before the manager whose operations they step).
   std::unique_ptr<DocStockBridge> stockHost_;
   std::unique_ptr<DocStock> stockCommands_;

@@ -52,7 +52,8 @@ public:
   virtual int CreateStockModel() { return -2; }
   virtual StockSnapshot *StockOwnSnapshot(Stock *stock);
   virtual bool SnapshotIsValid(const StockSnapshot *snapshot);
-  // Simulates the operations before `op` so that their snapshots are made.
+  // Simulates the list from its head through `op` (Simulate Until with `op` active) so that the
+  // snapshots up to `op`'s own are made.
   virtual int SimulatePreviousOperations(Mop * /*op*/) { return -2; }
   // The turned profile of the stock at a snapshot, and the section of the raw stock, in the XZ plane.
   virtual int InProcessProfile(Stock *stock, StockSnapshot *snapshot, TraceList *out);

@@ -31,6 +31,12 @@ const int kMillTypes[4] = {MOP_DRILLING, MOP_TAPPING, MOP_BORING, MOP_REVERSE_BO
 const int kLatheTypes[4] = {MOP_TURN_DRILLING, MOP_TURN_TAPPING, MOP_TURN_BORING, MOP_TURN_REVERSE_BORING};
 const int kMillCommands[4] = {CMD_DRILLING, CMD_TAPPING, CMD_BORING, CMD_REVERSE_BORING};
 const int kLatheCommands[4] = {CMD_TURN_DRILLING, CMD_TURN_TAPPING, CMD_TURN_BORING, CMD_TURN_REVERSE_BORING};
+const MopMenuItem kDrillMenu[] = {
+    {CMD_DRILLING, "&Drilling"},
+    {CMD_TAPPING, "&Tapping"},
+    {CMD_BORING, "&Boring"},
+    {CMD_REVERSE_BORING, "&Reverse Boring"},
+};
 
 // 0 drilling, 1 tapping, 2 boring, 3 reverse boring, -1 another type.
 int familyOfType(int type) {
@@ -354,14 +360,31 @@ void CTurnDrillMan::GetCycleOperationName(const MopRequest *request, char *name,
 // ---------------------------------------------------------------------------------------------
 // Command table.
 
+const MopMenuItem *CDrillMan::MethodsMenu(int *count) {
+  if (count) *count = static_cast<int>(sizeof kDrillMenu / sizeof kDrillMenu[0]);
+  return kDrillMenu;
+}
+
+void CDrillMan::OnDrillingMethods() {
+  if (!sheets_) return;
+  int count = 0;
+  const MopMenuItem *items = MethodsMenu(&count);
+  sheets_->ShowMethodsMenu(MOP_MENU_DRILL, items, count);
+}
+
 bool CDrillMan::OnCommand(int commandId) {
+  if (commandId == CMD_DRILLING_METHODS && !lathe_) {
+    OnDrillingMethods();
+    return true;
+  }
   if (TypeIndex(CMopMan::GetOperationType(commandId)) < 0) return false;
   OnHoleCommand(commandId);
   return true;
 }
 
 bool CDrillMan::OnUpdate(int commandId, bool *enabled) {
-  if (TypeIndex(CMopMan::GetOperationType(commandId)) < 0) return false;
+  const bool methods = commandId == CMD_DRILLING_METHODS && !lathe_;
+  if (!methods && TypeIndex(CMopMan::GetOperationType(commandId)) < 0) return false;
   const int geometry = (doc_ ? doc_->GetSurfaceCount() : 0) + (turnDoc_ ? turnDoc_->GetCurveCount() : 0);
   if (enabled) *enabled = doc_ && !doc_->IsBusy() && geometry != 0;
   return true;

@@ -25,6 +25,9 @@ enum : int {
   CMD_TURN_REVERSE_BORING = 33327,
 };
 
+// The Drilling Methods pop-up menu.
+enum : int { MOP_MENU_DRILL = 296 };
+
 class CDrillMan {
 public:
   CDrillMan();
@@ -41,6 +44,9 @@ public:
 
   // Command handler of a hole command.
   void OnHoleCommand(int commandId);
+  // The Drilling Methods pop-up (milling manager only): the four hole commands.
+  void OnDrillingMethods();
+  static const MopMenuItem *MethodsMenu(int *count);
   // The command table of this manager's four hole commands (the update handler shared with the
   // turning commands): false for an id this manager does not serve.
   bool OnCommand(int commandId);

@@ -476,7 +476,8 @@ int CTurnMan::GetInProcessStock(int flag, Mop *op, TraceList *out) {
   }
   int st = 0;
   if (previous) {
-    if (!turnDoc_->SnapshotIsValid(previous->snapshot)) turnDoc_->SimulatePreviousOperations(op ? op : previous);
+    // Simulate Until with the predecessor active: its own run leaves the snapshot we need.
+    if (!turnDoc_->SnapshotIsValid(previous->snapshot)) turnDoc_->SimulatePreviousOperations(previous);
     if (turnDoc_->SnapshotIsValid(previous->snapshot)) {
       st = turnDoc_->InProcessProfile(stock, previous->snapshot, out);
     } else {

@@ -102,9 +102,9 @@ TEST(DocumentConstruction, CommandTargetsAreRoutedInCreationOrder) {
     added.push_back(target);
     return targets.Add(target);
   });
-  EXPECT_EQ(count, 10);
-  ASSERT_EQ(targets.Count(), 10);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
+  EXPECT_EQ(count, 13);
+  ASSERT_EQ(targets.Count(), 13);
+  for (int i = 0; i < 13; ++i) EXPECT_EQ(targets.At(i), added[size_t(i)]);
 
   // Update rules of an empty part: nothing to undo, redo, recall or measure; the plane and the
   // tools are free while nothing runs; an id no target holds is left to the frame.

@@ -59,7 +59,9 @@ struct FakeTurnDoc : TurnDocument {
   bool StockHasModel(Stock *) override { return true; }
   StockSnapshot *StockOwnSnapshot(Stock *) override { return own; }
   bool SnapshotIsValid(const StockSnapshot *s) override { return s && valid.count(s); }
-  int SimulatePreviousOperations(Mop *) override {
+  Mop *simulatedThrough = nullptr;
+  int SimulatePreviousOperations(Mop *op) override {
+    simulatedThrough = op;
     ++simulations;
     return 0;
   }

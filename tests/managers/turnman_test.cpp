@@ -406,6 +406,7 @@ TEST(InProcessStock, PredecessorSnapshots) {
   b.tdoc.valid.erase(second->snapshot);
   EXPECT_EQ(profileOf(third), nullptr);
   EXPECT_EQ(b.tdoc.simulations, 1);
+  EXPECT_EQ(b.tdoc.simulatedThrough, second) << "through the predecessor, not the operation itself";
   EXPECT_EQ(b.tdoc.slices, 1);
   mopFree(&fresh);
 }
@@ -555,7 +556,7 @@ TEST(TurnCommands, CommandTablesAndUpdate) {
   };
   const Case cases[] = {{CMD_TURN_ROUGHING, 1}, {CMD_TURN_GROOVE_FINISHING, 1}, {CMD_TURN_PARTING_OFF, 1},
                         {CMD_DRILLING, 2},      {CMD_REVERSE_BORING, 2},        {CMD_TURN_DRILLING, 3},
-                        {CMD_TURN_REVERSE_BORING, 3}, {CMD_PARALLEL_FINISHING, 0}};
+                        {CMD_TURN_REVERSE_BORING, 3}, {CMD_DRILLING_METHODS, 2}, {CMD_PARALLEL_FINISHING, 0}};
   for (const Case &c : cases) {
     bool enabled = false;
     EXPECT_EQ(b.turn->OnUpdate(c.command, &enabled), c.served == 1) << c.command;
@@ -575,8 +576,11 @@ TEST(TurnCommands, CommandTablesAndUpdate) {
     bool turnEnabled = !s.enabled, holeEnabled = !s.enabled;
     b.turn->OnUpdate(CMD_TURN_FINISHING, &turnEnabled);
     b.turnDrill->OnUpdate(CMD_TURN_TAPPING, &holeEnabled);
+    bool methodsEnabled = !s.enabled;
+    b.drill->OnUpdate(CMD_DRILLING_METHODS, &methodsEnabled);
     EXPECT_EQ(turnEnabled, s.enabled);
     EXPECT_EQ(holeEnabled, s.enabled);
+    EXPECT_EQ(methodsEnabled, s.enabled);
   }
   // A served command runs the handler: nothing selected, so the refusal comes.
   b.doc.busy = false;
@@ -584,6 +588,30 @@ TEST(TurnCommands, CommandTablesAndUpdate) {
   EXPECT_TRUE(b.turn->OnCommand(CMD_TURN_FINISHING));
   EXPECT_EQ(b.doc.messages, std::vector<int>{TURN_MSG_NOTHING_TO_CUT});
   EXPECT_FALSE(b.turn->OnCommand(CMD_DRILLING));
+}
+
+// Drilling Methods shows the four milling hole commands as a pop-up; the lathe manager has none.
+TEST(HoleCommands, DrillingMethodsPopup) {
+  Bench b;
+  EXPECT_FALSE(b.turnDrill->OnCommand(CMD_DRILLING_METHODS));
+  EXPECT_TRUE(b.sheets.menus.empty());
+  EXPECT_TRUE(b.drill->OnCommand(CMD_DRILLING_METHODS));
+  EXPECT_EQ(b.sheets.menus, std::vector<int>{MOP_MENU_DRILL});
+  int count = 0;
+  const MopMenuItem *items = CDrillMan::MethodsMenu(&count);
+  ASSERT_EQ(count, 4);
+  const struct {
+    int command;
+    const char *text;
+  } expected[] = {{CMD_DRILLING, "&Drilling"}, {CMD_TAPPING, "&Tapping"}, {CMD_BORING, "&Boring"},
+                  {CMD_REVERSE_BORING, "&Reverse Boring"}};
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(items[i].commandId, expected[i].command) << i;
+    EXPECT_STREQ(items[i].text, expected[i].text) << i;
+    // Each item is a command the milling hole manager serves.
+    bool enabled = false;
+    EXPECT_TRUE(b.drill->OnUpdate(items[i].commandId, &enabled)) << i;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+// The hole-making commands from the main frame: Turn Drilling from the menu with a selected
+// circle and a drill opens the turn-drilling sheet registered for the command, and the Drilling
+// Methods pop-up carries the four milling hole commands under their wx ids.
+#include "app/CommandRouting.h"
+#include "app/MainFrame.h"
+#include "app/SheetService.h"
+#include "app/keltDoc1.h"
+#include "app_gui/wx_session.h"
+#include "dialogs/HoleParamsSheet.h"
+#include "machining/DTool.h"
+#include "machining/Tool.h"
+#include "managers/drillman.h"
+#include "managers/mopman.h"
+#include "model/CToolMan.h"
+#include "model/MDataBase.h"
+#include "model/model_fakes.h"
+#include "support/tmpdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <wx/docview.h>
+#include <wx/menu.h>
+
+namespace {
+
+bool g_wxStarted = false;
+
+class HoleCommands : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static testsupport::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    g_wxStarted = guitest::startWx();
+  }
+
+  void SetUp() override {
+    if (!g_wxStarted) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";
+    log = dir.at("messages.log");
+    setenv("SPINDARA_MESSAGE_LOG", log.c_str(), 1);
+    frame = new CMainFrame(&manager, "Spindara 1.0");
+    doc = std::make_unique<CKeltDoc>();
+    doc->RegisterCommandTargets([this](wxEvtHandler *target) { return frame->AddCommandTarget(target); });
+    frame->Show();
+    guitest::pumpWx();
+  }
+
+  void TearDown() override {
+    unsetenv("SPINDARA_MESSAGE_LOG");
+    if (!g_wxStarted) return;
+    doc->OperationManager()->CloseSheets();
+    doc->ToolManager()->m_activeTool = nullptr;
+    doc->DataBase()->ClearAll(true);
+    frame->Destroy();
+    guitest::pumpWx();
+    doc.reset();
+  }
+
+  // The command as the menu sends it: the item must be in the frame's menu bar.
+  void MenuCommand(int id) {
+    wxMenuBar *bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->FindItem(WxCommandId(id)), nullptr) << id;
+    wxCommandEvent event(wxEVT_MENU, WxCommandId(id));
+    frame->ProcessWindowEvent(event);
+    guitest::pumpWx();
+  }
+  bool Enabled(int id) {
+    wxUpdateUIEvent update(WxCommandId(id));
+    frame->ProcessWindowEvent(update);
+    return update.GetEnabled();
+  }
+  std::string Log() const {
+    std::ifstream in(log);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  testsupport::TempDir dir;
+  std::string log;
+  wxDocManager manager;
+  CMainFrame *frame = nullptr;
+  std::unique_ptr<CKeltDoc> doc;
+};
+
+TEST_F(HoleCommands, TurnDrillingFromTheMenuOpensItsSheet) {
+  EXPECT_FALSE(Enabled(CMD_TURN_DRILLING)) << "no geometry";
+  MDataBase *db = doc->DataBase();
+  auto *circle = new MCurve(modeltest::circleTrace(0, 0, 3), db);
+  db->AddCurve(circle);
+  db->SelectCurveList({circle});
+  DrillTool drill{};
+  drill.kind = DTOOL_DRILL;
+  drill.radius = 3;
+  drill.tipAngle = 118;
+  ToolRef tool{TOOL_KIND_DRILL, nullptr, &drill};
+  doc->ToolManager()->m_activeTool = &tool;
+  EXPECT_TRUE(Enabled(CMD_TURN_DRILLING));
+
+  MenuCommand(CMD_TURN_DRILLING);
+  EXPECT_EQ(Log(), "") << "no message";
+  EXPECT_EQ(doc->OperationManager()->OpenRequestCount(), 1);
+  ASSERT_EQ(doc->OperationSheets()->Sheets().Count(), 1u);
+  // The sheet on screen is the turn-drilling sheet: two pages, the lathe's cycle.
+  CHoleParamsSheet *sheet = nullptr;
+  for (wxWindow *w : wxTopLevelWindows) {
+    if (auto *s = dynamic_cast<CHoleParamsSheet *>(w)) sheet = s;
+  }
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->Method(), HoleMethod::Drill);
+  EXPECT_EQ(sheet->Turning(), 1);
+  EXPECT_EQ(sheet->SortPage(), nullptr);
+  doc->OperationManager()->CloseSheets();
+  guitest::pumpWx();
+  EXPECT_EQ(doc->OperationSheets()->Sheets().Count(), 0u);
+}
+
+TEST_F(HoleCommands, DrillingMethodsPopUpCarriesTheHoleCommands) {
+  int count = 0;
+  const MopMenuItem *items = CDrillMan::MethodsMenu(&count);
+  ASSERT_EQ(count, 4);
+  std::unique_ptr<wxMenu> menu(AppMopSheets::MethodsPopup(items, count));
+  ASSERT_EQ(int(menu->GetMenuItemCount()), count);
+  for (int i = 0; i < count; ++i) {
+    wxMenuItem *item = menu->FindItemByPosition(size_t(i));
+    EXPECT_EQ(CommandIdOfWx(item->GetId()), items[i].commandId) << i;
+    EXPECT_EQ(item->GetItemLabel().utf8_string(), items[i].text) << i;
+  }
+  // The command is routed to the hole manager: without geometry it is disabled.
+  EXPECT_FALSE(Enabled(CMD_DRILLING_METHODS));
+}
+
+}  // namespace
