@@ -10,6 +10,9 @@
 #include "app/ViewFonts.h"
 #include "app/ViewHintRules.h"
 #include "app/ViewToggles.h"
+#include "app/BrowserBar.h"
+#include "app/DocSimulation.h"
+#include "app/DocStock.h"
 #include "app/keltDoc1.h"
 #include "core/array.h"
 #include "core/cvArc.h"
@@ -294,7 +297,7 @@ CKeltView::CKeltView() {
     wxEvtHandler::Bind(wxEVT_UPDATE_UI, &CKeltView::OnViewCommandUpdate, this, WxCommandId(id));
   }
   for (int id : {ID_VIEW_SHADE_PART, ID_VIEW_HIDE_AXES, ID_VIEW_TOGGLE_TOOLPATH, ID_VIEW_HIDE_REGIONS,
-                 ID_VIEW_TOGGLE_GRID}) {
+                 ID_VIEW_TOGGLE_GRID, ID_VIEW_TOGGLE_STOCK, ID_VIEW_RESET_CUT_STOCK_COLOR}) {
     wxEvtHandler::Bind(wxEVT_MENU, &CKeltView::OnToggleCommand, this, WxCommandId(id));
     wxEvtHandler::Bind(wxEVT_UPDATE_UI, &CKeltView::OnToggleUpdate, this, WxCommandId(id));
   }
@@ -1252,11 +1255,25 @@ ToggleContext CKeltView::Toggles() const {
   return c;
 }
 
+void CKeltView::AttachStockToggle(ToggleContext *context, std::optional<DocStockToggle> *stock) {
+  context->stockDisplayState = &stockDisplayState_;
+  CKeltDoc *doc = Doc();
+  DocStock *commands = doc ? doc->StockCommands() : nullptr;
+  if (commands == nullptr || commands->GetStock() == nullptr) return;
+  stock->emplace(commands, doc->Simulation() ? &doc->Simulation()->GridBlocks() : nullptr);
+  context->stock = &**stock;
+  if (auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame()); frame && frame->BrowserBar())
+    context->stockTabShown = frame->BrowserBar()->IsStockTabActive();
+}
+
 bool CKeltView::ToggleDisplay(int id) {
   CKeltDoc *doc = Doc();
   if (doc == nullptr) return false;
   int hint = -1;
-  if (!viewToggleCommand(id, Toggles(), &doc->Settings(), &hint)) return false;
+  ToggleContext context = Toggles();
+  std::optional<DocStockToggle> stock;
+  AttachStockToggle(&context, &stock);
+  if (!viewToggleCommand(id, context, &doc->Settings(), &hint)) return false;
   if (hint >= 0) doc->UpdateViews(hint);
   if (id == ID_VIEW_TOGGLE_GRID && HasMainFrame()) {
     auto *frame = dynamic_cast<CMainFrame *>(wxView::GetFrame());
@@ -1273,7 +1290,10 @@ void CKeltView::OnToggleCommand(wxCommandEvent &event) {
 void CKeltView::OnToggleUpdate(wxUpdateUIEvent &event) {
   const CKeltDoc *doc = Doc();
   ToggleUpdate u;
-  if (doc == nullptr || !viewToggleUpdate(CommandIdOfWx(event.GetId()), Toggles(), doc->Settings(), &u)) {
+  ToggleContext context = Toggles();
+  std::optional<DocStockToggle> stock;
+  AttachStockToggle(&context, &stock);
+  if (doc == nullptr || !viewToggleUpdate(CommandIdOfWx(event.GetId()), context, doc->Settings(), &u)) {
     event.Skip();
     return;
   }

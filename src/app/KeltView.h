@@ -9,6 +9,7 @@
 #include <wx/glcanvas.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/DocSettings.h"
@@ -285,6 +286,8 @@ private:
   void OnToggleCommand(wxCommandEvent &event);
   void OnToggleUpdate(wxUpdateUIEvent &event);
   ToggleContext Toggles() const;
+  // The stock side of the toggles: the view's stock display state and the document's stock.
+  void AttachStockToggle(ToggleContext *context, std::optional<DocStockToggle> *stock);
   void OnHoldTimer(wxTimerEvent &event);
   void AddFeedback(ViewFigure figure);
   // An arc or circle through three points, stroked with the pick tolerance.

@@ -3,6 +3,8 @@
 // the views. Plain rules over the settings and what the document has, so tests need no window.
 
 struct DocSettings;
+class DocStock;
+class StockGridBlocks;
 
 enum : int {
   ID_VIEW_SHADE_PART = 32878,
@@ -10,6 +12,18 @@ enum : int {
   ID_VIEW_TOGGLE_TOOLPATH = 32815,
   ID_VIEW_HIDE_REGIONS = 32872,
   ID_VIEW_TOGGLE_GRID = 33001,
+  ID_VIEW_TOGGLE_STOCK = 32814,
+  ID_VIEW_RESET_CUT_STOCK_COLOR = 32874,
+};
+
+// The document's stock as the stock toggles see it.
+class ToggleStock {
+public:
+  virtual ~ToggleStock() = default;
+  virtual bool HasModel() const = 0;
+  // Makes the stock's simulation model; false when that failed.
+  virtual bool MakeModel() = 0;
+  virtual void ClearCutMarks() = 0;
 };
 
 // What the toggles depend on.
@@ -18,6 +32,10 @@ struct ToggleContext {
   bool hasCurves = false;     // the part has curves
   bool hasToolpath = false;   // the active operation has a toolpath
   bool hasMainFrame = false;
+  bool stockTabShown = false;    // the browser bar shows its stock page
+  ToggleStock *stock = nullptr;  // null without a stock
+  // The view's stock display state (1 plain, 2 the stock shown); the stock toggles set it.
+  int *stockDisplayState = nullptr;
 };
 
 struct ToggleUpdate {
@@ -31,3 +49,17 @@ struct ToggleUpdate {
 bool viewToggleCommand(int id, const ToggleContext &context, DocSettings *settings, int *hint);
 // The menu state of a toggle; false when the id is none of them.
 bool viewToggleUpdate(int id, const ToggleContext &context, const DocSettings &settings, ToggleUpdate *out);
+
+// The document's stock behind the stock toggles: the model is made as the stock commands make it,
+// and clearing the cut marks has the grid's blocks drawn again.
+class DocStockToggle : public ToggleStock {
+public:
+  DocStockToggle(DocStock *stock, StockGridBlocks *blocks) : stock_(stock), blocks_(blocks) {}
+  bool HasModel() const override;
+  bool MakeModel() override;
+  void ClearCutMarks() override;
+
+private:
+  DocStock *stock_;
+  StockGridBlocks *blocks_;   // may be null
+};
