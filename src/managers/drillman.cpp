@@ -255,21 +255,7 @@ int CDrillMan::CreateHoleOperation(int commandId, HoleCycleParams *cycle, HoleEn
     std::free(request);
     return -1;
   }
-  char caption[260];
-  CMopMan::GetCommandDefaultName(commandId, caption, sizeof caption);
-  const int st = sheets_ ? sheets_->OpenModeless(caption, request) : -2;
-  if (st != 0) {
-    std::free(inputs);
-    std::free(request);
-    doc_->ShowErrorCode(st);
-    return st;
-  }
-  if (mopMan_) {
-    mopMan_->AdoptRequest(request);
-  } else {
-    requests_.push_back(request);
-  }
-  return 1;
+  return mopRequestOpenModeless(doc_, sheets_, mopMan_, &requests_, commandId, request);
 }
 
 int CDrillMan::EditHoleOperation(Mop **opRef) {
