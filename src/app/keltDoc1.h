@@ -216,6 +216,8 @@ private:
   int Open3DMFile(const std::string &path, bool meshes);
   void TakePartName(const std::string &path);
   void AskUnitsBySize();
+  int StartImportMerge(int units);
+  void FinishImportMerge(int units, const std::string &path);
   int Ask(int stringId, long style, const std::string &argument = std::string());
   bool ChooseSaveFile(const char *extension, const std::string &name, const char *filter, const std::string &folder,
                       std::string *path);

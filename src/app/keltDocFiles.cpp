@@ -61,6 +61,8 @@ namespace {
 constexpr const char *kDefaultPartName = "Untitled";
 // The side of the model that tells an inch part from a millimetre part.
 constexpr double kUnitGuessSide = 32.0;
+// The units of a merged file that carries none: the model keeps its own and guesses by size.
+constexpr int kNoFileUnits = -1;
 // The value room of a batch-job key.
 constexpr std::size_t kJobValueRoom = 1024;
 
@@ -574,24 +576,9 @@ void CKeltDoc::AskUnitsBySize() {
   }
 }
 
-void CKeltDoc::AddImportedGeometry(const std::string &path, GeomSet *geometry, CurveSet *curves,
-                                   PtrArray *meshAttributes, PtrArray *curveAttributes, PtrArray *layers) {
-  db_->DeselectAllSurfaces();
-  db_->DeselectAllCurves();
-  UpdateViews(34);
-  UpdateViews(33);
-  MergeImportedSets(overwriteGeometry_, overwriteOperations_, path, geometry, curves, meshAttributes, curveAttributes,
-                    layers);
-  if (overwriteOperations_) mopMan_->ClearForNewPart(1);
-  ResetPart(0);
-  if (overwriteGeometry_ && db_->GetObjectCount() > 0) AskUnitsBySize();
-  if (recentAllowed_) AddToRecent(path);
-  TakePartName(path);
-}
-
-int CKeltDoc::AddImportedGeometryInUnits(int units, const std::string &path, GeomSet *geometry, CurveSet *curves,
-                                         PtrArray *meshAttributes, PtrArray *curveAttributes, PtrArray *layers) {
-  if (!overwriteGeometry_ && units != settings_.modelUnits) {
+// Refuses a merge in other units than the model's; drops the selection before the merge.
+int CKeltDoc::StartImportMerge(int units) {
+  if (units != kNoFileUnits && !overwriteGeometry_ && units != settings_.modelUnits) {
     Ask(62036, wxOK | wxICON_ERROR);
     return 1;
   }
@@ -599,38 +586,46 @@ int CKeltDoc::AddImportedGeometryInUnits(int units, const std::string &path, Geo
   db_->DeselectAllCurves();
   UpdateViews(34);
   UpdateViews(33);
-  MergeImportedSets(overwriteGeometry_, overwriteOperations_, path, geometry, curves, meshAttributes, curveAttributes,
-                    layers);
+  return 0;
+}
+
+// After a merge: operations, units, the recent list and the part name follow the opened file.
+void CKeltDoc::FinishImportMerge(int units, const std::string &path) {
   if (overwriteOperations_) mopMan_->ClearForNewPart(1);
-  if (units == settings_.modelUnits) {
+  if (units == kNoFileUnits) {
+    ResetPart(0);
+    if (overwriteGeometry_ && db_->GetObjectCount() > 0) AskUnitsBySize();
+  } else if (units == settings_.modelUnits) {
     ResetPart(0);
   } else {
     SetModelUnits(units);
   }
   if (recentAllowed_) AddToRecent(path);
   TakePartName(path);
+}
+
+void CKeltDoc::AddImportedGeometry(const std::string &path, GeomSet *geometry, CurveSet *curves,
+                                   PtrArray *meshAttributes, PtrArray *curveAttributes, PtrArray *layers) {
+  StartImportMerge(kNoFileUnits);
+  MergeImportedSets(overwriteGeometry_, overwriteOperations_, path, geometry, curves, meshAttributes, curveAttributes,
+                    layers);
+  FinishImportMerge(kNoFileUnits, path);
+}
+
+int CKeltDoc::AddImportedGeometryInUnits(int units, const std::string &path, GeomSet *geometry, CurveSet *curves,
+                                         PtrArray *meshAttributes, PtrArray *curveAttributes, PtrArray *layers) {
+  if (StartImportMerge(units) != 0) return 1;
+  MergeImportedSets(overwriteGeometry_, overwriteOperations_, path, geometry, curves, meshAttributes, curveAttributes,
+                    layers);
+  FinishImportMerge(units, path);
   return 0;
 }
 
 int CKeltDoc::AddPartFileGeometry(int units, const std::string &path, ObjectList *curves, ObjectList *surfaces,
                                   LayerVector *layers) {
-  if (!overwriteGeometry_ && units != settings_.modelUnits) {
-    Ask(62036, wxOK | wxICON_ERROR);
-    return 1;
-  }
-  db_->DeselectAllSurfaces();
-  db_->DeselectAllCurves();
-  UpdateViews(34);
-  UpdateViews(33);
+  if (StartImportMerge(units) != 0) return 1;
   MergeImportedObjects(overwriteGeometry_, overwriteOperations_, path, surfaces, curves, layers);
-  if (overwriteOperations_) mopMan_->ClearForNewPart(1);
-  if (units == settings_.modelUnits) {
-    ResetPart(0);
-  } else {
-    SetModelUnits(units);
-  }
-  if (recentAllowed_) AddToRecent(path);
-  TakePartName(path);
+  FinishImportMerge(units, path);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "machining/DTool.h"
 #include "machining/Tool.h"
 #include "machining/cls.h"
+#include "managers/MopRequestAlloc.h"
 #include "managers/mopman.h"
 #include "trace/trace_measure.h"
 #include "turning/TDPath.h"
@@ -235,13 +236,9 @@ int CDrillMan::CreateHoleOperation(int commandId, HoleCycleParams *cycle, HoleEn
     doc_->MessageBox(MOP_MSG_NO_REGIONS);
     return -2;
   }
-  auto *request = static_cast<MopRequest *>(std::calloc(1, sizeof(MopRequest)));
-  auto *inputs = request ? static_cast<MopRequestInputs *>(std::calloc(1, sizeof(MopRequestInputs))) : nullptr;
-  if (!request || !inputs) {
-    std::free(request);
-    doc_->ShowErrorCode(ST_NO_MEMORY);
-    return ST_NO_MEMORY;
-  }
+  MopRequest *request = nullptr;
+  MopRequestInputs *inputs = nullptr;
+  if (const int st = mopRequestCreate(doc_, &request, &inputs)) return st;
   request->commandId = commandId;
   request->holeCycle = cycle;
   request->holeEngRet = engRet;
@@ -258,21 +255,7 @@ int CDrillMan::CreateHoleOperation(int commandId, HoleCycleParams *cycle, HoleEn
     std::free(request);
     return -1;
   }
-  char caption[260];
-  CMopMan::GetCommandDefaultName(commandId, caption, sizeof caption);
-  const int st = sheets_ ? sheets_->OpenModeless(caption, request) : -2;
-  if (st != 0) {
-    std::free(inputs);
-    std::free(request);
-    doc_->ShowErrorCode(st);
-    return st;
-  }
-  if (mopMan_) {
-    mopMan_->AdoptRequest(request);
-  } else {
-    requests_.push_back(request);
-  }
-  return 1;
+  return mopRequestOpenModeless(doc_, sheets_, mopMan_, &requests_, commandId, request);
 }
 
 int CDrillMan::EditHoleOperation(Mop **opRef) {

@@ -22,6 +22,7 @@
 #include "machining/cls_transform.h"
 #include "milling/path.h"
 #include "milling/proj.h"
+#include "managers/MopRequestAlloc.h"
 #include "model/CToolMan.h"
 #include "trace/trace_transform.h"
 
@@ -521,13 +522,9 @@ int CMopMan::CreateModelessMilling(int commandId, MillCutParams *cut, MillEngRet
     doc_->MessageBox(MOP_MSG_NO_REGIONS);
     return -2;
   }
-  auto *request = static_cast<MopRequest *>(std::calloc(1, sizeof(MopRequest)));
-  auto *inputs = request ? static_cast<MopRequestInputs *>(std::calloc(1, sizeof(MopRequestInputs))) : nullptr;
-  if (!request || !inputs) {
-    std::free(request);
-    doc_->ShowErrorCode(ST_NO_MEMORY);
-    return ST_NO_MEMORY;
-  }
+  MopRequest *request = nullptr;
+  MopRequestInputs *inputs = nullptr;
+  if (const int st = mopRequestCreate(doc_, &request, &inputs)) return st;
   request->commandId = commandId;
   if (!edited) GetCommandDefaultName(commandId, request->name, sizeof request->name);
   request->millCut = cut;

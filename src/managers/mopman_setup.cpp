@@ -15,6 +15,7 @@
 #include "machining/Tool.h"
 #include "machining/cls.h"
 #include "machining/cls_select.h"
+#include "managers/MopRequestAlloc.h"
 #include "managers/mopman.h"
 
 namespace {
@@ -95,17 +96,9 @@ int CMopMan::CreateSetTurningMachineZero(const PlaneFrame &frame, Mop **op) {
 
 int CMopMan::CreateCoordSystem(int commandId, const PlaneFrame &frame, Mop **op) {
   Mop *edited = op ? *op : nullptr;
-  auto *request = static_cast<MopRequest *>(std::calloc(1, sizeof(MopRequest)));
-  if (!request) {
-    doc_->ShowErrorCode(ST_NO_MEMORY);
-    return ST_NO_MEMORY;
-  }
-  auto *inputs = static_cast<MopRequestInputs *>(std::calloc(1, sizeof(MopRequestInputs)));
-  if (!inputs) {
-    std::free(request);
-    doc_->ShowErrorCode(ST_NO_MEMORY);
-    return ST_NO_MEMORY;
-  }
+  MopRequest *request = nullptr;
+  MopRequestInputs *inputs = nullptr;
+  if (const int st = mopRequestCreate(doc_, &request, &inputs)) return st;
   request->commandId = commandId;
   if (!edited) GetCommandDefaultName(commandId, request->name, sizeof request->name);
   inputs->editedMop = edited;

@@ -17,6 +17,7 @@
 #include "machining/cls_transform.h"
 #include "machining/stock.h"
 #include "machining/ttool.h"
+#include "managers/MopRequestAlloc.h"
 #include "managers/mopman.h"
 #include "trace/trace_measure.h"
 #include "trace/trace_transform.h"
@@ -375,13 +376,9 @@ int CTurnMan::CreateTurnOperation(int commandId, TurnCutParams *cut, TurnEngRetP
     doc_->MessageBox(MOP_MSG_NO_STOCK);
     return -2;
   }
-  auto *request = static_cast<MopRequest *>(std::calloc(1, sizeof(MopRequest)));
-  auto *inputs = request ? static_cast<MopRequestInputs *>(std::calloc(1, sizeof(MopRequestInputs))) : nullptr;
-  if (!request || !inputs) {
-    std::free(request);
-    doc_->ShowErrorCode(ST_NO_MEMORY);
-    return ST_NO_MEMORY;
-  }
+  MopRequest *request = nullptr;
+  MopRequestInputs *inputs = nullptr;
+  if (const int st = mopRequestCreate(doc_, &request, &inputs)) return st;
   request->commandId = commandId;
   request->turnCut = cut;
   request->turnEngRet = engRet;
@@ -394,21 +391,7 @@ int CTurnMan::CreateTurnOperation(int commandId, TurnCutParams *cut, TurnEngRetP
   inputs->regions = regions;
   inputs->editedMop = edited;
   request->inputs = inputs;
-  char caption[260];
-  CMopMan::GetCommandDefaultName(commandId, caption, sizeof caption);
-  const int st = sheets_ ? sheets_->OpenModeless(caption, request) : -2;
-  if (st != 0) {
-    std::free(inputs);
-    std::free(request);
-    doc_->ShowErrorCode(st);
-    return st;
-  }
-  if (mopMan_) {
-    mopMan_->AdoptRequest(request);
-  } else {
-    requests_.push_back(request);
-  }
-  return 1;
+  return mopRequestOpenModeless(doc_, sheets_, mopMan_, &requests_, commandId, request);
 }
 
 void CTurnMan::ReleaseRequest(MopRequest *request) {

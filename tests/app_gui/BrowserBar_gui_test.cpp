@@ -28,11 +28,7 @@ bool g_wxStarted = false;
 
 class BrowserWindow : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    static testsupport::TempDir config;
-    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
-    g_wxStarted = guitest::startWx();
-  }
+  static void SetUpTestSuite() { g_wxStarted = guitest::startWxForSuite<BrowserWindow>(); }
 
   void SetUp() override {
     if (!g_wxStarted) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";

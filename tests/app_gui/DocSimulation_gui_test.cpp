@@ -55,11 +55,7 @@ struct Dialogs : StockDialogs {
 
 class StockView : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    static testsupport::TempDir config;
-    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
-    g_started = guitest::startWx();
-  }
+  static void SetUpTestSuite() { g_started = guitest::startWxForSuite<StockView>(); }
 
   void SetUp() override {
     if (!g_started) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";

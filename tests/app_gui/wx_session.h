@@ -7,6 +7,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "support/tmpdir.h"
+
 namespace guitest {
 
 class SessionApp : public wxApp {
@@ -26,6 +28,15 @@ inline bool startWx() {
     return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
   }();
   return started;
+}
+
+// Starts the toolkit for a test suite, with a config home of the suite's own (one for each
+// Suite, kept for the run). True when the toolkit runs.
+template <class Suite>
+bool startWxForSuite() {
+  static testsupport::TempDir config;
+  setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+  return startWx();
 }
 
 inline void pumpWx() {
