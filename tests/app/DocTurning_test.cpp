@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "app/AppServices.h"
 #include "app/DocCommands.h"
 #include "app/DocOperations.h"
 #include "app/DocStock.h"
@@ -23,6 +24,7 @@
 #include "model/MDataBase.h"
 #include "simulation/MWInterface.h"
 #include "support/cls_build.h"
+#include "support/tmpdir.h"
 #include "support/trace_build.h"
 
 namespace {
@@ -32,6 +34,15 @@ namespace {
 struct KitRunning {
   int status = MWInterfaceInit();
   ~KitRunning() { MWInterfaceStopKit(); }
+};
+
+// The stock snapshots go to a folder of this test's own: test programs running side by side
+// would otherwise write and remove the same time-named files in the working folder.
+struct PrivateTempFolder {
+  testsupport::TempDir dir;
+  std::string previous = AppTempFolder();
+  PrivateTempFolder() { AppSetTempFolder(dir.path + "/"); }
+  ~PrivateTempFolder() { AppSetTempFolder(previous); }
 };
 
 struct KeptSheets : MopSheets {
@@ -72,6 +83,7 @@ TEST(DocTurning, ManagersAreMadeAndLinkedWithTheDocument) {
 }
 
 TEST(DocTurning, DocumentCurvesStockAndClearance) {
+  PrivateTempFolder temp;
   KitRunning kit;
   ASSERT_EQ(kit.status, 0);
   CKeltDoc doc;
@@ -118,6 +130,7 @@ TEST(DocTurning, DocumentCurvesStockAndClearance) {
 // operation manager gives a toolpath that stays out of the shaft.
 TEST(DocTurning, RoughingThroughTheDocumentGivesAToolpath) {
   bsInitTolerances(1);
+  PrivateTempFolder temp;
   KitRunning kit;
   ASSERT_EQ(kit.status, 0);
   CKeltDoc doc;

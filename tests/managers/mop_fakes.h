@@ -215,6 +215,8 @@ struct FakeDrivers : MopDrivers {
   // The milling drivers: each call recorded; two moves written, or millingStatus answered.
   std::vector<MillDriverArgs> millingCalls;
   std::vector<MillCutLayout> millingCuts;
+  // The rotate-table block of each call, copied: the pointer in the arguments lives only during the call.
+  std::vector<RotateTableParams> millingRotateTables;
   int millingStatus = 0;
   struct ProjectionCall {
     int mode;
@@ -233,6 +235,7 @@ struct FakeDrivers : MopDrivers {
   int RunMilling(const MillDriverArgs &args) override {
     millingCalls.push_back(args);
     millingCuts.push_back(args.cut ? millCutRead(*args.cut) : MillCutLayout{});
+    millingRotateTables.push_back(args.rotateTable ? *args.rotateTable : RotateTableParams{});
     if (millingStatus != 0) return millingStatus;
     const Point3 a{0, 0, 1}, b{1, 0, 1};
     clsAddMove(0, &a, args.cls);

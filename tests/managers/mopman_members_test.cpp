@@ -537,7 +537,8 @@ TEST(MopRotary, RotateTableReopensOnTheOldDefaultAndWritesTheMcs) {
   ASSERT_EQ(b.doc.mcsWritten.size(), 1u);
   EXPECT_EQ(b.doc.mcsWritten[0].origin.y, 2.0);
   ASSERT_EQ(b.drivers.millingCalls.size(), 1u);
-  EXPECT_DOUBLE_EQ(b.drivers.millingCalls[0].rotateTable->angle, 30.0);
+  EXPECT_NE(b.drivers.millingCalls[0].rotateTable, nullptr);
+  EXPECT_DOUBLE_EQ(b.drivers.millingRotateTables[0].angle, 30.0);
 
   b.sheets.editModal = nullptr;
   b.sheets.button = MOP_SHEET_CANCEL;
