@@ -1,4 +1,5 @@
 #include "app/DocStock.h"
+#include "app/DocStockImport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "import/BrixInterface.h"
-#include "import/DXFGeom.h"
 #include "import/RAWInterface.h"
 #include "import/STLInterface.h"
 #include "import/VRMLInterface.h"
@@ -568,6 +568,10 @@ int DocStock::ImportStockFile(const StockImportChoice &choice, const std::string
   OwnedGeom g;
   int status = ST_OK;
   bool invalidFormat = false;   // the STL reader's own message
+  StockImportUnits importUnits;
+  importUnits.documentUnits = host_->UnitMode();
+  importUnits.partTol[0] = host_->Settings().partTol[0];
+  importUnits.partTol[1] = host_->Settings().partTol[1];
   switch (choice.routine) {
     case STOCK_IMPORT_STL: {
       int type = -1;
@@ -584,18 +588,16 @@ int DocStock::ImportStockFile(const StockImportChoice &choice, const std::string
       status = VRMLInterfaceReadFile(path.c_str(), &g.set);
       if (status != ST_OK) host_->ShowErrorCode(status);
       break;
-    case STOCK_IMPORT_DXF_DWG:
-      // The meshes of a plain-text drawing; the letter x in the path picks that reader.
-      if (path.find_first_of("xX") != std::string::npos) {
-        status = DXFGeomReadFile(path.c_str(), &g.set);
-        if (status != ST_OK) host_->ShowErrorCode(status);
-      } else {
-        status = STATUS_ERR(ST_BAD_ARGS);
-      }
+    case STOCK_IMPORT_DXF_DWG: {
+      int shown = ST_OK;
+      status = DocStockReadDXFDWG(path.c_str(), importUnits, &g.set, &shown);
+      if (shown != ST_OK) host_->ShowErrorCode(shown);
       break;
-    default:   // the solid-model readers are not wired to the stock yet
-      status = STATUS_ERR(ST_BAD_ARGS);
-      break;
+    }
+    case STOCK_IMPORT_IGES: status = DocStockReadIGES(path.c_str(), choice.kind, importUnits, &g.set); break;
+    case STOCK_IMPORT_STEP: status = DocStockReadSTEP(path.c_str(), importUnits, &g.set); break;
+    case STOCK_IMPORT_3DM: status = DocStockRead3DM(path.c_str(), importUnits, &g.set); break;
+    default: status = STATUS_ERR(ST_BAD_ARGS); break;
   }
   if (status != ST_OK || !g.set || geomCountMeshes(g.set) == 0) {
     if (invalidFormat) host_->MessageBox(STOCK_MSG_INVALID_FILE);

@@ -312,7 +312,13 @@ void Rhino2InterfaceFreeImport(Rhino2Import *import) {
 
 int Rhino2InterfaceOpen(const char *path, Rhino2OpenMode mode, int documentUnits, double tolerance, Rhino2Import *out,
                         std::string *message) {
-  if (out == nullptr || path == nullptr) return STATUS_ERR(ST_BAD_ARGS);
+  const double byUnits[2] = {tolerance, tolerance};
+  return Rhino2InterfaceOpenInUnits(path, mode, documentUnits, byUnits, out, message);
+}
+
+int Rhino2InterfaceOpenInUnits(const char *path, Rhino2OpenMode mode, int documentUnits, const double tolerance[2],
+                               Rhino2Import *out, std::string *message) {
+  if (out == nullptr || tolerance == nullptr || path == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   *out = Rhino2Import{};
   Rhino2Import got;
   PtrArray *objects = nullptr, *attributes = nullptr;
@@ -341,6 +347,7 @@ int Rhino2InterfaceOpen(const char *path, Rhino2OpenMode mode, int documentUnits
   Rhino2InterfaceGetUnitScale(unitSystem, &units, &scale);
   if (units < 0) units = documentUnits;
   got.units = units;
+  const double unitTolerance = tolerance[units == 1 ? 1 : 0];
   scaleObjects(objects, scale);
 
   const bool meshes = mode == RHINO_OPEN_MESHES;
@@ -351,13 +358,13 @@ int Rhino2InterfaceOpen(const char *path, Rhino2OpenMode mode, int documentUnits
     if (status == ST_OK)
       status = Rhino2InterfaceCreateSurfaces(meshes ? RHINO_CONVERT_MESHES : RHINO_CONVERT_BREPS, path, objects,
                                              attributes, got.surfaceAttributes, got.geometry);
-    if (status == ST_OK) status = geomFacetSurfaces(tolerance, got.geometry);
+    if (status == ST_OK) status = geomFacetSurfaces(unitTolerance, got.geometry);
     if (status != ST_OK) return finish(status, "Error creating the surfaces of the 3DM file.");
   }
   status = cvgeomCreate(units, GEOM_KIND_3DM, &got.curves);
   if (status == ST_OK) status = cvgeomCreateNurbsContext(got.curves);
   if (status == ST_OK) status = Rhino2InterfaceCreateCurves(objects, attributes, got.curveAttributes, got.curves);
-  if (status == ST_OK) status = cvgeomStrokeNurbsCurves(tolerance, got.curves);
+  if (status == ST_OK) status = cvgeomStrokeNurbsCurves(unitTolerance, got.curves);
   if (status != ST_OK) return finish(status, "Nothing to read or file reading error!");
 
   Rhino2InterfaceCopyNames(got.curveAttributes, got.layers);

@@ -148,6 +148,10 @@ struct Rhino2Import {
 // set holds anything; the first failure otherwise (nothing handed out). *message says why.
 int Rhino2InterfaceOpen(const char *path, Rhino2OpenMode mode, int documentUnits, double tolerance,
                         Rhino2Import *out, std::string *message);
+// As Rhino2InterfaceOpen, faceting and stroking at the tolerance of the sets' unit system
+// (tolerance[0] inch, tolerance[1] millimetre).
+int Rhino2InterfaceOpenInUnits(const char *path, Rhino2OpenMode mode, int documentUnits, const double tolerance[2],
+                               Rhino2Import *out, std::string *message);
 // Fills layerName of every record from the layer array by its layerIndex; "" outside the array.
 void Rhino2InterfaceCopyNames(PtrArray *attributes, const PtrArray *layers);
 // Frees everything an open handed out and empties the record.
