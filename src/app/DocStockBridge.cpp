@@ -4,6 +4,7 @@
 #include "app/BrowserBar.h"
 #include "app/BrowserBarState.h"
 #include "app/DocOperations.h"
+#include "app/DocToolpathEditor.h"
 #include "app/KeltApp.h"
 #include "app/MainFrame.h"
 #include "app/keltDoc1.h"
@@ -97,9 +98,14 @@ ClearancePlane *DocStockBridge::CurrentClearance(int unit) {
 
 MopFeeds *DocStockBridge::CurrentFeeds(int unit) { return doc_->OperationDocument()->CurrentFeeds(unit); }
 
+void DocStockBridge::ShowOperationToolpath(Mop *op) {
+  if (DocToolpathEditor *editor = doc_->ToolpathEditor()) editor->Relays().ShowOperationToolpath(op);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 bool DocStockCommands::OnCommand(int id) {
+  if (editor_ && editor_->OnCommand(id)) return true;
   switch (id) {
     case CMD_BOX_STOCK: stock_->OnBoxStock(); return true;
     case CMD_PART_OFFSET_STOCK: stock_->OnPartOffsetStock(); return true;
@@ -135,6 +141,7 @@ bool DocStockCommands::OnCommand(int id) {
 }
 
 bool DocStockCommands::OnUpdate(int id, bool *enabled) const {
+  if (editor_ && editor_->OnUpdate(id, enabled)) return true;
   const bool free = !IsBusy();
   switch (id) {
     case CMD_SIMULATE:
@@ -169,3 +176,5 @@ bool DocStockCommands::OnUpdate(int id, bool *enabled) const {
     default: return false;
   }
 }
+
+bool DocStockCommands::IsChecked(int id) const { return editor_ && editor_->IsChecked(id); }

@@ -6,6 +6,7 @@
 #include "app/DocStock.h"
 
 class CKeltDoc;
+class DocToolpathEditor;
 
 class DocStockBridge : public DocSimulationHost {
 public:
@@ -38,6 +39,7 @@ public:
   void SetActiveTool(ToolRef *tool) override;
   ClearancePlane *CurrentClearance(int unit) override;
   MopFeeds *CurrentFeeds(int unit) override;
+  void ShowOperationToolpath(Mop *op) override;
 
 private:
   CKeltDoc *doc_;
@@ -51,8 +53,13 @@ public:
   bool OnCommand(int id);
   // True when the id is one of these commands, with whether it is enabled.
   bool OnUpdate(int id, bool *enabled) const;
+  // Only the toolpath editor command is checked (while the bar is shown).
+  bool IsChecked(int id) const;
+  // The toolpath editor command goes to the glue (null: not routed here).
+  void SetToolpathEditor(DocToolpathEditor *editor) { editor_ = editor; }
 
 private:
   DocStock *stock_;
   DocSimulation *sim_;
+  DocToolpathEditor *editor_ = nullptr;
 };

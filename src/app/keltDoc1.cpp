@@ -11,6 +11,8 @@
 #include "app/DocSimulation.h"
 #include "app/DocStock.h"
 #include "app/DocStockBridge.h"
+#include "app/DocToolpathEditor.h"
+#include "app/FrameToolpathEditor.h"
 #include "app/JobParams.h"
 #include "app/ModelCommandTarget.h"
 #include "app/SheetService.h"
@@ -137,6 +139,12 @@ CKeltDoc::CKeltDoc() {
   stockCommands_ = std::make_unique<DocStock>(stockHost_.get(), appStockDialogs_.get());
   simulation_ = std::make_unique<DocSimulation>(stockHost_.get(), stockCommands_.get());
   stockTarget_ = std::make_unique<DocStockCommands>(stockCommands_.get(), simulation_.get());
+  frameToolpathEditor_ = std::make_unique<FrameToolpathEditor>();
+  toolpathEditor_ = std::make_unique<DocToolpathEditor>(
+      simulation_.get(), [this]() -> ToolpathEditorHost * { return frameToolpathEditor_.get(); },
+      [this] { return mopMan_.get(); }, [] { return IsBusy() != 0; });
+  mopDocument_->SetToolpathEditor(toolpathEditor_.get());
+  stockTarget_->SetToolpathEditor(toolpathEditor_.get());
   commands_ = std::make_unique<DocCommands>(this);
   commands_->BindTo(this);
   MachineSetDefaults(settings_.modelUnits, &machine_);
@@ -147,6 +155,7 @@ void CKeltDoc::SetStockDialogs(StockDialogs *dialogs) { stockCommands_->SetDialo
 
 CKeltDoc::~CKeltDoc() {
   alive_.reset();
+  mopDocument_->SetToolpathEditor(nullptr);
   FreeStock();
   // The model's objects belong to the document: the history's commands go first.
   history_->ClearDone();

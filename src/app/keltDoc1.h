@@ -47,6 +47,8 @@ class PartViewBody;
 class DocStock;
 class DocSimulation;
 class DocStockBridge;
+class DocToolpathEditor;
+class FrameToolpathEditor;
 class StockDialogs;
 class DocStockCommands;
 class DocCommands;
@@ -107,6 +109,8 @@ public:
   // The stock with its simulation model, and the active operation with the simulation runs.
   DocStock *StockCommands() const { return stockCommands_.get(); }
   DocSimulation *Simulation() const { return simulation_.get(); }
+  // The toolpath editor glue (command 32891, the bar's relays, edits of the active toolpath).
+  DocToolpathEditor *ToolpathEditor() const { return toolpathEditor_.get(); }
   // The stock and simulation dialogs (null: the commands that need one do nothing).
   void SetStockDialogs(StockDialogs *dialogs);
   // Posting, outside programs, units, tolerances, clearances, preferences and feeds.
@@ -256,6 +260,8 @@ private:
   std::unique_ptr<DocStock> stockCommands_;
   std::unique_ptr<DocSimulation> simulation_;
   std::unique_ptr<DocStockCommands> stockTarget_;
+  std::unique_ptr<FrameToolpathEditor> frameToolpathEditor_;
+  std::unique_ptr<DocToolpathEditor> toolpathEditor_;
   std::unique_ptr<StockDialogs> appStockDialogs_;
   std::unique_ptr<DocCommands> commands_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);   // the routing adapters' token
