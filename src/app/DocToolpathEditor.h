@@ -80,6 +80,8 @@ public:
   int EditActiveToolpathRange(Mop *op, void *editor, Ring *picked, ClsList *cls, int absolute, double offset,
                               double value);
   bool IsToolpathEditorShown() const;
+  // Where the frame's host is found from now on.
+  void SetHost(std::function<ToolpathEditorHost *()> host) { host_ = std::move(host); }
   // The frame's relays now.
   ToolpathEditorRelays Relays() const { return ToolpathEditorRelays(host_ ? host_() : nullptr); }
 

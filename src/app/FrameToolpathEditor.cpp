@@ -5,7 +5,6 @@
 #include "app/KeltApp.h"
 #include "app/MainBars.h"
 #include "app/MainFrame.h"
-#include "app/keltDoc1.h"
 #include "core/bslist.h"
 #include "machining/cls.h"
 #include "machining/mop.h"
@@ -26,10 +25,6 @@ CMainFrame *mainFrame() {
   return app ? app->MainFrame() : nullptr;
 }
 
-CMainFrameBars *frameBars() {
-  CMainFrame *frame = mainFrame();
-  return frame ? frame->Bars() : nullptr;
-}
 
 }  // namespace
 
@@ -66,26 +61,26 @@ void CToolPathEditorBar::ShowRecord(int index) {
   RefreshList();
 }
 
+CMainFrame *FrameToolpathEditor::Frame() const { return frame_ ? frame_ : mainFrame(); }
+
 bool FrameToolpathEditor::IsHostShown() {
-  CMainFrameBars *bars = frameBars();
+  CMainFrameBars *bars = Frame() ? Frame()->Bars() : nullptr;
   return bars && bars->IsBarShown(ID_TOOLPATH_EDITOR_BAR);
 }
 
 void FrameToolpathEditor::ShowHost(bool show) {
-  if (CMainFrameBars *bars = frameBars()) bars->ShowBar(ID_TOOLPATH_EDITOR_BAR, show);
+  if (CMainFrameBars *bars = Frame() ? Frame()->Bars() : nullptr) bars->ShowBar(ID_TOOLPATH_EDITOR_BAR, show);
 }
 
 CToolPathEditorBar *FrameToolpathEditor::BarWindow() {
-  CMainFrameBars *bars = frameBars();
+  CMainFrameBars *bars = Frame() ? Frame()->Bars() : nullptr;
   wxWindow *host = bars ? bars->ToolpathEditorHost() : nullptr;
   if (!host) return nullptr;
   if (auto *bar = dynamic_cast<CToolPathEditorBar *>(host->FindWindow(kBarName))) return bar;
   auto *bar = new CToolPathEditorBar(host);
-  bar->SetLiveTest([](const Mop *op) {
-    CMainFrame *frame = mainFrame();
-    CKeltDoc *doc = frame ? frame->Document() : nullptr;
-    if (!doc || !doc->Simulation()) return false;
-    const std::vector<Mop *> list = doc->Simulation()->OperationVector();
+  bar->SetLiveTest([sim = sim_](const Mop *op) {
+    if (!sim) return false;
+    const std::vector<Mop *> list = sim->OperationVector();
     return std::find(list.begin(), list.end(), op) != list.end();
   });
   auto *sizer = new wxBoxSizer(wxVERTICAL);
@@ -101,8 +96,7 @@ ToolpathEditorBar *FrameToolpathEditor::Bar() {
 }
 
 void FrameToolpathEditor::UpdateAllViews(int hint) {
-  CMainFrame *frame = mainFrame();
-  if (CKeltDoc *doc = frame ? frame->Document() : nullptr) doc->UpdateViews(hint, nullptr);
+  if (updateViews_) updateViews_(hint);
 }
 
 void FrameToolpathEditor::BeginWaitCursor() {

@@ -10,6 +10,7 @@
 #include <wx/panel.h>
 
 class CMainFrame;
+class DocSimulation;
 class wxStaticText;
 
 class CToolPathEditorBar : public wxPanel {
@@ -41,9 +42,12 @@ private:
   std::function<bool(const Mop *)> live_;
 };
 
-// The host over the application's main frame (none: nothing shown, no bar).
+// The host over a main frame (null: the application's; none: nothing shown, no bar). The bar
+// reads only operations still in the simulation's list; hints go to `updateViews`.
 class FrameToolpathEditor : public ToolpathEditorHost {
 public:
+  FrameToolpathEditor(DocSimulation *simulation, std::function<void(int)> updateViews, CMainFrame *frame = nullptr)
+      : sim_(simulation), updateViews_(std::move(updateViews)), frame_(frame) {}
   bool IsHostShown() override;
   void ShowHost(bool show) override;
   // The bar of the host pane, made on first use.
@@ -52,4 +56,11 @@ public:
   void UpdateAllViews(int hint) override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
+
+private:
+  CMainFrame *Frame() const;
+
+  DocSimulation *sim_;
+  std::function<void(int)> updateViews_;
+  CMainFrame *frame_;
 };

@@ -139,7 +139,8 @@ CKeltDoc::CKeltDoc() {
   stockCommands_ = std::make_unique<DocStock>(stockHost_.get(), appStockDialogs_.get());
   simulation_ = std::make_unique<DocSimulation>(stockHost_.get(), stockCommands_.get());
   stockTarget_ = std::make_unique<DocStockCommands>(stockCommands_.get(), simulation_.get());
-  frameToolpathEditor_ = std::make_unique<FrameToolpathEditor>();
+  frameToolpathEditor_ =
+      std::make_unique<FrameToolpathEditor>(simulation_.get(), [this](int hint) { UpdateViews(hint, nullptr); });
   toolpathEditor_ = std::make_unique<DocToolpathEditor>(
       simulation_.get(), [this]() -> ToolpathEditorHost * { return frameToolpathEditor_.get(); },
       [this] { return mopMan_.get(); }, [] { return IsBusy() != 0; });
