@@ -773,6 +773,42 @@ TEST_F(RhinoModels, OpenOfTheWholeModelHandsOverFacetedFacesAndStrokedCurves) {
   EXPECT_EQ(got.layers, nullptr);
 }
 
+// The tolerance of the file's unit system facets the faces: the millimetre one for a millimetre
+// file, whatever the document's units.
+TEST_F(RhinoModels, OpenInUnitsFacetsAtTheToleranceOfTheFilesUnits) {
+  auto triangles = [&](const double tolerance[2]) {
+    Rhino2Import got;
+    std::string message;
+    EXPECT_EQ(Rhino2InterfaceOpenInUnits(model("cylinder.3dm").c_str(), RHINO_OPEN_STOCK, 0, tolerance, &got,
+                                         &message),
+              ST_OK)
+        << message;
+    int n = 0;
+    if (got.geometry != nullptr && got.geometry->meshes != nullptr && got.geometry->meshes->used != nullptr) {
+      const auto *first = static_cast<const RingNode *>(got.geometry->meshes->used);
+      const RingNode *node = first;
+      do {
+        int total = 0, down = 0, deleted = 0;
+        meshCountTriangles(*static_cast<Mesh *const *>(node->data), &total, &down, &deleted);
+        n += total;
+        node = node->next;
+      } while (node != first);
+    }
+    Rhino2InterfaceFreeImport(&got);
+    return n;
+  };
+  const double fineMillimetre[2] = {0.5, 0.001}, coarseMillimetre[2] = {0.001, 0.5};
+  EXPECT_GT(triangles(fineMillimetre), triangles(coarseMillimetre));
+  const double same[2] = {0.01, 0.01};
+  Rhino2Import a, b;
+  std::string message;
+  ASSERT_EQ(Rhino2InterfaceOpen(model("cylinder.3dm").c_str(), RHINO_OPEN_STOCK, 0, 0.01, &a, &message), ST_OK);
+  ASSERT_EQ(Rhino2InterfaceOpenInUnits(model("cylinder.3dm").c_str(), RHINO_OPEN_STOCK, 0, same, &b, &message), ST_OK);
+  EXPECT_EQ(geomCountMeshes(a.geometry), geomCountMeshes(b.geometry)) << "one tolerance for both: the plain open";
+  Rhino2InterfaceFreeImport(&a);
+  Rhino2InterfaceFreeImport(&b);
+}
+
 TEST(Rhino2Interface, LayerNamesOutsideTheLayerArrayAreEmpty) {
   PtrArray *layers = nullptr, *records = nullptr;
   arrayCreatePtr(10, 10, &layers);
