@@ -113,6 +113,8 @@ void *DocOperations::OpenToolpathEditor() { return editor_->Open(); }
 
 void DocOperations::RefreshToolpathEditor(int full) { editor_->Refresh(full); }
 
+void DocOperations::ShowActiveOperationToolpath() { editor_->ShowActive(); }
+
 void DocOperations::ShowErrorCode(int status) { ::ShowErrorCode(status); }
 
 bool DocOperations::IsBusy() { return ::IsBusy() != 0; }

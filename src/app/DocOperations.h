@@ -19,6 +19,8 @@ public:
   virtual ~ToolpathEditorLink() = default;
   virtual void *Open() { return nullptr; }
   virtual void Refresh(int /*full*/) {}
+  // The editor takes the active operation when it is shown.
+  virtual void ShowActive() {}
 };
 
 class DocOperations : public MopDocument {
@@ -59,6 +61,7 @@ public:
   bool AskYesNo(int stringId) override;
   void *OpenToolpathEditor() override;
   void RefreshToolpathEditor(int full) override;
+  void ShowActiveOperationToolpath() override;
   // The editor the document reaches (null: none; not owned).
   void SetToolpathEditor(ToolpathEditorLink *editor) { editor_ = editor ? editor : &noEditor_; }
   void SetClearanceMaxima(ClearancePlane *clearance) override;

@@ -88,6 +88,7 @@ public:
   // ToolpathEditorLink: what the operation manager asks.
   void *Open() override { return OpenToolpathEditor(); }
   void Refresh(int full) override;
+  void ShowActive() override { ShowActiveOperationToolpath(); }
 
   // The command 32891 for the frame's routing.
   bool OnCommand(int id);

@@ -88,6 +88,9 @@ public:
   void ShowStockPage() override {
     if (view_->showStockPage) view_->showStockPage();
   }
+  void RefreshToolpathEditor() override {
+    if (DocOperations *ops = doc_->OperationDocument()) ops->RefreshToolpathEditor(1);
+  }
 
 private:
   static wxString AppName() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(); }

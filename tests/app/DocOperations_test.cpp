@@ -131,12 +131,16 @@ TEST(DocOperations, ActiveToolQuestionAndToolpathEditor) {
       ++opened;
       return &result;
     }
+    int shown = 0;
     void Refresh(int full) override { refreshed = full; }
+    void ShowActive() override { ++shown; }
   } editor;
   ops->SetToolpathEditor(&editor);
   EXPECT_EQ(ops->OpenToolpathEditor(), &editor.result);
   ops->RefreshToolpathEditor(1);
   EXPECT_EQ(editor.refreshed, 1);
+  ops->ShowActiveOperationToolpath();
+  EXPECT_EQ(editor.shown, 1);
   ops->SetToolpathEditor(nullptr);
 }
 

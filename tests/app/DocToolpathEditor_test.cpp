@@ -158,6 +158,8 @@ TEST(ToolpathEditorCommand, TogglesTheBarOnTheActiveOperationAndFollowsIt) {
   EXPECT_EQ(b.frame.bar.operations.back(), second) << "the shown bar follows the active operation";
   b.editor.Refresh(1);   // the manager's refresh after an edit
   EXPECT_EQ(b.frame.bar.refreshes, 1);
+  b.editor.ShowActive();   // the manager's regenerate and list changes
+  EXPECT_EQ(b.frame.bar.operations.back(), second);
 
   // Busy: the command, the refresh and the active toolpath change nothing.
   b.busy = true;
@@ -166,7 +168,7 @@ TEST(ToolpathEditorCommand, TogglesTheBarOnTheActiveOperationAndFollowsIt) {
   b.editor.ShowActiveOperationToolpath();
   EXPECT_TRUE(b.frame.shown);
   EXPECT_EQ(b.frame.bar.refreshes, 1);
-  EXPECT_EQ(b.frame.bar.operations.size(), 2u);
+  EXPECT_EQ(b.frame.bar.operations.size(), 3u);
   b.busy = false;
 
   EXPECT_TRUE(b.editor.OnCommand(DocToolpathEditor::CMD_TOOLPATH_EDITOR_COMMAND));
