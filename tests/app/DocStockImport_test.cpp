@@ -15,6 +15,7 @@
 #include "core/geom.h"
 #include "core/status.h"
 #include "doc_stock_fakes.h"
+#include "host/host.h"
 #include "machining/stock.h"
 #include "support/tmpdir.h"
 #include "support/xde_fixtures.h"
@@ -52,7 +53,9 @@ int importInto(DocStock *stock, DocSettings *settings, const std::string &path) 
   const StockImportChoice choice = DocStockImportChoice(path);
   EXPECT_NE(choice.routine, STOCK_IMPORT_NONE) << path;
   settings->lastStockCommand = choice.code;
-  return stock->ImportStockFile(choice, path);
+  const int status = stock->ImportStockFile(choice, path);
+  EXPECT_EQ(IsBusy(), 0) << "the readers leave no busy state behind";
+  return status;
 }
 
 // A quad 3D face at z = 5 over [0, 2] x [0, 3] as a plain-text drawing.
