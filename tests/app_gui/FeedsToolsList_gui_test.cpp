@@ -14,6 +14,9 @@
 
 #include <wx/dcps.h>
 #include <wx/frame.h>
+#include <wx/bookctrl.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -26,6 +29,8 @@
 #include "app/ToolView.h"
 #include "app/keltDoc1.h"
 #include "app_gui/wx_session.h"
+#include "dialogs/FeedsSpeedsDlg.h"
+#include "dialogs/FeedsSpeedsTable.h"
 #include "dialogs/SetTurnFeedsSpeedsDlg.h"
 #include "dialogs/TurnLoadFeedsSpeeds.h"
 #include "dialogs/TurnToolInfoPage.h"
@@ -263,6 +268,65 @@ TEST_F(FeedsToolsWindows, LoadFeedsCopiesAndRestampsTheDefaults) {
   EXPECT_NE(stampAfterCopy, stamp);
   EXPECT_EQ(feeds->feedPerRevolution, 1);
   EXPECT_GT(feeds->cutFeed, 0);
+}
+
+TEST_F(FeedsToolsWindows, TheWindowsNoCommandOpensWorkOverTheirModels) {
+  frame->Show();
+  // Set Feeds/Speeds: plunge 0 shows as twice the cut feed; OK writes and the procedure restamps.
+  MopFeeds record{};
+  record.cutFeed = 5;
+  record.engageFeed = 3;
+  record.spindleSpeed = 800;
+  const int stamp = record.stamp;
+  wxString plunge;
+  wxTheApp->CallAfter([&] {
+    auto *dialog = openWindow<CFeedsSpeedsDlg>();
+    ASSERT_NE(dialog, nullptr);
+    plunge = dialog->Controls().Edit(1196)->GetValue();
+    dialog->Controls().Edit(1094)->ChangeValue("900");
+    press(dialog, wxID_OK);
+  });
+  EXPECT_EQ(EditFeedsSpeeds(frame, &record, 0), 1);
+  EXPECT_EQ(plunge, "10");
+  EXPECT_EQ(record.spindleSpeed, 900);
+  EXPECT_EQ(record.plungeFeed, 10);
+  EXPECT_NE(record.stamp, stamp);
+
+  // The milling load page and the ratio page in one sheet; the tool page beside them.
+  FILE *file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string text = "Milling\n{\nSteel Carbide 300 ft/min 0.004 in\n}\n";
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  CFeedsSpeedsTable table(file);
+  std::fclose(file);
+  ToolPtr mill = modeltest::millTool("Mill 10");
+  ToolPtr mill8 = modeltest::millTool("Mill 8", 8);
+  MopFeeds milling{};
+  milling.cutFeed = 10;
+  CCutPropertySheet sheet("Feeds");
+  auto *load = new CLoadFeedsSpeedsPage(&table, 0, 0.5, 2, &milling);
+  auto *ratios = new CSetFeedsSpeedsPage(&milling);
+  auto *tool = new CCutTool({mill.get(), mill8.get()});
+  sheet.AddPage(load);
+  sheet.AddPage(ratios);
+  sheet.AddPage(tool);
+  wxString cutFeed, engage, radius;
+  wxTheApp->CallAfter([&] {
+    cutFeed = load->Controls().Edit(1046)->GetValue();
+    sheet.GetBookCtrl()->SetSelection(1);
+    ratios->Controls().Edit(2189)->SetValue("0.33333");
+    engage = ratios->Controls().Edit(1189)->GetValue();
+    sheet.GetBookCtrl()->SetSelection(2);
+    tool->List()->SetSelection(1);
+    tool->ShowSelected();
+    radius = dynamic_cast<wxStaticText *>(tool->FindWindow(1079))->GetLabel();
+    press(&sheet, wxID_CANCEL);
+  });
+  sheet.DoModal();
+  EXPECT_EQ(cutFeed, "18.0");
+  EXPECT_EQ(engage, "3.333");
+  EXPECT_EQ(radius, "4.000000");
 }
 
 }  // namespace
