@@ -113,18 +113,26 @@ CFeedsSpeedsDlg::CFeedsSpeedsDlg(wxWindow *parent, MopFeeds *record, int metric)
     const int spinId = f == TURN_FEED_TRANSFER ? 1236 : 1197 + f;
     auto *spin = dynamic_cast<wxSpinButton *>(controls_.controls[spinId]);
     spin->Bind(wxEVT_SPIN_UP, [this, f](wxSpinEvent &) {
-      if (ReadControls()) model_.SpinFeed(f, true), UpdateControls();
+      if (!ReadControls()) return;
+      model_.SpinFeed(f, true);
+      UpdateControls();
     });
     spin->Bind(wxEVT_SPIN_DOWN, [this, f](wxSpinEvent &) {
-      if (ReadControls()) model_.SpinFeed(f, false), UpdateControls();
+      if (!ReadControls()) return;
+      model_.SpinFeed(f, false);
+      UpdateControls();
     });
   }
   auto *spindleSpin = dynamic_cast<wxSpinButton *>(controls_.controls[kSpindleSpinId]);
   spindleSpin->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent &) {
-    if (ReadControls()) ++model_.spindleSpeed, UpdateControls();
+    if (!ReadControls()) return;
+    ++model_.spindleSpeed;
+    UpdateControls();
   });
   spindleSpin->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent &) {
-    if (ReadControls()) --model_.spindleSpeed, UpdateControls();
+    if (!ReadControls()) return;
+    --model_.spindleSpeed;
+    UpdateControls();
   });
   UpdateControls();
 }
@@ -193,7 +201,9 @@ bool CLoadFeedsSpeedsPage::OnInitPage() {
     if (choice->GetCount() > 0) choice->SetSelection(0);
     const int combo = l.combo;
     choice->Bind(wxEVT_CHOICE, [this, combo](wxCommandEvent &e) {
-      if (TransferDataFromWindow()) model_.Choose(combo, e.GetSelection()), putValues();
+      if (!TransferDataFromWindow()) return;
+      model_.Choose(combo, e.GetSelection());
+      putValues();
     });
     controls_.controls[l.id] = choice;
     combos->Add(choice);
@@ -210,17 +220,25 @@ bool CLoadFeedsSpeedsPage::OnInitPage() {
   top->Add(grid, 0, wxALL, 6);
   auto *diameterSpin = dynamic_cast<wxSpinButton *>(controls_.controls[kDiameterSpinId]);
   diameterSpin->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent &) {
-    if (TransferDataFromWindow()) model_.SpinDiameter(true), putValues();
+    if (!TransferDataFromWindow()) return;
+    model_.SpinDiameter(true);
+    putValues();
   });
   diameterSpin->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent &) {
-    if (TransferDataFromWindow()) model_.SpinDiameter(false), putValues();
+    if (!TransferDataFromWindow()) return;
+    model_.SpinDiameter(false);
+    putValues();
   });
   auto *flutesSpin = dynamic_cast<wxSpinButton *>(controls_.controls[kFlutesSpinId]);
   flutesSpin->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent &) {
-    if (TransferDataFromWindow()) model_.SpinFlutes(true), putValues();
+    if (!TransferDataFromWindow()) return;
+    model_.SpinFlutes(true);
+    putValues();
   });
   flutesSpin->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent &) {
-    if (TransferDataFromWindow()) model_.SpinFlutes(false), putValues();
+    if (!TransferDataFromWindow()) return;
+    model_.SpinFlutes(false);
+    putValues();
   });
   auto *copy = new wxButton(this, kCopyId, "Copy Computed Values");
   copy->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { CopyComputedValues(); });
