@@ -21,7 +21,10 @@
 #include "app/ProgramLauncher.h"
 #include "app/RegistryReader.h"
 #include "app/keltDoc1.h"
+#include "core/TRI.h"
 #include "core/status.h"
+#include "dialogs/SetTurnFeedsSpeedsDlg.h"
+#include "dialogs/TurnLoadFeedsSpeeds.h"
 #include "host/host.h"
 #include "managers/mopman.h"
 #include "model/CEditCommands.h"
@@ -53,12 +56,27 @@ std::string folderOf(const std::string &path) {
 // file, the APT source's file; the rest are not there yet and answer Cancel.
 class ProgramDialogs : public DocDialogs {
 public:
+  explicit ProgramDialogs(CKeltDoc *doc) : doc_(doc) {}
   int Tolerances(double *, double *, double *, double) override { return 0; }
   int TurnClearances(ClearancePageValues *, ClearancePageValues *, ClearancePageValues *) override { return 0; }
   int CommandPreferences(int *, int *, int *) override { return 0; }
   int MachiningPreferences(int *, int *) override { return 0; }
-  int TurnFeeds(int, MopFeeds *, int) override { return 0; }
-  int LoadFeeds(const LoadFeedsInputs &, MopFeeds *) override { return 0; }
+  int TurnFeeds(int metric, MopFeeds *feeds, int drilling) override {
+    return ShowSetTurnFeedsSpeeds(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, feeds, metric, drilling);
+  }
+  int LoadFeeds(const LoadFeedsInputs &inputs, MopFeeds *feeds) override {
+    CKeltDoc *doc = doc_;
+    // "Copy Computed Values": a changed record gets its stamp and hint at once, then the feeds dialog.
+    auto copied = [doc](MopFeeds *record, bool changed) {
+      if (changed) {
+        record->stamp = TRINextStamp();
+        doc->UpdateViews(PREF_HINT_FEEDS_CHANGED);
+      }
+      doc->Commands()->EditTurnFeeds(nullptr, record);
+    };
+    return ShowTurnLoadFeedsSpeeds(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, doc->FeedsTable(), inputs.metric,
+                                   inputs.diameter, feeds, copied);
+  }
   int PostOptions(PostOptionsValues *) override { return 0; }
   int DisplayPreferences() override { return 0; }
   void TableRotationParams() override {}
@@ -103,6 +121,9 @@ public:
     }
     owner->PopupMenu(&menu);
   }
+
+private:
+  CKeltDoc *doc_;
 };
 
 // wxExecute with an argument vector; a process seen to end is forgotten, one released while it
@@ -167,7 +188,7 @@ void DocDefaultPostViewer(std::string *viewer) {
 std::unique_ptr<ProgramLauncher> NewWxProgramLauncher() { return std::make_unique<WxProgramLauncher>(); }
 
 DocCommands::DocCommands(CKeltDoc *doc) : doc_(doc) {
-  ownDialogs_ = std::make_unique<ProgramDialogs>();
+  ownDialogs_ = std::make_unique<ProgramDialogs>(doc);
   ownLauncher_ = NewWxProgramLauncher();
   launcher_ = ownLauncher_.get();
   registry_ = std::make_unique<RegistryReader>(RegistryStorePath(AppProgramFolder()));

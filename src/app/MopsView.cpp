@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "app/CommandRouting.h"
+#include "app/DocCommands.h"
 #include "app/DocOperations.h"
 #include "app/KeltView.h"
 #include "app/MopsInfoPage.h"
@@ -82,6 +83,9 @@ public:
     if (doc_->ToolManager()) doc_->ToolManager()->m_activeTool = tool;
   }
   bool HasCurves() override { return doc_->DataBase() && doc_->DataBase()->GetCurveCount() > 0; }
+  void EditFeeds(Mop *op, MopFeeds *feeds) override {
+    if (doc_->Commands()) doc_->Commands()->EditTurnFeeds(op, feeds);
+  }
   void EditOperation(Mop *op) override {
     if (CMopMan *man = Manager()) man->EditOperation(&op);
   }

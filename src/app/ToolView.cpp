@@ -7,6 +7,7 @@
 
 #include "app/MainFrame.h"
 #include "app/keltDoc1.h"
+#include "dialogs/TurnToolInfoPage.h"
 #include "host/host.h"
 #include "managers/mopman.h"
 #include "model/CToolMan.h"
@@ -65,6 +66,7 @@ CToolView::CToolView(CKeltDoc *doc, wxWindow *parent)
   Tree()->Bind(wxEVT_TREE_END_LABEL_EDIT, &CToolView::OnEndLabelEdit, this);
   model_->RebuildTree();
   Sync();
+  toolsInfo = [this, doc] { ShowTurnToolInformation(Tree(), doc); };
 }
 
 CToolView::~CToolView() {

@@ -28,6 +28,7 @@ struct DrillTool {
   int32_t stamp;
   char name[129];
   int32_t extra;             // memory only
+  int32_t units;             // 0 inch, 1 millimetre; memory only (the file record has no place for it)
   int32_t kind;              // DrillKind
   double radius;
   double spareValue;         // kept through refills, writes and reads
