@@ -181,6 +181,10 @@ bool CRegionMan::IsEnabled(const RegionCommandRow &row) const {
   const int curves = db != nullptr ? db->GetCurveCount() : 0;
   const int surfaces = db != nullptr ? db->GetSurfaceCount() : 0;
   const bool notBusy = !m_document->IsBusy();
+  // A command not built yet (nothing registered under its id) stays greyed.
+  if (row.commandClass != nullptr && m_context->commands != nullptr && !m_context->commands->Has(row.commandId)) {
+    return false;
+  }
   switch (row.rule) {
   case R::Running:
   case R::NotBusy:

@@ -74,6 +74,12 @@ bool CSurfaceMan::OnUpdate(int id, bool *enabled) const {
   if (findRow(id) == nullptr) return false;
   const MDataBase *db = m_context != nullptr ? m_context->db : nullptr;
   bool on = NotBusy();
+  // A command not built yet (nothing registered under its id) stays greyed.
+  if (const GeometryCommandRow *command = GeometryCommandTableFind(id);
+      command != nullptr && m_context != nullptr && m_context->commands != nullptr &&
+      !m_context->commands->Has(GeometryCommandTableStartId(*command))) {
+    on = false;
+  }
   if (id == ID_SURFACE_PARTING_PLANE) on = on && db != nullptr && db->GetObjectCount() > 0;
   if (id == ID_SURFACE_BOUNDING_BOX) on = on && db != nullptr && db->GetSurfaceCount() > 0;
   *enabled = on;
