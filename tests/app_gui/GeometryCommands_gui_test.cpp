@@ -1,7 +1,8 @@
 // A geometry command in the main frame's real view and command bar, on the display's software GL:
 // the Line Segment button's command takes two clicks in the view, shows its rubber band from the
 // first click to the cursor while it waits, then adds the line; Esc ends a second run with
-// "Command terminated" and no rubber band left. Pictures are read back with glReadPixels.
+// "Command terminated" and no rubber band left; only built commands are enabled. Pictures are read
+// back with glReadPixels.
 #include "app/CommandBar.h"
 #include "app/CommandRouting.h"
 #include "app/GuiHost.h"
@@ -153,6 +154,11 @@ protected:
     const CViewInteractor *active = frame->Interactors().GetActive();
     return active != nullptr && active->GetKind() == INTERACTOR_COMMAND;
   }
+  bool enabled(int id) {
+    wxUpdateUIEvent update(WxCommandId(id));
+    frame->ProcessWindowEvent(update);
+    return update.GetEnabled();
+  }
   int curveCount() const { return doc->DataBase()->GetCurveCount(); }
 
   static constexpr ColorRef kBackground = MakeColorRef(0, 0, 64);
@@ -231,6 +237,13 @@ TEST_F(GeometryCommandWindow, EscEndsTheCommandAndLeavesNoFeedback) {
   // The mouse moving on draws nothing for the ended command.
   mouse(wxEVT_MOTION, first);
   EXPECT_EQ(overlay().changedAlong(empty, first, cursor), 0);
+}
+
+// The frame's update pass reaches the region and surface targets: a built command's button is
+// enabled, one whose command is not built yet stays greyed.
+TEST_F(GeometryCommandWindow, OnlyBuiltCommandsAreEnabled) {
+  for (int id : {33123, 33096, 33099, 33235}) EXPECT_TRUE(enabled(id)) << id;
+  for (int id : {33218, 33992, 33108}) EXPECT_FALSE(enabled(id)) << id;
 }
 
 }  // namespace
