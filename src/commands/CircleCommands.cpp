@@ -53,18 +53,7 @@ void CCircleDiameterCmd::Init() {
 
 int CCircleDiameterCmd::OnEvent(int event) {
   CGeometryCommand::OnEvent(event);
-  Point3 point{};
-  if (!EventPoint(event, &point)) return 0;
-  if (StepId() == 170) {
-    m_start = point;
-    Advance();
-  } else if (StepId() == 171) {
-    m_end = point;
-    if (!CreateCircle()) {
-      DropRefusedPoint(event);
-      ShowError();
-    }
-  }
+  TwoPointStep(event, &m_start, &m_end, [this] { return CreateCircle(); });
   return 0;
 }
 

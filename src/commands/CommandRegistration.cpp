@@ -4,9 +4,11 @@
 #include "commands/LineCommands.h"
 #include "commands/PointCommands.h"
 #include "model/CCommandRegistry.h"
+#include "model/GeometryCommandTable.h"
 
 namespace {
 
+// The command under an id of its own choosing.
 template <class Command>
 void add(CCommandRegistry *registry, int commandId) {
   registry->Register(commandId, [](CommandContext *context, int id) -> CInteractiveCommand * {
@@ -14,21 +16,33 @@ void add(CCommandRegistry *registry, int commandId) {
   });
 }
 
+// The command under the id its row of the geometry command table starts it with, constructed
+// with the row's constructor id.
+template <class Command>
+void add(CCommandRegistry *registry, const char *commandClass) {
+  const GeometryCommandRow *row = GeometryCommandTableFindClass(commandClass);
+  if (row == nullptr) return;
+  const int constructorId = GeometryCommandTableConstructorId(*row);
+  registry->Register(GeometryCommandTableStartId(*row),
+                     [constructorId](CommandContext *context, int /*id*/) -> CInteractiveCommand * {
+                       return new Command(context, constructorId);
+                     });
+}
+
 } // namespace
 
-// The ids are those the region target starts each command under.
 void commandsRegister(CCommandRegistry *registry) {
   if (registry == nullptr) return;
-  add<CLineSegmentCmd>(registry, 32997);
-  add<CLineFromMidPointCmd>(registry, 33142);
-  add<CArc3PointCmd>(registry, 32998);
-  add<CArcStartEndPointCmd>(registry, 33239);
-  add<CCircle3PointCmd>(registry, 33101);
-  add<CCenterPointCmd>(registry, 33091);
-  add<CCircleDiameterCmd>(registry, 33100);
-  add<CCircleCenterRadiusCmd>(registry, 33099);
-  add<CPointCmd>(registry, 33096);
-  add<CMidPointCmd>(registry, 33090);
-  add<CPointGridCmd>(registry, 33126);
-  add<CPointsOnCurveCmd>(registry, 33235);
+  add<CLineSegmentCmd>(registry, "CLineSegmentCmd");
+  add<CLineFromMidPointCmd>(registry, "CLineFromMidPointCmd");
+  add<CArc3PointCmd>(registry, "CArc3PointCmd");
+  add<CArcStartEndPointCmd>(registry, "CArcStartEndPointCmd");
+  add<CCircle3PointCmd>(registry, "CCircle3PointCmd");
+  add<CCenterPointCmd>(registry, "CCenterPointCmd");
+  add<CCircleDiameterCmd>(registry, "CCircleDiameterCmd");
+  add<CCircleCenterRadiusCmd>(registry, "CCircleCenterRadiusCmd");
+  add<CPointCmd>(registry, "CPointCmd");
+  add<CMidPointCmd>(registry, "CMidPointCmd");
+  add<CPointGridCmd>(registry, "CPointGridCmd");
+  add<CPointsOnCurveCmd>(registry, "CPointsOnCurveCmd");
 }

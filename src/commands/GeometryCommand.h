@@ -53,6 +53,31 @@ protected:
   // The error box of a status code.
   void ShowErrorCode(int status);
 
+  // The shared two-point steps: the event's point goes to *first on the first step (then the
+  // next step), to *second on the second, where `create` makes and commits the curve. A refused
+  // second point leaves the stack again and shows the step's error. With `refuseOtherTyped`,
+  // typed input that is no point shows the step's error too. Other events are ignored.
+  template <class Create>
+  void TwoPointStep(int event, Point3 *first, Point3 *second, Create create, bool refuseOtherTyped = false) {
+    Point3 point{};
+    const bool given = EventPoint(event, &point);
+    if (m_current != 0 && m_current != 1) return;
+    if (!given) {
+      if (refuseOtherTyped && event == COMMAND_EVENT_TYPED) ShowError();
+      return;
+    }
+    if (m_current == 0) {
+      *first = point;
+      Advance();
+      return;
+    }
+    *second = point;
+    if (!create()) {
+      DropRefusedPoint(event);
+      ShowError();
+    }
+  }
+
   // The part tolerance of the document's unit system.
   double PartTolerance() const { return Context()->millimetre ? 0.04 : 0.002; }
 

@@ -43,31 +43,8 @@ void CLineSegmentCmd::Init() {
 
 int CLineSegmentCmd::OnEvent(int event) {
   CGeometryCommand::OnEvent(event);
-  Point3 point{};
-  const bool given = EventPoint(event, &point);
-  switch (StepId()) {
-  case 130:
-    if (given) {
-      m_first = point;
-      Advance();
-    } else if (event == COMMAND_EVENT_TYPED) {
-      ShowError();
-    }
-    break;
-  case 131:
-    if (given) {
-      m_second = point;
-      if (!CreateLine()) {
-        DropRefusedPoint(event);
-        ShowError();
-      }
-    } else if (event == COMMAND_EVENT_TYPED) {
-      ShowError();
-    }
-    break;
-  default:
-    break;
-  }
+  // One typed number (or any typed entry that is no point) is an error here.
+  TwoPointStep(event, &m_first, &m_second, [this] { return CreateLine(); }, true);
   return 0;
 }
 
@@ -106,23 +83,7 @@ void CLineFromMidPointCmd::Init() {
 
 int CLineFromMidPointCmd::OnEvent(int event) {
   CGeometryCommand::OnEvent(event);
-  Point3 point{};
-  if (!EventPoint(event, &point)) return 0;
-  switch (StepId()) {
-  case 300:
-    m_mid = point;
-    Advance();
-    break;
-  case 301:
-    m_end = point;
-    if (!CreateLine()) {
-      DropRefusedPoint(event);
-      ShowError();
-    }
-    break;
-  default:
-    break;
-  }
+  TwoPointStep(event, &m_mid, &m_end, [this] { return CreateLine(); });
   return 0;
 }
 

@@ -152,18 +152,7 @@ void CMidPointCmd::Init() {
 
 int CMidPointCmd::OnEvent(int event) {
   CGeometryCommand::OnEvent(event);
-  Point3 point{};
-  if (!EventPoint(event, &point)) return 0;
-  if (StepId() == 110) {
-    m_first = point;
-    Advance();
-  } else if (StepId() == 111) {
-    m_second = point;
-    if (!CreateMidPoint()) {
-      DropRefusedPoint(event);
-      ShowError();
-    }
-  }
+  TwoPointStep(event, &m_first, &m_second, [this] { return CreateMidPoint(); });
   return 0;
 }
 

@@ -467,7 +467,7 @@ bool CInteractiveCommand::ApplyChanges(bool trash) {
   for (MObject *object : m_changed) record->AddObject(object, UNDO_MASK_CHANGED);
   MDataBase::SortByType(m_changed, &m_changedCurves, &m_changedSurfaces);
   UpdateHighlight();
-  for (MObject *object : m_addedCurves) db->UpdateIntersections(dynamic_cast<MCurve *>(object));
+  db->UpdateIntersections(m_addedCurves);
   for (MObject *object : m_changedCurves) db->RemoveIntersections(dynamic_cast<MCurve *>(object));
   db->RecomputeExtents();
   return true;

@@ -1,6 +1,6 @@
 #include "model/CRegionMan.h"
 
-#include <iterator>
+#include <vector>
 
 #include "core/cvgeom.h"
 #include "core/status.h"
@@ -8,6 +8,7 @@
 #include "model/CCommandRegistry.h"
 #include "model/CEditCommands.h"
 #include "model/CurveFileReaders.h"
+#include "model/GeometryCommandTable.h"
 #include "model/MDataBase.h"
 #include "model/ModelHost.h"
 #include "model/TargetDocument.h"
@@ -18,68 +19,92 @@ namespace {
 
 using R = RegionRule;
 
-// The command table. 33123 starts the line command under 32997, the arcs under 33003 and 32998;
+// The rows of the target: the geometry commands (class, started id, name and the regions shown
+// come from the geometry command table) and the rows done here, which carry their own name.
 // "Change Z" and "Round Corners" do nothing and follow the update of Chain Curves.
-const RegionCommandRow kRegionRows[] = {
-    {33096, "Point", "CPointCmd", 33096, true, R::Running, 33096},
-    {33090, "Mid Point ", "CMidPointCmd", 33090, true, R::Running, 33090},
-    {33091, "Center Point ", "CCenterPointCmd", 33091, true, R::Running, 33091},
-    {33123, "Line Segment", "CLineSegmentCmd", 32997, true, R::Running, 32997},
-    {33124, "Polygon/Polyline", "CPolylineCmd", 33124, true, R::Running, 33124},
-    {33097, "Rectangle", "CRectangleCmd", 33097, true, R::Running, 33097},
-    {33132, "Rounded Rectangle", "CRoundedRectangleCmd", 33132, true, R::Running, 33132},
-    {33134, "Line at angle", "CLineAtAngleCmd", 33134, true, R::Running, 33134},
-    {33142, "Line from Mid Point", "CLineFromMidPointCmd", 33142, true, R::Running, 33142},
-    {33099, "Circle Center, Radius", "CCircleCenterRadiusCmd", 33099, true, R::Running, 33099},
-    {33100, "Circle Start, Diameter", "CCircleDiameterCmd", 33100, true, R::Running, 33100},
-    {33101, "3 Pt Circle", "CCircle3PointCmd", 33101, true, R::Running, 33101},
-    {33102, "Arc:Center,Start, Angle", "CArcCenterStartAngleCmd", 33003, true, R::Running, 33003},
-    {33103, "3 Pt Arc", "CArc3PointCmd", 32998, true, R::Running, 32998},
-    {33239, "Arc:Start, End and Point", "CArcStartEndPointCmd", 33239, true, R::Running, 33239},
-    {33238, "Circle Tangent to 3", "CCircleTangent3Cmd", 33238, true, R::Running, 33238},
-    {33235, "Points on Curve", "CPointsOnCurveCmd", 33235, true, R::Running, 33235},
-    {33130, "Line Tangent to 2", "CLineTangentTo2Cmd", 33130, true, R::Running, 33130},
-    {33131, "Line normal to 2", "CLineNormalTo2Cmd", 33131, false, R::Running, 33131},
-    {33993, "Line normal to a curve and tangent to another", "CLineNormalTangentCmd", 33993, false, R::Running,
-     33993},
-    {33128, "Tangent/Normal Line", "CRegionLinePerpCmd", 33128, false, R::Running, 33128},
-    {33133, "Normal/Tangent Line", "CLinePerpToCurveCmd", 33133, false, R::Running, 33133},
-    {33126, "Point Grid", "CPointGridCmd", 33126, false, R::Running, 33126},
-    {33092, "Bolt Circle", "CBoltCircleCmd", 33092, false, R::Running, 33092},
-    {33992, "Spiral", "CSpiralRegionCmd", 33992, false, R::Running, 33992},
-    {33236, "Helix", "CHelixRegionCmd", 33236, false, R::Running, 33236},
-    {ID_REGION_TEXT, "Text", "CTextCommand", 33218, false, R::Running, 33218},
-    {33104, "Extract Edge Curves", "CExtractEdgeCurvesCmd", 33104, true, R::SurfaceRunning, 33104},
-    {33105, "Chain Curves", "CChainMergeCmd", 33105, true, R::Running, 33105},
-    {33144, "Single Flat Area Region", "CFlatAreaRegionCmd", 33144, true, R::TwoSurfacesRunning, 33144},
-    {33145, "All Flat Area Regions", "CAllFlatAreaRegionsCmd", 33145, true, R::HasSurface, 0},
-    {33016, "Change Start of Curve", "CChangeStartCmd", 33016, false, R::Running, 33016},
-    {33015, "Reverse Curve", "CReverseCurveCmd", 33015, false, R::Running, 33015},
-    {33017, "Split Curve", "CSplitCurveCmd", 33017, false, R::Running, 33017},
-    {33094, "Offset Curve", "COffsetRegionCmd", 33094, false, R::Running, 33094},
-    {33098, "Join two or more curves", "CMergeRegionsCmd", 33098, false, R::Running, 33098},
-    {33119, "Trim Curve", "CTrimCurveCmd", 33119, false, R::Running, 33119},
-    {33116, "Fillet Curves", "CFilletCmd", 33116, false, R::Running, 33116},
-    {33120, "Extend Curve", "CExtendCurveCmd", 33120, false, R::Running, 33120},
-    {33118, "Chamfer Curves", "CChamferCmd", 33118, false, R::Running, 33118},
-    {33234, "Explode", "CExplodeCmd", 33234, false, R::Running, 33234},
-    {33252, "Bounding Region", "CBoundingRegionCmd", 33252, false, R::HasObject, 0},
-    {33338, "Slice 3D Part", "CSlicePartCmd", 33338, false, R::NotBusy, 0},
-    {33339, "Resolve Part Region", "CResolvePartRegionCmd", 33339, false, R::NotBusy, 0},
-    {33342, "Convert XY to ZX", "CConvertXYToZXCmd", 33342, false, R::NotBusy, 0},
-    {ID_REGION_PART_BOX, "Part Bounding Box Region", nullptr, 0, false, R::HasCurve, 0},
-    {ID_REGION_STOCK_BOX, "Stock Bounding Box Region", nullptr, 0, false, R::HasStock, 0},
-    {ID_REGION_UNDO, "Undo ", nullptr, 0, false, R::UndoableCommand, 0},
-    {ID_REGION_UNDO_INPUT, "Undo previous input", nullptr, 0, false, R::UndoableCommand, 0},
-    {ID_REGION_IMPORT, "Import Curves", nullptr, 0, false, R::NotBusy, 0},
-    {ID_REGION_EXPORT, "Export Curves", nullptr, 0, false, R::NotBusyWithCurves, 0},
-    {ID_REGION_SELECT, "Select Regions", nullptr, 0, false, R::NotBusyWithCurves, 0},
-    {ID_REGION_CHANGE_Z, "Change Z", nullptr, 0, false, R::Running, 33105},
-    {ID_REGION_ROUND_CORNERS, "Round Corners", nullptr, 0, false, R::Running, 33105},
+struct RegionRuleRow {
+  int id;
+  const char *name;   // rows without a geometry command only
+  RegionRule rule;
+  int checkId;
 };
 
+const RegionRuleRow kRegionRules[] = {
+    {33096, nullptr, R::Running, 33096},
+    {33090, nullptr, R::Running, 33090},
+    {33091, nullptr, R::Running, 33091},
+    {33123, nullptr, R::Running, 32997},
+    {33124, nullptr, R::Running, 33124},
+    {33097, nullptr, R::Running, 33097},
+    {33132, nullptr, R::Running, 33132},
+    {33134, nullptr, R::Running, 33134},
+    {33142, nullptr, R::Running, 33142},
+    {33099, nullptr, R::Running, 33099},
+    {33100, nullptr, R::Running, 33100},
+    {33101, nullptr, R::Running, 33101},
+    {33102, nullptr, R::Running, 33003},
+    {33103, nullptr, R::Running, 32998},
+    {33239, nullptr, R::Running, 33239},
+    {33238, nullptr, R::Running, 33238},
+    {33235, nullptr, R::Running, 33235},
+    {33130, nullptr, R::Running, 33130},
+    {33131, nullptr, R::Running, 33131},
+    {33993, nullptr, R::Running, 33993},
+    {33128, nullptr, R::Running, 33128},
+    {33133, nullptr, R::Running, 33133},
+    {33126, nullptr, R::Running, 33126},
+    {33092, nullptr, R::Running, 33092},
+    {33992, nullptr, R::Running, 33992},
+    {33236, nullptr, R::Running, 33236},
+    {ID_REGION_TEXT, nullptr, R::Running, 33218},
+    {33104, nullptr, R::SurfaceRunning, 33104},
+    {33105, nullptr, R::Running, 33105},
+    {33144, nullptr, R::TwoSurfacesRunning, 33144},
+    {33145, nullptr, R::HasSurface, 0},
+    {33016, nullptr, R::Running, 33016},
+    {33015, nullptr, R::Running, 33015},
+    {33017, nullptr, R::Running, 33017},
+    {33094, nullptr, R::Running, 33094},
+    {33098, nullptr, R::Running, 33098},
+    {33119, nullptr, R::Running, 33119},
+    {33116, nullptr, R::Running, 33116},
+    {33120, nullptr, R::Running, 33120},
+    {33118, nullptr, R::Running, 33118},
+    {33234, nullptr, R::Running, 33234},
+    {33252, nullptr, R::HasObject, 0},
+    {33338, nullptr, R::NotBusy, 0},
+    {33339, nullptr, R::NotBusy, 0},
+    {33342, nullptr, R::NotBusy, 0},
+    {ID_REGION_PART_BOX, "Part Bounding Box Region", R::HasCurve, 0},
+    {ID_REGION_STOCK_BOX, "Stock Bounding Box Region", R::HasStock, 0},
+    {ID_REGION_UNDO, "Undo ", R::UndoableCommand, 0},
+    {ID_REGION_UNDO_INPUT, "Undo previous input", R::UndoableCommand, 0},
+    {ID_REGION_IMPORT, "Import Curves", R::NotBusy, 0},
+    {ID_REGION_EXPORT, "Export Curves", R::NotBusyWithCurves, 0},
+    {ID_REGION_SELECT, "Select Regions", R::NotBusyWithCurves, 0},
+    {ID_REGION_CHANGE_Z, "Change Z", R::Running, 33105},
+    {ID_REGION_ROUND_CORNERS, "Round Corners", R::Running, 33105},
+};
+
+const std::vector<RegionCommandRow> &regionRows() {
+  static const std::vector<RegionCommandRow> rows = [] {
+    std::vector<RegionCommandRow> out;
+    for (const RegionRuleRow &rule : kRegionRules) {
+      const GeometryCommandRow *command = GeometryCommandTableFind(rule.id);
+      if (command != nullptr && command->target == GEOMETRY_TARGET_REGION) {
+        out.push_back({rule.id, command->name, command->commandClass, GeometryCommandTableStartId(*command),
+                       command->shows == GEOMETRY_SHOWS_REGIONS, rule.rule, rule.checkId});
+      } else {
+        out.push_back({rule.id, rule.name, nullptr, 0, false, rule.rule, rule.checkId});
+      }
+    }
+    return out;
+  }();
+  return rows;
+}
+
 const RegionCommandRow *findRow(int id) {
-  for (const RegionCommandRow &row : kRegionRows) {
+  for (const RegionCommandRow &row : regionRows()) {
     if (row.id == id) return &row;
   }
   return nullptr;
@@ -132,9 +157,9 @@ CRegionMan::CRegionMan(CommandContext *context, TargetDocument *document, CurveF
 
 CRegionMan::~CRegionMan() { delete m_ownReaders; }
 
-int CRegionMan::RowCount() { return int(std::size(kRegionRows)); }
+int CRegionMan::RowCount() { return int(regionRows().size()); }
 
-const RegionCommandRow &CRegionMan::Row(int index) { return kRegionRows[index]; }
+const RegionCommandRow &CRegionMan::Row(int index) { return regionRows()[size_t(index)]; }
 
 int CRegionMan::ImportKindOf(const std::string &path) {
   const size_t slash = path.find_last_of('/');
@@ -156,6 +181,10 @@ bool CRegionMan::IsEnabled(const RegionCommandRow &row) const {
   const int curves = db != nullptr ? db->GetCurveCount() : 0;
   const int surfaces = db != nullptr ? db->GetSurfaceCount() : 0;
   const bool notBusy = !m_document->IsBusy();
+  // A command not built yet (nothing registered under its id) stays greyed.
+  if (row.commandClass != nullptr && m_context->commands != nullptr && !m_context->commands->Has(row.commandId)) {
+    return false;
+  }
   switch (row.rule) {
   case R::Running:
   case R::NotBusy:

@@ -1,30 +1,46 @@
 #include "model/CSurfaceMan.h"
 
-#include <iterator>
+#include <vector>
 
 #include "core/geom.h"
 #include "core/status.h"
 #include "model/CCommandRegistry.h"
 #include "model/CEditCommands.h"
+#include "model/GeometryCommandTable.h"
 #include "model/MDataBase.h"
 #include "model/TargetDocument.h"
 
 namespace {
 
-const SurfaceCommandRow kSurfaceRows[] = {
-    {ID_SURFACE_RECTANGULAR_PLANE, "Rectangular Plane", "CRectangularPlaneCmd", true},
-    {ID_SURFACE_PLANE_FROM_CURVES, "Plane from Curves", "CSurfacePlaneFromCurvesCmd", true},
-    {ID_SURFACE_EXTRUDED, "Extruded Surface from Curves", "CSurfaceExtrudedCmd", true},
-    {ID_SURFACE_REVOLVED, "Surface of Revolution", "CSurfaceRevolvedCmd", true},
-    {ID_SURFACE_RULED, "Surface by 2 Curves", "CSurfaceRuledCmd", true},
-    {ID_SURFACE_COONS, "Surface by 4 Curves", "CSurfaceCoonsCmd", true},
-    {ID_SURFACE_BILINEAR, "Bi-linear Surface from 4 Points", "CSurfaceBilinearCmd", true},
-    {ID_SURFACE_PARTING_PLANE, "Parting Plane", "CPartingPlaneCmd", false},
-    {ID_SURFACE_BOUNDING_BOX, "Bounding Box", nullptr, false},
+// The surface menu: the commands' class, name and the part shown come from the geometry command
+// table; Bounding Box is done here.
+const struct {
+  int id;
+  bool checkedWhileRunning;
+} kSurfaceRules[] = {
+    {ID_SURFACE_RECTANGULAR_PLANE, true}, {ID_SURFACE_PLANE_FROM_CURVES, true}, {ID_SURFACE_EXTRUDED, true},
+    {ID_SURFACE_REVOLVED, true},          {ID_SURFACE_RULED, true},             {ID_SURFACE_COONS, true},
+    {ID_SURFACE_BILINEAR, true},          {ID_SURFACE_PARTING_PLANE, false},    {ID_SURFACE_BOUNDING_BOX, false},
 };
 
+const std::vector<SurfaceCommandRow> &surfaceRows() {
+  static const std::vector<SurfaceCommandRow> rows = [] {
+    std::vector<SurfaceCommandRow> out;
+    for (const auto &rule : kSurfaceRules) {
+      const GeometryCommandRow *command = GeometryCommandTableFind(rule.id);
+      if (command != nullptr && command->target == GEOMETRY_TARGET_SURFACE) {
+        out.push_back({rule.id, command->name, command->commandClass, rule.checkedWhileRunning});
+      } else {
+        out.push_back({rule.id, "Bounding Box", nullptr, rule.checkedWhileRunning});
+      }
+    }
+    return out;
+  }();
+  return rows;
+}
+
 const SurfaceCommandRow *findRow(int id) {
-  for (const SurfaceCommandRow &row : kSurfaceRows) {
+  for (const SurfaceCommandRow &row : surfaceRows()) {
     if (row.id == id) return &row;
   }
   return nullptr;
@@ -32,9 +48,9 @@ const SurfaceCommandRow *findRow(int id) {
 
 } // namespace
 
-int CSurfaceMan::RowCount() { return int(std::size(kSurfaceRows)); }
+int CSurfaceMan::RowCount() { return int(surfaceRows().size()); }
 
-const SurfaceCommandRow &CSurfaceMan::Row(int index) { return kSurfaceRows[index]; }
+const SurfaceCommandRow &CSurfaceMan::Row(int index) { return surfaceRows()[size_t(index)]; }
 
 bool CSurfaceMan::NotBusy() const { return m_document != nullptr && !m_document->IsBusy(); }
 
@@ -46,8 +62,11 @@ bool CSurfaceMan::OnCommand(int id) {
     return true;
   }
   // The part is shown while a surface is built on it; the parting plane leaves it as it is.
-  if (id != ID_SURFACE_PARTING_PLANE) m_document->SetHidePart(0);
-  if (m_context->commands != nullptr) m_context->commands->Create(m_context, id);
+  const GeometryCommandRow *command = GeometryCommandTableFind(id);
+  if (command != nullptr && command->shows == GEOMETRY_SHOWS_PART) m_document->SetHidePart(0);
+  if (m_context->commands != nullptr && command != nullptr) {
+    m_context->commands->Create(m_context, GeometryCommandTableStartId(*command));
+  }
   return true;
 }
 
@@ -55,6 +74,12 @@ bool CSurfaceMan::OnUpdate(int id, bool *enabled) const {
   if (findRow(id) == nullptr) return false;
   const MDataBase *db = m_context != nullptr ? m_context->db : nullptr;
   bool on = NotBusy();
+  // A command not built yet (nothing registered under its id) stays greyed.
+  if (const GeometryCommandRow *command = GeometryCommandTableFind(id);
+      command != nullptr && m_context != nullptr && m_context->commands != nullptr &&
+      !m_context->commands->Has(GeometryCommandTableStartId(*command))) {
+    on = false;
+  }
   if (id == ID_SURFACE_PARTING_PLANE) on = on && db != nullptr && db->GetObjectCount() > 0;
   if (id == ID_SURFACE_BOUNDING_BOX) on = on && db != nullptr && db->GetSurfaceCount() > 0;
   *enabled = on;

@@ -296,6 +296,9 @@ public:
   void FindIntersections(MCurve *a, MCurve *b, std::vector<IntersectionPair *> *out);
   void ComputeIntersections();
   void UpdateIntersections(MCurve *a);
+  // The same for each curve of the list in turn (non-curves and null skipped), with the same links
+  // in the same order; a grid of the curves' boxes keeps each curve's cost to the curves near it.
+  void UpdateIntersections(const ObjectList &curves);
   void RemoveIntersections(MCurve *a);
   // Drops the pairs of the curve without recomputing (its geometry goes).
   void DropIntersections(const MCurve *a);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "core/cvgeom.h"
@@ -296,6 +298,168 @@ void MDataBase::UpdateIntersections(MCurve *a) {
     pairs.clear();
     FindIntersections(a, other, &pairs);
     for (IntersectionPair *pair : pairs) AppendIntersection(pair);
+  }
+}
+
+namespace {
+
+// A uniform XY grid over the boxes of the model's live curves, for the curves near a box. A box
+// that is not finite, has a side with min above max, or would cover too many cells is kept apart
+// and offered to every query. Offering more curves than meet a box is harmless: the caller still
+// tests the boxes.
+class CurveBoxGrid {
+public:
+  struct Entry {
+    MCurve *curve;
+    BBox box;
+  };
+
+  explicit CurveBoxGrid(std::vector<Entry> entries) : m_entries(std::move(entries)) {
+    BBox extent;
+    bsInitBox(&extent);
+    std::vector<size_t> gridded;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+      const BBox &b = m_entries[i].box;
+      if (normal(b)) {
+        gridded.push_back(i);
+        bsUnionBoxes(&extent, &b, &extent);
+      } else {
+        m_apart.push_back(i);
+      }
+    }
+    if (gridded.empty()) return;
+    m_minX = extent.minX;
+    m_minY = extent.minY;
+    const double width = extent.maxX - extent.minX, height = extent.maxY - extent.minY;
+    // About one square cell a curve; a flat extent gets one row or column.
+    const double count = double(gridded.size());
+    double size = std::sqrt(width * height / count);
+    if (!(size > 0.0)) size = std::max(width, height) / count;
+    if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
+    m_cell = size;
+    m_nx = cellsAlong(width);
+    m_ny = cellsAlong(height);
+    m_cells.assign(size_t(m_nx) * size_t(m_ny), {});
+    for (size_t i : gridded) {
+      const BBox &b = m_entries[i].box;
+      const int x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
+      if (long(x1 - x0 + 1) * long(y1 - y0 + 1) > kMaxCellsPerBox) {
+        m_apart.push_back(i);
+        continue;
+      }
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) m_cells[size_t(y) * size_t(m_nx) + size_t(x)].push_back(i);
+      }
+    }
+  }
+
+  // The indices (ascending, each once) of the entries whose boxes may meet the box; every entry
+  // whose box meets it is among them.
+  void Near(const BBox &box, std::vector<size_t> *out) {
+    out->clear();
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+    if (!m_cells.empty()) {
+      x0 = column(box.minX), x1 = column(box.maxX), y0 = row(box.minY), y1 = row(box.maxY);
+    }
+    // A box the grid cannot place, or one over more cells than there are curves: all of them.
+    if (!normal(box) || double(x1 - x0 + 1) * double(y1 - y0 + 1) > double(m_entries.size())) {
+      for (size_t i = 0; i < m_entries.size(); ++i) out->push_back(i);
+      return;
+    }
+    out->insert(out->end(), m_apart.begin(), m_apart.end());
+    if (!m_cells.empty() && box.maxX >= m_minX && box.maxY >= m_minY) {
+      if (m_seen.size() != m_entries.size()) m_seen.assign(m_entries.size(), 0);
+      ++m_stamp;
+      for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+          for (size_t i : m_cells[size_t(y) * size_t(m_nx) + size_t(x)]) {
+            if (m_seen[i] == m_stamp) continue;
+            m_seen[i] = m_stamp;
+            out->push_back(i);
+          }
+        }
+      }
+    }
+    std::sort(out->begin(), out->end());
+  }
+
+  const Entry &At(size_t i) const { return m_entries[i]; }
+  size_t Count() const { return m_entries.size(); }
+
+private:
+  // Cells along a side (a very long, thin extent) and cells one box may fill before it is kept
+  // apart instead.
+  static constexpr int kMaxCellsAlong = 4096;
+  static constexpr long kMaxCellsPerBox = 1024;
+
+  // Finite, and min at most max on every axis.
+  static bool normal(const BBox &b) {
+    return std::isfinite(b.minX) && std::isfinite(b.maxX) && std::isfinite(b.minY) && std::isfinite(b.maxY) &&
+           std::isfinite(b.minZ) && std::isfinite(b.maxZ) && b.minX <= b.maxX && b.minY <= b.maxY &&
+           b.minZ <= b.maxZ;
+  }
+  int cellsAlong(double length) const {
+    const double n = std::floor(length / m_cell) + 1.0;
+    return n >= double(kMaxCellsAlong) ? kMaxCellsAlong : std::max(int(n), 1);
+  }
+  // The cell of a coordinate, clamped into the grid (the last cell of a capped side takes the rest;
+  // a box beyond the grid meets its edge cells, which only offers more curves).
+  int column(double x) const { return clampCell((x - m_minX) / m_cell, m_nx); }
+  int row(double y) const { return clampCell((y - m_minY) / m_cell, m_ny); }
+  static int clampCell(double at, int count) {
+    if (!(at > 0.0)) return 0;
+    if (at >= double(count - 1)) return count - 1;
+    return int(at);
+  }
+
+  std::vector<Entry> m_entries;
+  std::vector<size_t> m_apart;
+  std::vector<std::vector<size_t>> m_cells;
+  std::vector<unsigned> m_seen;
+  unsigned m_stamp = 0;
+  double m_minX = 0.0, m_minY = 0.0, m_cell = 1.0;
+  int m_nx = 0, m_ny = 0;
+};
+
+} // namespace
+
+void MDataBase::UpdateIntersections(const ObjectList &curves) {
+  std::vector<CurveBoxGrid::Entry> entries;
+  std::unordered_map<const MObject *, size_t> indexOf;
+  for (MObject *object : m_curves.Items()) {
+    if ((object->GetType() & MODEL_TYPE_CURVE) == 0 || !notTrashed(object)) continue;
+    auto *curve = static_cast<MCurve *>(object);
+    BBox box;
+    bsInitBox(&box);
+    curve->GetBox(&box);
+    indexOf.emplace(curve, entries.size());
+    entries.push_back({curve, box});
+  }
+  CurveBoxGrid grid(std::move(entries));
+  std::vector<size_t> near;
+  std::vector<IntersectionPair *> pairs;
+  for (MObject *object : curves) {
+    auto *a = dynamic_cast<MCurve *>(object);
+    if (a == nullptr || !notTrashed(a)) continue;
+    BBox box;
+    const auto found = indexOf.find(a);
+    if (found != indexOf.end()) {
+      box = grid.At(found->second).box;
+    } else {
+      bsInitBox(&box);
+      a->GetBox(&box);
+    }
+    grid.Near(box, &near);
+    for (size_t i : near) {
+      const CurveBoxGrid::Entry &other = grid.At(i);
+      if (other.curve == a) continue;
+      int overlap = 0;
+      bsBoxesOverlap(&box, &other.box, &overlap);
+      if (overlap == 0) continue;
+      pairs.clear();
+      FindIntersections(a, other.curve, &pairs);
+      for (IntersectionPair *pair : pairs) AppendIntersection(pair);
+    }
   }
 }
 

@@ -109,4 +109,35 @@ TEST(PointsOnCurveCommand, CountsAlongAPickedCurve) {
   resetGrid();
 }
 
+// Without a preselected curve the first step picks one with a click: a miss is the step's error
+// and the step stays; the picked curve takes the points.
+TEST(PointsOnCurveCommand, PicksTheCurveWithAClick) {
+  resetGrid();
+  CommandDriver doc;
+  doc.addLine(0, 10, 8, 10);
+  CInteractiveCommand *command = doc.start(33235);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->GetCurrentStep(), 0);
+  EXPECT_EQ(doc.lastLine(), "Points on Curve :: Pick the curve to draw the POINTS/CIRCLES on");
+  doc.click(30, 30);
+  EXPECT_EQ(doc.lastLine(), "Points on Curve :: ERROR :Invalid curve : Pick the curve to draw the POINTS/CIRCLES on");
+  EXPECT_EQ(command->GetCurrentStep(), 0);
+  doc.click(4, 10);
+  EXPECT_EQ(command->GetCurrentStep(), 1);
+  EXPECT_EQ(doc.lastLine(), "Points on Curve :: Enter number of POINTS along the curve:: N=4, [R=0.100000]");
+  doc.bar.type(TYPED_VALUES_ALT, {4});
+  const std::vector<MCurve *> curves = doc.curves();
+  ASSERT_GE(curves.size(), 5u);
+  for (size_t i = 1; i < curves.size(); ++i) {
+    EXPECT_NE(curves[i]->m_type & MODEL_TYPE_POINT, 0);
+    const std::vector<TracePoint> points = CommandDriver::pointsOf(curves[i]);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR(points[0].y, 10, 1e-9);
+    EXPECT_GE(points[0].x, -1e-9);
+    EXPECT_LE(points[0].x, 8 + 1e-9);
+  }
+  EXPECT_EQ(doc.history.GetDone().size(), 1u);
+  resetGrid();
+}
+
 }  // namespace

@@ -65,6 +65,12 @@ struct RegionFixture : TargetDocumentFixture {
     return on;
   }
   int curves() const { return db.GetCurveCount(); }
+  // Every row's command as if it were built.
+  void registerAllRows() {
+    for (int i = 0; i < CRegionMan::RowCount(); ++i) {
+      if (CRegionMan::Row(i).commandClass != nullptr) registerRunning(CRegionMan::Row(i).commandId);
+    }
+  }
 };
 
 // Ids of the rows by the state that enables them.
@@ -95,6 +101,7 @@ TEST(RegionTable, EveryRowIsEnabledByItsRule) {
     if (state == 1 || state == 4) f.addTriangle(5, 0, 0);
     f.document.busy = state == 1;
     f.document.hasStock = state == 1 || state == 4;
+    f.registerAllRows();
     for (int i = 0; i < CRegionMan::RowCount(); ++i) {
       const int id = CRegionMan::Row(i).id;
       ASSERT_EQ(expected.count(id), 1u) << id;
@@ -138,6 +145,18 @@ TEST(RegionTable, RowsStartTheirCommandsAndAreCheckedWhileTheyRun) {
       EXPECT_EQ(f.target.IsChecked(id), c.checked.count(id) == 1) << id;
     }
   }
+}
+
+// A row whose command is not built (nothing registered under its id) stays greyed whatever its
+// rule; rows done by the target itself follow their rules.
+TEST(RegionTable, RowsWhoseCommandIsNotBuiltStayGreyed) {
+  RegionFixture f;
+  f.addLine(0, 0, 1, 0);
+  f.registerRunning(32997);
+  EXPECT_TRUE(f.enabled(33123)) << "built";
+  for (int id : {33096, 33102, 33218, 33016, 33105, 33252}) EXPECT_FALSE(f.enabled(id)) << id;
+  for (int id : {32854, 32865, 33107}) EXPECT_TRUE(f.enabled(id)) << id;
+  EXPECT_TRUE(f.enabled(ID_REGION_CHANGE_Z)) << "no command of its own: its rule only";
 }
 
 TEST(RegionTable, RowsWithoutARegisteredCommandStartNothing) {

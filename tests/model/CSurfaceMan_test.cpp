@@ -35,8 +35,18 @@ TEST(SurfaceTable, EnablingByBusyStateAndModelContents) {
     if (state == 2) f.addLine(0, 0, 1, 0);
     if (state == 1 || state == 3) f.addTriangle(0, 0, 0);
     f.document.busy = state == 1;
+    for (const auto &row : rows) f.registerRunning(row.id);
     for (const auto &row : rows) EXPECT_EQ(f.enabled(row.id), row.expected[state] == '1') << row.id << " " << state;
   }
+}
+
+TEST(SurfaceTable, CommandsNotBuiltStayGreyed) {
+  SurfaceFixture f;
+  f.addTriangle(0, 0, 0);
+  f.registerRunning(33117);
+  EXPECT_TRUE(f.enabled(33117));
+  for (int id : {33108, 33109, 33242}) EXPECT_FALSE(f.enabled(id)) << id;
+  EXPECT_TRUE(f.enabled(33243)) << "Bounding Box is done by the target";
 }
 
 TEST(SurfaceTable, SurfaceCommandsShowThePartExceptThePartingPlane) {

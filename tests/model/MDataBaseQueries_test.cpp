@@ -4,7 +4,10 @@
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <functional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "core/TRI.h"
 #include "core/cvgeom.h"
@@ -318,3 +321,102 @@ TEST(ModelQueries, EngineSetsReuseNodesAndFollowTheStamp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The links of the model as (model index of a, model index of b, point) in list order.
+std::vector<std::tuple<int, int, long, long>> linkSequence(const MDataBase &db) {
+  const ObjectList curves = db.m_curves.Objects();
+  const auto indexOf = [&](const MCurve *curve) {
+    return int(std::find(curves.begin(), curves.end(), curve) - curves.begin());
+  };
+  std::vector<std::tuple<int, int, long, long>> out;
+  for (const IntersectionPair *pair : db.Intersections()) {
+    out.emplace_back(indexOf(pair->a), indexOf(pair->b), std::lround(pair->point.x * 1e6),
+                     std::lround(pair->point.y * 1e6));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Links for a list of added curves (as a commit makes them) are those of each curve in turn, in
+// the same order, whatever the layout: random lines and circles, long stacked lines, points on
+// lines (points cross nothing), a flat extent, clusters far apart, a trashed and a null entry.
+TEST(ModelQueries, LinksOfAListAreThoseOfEachCurveInTurn) {
+  using Build = std::function<ObjectList(ViewDocument &)>;
+  const struct {
+    const char *name;
+    bool links;   // whether the layout has crossings at all
+    Build build;
+  } layouts[] = {
+      {"random lines and circles", true,
+       [](ViewDocument &doc) {
+         std::mt19937 random(11);
+         std::uniform_real_distribution<double> c(0, 20);
+         for (int i = 0; i < 40; ++i) doc.addLine(c(random), c(random), c(random), c(random));
+         ObjectList added;
+         for (int i = 0; i < 25; ++i) added.push_back(doc.addLine(c(random), c(random), c(random), c(random)));
+         for (int i = 0; i < 5; ++i) added.push_back(doc.addCurve(circleTrace(c(random), c(random), 3)));
+         return added;
+       }},
+      {"long stacked lines and short crossings", true,
+       [](ViewDocument &doc) {
+         for (int i = 0; i < 30; ++i) doc.addLine(0, i * 0.5, 200, i * 0.5);
+         for (int i = 0; i < 200; ++i) doc.addLine(i + 0.25, 20, i + 0.5, 21);
+         ObjectList added;
+         for (int i = 0; i < 20; ++i) added.push_back(doc.addLine(i * 7.0, -1, i * 7.0 + 1, 16));
+         added.push_back(doc.addLine(-5, 3.25, 300, 3.25));
+         return added;
+       }},
+      {"points on lines", false,
+       [](ViewDocument &doc) {
+         for (int i = 0; i < 10; ++i) doc.addLine(0, i, 10, i);
+         ObjectList added;
+         for (int i = 0; i < 10; ++i) {
+           for (int j = 0; j < 10; ++j) added.push_back(doc.addCurve(pointTrace(j * 1.0, i * 0.5)));
+         }
+         return added;
+       }},
+      {"flat extent", true,
+       [](ViewDocument &doc) {
+         for (int i = 0; i < 20; ++i) doc.addLine(5, i, 5, i + 1.5);
+         ObjectList added;
+         for (int i = 0; i < 5; ++i) added.push_back(doc.addLine(5, i * 3.0 + 0.5, 5, i * 3.0 + 2));
+         added.push_back(doc.addLine(0, 7.5, 10, 7.5));
+         return added;
+       }},
+      {"clusters far apart", true,
+       [](ViewDocument &doc) {
+         std::mt19937 random(5);
+         std::uniform_real_distribution<double> c(0, 4);
+         for (const double at : {0.0, 1e5, 1e6}) {
+           for (int i = 0; i < 15; ++i) doc.addLine(at + c(random), c(random), at + c(random), c(random));
+         }
+         ObjectList added;
+         for (const double at : {0.0, 1e6}) {
+           for (int i = 0; i < 5; ++i) added.push_back(doc.addLine(at + c(random), c(random), at + c(random), c(random)));
+         }
+         added.push_back(doc.addLine(-1, 2, 1e6 + 5, 2));
+         return added;
+       }},
+      {"trashed and null entries", true,
+       [](ViewDocument &doc) {
+         for (int i = 0; i < 5; ++i) doc.addLine(0, i, 10, i);
+         MCurve *gone = doc.addLine(1, -1, 1, 10);
+         trash(doc.db, gone);
+         ObjectList added{doc.addLine(2, -1, 2, 10), gone, nullptr, doc.addLine(3, -1, 3, 10)};
+         return added;
+       }},
+  };
+  for (const auto &layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    ViewDocument eachDoc, listDoc;
+    const ObjectList eachAdded = layout.build(eachDoc);
+    const ObjectList listAdded = layout.build(listDoc);
+    for (MObject *object : eachAdded) eachDoc.db.UpdateIntersections(static_cast<MCurve *>(object));
+    listDoc.db.UpdateIntersections(listAdded);
+    EXPECT_EQ(eachDoc.db.GetIntersectionCount() > 0, layout.links);
+    EXPECT_EQ(linkSequence(listDoc.db), linkSequence(eachDoc.db));
+  }
+}
