@@ -1,8 +1,11 @@
 #include "commands/ArcCommands.h"
+#include "commands/ChangeStartCmd.h"
 #include "commands/CircleCommands.h"
 #include "commands/GeometryCommand.h"
+#include "commands/LatheProfileCommands.h"
 #include "commands/LineCommands.h"
 #include "commands/PointCommands.h"
+#include "commands/RectangleCommands.h"
 #include "model/CCommandRegistry.h"
 
 namespace {
@@ -31,4 +34,15 @@ void commandsRegister(CCommandRegistry *registry) {
   add<CMidPointCmd>(registry, 33090);
   add<CPointGridCmd>(registry, 33126);
   add<CPointsOnCurveCmd>(registry, 33235);
+  add<CRectangleCmd>(registry, 33097);
+  // The rounded rectangle runs under the rectangle's id, and the bar names it "Rectangle".
+  registry->Register(33132, [](CommandContext *context, int) -> CInteractiveCommand * {
+    return new CRoundedRectangleCmd(context, 33097);
+  });
+  add<CPolylineCmd>(registry, 33124);
+  add<CBoundingRegionCmd>(registry, 33252);
+  add<CChangeStartCmd>(registry, 33016);
+  add<CConvertXYToZXCmd>(registry, 33342);
+  add<CResolvePartRegionCmd>(registry, 33339);
+  add<CSlicePartCmd>(registry, 33338);
 }
