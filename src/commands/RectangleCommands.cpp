@@ -46,13 +46,50 @@ std::string fixed(double value) {
   return out;
 }
 
-void pointsOfTrace(const Trace *trace, PointChainNode *chain) {
-  if (chain == nullptr || chain->points == nullptr) return;
-  arrayClearElem(chain->points);
-  for (int i = 0; i < ringCount(trace); ++i) {
-    const auto *p = static_cast<const TracePoint *>(ringGetAt(trace, i));
-    const Point3 q{p->x, p->y, p->z};
-    arrayAppendElem(&q, chain->points);
+// The rounded rectangle of plane corners (xmin, ymin) .. (xmax, ymax) as the trace routine
+// builds it, its corner arcs stroked into chords within the tolerance, straight into the model
+// points of the chain: the rubber band of every mouse move, so no trace is built.
+void strokeRoundedRectangle(const Point3 corners[4], double radius, double tolerance, const PlaneFrame &frame,
+                            ElemArray *out) {
+  arrayClearElem(out);
+  const double x0 = corners[0].x, y0 = corners[0].y, x1 = corners[2].x, y1 = corners[2].y;
+  const double r = std::min(radius, 0.5 * std::min(x1 - x0, y1 - y0));
+  auto put = [&](double x, double y) {
+    const Point3 q = add(frame.origin, add(scale(frame.xAxis, x), scale(frame.yAxis, y)));
+    arrayAppendElem(&q, out);
+  };
+  if (!(r >= kGeometryMinLength)) {
+    put(x0, y0);
+    put(x1, y0);
+    put(x1, y1);
+    put(x0, y1);
+    put(x0, y0);
+    return;
+  }
+  constexpr double kQuarter = 1.5707963267948966;
+  constexpr int kFewestChords = 8, kMostChords = 100000;   // per quarter arc
+  const double cosHalf = 1.0 - std::max(tolerance, 0.0) / r;
+  const double step = cosHalf > -1.0 ? 2.0 * std::acos(cosHalf) : kQuarter;
+  const int chords = step > 0.0 ? int(std::clamp(std::ceil(kQuarter / step), double(kFewestChords), double(kMostChords)))
+                                 : kMostChords;
+  if (arrayReserveElem(out, 4 * chords + 9) != ST_OK) return;
+  const double c = std::cos(kQuarter / chords), s = std::sin(kQuarter / chords);
+  // Each corner: its centre and the direction of its first point; the arc turns a quarter
+  // counter-clockwise.
+  const struct {
+    double cx, cy, dx, dy;
+  } arcs[4] = {{x1 - r, y0 + r, 0, -1}, {x1 - r, y1 - r, 1, 0}, {x0 + r, y1 - r, 0, 1}, {x0 + r, y0 + r, -1, 0}};
+  put(x0 + r, y0);
+  for (const auto &arc : arcs) {
+    double dx = arc.dx, dy = arc.dy;
+    put(arc.cx + r * dx, arc.cy + r * dy);
+    for (int i = 1; i < chords; ++i) {
+      const double nx = dx * c - dy * s;
+      dy = dx * s + dy * c;
+      dx = nx;
+      put(arc.cx + r * dx, arc.cy + r * dy);
+    }
+    put(arc.cx - r * arc.dy, arc.cy + r * arc.dx);
   }
 }
 
@@ -327,20 +364,9 @@ void CRoundedRectangleCmd::BuildFeedback(double /*zoom*/, ElemArray *points, Poi
     WorldToCPlane(p[2], &inPlane);
     RadiusThroughPoint(corners, inPlane, &radius);
   }
-  int status = ST_OK;
-  Trace *trace = BuildTrace(corners, radius, &status);
-  if (trace == nullptr) return;
-  if (radius >= kGeometryMinLength) {
-    const ModelView *view = m_pView != nullptr ? m_pView : Context()->view;
-    const double tolerance = view != nullptr ? view->GetPickTolerance() : PartTolerance();
-    Trace *chords = nullptr;
-    if (traceLinearize(tolerance, trace, &chords) == ST_OK && chords != nullptr) {
-      ringFree(&trace);
-      trace = chords;
-    }
-  }
-  pointsOfTrace(trace, chains);
-  ringFree(&trace);
+  const ModelView *view = m_pView != nullptr ? m_pView : Context()->view;
+  const double tolerance = view != nullptr ? view->GetPickTolerance() : PartTolerance();
+  strokeRoundedRectangle(corners, radius, tolerance, CPlaneFrame(), chains->points);
 }
 
 // ---------------------------------------------------------------------------------------------
