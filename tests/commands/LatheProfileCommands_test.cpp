@@ -182,6 +182,21 @@ TEST(ResolvePartRegionCommand, AClosedCurveIsRefusedAndTheCommandWaitsForAPick) 
   EXPECT_TRUE(doc.history.GetDone().empty());
 }
 
+TEST(ResolvePartRegionCommand, APickedCurveIsResolved) {
+  LatheDriver doc;
+  // In the view's XY plane so that a click hits it: world (X, 0, Z) points lie on the line y = 0.
+  MCurve *line = doc.addCurve(traceOf({{0, 0, 10}, {5, 0, 0}}));
+  doc.start(33339);
+  EXPECT_EQ(doc.lastLine(), "Resolve Part Region :: Pick curve to resolve as turning part region");
+  doc.click(2.5, 0);
+  const auto live = doc.live();
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_NE(live[0], line);
+  EXPECT_EQ(line->m_listState, MODEL_LIST_TRASH);
+  EXPECT_EQ(doc.history.GetDone().size(), 1u);
+  EXPECT_EQ(doc.active(), nullptr);
+}
+
 TEST(ResolvePartRegionCommand, NoCurvesNoCommand) {
   LatheDriver doc;
   doc.start(33339);
