@@ -1,12 +1,15 @@
 // The rubber band of the rounded rectangle: one mouse move at the radius step rebuilds the
 // rounded rectangle whose corner passes through the cursor, strokes it at the view's pick
 // tolerance and hands the chain to the view. With a 1,000-unit corner radius and a pick tolerance
-// of 1e-6 a move must stay well inside a frame (16 ms at 60 Hz); the chain length is printed so a
-// change of the stroking shows.
+// of 1e-6 (about 70,000 points) a move must stay well inside a frame (16 ms at 60 Hz). The chain
+// grows with the root of the radius; its points and chord middles are checked against the exact
+// outline, and a checksum of the points is printed.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "commands/RectangleCommands.h"
@@ -59,8 +62,18 @@ private:
   TypedInput typed_;
 };
 
+// Distance of a point from the outline of the rectangle [0, w] x [0, h] with corners of radius r.
+double outlineDistance(const Point3 &p, double w, double h, double r) {
+  const double qx = std::clamp(p.x, r, w - r), qy = std::clamp(p.y, r, h - r);
+  return std::fabs(std::hypot(p.x - qx, p.y - qy) - r);
+}
+
+// Arg: the corner radius. The rectangle is 4,000 x 3,000, the cursor on the first corner's
+// bisector where the radius through it is the argument; the pick tolerance is 1e-6.
 void BM_RoundedRectangleFeedback(benchmark::State &state) {
-  FlatView view(1e-6);
+  constexpr double kTolerance = 1e-6, kWidth = 4000, kHeight = 3000;
+  const double radius = double(state.range(0));
+  FlatView view(kTolerance);
   QuietBar bar;
   CInteractorSlot slot;
   CommandContext context;
@@ -70,26 +83,48 @@ void BM_RoundedRectangleFeedback(benchmark::State &state) {
   CRoundedRectangleCmd::s_radius = 0.0;
   auto *command = new CRoundedRectangleCmd(&context, 33097);
   command->OnLButtonDown(&view, 0, 0, {0, 0, 0});
-  command->OnLButtonDown(&view, 4000, 3000, {4000, 3000, 0});
-  // On the first corner's bisector, 1000 / (sqrt 2 + 1) from the corner: a radius of 1,000.
-  const double s = 1000.0 / (std::sqrt(2.0) + 1.0) / std::sqrt(2.0);
+  command->OnLButtonDown(&view, int(kWidth), int(kHeight), {kWidth, kHeight, 0});
+  // On the bisector, radius / (sqrt 2 + 1) from the corner.
+  const double s = radius / (std::sqrt(2.0) + 1.0) / std::sqrt(2.0);
   double wobble = 0.0;
   for (auto _ : state) {
-    wobble = wobble == 0.0 ? 1e-9 : 0.0;   // a fresh cursor position each move
+    wobble = wobble == 0.0 ? 1e-12 : 0.0;   // a fresh cursor position each move
     const Point3 cursor{s + wobble, s + wobble, 0};
     command->OnMouseMove(&view, int(cursor.x), int(cursor.y), cursor);
   }
-  state.counters["overlay_points"] = double(view.points_) / double(state.iterations());
-  // Checksum of the last rubber band: the sum of its coordinates.
-  double checksum = 0.0;
-  if (const PointChainNode *chain = CRubberBand::SharedChains(); chain != nullptr && chain->points != nullptr) {
-    const auto *p = static_cast<const Point3 *>(chain->points->data);
-    for (int i = 0; i < chain->points->count; ++i) checksum += p[i].x + p[i].y + p[i].z;
+  // The last band must close, and its points and the middles of its chords must lie on the
+  // outline within the tolerance.
+  const PointChainNode *chain = CRubberBand::SharedChains();
+  const ElemArray *points = chain != nullptr ? chain->points : nullptr;
+  const int count = points != nullptr ? points->count : 0;
+  const auto *p = count > 0 ? static_cast<const Point3 *>(points->data) : nullptr;
+  uint64_t checksum = uint64_t(count);
+  double worst = count > 1 ? std::hypot(p[0].x - p[count - 1].x, p[0].y - p[count - 1].y) : 1.0;
+  for (int i = 0; i < count; ++i) {
+    worst = std::max(worst, outlineDistance(p[i], kWidth, kHeight, radius));
+    if (i > 0) {
+      const Point3 middle{0.5 * (p[i - 1].x + p[i].x), 0.5 * (p[i - 1].y + p[i].y), 0};
+      worst = std::max(worst, outlineDistance(middle, kWidth, kHeight, radius));
+    }
+    checksum = checksum * 31 + uint64_t(std::llround(p[i].x * 1e3)) + uint64_t(std::llround(p[i].y * 1e3));
   }
-  state.counters["checksum"] = checksum;
   command->Cancel();
   delete command;
+  if (count < 5 || !(worst <= kTolerance * 1.001 + 1e-9)) {
+    state.SkipWithError("the rubber band left the outline");
+    return;
+  }
+  state.counters["chain_points"] = count;
+  state.counters["overlay_points"] = double(view.points_) / double(state.iterations());
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetComplexityN(count);
 }
-BENCHMARK(BM_RoundedRectangleFeedback)->Unit(benchmark::kMillisecond);
+// The case is the 1,000-unit radius: one move must stay well inside a 16 ms frame.
+BENCHMARK(BM_RoundedRectangleFeedback)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

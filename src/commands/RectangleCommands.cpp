@@ -29,8 +29,6 @@ constexpr double kCloseDistance = 1e-14;
 // Boxes reaching this far are the "nothing there" box of an empty model.
 constexpr double kNoBox = 1e300;
 
-BoundsPageHost *g_boundsHost = nullptr;
-
 Point3 add(const Point3 &a, const Point3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Point3 sub(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Point3 scale(const Point3 &a, double f) { return {a.x * f, a.y * f, a.z * f}; }
@@ -470,9 +468,6 @@ void CPolylineCmd::PreviousStep() {
 // ---------------------------------------------------------------------------------------------
 // Bounding region
 
-void commandsSetBoundsPageHost(BoundsPageHost *host) { g_boundsHost = host; }
-BoundsPageHost *commandsBoundsPageHost() { return g_boundsHost; }
-
 CBoundingRegionCmd::CBoundingRegionCmd(CommandContext *context, int commandId) : CBoundsInputCmd(context, commandId) {
   Init();
 }
@@ -482,7 +477,8 @@ void CBoundingRegionCmd::Init() {
   ClearObjectLists();
   std::string caption = Context()->resourceString ? Context()->resourceString(m_commandId) : std::string();
   caption = caption.substr(0, caption.find('\n'));
-  if (g_boundsHost == nullptr || !g_boundsHost->OpenDefineBounds(this, caption, kBoundingRegionHelp)) End(true);
+  BoundsPageHost *pages = Context()->boundsPages;
+  if (pages == nullptr || !pages->OpenDefineBounds(this, caption, kBoundingRegionHelp)) End(true);
 }
 
 void CBoundingRegionCmd::OnBoundsDefined(float yOffset, float xOffset, float z, const BBox *box, PlaneFrame frame) {

@@ -82,7 +82,8 @@ public:
                                PlaneFrame /*frame*/) {}
 };
 
-// The window side that opens the Define Bounds page for a command.
+// The window side that opens the Define Bounds page for a command (the context's `boundsPages`;
+// without one the bounds commands end at once).
 class BoundsPageHost {
 public:
   virtual ~BoundsPageHost() = default;
@@ -91,9 +92,6 @@ public:
   // no sheet was opened.
   virtual bool OpenDefineBounds(CBoundsInputCmd *command, const std::string &caption, int helpId) = 0;
 };
-// The host the bounds commands use (null: none; the commands then end at once).
-void commandsSetBoundsPageHost(BoundsPageHost *host);
-BoundsPageHost *commandsBoundsPageHost();
 
 constexpr int kBoundingRegionHelp = 1366;
 

@@ -55,15 +55,14 @@ void feedbackEmptyChains(PointChainNode *chains) {
 
 void feedbackDrawChains(ModelView *view, const PointChainNode *chains, int penWidth, int colour) {
   if (view == nullptr) return;
-  // One figure reused for every chain (user-interface thread only): a long rubber band is drawn
-  // twice per mouse move, and its pixel block is kept instead of being allocated and copied.
-  static ViewFigure figure{ViewFigure::POLYLINE, 1, 0, {}};
   const int height = view->GetHeight();
   for (const PointChainNode *node = chains; node != nullptr; node = node->next) {
     if (node->points == nullptr || node->points->count == 0) continue;
     const auto *p = static_cast<const Point3 *>(node->points->data);
+    // A long rubber band is drawn twice per mouse move: its pixels are sized once and handed to
+    // the figure, never copied.
+    ViewFigure figure{ViewFigure::POLYLINE, penWidth, colour, {}};
     std::vector<int> &pixels = figure.points;
-    pixels.clear();
     pixels.reserve(2 * size_t(node->points->count));
     for (int i = 0; i < node->points->count; ++i) {
       double x = 0.0;
@@ -72,15 +71,11 @@ void feedbackDrawChains(ModelView *view, const PointChainNode *chains, int penWi
       pixels.push_back(int(std::lround(x)));
       pixels.push_back(int(std::lround(height - y)));
     }
-    figure.penWidth = penWidth;
-    figure.colour = colour;
     if (node->points->count == 1) {
       const int x = pixels[0];
       const int y = pixels[1];
       figure.kind = ViewFigure::ELLIPSE;
       pixels = {x - 3, y - 3, x + 3, y + 3};
-    } else {
-      figure.kind = ViewFigure::POLYLINE;
     }
     view->ToggleOverlay(figure);
   }

@@ -372,8 +372,6 @@ struct FakeBoundsPage : BoundsPageHost {
   std::string caption;
   int helpId = 0;
   bool opens = true;
-  FakeBoundsPage() { commandsSetBoundsPageHost(this); }
-  ~FakeBoundsPage() override { commandsSetBoundsPageHost(nullptr); }
   bool OpenDefineBounds(CBoundsInputCmd *c, const std::string &text, int help) override {
     command = c;
     caption = text;
@@ -385,6 +383,7 @@ struct FakeBoundsPage : BoundsPageHost {
 TEST(BoundingRegionCommand, ThePageOpensAndItsOkAddsTheRectangle) {
   FakeBoundsPage page;
   OutlineDriver doc;
+  doc.context.boundsPages = &page;
   doc.start(33252);
   ASSERT_NE(page.command, nullptr);
   EXPECT_EQ(page.caption, "Create Bounding Region");
@@ -411,6 +410,7 @@ TEST(BoundingRegionCommand, ThePageOpensAndItsOkAddsTheRectangle) {
 TEST(BoundingRegionCommand, ZeroOffsetsGiveTheBoxOutline) {
   FakeBoundsPage page;
   OutlineDriver doc;
+  doc.context.boundsPages = &page;
   doc.start(33252);
   ASSERT_NE(page.command, nullptr);
   const BBox box{-1, -2, 0, 3, 4, 9};
@@ -435,6 +435,7 @@ TEST(BoundingRegionCommand, AnEmptyBoxIsRefusedWithAMessage) {
   for (const BBox &box : boxes) {
     FakeBoundsPage page;
     OutlineDriver doc;
+    doc.context.boundsPages = &page;
     doc.start(33252);
     ASSERT_NE(page.command, nullptr);
     page.command->OnBoundsDefined(0.0f, 0.0f, 0.0f, &box, PlaneFrame{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
@@ -453,7 +454,9 @@ TEST(BoundingRegionCommand, WithoutAPageTheCommandEnds) {
   EXPECT_EQ(doc.db.GetCurveCount(), 0);
   FakeBoundsPage page;
   page.opens = false;
+  doc.context.boundsPages = &page;
   doc.start(33252);
+  EXPECT_NE(page.command, nullptr);
   EXPECT_EQ(doc.active(), nullptr);
 }
 
