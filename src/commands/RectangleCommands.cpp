@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "core/array.h"
-#include "core/ring.h"
 #include "core/status.h"
 #include "model/CRubberBand.h"
 #include "model/CTransformCommands.h"
