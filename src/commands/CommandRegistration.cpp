@@ -1,20 +1,15 @@
 #include "commands/ArcCommands.h"
+#include "commands/ChangeStartCmd.h"
 #include "commands/CircleCommands.h"
 #include "commands/GeometryCommand.h"
+#include "commands/LatheProfileCommands.h"
 #include "commands/LineCommands.h"
 #include "commands/PointCommands.h"
+#include "commands/RectangleCommands.h"
 #include "model/CCommandRegistry.h"
 #include "model/GeometryCommandTable.h"
 
 namespace {
-
-// The command under an id of its own choosing.
-template <class Command>
-void add(CCommandRegistry *registry, int commandId) {
-  registry->Register(commandId, [](CommandContext *context, int id) -> CInteractiveCommand * {
-    return new Command(context, id);
-  });
-}
 
 // The command under the id its row of the geometry command table starts it with, constructed
 // with the row's constructor id.
@@ -45,4 +40,12 @@ void commandsRegister(CCommandRegistry *registry) {
   add<CMidPointCmd>(registry, "CMidPointCmd");
   add<CPointGridCmd>(registry, "CPointGridCmd");
   add<CPointsOnCurveCmd>(registry, "CPointsOnCurveCmd");
+  add<CRectangleCmd>(registry, "CRectangleCmd");
+  add<CRoundedRectangleCmd>(registry, "CRoundedRectangleCmd");
+  add<CPolylineCmd>(registry, "CPolylineCmd");
+  add<CBoundingRegionCmd>(registry, "CBoundingRegionCmd");
+  add<CChangeStartCmd>(registry, "CChangeStartCmd");
+  add<CConvertXYToZXCmd>(registry, "CConvertXYToZXCmd");
+  add<CResolvePartRegionCmd>(registry, "CResolvePartRegionCmd");
+  add<CSlicePartCmd>(registry, "CSlicePartCmd");
 }

@@ -21,6 +21,7 @@
 class CCommandHistory;
 class CCsysList;
 class CCommandRegistry;
+class BoundsPageHost;
 class CPlaneGrid;
 class CRubberBand;
 class CSelectionMan;
@@ -96,6 +97,8 @@ struct CommandContext {
   std::function<std::string(int id)> resourceString;
   // The factories of the commands that command targets start by id; null: none start.
   CCommandRegistry *commands = nullptr;
+  // The window side that opens the Define Bounds page for the bounds commands; null: none.
+  BoundsPageHost *boundsPages = nullptr;
 };
 
 // The command name of a string resource: the part after the first newline (all of it when it has

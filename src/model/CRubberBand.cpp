@@ -55,24 +55,29 @@ void feedbackEmptyChains(PointChainNode *chains) {
 
 void feedbackDrawChains(ModelView *view, const PointChainNode *chains, int penWidth, int colour) {
   if (view == nullptr) return;
+  const int height = view->GetHeight();
   for (const PointChainNode *node = chains; node != nullptr; node = node->next) {
     if (node->points == nullptr || node->points->count == 0) continue;
     const auto *p = static_cast<const Point3 *>(node->points->data);
-    std::vector<int> pixels;
+    // A long rubber band is drawn twice per mouse move: its pixels are sized once and handed to
+    // the figure, never copied.
+    ViewFigure figure{ViewFigure::POLYLINE, penWidth, colour, {}};
+    std::vector<int> &pixels = figure.points;
+    pixels.reserve(2 * size_t(node->points->count));
     for (int i = 0; i < node->points->count; ++i) {
       double x = 0.0;
       double y = 0.0;
       view->WorldToScreen(p[i], &x, &y);
       pixels.push_back(int(std::lround(x)));
-      pixels.push_back(int(std::lround(view->GetHeight() - y)));
+      pixels.push_back(int(std::lround(height - y)));
     }
     if (node->points->count == 1) {
       const int x = pixels[0];
       const int y = pixels[1];
-      view->ToggleOverlay({ViewFigure::ELLIPSE, penWidth, colour, {x - 3, y - 3, x + 3, y + 3}});
-    } else {
-      view->ToggleOverlay({ViewFigure::POLYLINE, penWidth, colour, pixels});
+      figure.kind = ViewFigure::ELLIPSE;
+      pixels = {x - 3, y - 3, x + 3, y + 3};
     }
+    view->ToggleOverlay(figure);
   }
 }
 

@@ -197,6 +197,29 @@ int traceListCreateRoundedQuad(const Point3 *p0, const Point3 *p1, const Point3 
   return listOfPoints(points, flags, n, out);
 }
 
+int traceListCreateBoxRectangle(const double *box, TraceList *out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!box) return STATUS_ERR(ST_BAD_ARGS);
+  for (int i = 0; i < 6; ++i) {
+    if (!std::isfinite(box[i])) return STATUS_ERR(ST_BAD_ARGS);
+  }
+  const BBox b{box[0], box[1], box[2], box[3], box[4], box[5]};
+  return traceListCreateBoxOutline(&b, out);
+}
+
+int traceListCreateRoundedRectangle(const Point3 *corners, double radius, TraceList *out) {
+  if (!out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  if (!corners || std::isnan(radius)) return STATUS_ERR(ST_BAD_ARGS);
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(corners[i].x) || !std::isfinite(corners[i].y) || !std::isfinite(corners[i].z)) {
+      return STATUS_ERR(ST_BAD_ARGS);
+    }
+  }
+  return traceListCreateRoundedQuad(&corners[0], &corners[1], &corners[2], &corners[3], radius, out);
+}
+
 int traceListCreateFromArray(int close, const double *z, const ElemArray *points, TraceList *out, int *flag) {
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   *out = nullptr;

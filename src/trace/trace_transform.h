@@ -20,6 +20,14 @@ int traceListCreateBoxOutline(const BBox *box, TraceList *out);
 // Rectangle with quarter-arc corners; the radius is clamped to half the shorter side.
 int traceListCreateRoundedQuad(const Point3 *p0, const Point3 *p1, const Point3 *p2, const Point3 *p3,
                                double radius, TraceList *out);
+// The closed XY rectangle of a box given as six doubles (xmin, ymin, zmin, xmax, ymax, zmax):
+// (xmin, ymin), (xmax, ymin), (xmax, ymax), (xmin, ymax) and the first again, every point at
+// the middle height. -2 for a null box or a coordinate that is not finite.
+int traceListCreateBoxRectangle(const double *box, TraceList *out);
+// The closed rectangle through the four corners, each rounded by a tangent arc of the radius
+// (limited to half the shorter of the first two sides); a radius below 1e-6 gives the plain
+// rectangle. -2 for null corners, a corner that is not finite or a NaN radius.
+int traceListCreateRoundedRectangle(const Point3 *corners, double radius, TraceList *out);
 // One point per Point3 element; z (may be null) replaces every point's z; `close` appends the
 // first point again when the ends lie more than 1e-14 apart in XY.
 int traceListCreateFromArray(int close, const double *z, const ElemArray *points, TraceList *out, int *flag);

@@ -108,6 +108,59 @@ TEST(TraceConstruct, RoundedQuadClampsTheRadius) {
   for (const TracePoint &p : plain) EXPECT_EQ(p.flags, 0);
 }
 
+TEST(TraceConstruct, BoxRectangleRunsFromTheLowCornerAtMiddleHeight) {
+  const double box[6] = {-1, 2, 0, 4, 5, 3};
+  OwnedList rect;
+  ASSERT_EQ(traceListCreateBoxRectangle(box, &rect.list), ST_OK);
+  const auto pts = recordsOf(rect.trace());
+  ASSERT_EQ(pts.size(), 5u);
+  const double want[5][2] = {{-1, 2}, {4, 2}, {4, 5}, {-1, 5}, {-1, 2}};
+  for (size_t i = 0; i < 5; ++i) expectXYZ(pts[i], want[i][0], want[i][1], 1.5);
+  EXPECT_EQ(traceIsClosed(rect.trace()), 1);
+
+  // An empty model's box and infinities give no rectangle at all.
+  TraceList out = reinterpret_cast<TraceList>(&out);
+  const double inf = INFINITY;
+  for (const std::vector<double> &bad : {std::vector<double>{0, 0, 0, inf, 1, 1},
+                                         std::vector<double>{0, std::nan(""), 0, 1, 1, 1}}) {
+    EXPECT_EQ(traceListCreateBoxRectangle(bad.data(), &out), ST_BAD_ARGS);
+    EXPECT_EQ(out, nullptr);
+  }
+  EXPECT_EQ(traceListCreateBoxRectangle(nullptr, &out), ST_BAD_ARGS);
+}
+
+TEST(TraceConstruct, RoundedRectangleTakesFourCornersAndLimitsTheRadius) {
+  const Point3 corners[4] = {{0, 0, 1}, {10, 0, 1}, {10, 4, 1}, {0, 4, 1}};
+  struct Case {
+    double radius;
+    size_t points;
+    double length;
+  } const cases[] = {
+      {1.0, 13, 2 * 8 + 2 * 2 + 2 * kPi},   // four quarter arcs of 1
+      {50.0, 11, 12 + 4 * kPi},             // limited to 2: the short sides vanish
+      {9e-7, 5, 28},                        // below 1e-6: sharp corners
+      {-3.0, 5, 28},
+      {INFINITY, 11, 12 + 4 * kPi},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.radius);
+    OwnedList list;
+    ASSERT_EQ(traceListCreateRoundedRectangle(corners, c.radius, &list.list), ST_OK);
+    EXPECT_EQ(recordsOf(list.trace()).size(), c.points);
+    double length = 0;
+    ASSERT_EQ(traceGetLength(list.trace(), &length), ST_OK);
+    EXPECT_NEAR(length, c.length, 1e-9);
+    EXPECT_EQ(traceIsClosed(list.trace()), 1);
+  }
+  TraceList out = reinterpret_cast<TraceList>(&out);
+  EXPECT_EQ(traceListCreateRoundedRectangle(corners, std::nan(""), &out), ST_BAD_ARGS);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(traceListCreateRoundedRectangle(nullptr, 1.0, &out), ST_BAD_ARGS);
+  const Point3 bad[4] = {{0, 0, 0}, {INFINITY, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  EXPECT_EQ(traceListCreateRoundedRectangle(bad, 1.0, &out), ST_BAD_ARGS);
+  EXPECT_EQ(out, nullptr);
+}
+
 TEST(TraceConstruct, FromArrayClosesAndOverridesZ) {
   ElemArray *points = nullptr;
   ASSERT_EQ(arrayCreateElem(int(sizeof(Point3)), 4, 4, &points), ST_OK);
