@@ -22,6 +22,7 @@
 #include "app/RegistryReader.h"
 #include "app/keltDoc1.h"
 #include "core/status.h"
+#include "dialogs/TurnClearanceSheet.h"
 #include "host/host.h"
 #include "managers/mopman.h"
 #include "model/CEditCommands.h"
@@ -54,7 +55,9 @@ std::string folderOf(const std::string &path) {
 class ProgramDialogs : public DocDialogs {
 public:
   int Tolerances(double *, double *, double *, double) override { return 0; }
-  int TurnClearances(ClearancePageValues *, ClearancePageValues *, ClearancePageValues *) override { return 0; }
+  int TurnClearances(ClearancePageValues *od, ClearancePageValues *id, ClearancePageValues *face) override {
+    return TurnClearanceSheetRun(od, id, face);
+  }
   int CommandPreferences(int *, int *, int *) override { return 0; }
   int MachiningPreferences(int *, int *) override { return 0; }
   int TurnFeeds(int, MopFeeds *, int) override { return 0; }
