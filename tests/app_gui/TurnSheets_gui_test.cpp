@@ -20,6 +20,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/radiobut.h>
 #include <wx/checkbox.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
@@ -254,6 +255,42 @@ TEST_F(TurnSheets, FinishingSliderSetsTheDepthPerCutAndMultiplePassesSwitchesThe
   EXPECT_EQ(cut.finishDepthPerCut, 0.25);
   EXPECT_EQ(cut.multiplePasses, 0);
   EXPECT_EQ(cut.finishTotalDepth, 0.5);
+}
+
+TEST_F(TurnSheets, GrooveRoughingPageTakesTheApproachOfTheGlobalPageWhenItComesToTheFront) {
+  request.commandId = TURN_CMD_GROOVE_ROUGH;
+  cut.cutDirection = 0;
+  cut.grooveStepOverMode = 5;
+  CTurnParamsSheet *sheet = TurnParamsSheetFor("Groove Roughing", &request, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->Create());
+  settle();
+  ASSERT_EQ(sheet->GetPageCount(), 3);
+  EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(1), "Roughing");
+  auto *approach = dynamic_cast<wxChoice *>(sheet->FindWindow(TurnGlobalPageModel::ID_APPROACH));
+  ASSERT_NE(approach, nullptr);
+  approach->SetSelection(2);
+  wxCommandEvent select(wxEVT_CHOICE, approach->GetId());
+  select.SetEventObject(approach);
+  select.SetInt(2);
+  approach->ProcessWindowEvent(select);
+  sheet->GetBookCtrl()->SetSelection(1);
+  settle();
+  TurnGrooveRoughPageModel *groove = sheet->Pages()->GrooveRough();
+  EXPECT_EQ(groove->approachType, TURN_APPROACH_FACE);
+  EXPECT_EQ(groove->picture, 771) << "bi-directional, face";
+  wxWindow *page = sheet->GetPage(1);
+  auto *steps = dynamic_cast<wxRadioButton *>(page->FindWindow(TurnGrooveRoughPageModel::ID_STEPS_MODE));
+  ASSERT_NE(steps, nullptr);
+  EXPECT_TRUE(steps->GetValue()) << "a mode of 5 shows as Number of Steps";
+  EXPECT_TRUE(page->FindWindow(TurnGrooveRoughPageModel::ID_STEPS)->IsEnabled());
+  EXPECT_FALSE(page->FindWindow(TurnGrooveRoughPageModel::ID_PERCENT)->IsEnabled());
+  EXPECT_TRUE(page->FindWindow(TurnGrooveRoughPageModel::ID_OVERLAP)->IsEnabled());
+  press(sheet, wxID_OK);
+  settle();
+  ASSERT_EQ(frame->posted.size(), 1u);
+  EXPECT_EQ(cut.grooveStepOverMode, 5) << "stored back unchanged";
+  EXPECT_EQ(cut.approachType, TURN_APPROACH_FACE);
 }
 
 }  // namespace
