@@ -16,6 +16,7 @@
 #include "app/BrowserBar.h"
 #include "app/CommandRouting.h"
 #include "app/DocOperations.h"
+#include "app/DocStock.h"
 #include "app/GuiHost.h"
 #include "app/MainFrame.h"
 #include "app/ProgramLauncher.h"
@@ -275,6 +276,8 @@ int DocCommands::OnUpdate(int id, bool *enabled) {
     case ID_SET_FEEDS_SPEEDS: *enabled = !busy; return 1;
     case ID_DNC_TO_MACHINE: *enabled = !busy && !PostFindDncProgram(registry_.get()).empty(); return 1;
     case ID_CLEARANCE_CONTROL:
+      *enabled = !busy && (hasObjects || (doc_->StockCommands() && doc_->StockCommands()->GetStock()));
+      return 1;
     case ID_TABLE_ROTATION_PARAMS: *enabled = !busy && hasObjects; return 1;   // no stock model yet
     case ID_OBJECT_PROPERTIES:
       *enabled = !busy && editHasSelection(doc_->Context());
