@@ -293,4 +293,34 @@ TEST_F(TurnSheets, GrooveRoughingPageTakesTheApproachOfTheGlobalPageWhenItComesT
   EXPECT_EQ(cut.approachType, TURN_APPROACH_FACE);
 }
 
+TEST_F(TurnSheets, FollowCurveSheetStartsWithItsOwnPageAndItsApproachMovesTheEntryPage) {
+  request.commandId = TURN_CMD_FOLLOW_CURVE;
+  engRet.innerMoves.engage.length = 3;
+  TurnTool threading{};
+  threading.orientation = 1;
+  threading.insertKind = TURN_INSERT_THREAD;
+  CTurnParamsSheet *sheet = TurnParamsSheetFor("Follow Curve", &request, &threading);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->Create());
+  settle();
+  ASSERT_EQ(sheet->GetPageCount(), 2);
+  EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(0), "Follow Curve Parameters");
+  EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(1), "Entry/Exit");
+  EXPECT_EQ(sheet->GetHelpId(), 1412);
+  auto *approach = dynamic_cast<wxChoice *>(sheet->FindWindow(TurnFollowCurvePageModel::ID_APPROACH));
+  ASSERT_NE(approach, nullptr);
+  ASSERT_EQ(approach->GetCount(), 3u) << "a threading insert: every direction";
+  approach->SetSelection(1);
+  wxCommandEvent select(wxEVT_CHOICE, approach->GetId());
+  select.SetEventObject(approach);
+  select.SetInt(1);
+  approach->ProcessWindowEvent(select);
+  EXPECT_EQ(sheet->Pages()->Entry()->a.length, 3.0f) << "the inner set";
+  press(sheet, wxID_OK);
+  settle();
+  ASSERT_EQ(frame->posted.size(), 1u);
+  EXPECT_EQ(cut.approachType, TURN_APPROACH_INNER);
+  EXPECT_EQ(engRet.innerMoves.engage.length, 3);
+}
+
 }  // namespace
