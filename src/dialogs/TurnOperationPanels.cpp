@@ -133,7 +133,8 @@ private:
 // "Roughing" of the groove roughing sheet.
 class CTurnGrooveRoughDlg : public CTurnPage {
 public:
-  explicit CTurnGrooveRoughDlg(TurnSheetPages *pages) : CTurnPage("Roughing"), pages_(pages), m_(pages->GrooveRough()) {}
+  explicit CTurnGrooveRoughDlg(TurnSheetPages *pages)
+      : CTurnPage("Roughing"), pages_(pages), m_(pages->GrooveRough()) {}
 
 protected:
   using M = TurnGrooveRoughPageModel;

@@ -55,7 +55,8 @@ bool g_wxStarted = false;
 class RecordingFrame : public wxFrame {
 public:
   RecordingFrame() : wxFrame(nullptr, wxID_ANY, "Main") {
-    Bind(EVT_SHEET_GENERATE, [this](wxCommandEvent &e) { generated.push_back(static_cast<MopRequest *>(e.GetClientData())); });
+    Bind(EVT_SHEET_GENERATE,
+         [this](wxCommandEvent &e) { generated.push_back(static_cast<MopRequest *>(e.GetClientData())); });
   }
   std::vector<MopRequest *> generated;
 };

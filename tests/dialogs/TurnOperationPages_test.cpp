@@ -46,7 +46,8 @@ TEST(TurnCutControlTest, SliderIsTheTruncatedTenthsOfTheTotal) {
       {0.9f, 0.5f, 10},                                                         // at most 10
       {0.0f, 0.5f, 0},
   };
-  for (const Case &c : cases) EXPECT_EQ(TurnCutControl::SliderOf(c.perCut, c.total), c.slider) << c.perCut << "/" << c.total;
+  for (const Case &c : cases)
+    EXPECT_EQ(TurnCutControl::SliderOf(c.perCut, c.total), c.slider) << c.perCut << "/" << c.total;
 }
 
 TEST(TurnCutControlTest, ReleaseSetsTenthsOfTheTotal) {
@@ -141,11 +142,12 @@ TEST(TurnFinishPage, EditsAreReadAndTheSliderFollowsWhenAnEditIsLeft) {
   TurnFinishPageModel m;
   m.depth.total = 1;
   m.depth.perCut = 0.1f;
-  const TurnExchange r = m.Exchange(textsOf({{TurnFinishPageModel::ID_PER_CUT, "0.35"}}, [&](int id) { return m.Text(id); }));
+  const auto shown = [&](int id) { return m.Text(id); };
+  const TurnExchange r = m.Exchange(textsOf({{TurnFinishPageModel::ID_PER_CUT, "0.35"}}, shown));
   ASSERT_TRUE(r.ok());
   m.LeaveEdit();
   EXPECT_EQ(m.depth.slider, 3);
-  const TurnExchange bad = m.Exchange(textsOf({{TurnFinishPageModel::ID_TOTAL, "x"}}, [&](int id) { return m.Text(id); }));
+  const TurnExchange bad = m.Exchange(textsOf({{TurnFinishPageModel::ID_TOTAL, "x"}}, shown));
   EXPECT_EQ(bad.control, TurnFinishPageModel::ID_TOTAL);
   EXPECT_EQ(bad.message, "Please enter a number.");
   EXPECT_EQ(m.depth.total, 1.0f);
