@@ -204,6 +204,18 @@ TEST_F(TurnOperationSheets, ThreadingSheetGeneratesAThreadingOperation) {
   type(thread, TurnThreadPageModel::ID_END_X, "10");
   type(thread, TurnThreadPageModel::ID_PITCH, "1.5");
   type(thread, TurnThreadPageModel::ID_DEPTH, "0.9");
+  // Leaving a point edit derives the shown values.
+  wxWindow *endX = thread->FindWindow(TurnThreadPageModel::ID_END_X);
+  wxFocusEvent leave(wxEVT_KILL_FOCUS, endX->GetId());
+  leave.SetEventObject(endX);
+  endX->ProcessWindowEvent(leave);
+  auto *length = dynamic_cast<wxTextCtrl *>(thread->FindWindow(TurnThreadPageModel::ID_LENGTH));
+  auto *major = dynamic_cast<wxTextCtrl *>(thread->FindWindow(TurnThreadPageModel::ID_MAJOR));
+  ASSERT_NE(length, nullptr);
+  ASSERT_NE(major, nullptr);
+  EXPECT_EQ(length->GetValue(), "20");
+  EXPECT_EQ(major->GetValue(), "20");
+  EXPECT_FALSE(length->IsEnabled()) << "shown only";
   ASSERT_TRUE(sheet->SetActivePage(1));
   pumpWx();
   wxWindow *cutPage = sheet->GetPage(1);
