@@ -16,6 +16,7 @@
 #include "app/BrowserBar.h"
 #include "app/CommandRouting.h"
 #include "app/DocOperations.h"
+#include "app/DocStock.h"
 #include "app/GuiHost.h"
 #include "app/MainFrame.h"
 #include "app/ProgramLauncher.h"
@@ -24,6 +25,7 @@
 #include "core/TRI.h"
 #include "core/status.h"
 #include "dialogs/SetTurnFeedsSpeedsDlg.h"
+#include "dialogs/TurnClearanceSheet.h"
 #include "dialogs/TurnLoadFeedsSpeeds.h"
 #include "host/host.h"
 #include "managers/mopman.h"
@@ -58,7 +60,9 @@ class ProgramDialogs : public DocDialogs {
 public:
   explicit ProgramDialogs(CKeltDoc *doc) : doc_(doc) {}
   int Tolerances(double *, double *, double *, double) override { return 0; }
-  int TurnClearances(ClearancePageValues *, ClearancePageValues *, ClearancePageValues *) override { return 0; }
+  int TurnClearances(ClearancePageValues *od, ClearancePageValues *id, ClearancePageValues *face) override {
+    return TurnClearanceSheetRun(od, id, face);
+  }
   int CommandPreferences(int *, int *, int *) override { return 0; }
   int MachiningPreferences(int *, int *) override { return 0; }
   int TurnFeeds(int metric, MopFeeds *feeds, int drilling) override {
@@ -293,6 +297,8 @@ int DocCommands::OnUpdate(int id, bool *enabled) {
     case ID_SET_FEEDS_SPEEDS: *enabled = !busy; return 1;
     case ID_DNC_TO_MACHINE: *enabled = !busy && !PostFindDncProgram(registry_.get()).empty(); return 1;
     case ID_CLEARANCE_CONTROL:
+      *enabled = !busy && (hasObjects || (doc_->StockCommands() && doc_->StockCommands()->GetStock()));
+      return 1;
     case ID_TABLE_ROTATION_PARAMS: *enabled = !busy && hasObjects; return 1;   // no stock model yet
     case ID_OBJECT_PROPERTIES:
       *enabled = !busy && editHasSelection(doc_->Context());

@@ -18,6 +18,7 @@
 
 class SettingsProfile;
 struct MopRequest;
+struct ClearancePlane;
 class MDataBase;
 class CLayerList;
 class CCsysList;
@@ -115,6 +116,10 @@ public:
   void SetStockDialogs(StockDialogs *dialogs);
   // Posting, outside programs, units, tolerances, clearances, preferences and feeds.
   DocCommands *Commands() const { return commands_.get(); }
+  // The turning clearance sheet on up to three records (null: no page), and on a face record
+  // alone. 1 when a record changed (hint 54 sent), 0 when none did, -1 on Cancel.
+  int EditTurnClearance(ClearancePlane *od, ClearancePlane *id, ClearancePlane *face);
+  int EditTurnFaceClearance(ClearancePlane *face);
 
   // Hands the routing adapters of the document's command targets to `add` (the frame's
   // registration), in creation order: selection, tools, construction plane, history, measure,

@@ -1,231 +1,8 @@
 #include "dialogs/TurnParamsSheet.h"
 
-#include <map>
-#include <string>
 #include <tuple>
 
-#include <wx/bmpbndl.h>
-#include <wx/bookctrl.h>
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/choice.h>
-#include <wx/radiobut.h>
-#include <wx/sizer.h>
-#include <wx/spinbutt.h>
-#include <wx/statbmp.h>
-#include <wx/statbox.h>
-#include <wx/stattext.h>
-#include <wx/textctrl.h>
-
-#include "app/ChildPropertyPage.h"
-#include "app/SheetPageEvents.h"
-#include "app/SheetPictures.h"
-#include "app/SheetPick.h"
-#include "app/SheetService.h"
-#include "host/host.h"
-#include "managers/MopRequest.h"
-
-// A turning page's window: controls made in code with the page's ids, texts through the model,
-// clicks, lists, arrows and picks handed to the model, the model's decisions shown.
-class CTurnPage : public CChildPropertyPage, public SheetPageEvents {
-public:
-  explicit CTurnPage(const wxString &caption) : CChildPropertyPage(std::string(), caption) {}
-  ~CTurnPage() override { delete picker_; }
-  CTurnPage(const CTurnPage &) = delete;
-  CTurnPage &operator=(const CTurnPage &) = delete;
-
-  bool OnInitPage() override {
-    auto *sizer = new wxFlexGridSizer(3, 4, 8);
-    build(sizer);
-    SetSizer(sizer);
-    if (!CChildPropertyPage::OnInitPage()) return false;
-    created();
-    TransferDataToWindow();
-    return true;
-  }
-  bool TransferDataToWindow() override {
-    for (auto [id, window] : controls_)
-      if (auto *text = dynamic_cast<wxTextCtrl *>(window)) {
-        const wxString shown = wxString::FromUTF8(textOf(id));
-        if (text->GetValue() != shown) text->ChangeValue(shown);
-      }
-    return true;
-  }
-  bool TransferDataFromWindow() override {
-    refused_ = nullptr;
-    const TurnExchange r = exchange([this](int id) {
-      auto *text = dynamic_cast<wxTextCtrl *>(Control(id));
-      return text != nullptr ? text->GetValue().utf8_string() : std::string("0");
-    });
-    if (!r.ok()) {
-      ShowUserMessage(HOST_MESSAGE_WARNING, r.message.c_str());
-      refused_ = Control(r.control);
-      OnExchangeRefused();
-      return false;
-    }
-    return CChildPropertyPage::TransferDataFromWindow();
-  }
-  void OnExchangeRefused() override {
-    if (refused_ == nullptr) return;
-    refused_->SetFocus();
-    if (auto *text = dynamic_cast<wxTextCtrl *>(refused_)) text->SelectAll();
-  }
-  void OnSheetRestored() override {
-    CViewInteractor *picker = picker_;
-    picker_ = nullptr;
-    const Point3 *first = nullptr, *second = nullptr;
-    if (auto *point = dynamic_cast<SheetPointPicker *>(picker); point != nullptr && point->Clicked()) {
-      first = &point->m_point;
-    } else if (auto *line = dynamic_cast<CDialogLinePicker *>(picker); line != nullptr && line->m_clicks >= 2) {
-      first = &line->m_first;
-      second = &line->m_second;
-    }
-    restored(first, second);
-    delete picker;
-    TransferDataToWindow();
-    refresh();
-  }
-  wxWindow *Control(int id) const {
-    auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : it->second;
-  }
-  int ShownPicture() const { return shownPicture_; }
-  // The model's decisions into the controls.
-  virtual void refresh() = 0;
-  // The page came to the front of its sheet.
-  virtual void activated() {}
-
-protected:
-  virtual void build(wxFlexGridSizer *sizer) = 0;
-  virtual void created() { refresh(); }
-  virtual std::string textOf(int id) const = 0;
-  virtual TurnExchange exchange(const TurnTextOf &textOf) = 0;
-  virtual void clicked(int /*id*/) {}
-  virtual void selected(int /*id*/, int /*index*/) {}
-  virtual bool spin(int /*id*/, bool /*up*/) { return false; }
-  // The sheet is back; the picked points when a pick ended (a one-point pick gives first only).
-  virtual void restored(const Point3 * /*first*/, const Point3 * /*second*/) {}
-  virtual CViewInteractor *makePicker(PickerDialog *host) { return new SheetPointPicker(0, host); }
-
-  void edit(wxFlexGridSizer *sizer, int id, const char *label, int spinId) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
-    add(id, new wxTextCtrl(this, id, wxEmptyString), sizer);
-    auto *arrows = new wxSpinButton(this, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
-    arrows->SetRange(-1000000, 1000000);
-    arrows->Bind(wxEVT_SPIN_UP, [this, spinId](wxSpinEvent &e) { e.Veto(); onSpin(spinId, true); });
-    arrows->Bind(wxEVT_SPIN_DOWN, [this, spinId](wxSpinEvent &e) { e.Veto(); onSpin(spinId, false); });
-    controls_[spinId] = arrows;
-    spinOf_[id] = spinId;
-    sizer->Add(arrows);
-  }
-  void radio(wxFlexGridSizer *sizer, int id, const char *label, bool first) {
-    auto *r = new wxRadioButton(this, id, wxString::FromUTF8(label), wxDefaultPosition, wxDefaultSize,
-                                first ? wxRB_GROUP : 0);
-    r->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent &) { onClick(id, true); });
-    cell(sizer, id, r);
-  }
-  void check(wxFlexGridSizer *sizer, int id, const char *label, bool exchangeFirst = true) {
-    auto *c = new wxCheckBox(this, id, wxString::FromUTF8(label));
-    c->Bind(wxEVT_CHECKBOX, [this, id, exchangeFirst](wxCommandEvent &) { onClick(id, exchangeFirst); });
-    cell(sizer, id, c);
-  }
-  void choice(wxFlexGridSizer *sizer, int id, const char *label) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
-    auto *c = new wxChoice(this, id);
-    c->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent &e) { selected(id, e.GetSelection()); TransferDataToWindow(); });
-    add(id, c, sizer);
-    sizer->AddSpacer(0);
-  }
-  void button(wxFlexGridSizer *sizer, int id, const char *label) {
-    auto *b = new wxButton(this, id, wxString::FromUTF8(label));
-    b->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onPick(); });
-    cell(sizer, id, b);
-  }
-  void picture(wxFlexGridSizer *sizer, int id) {
-    cell(sizer, id, new wxStaticBitmap(this, id, wxBitmapBundle(), wxDefaultPosition, wxSize(160, 120)));
-  }
-  void frame(wxFlexGridSizer *sizer, int id) {
-    auto *box = new wxStaticBox(this, id, wxEmptyString, wxDefaultPosition, wxSize(360, 220));
-    box->Hide();
-    sizer->Add(box);
-    sizer->AddSpacer(0);
-    sizer->AddSpacer(0);
-  }
-
-  void setChecked(int id, bool on) {
-    if (auto *r = dynamic_cast<wxRadioButton *>(Control(id))) {
-      if (on && !r->GetValue()) r->SetValue(true);
-    } else if (auto *c = dynamic_cast<wxCheckBox *>(Control(id))) {
-      if (c->GetValue() != on) c->SetValue(on);
-    }
-  }
-  void enable(int id, bool on) {
-    if (wxWindow *w = Control(id)) w->Enable(on);
-    auto it = spinOf_.find(id);
-    if (it != spinOf_.end())
-      if (wxWindow *w = Control(it->second)) w->Enable(on);
-  }
-  void show(int id, bool on) {
-    if (wxWindow *w = Control(id)) w->Show(on);
-    auto it = spinOf_.find(id);
-    if (it != spinOf_.end())
-      if (wxWindow *w = Control(it->second)) w->Show(on);
-  }
-  void fillList(int id, const std::vector<std::string> &items, int selection) {
-    auto *c = dynamic_cast<wxChoice *>(Control(id));
-    if (c == nullptr) return;
-    if (c->GetCount() != items.size()) {
-      c->Clear();
-      for (const std::string &item : items) c->Append(wxString::FromUTF8(item));
-    }
-    if (selection >= 0 && selection < int(c->GetCount())) c->SetSelection(selection);
-  }
-  void showPicture(int id, int number) {
-    auto *bitmap = dynamic_cast<wxStaticBitmap *>(Control(id));
-    if (bitmap == nullptr || number == 0) return;
-    shownPicture_ = number;
-    if (const char *svg = SheetPictureSvg(number)) bitmap->SetBitmap(wxBitmapBundle::FromSVG(svg, wxSize(160, 120)));
-  }
-  void markModified() {
-    if (auto *sheet = dynamic_cast<COpSheet *>(wxGetTopLevelParent(this))) sheet->SetModified(this);
-  }
-  CTurnParamsSheet *turnSheet() const { return dynamic_cast<CTurnParamsSheet *>(wxGetTopLevelParent(const_cast<CTurnPage *>(this))); }
-
-private:
-  void add(int id, wxWindow *window, wxFlexGridSizer *sizer) {
-    controls_[id] = window;
-    sizer->Add(window, 0, wxEXPAND);
-  }
-  void cell(wxFlexGridSizer *sizer, int id, wxWindow *window) {
-    controls_[id] = window;
-    sizer->Add(window);
-    sizer->AddSpacer(0);
-    sizer->AddSpacer(0);
-  }
-  void onClick(int id, bool exchangeFirst) {
-    if (exchangeFirst && !TransferDataFromWindow()) return;
-    clicked(id);
-    refresh();
-    TransferDataToWindow();
-  }
-  void onSpin(int spinId, bool up) {
-    if (!TransferDataFromWindow()) return;
-    if (spin(spinId, up)) TransferDataToWindow();
-  }
-  void onPick() {
-    if (!TransferDataFromWindow()) return;
-    auto *sheet = dynamic_cast<CPickPropertySheet *>(wxGetTopLevelParent(this));
-    if (sheet == nullptr || !sheet->PickHost()->HasWindow()) return;
-    delete picker_;
-    picker_ = makePicker(sheet->PickHost());
-  }
-
-  std::map<int, wxWindow *> controls_;
-  std::map<int, int> spinOf_;
-  wxWindow *refused_ = nullptr;
-  CViewInteractor *picker_ = nullptr;
-  int shownPicture_ = 0;
-};
+#include "dialogs/TurnPage.h"
 
 namespace {
 
@@ -490,14 +267,21 @@ CTurnParamsSheet::CTurnParamsSheet(const TurnSheetRow &row, const wxString &capt
   });
 }
 
-CTurnParamsSheet::~CTurnParamsSheet() = default;
+CTurnParamsSheet::~CTurnParamsSheet() { closing_ = true; }
 
 void CTurnParamsSheet::AddPages() {
   MopRequest *request = Request();
   if (request == nullptr) return;
   pages_ = std::make_unique<TurnSheetPages>(row_, tool_, request, RequestCopy());
   if (TurnGlobalPageModel *global = pages_->Global()) AddPage(new CTurnGlobalPage(global));
+  if (TurnFollowCurvePageModel *follow = pages_->FollowCurve()) AddPage(NewTurnFollowCurvePage(follow));
   if (TurnRoughPageModel *rough = pages_->Rough()) AddPage(new CTurnRoughPage(rough));
+  if (TurnFinishPageModel *finish = pages_->Finish()) AddPage(NewTurnFinishPage(finish));
+  if (pages_->GrooveRough() != nullptr) AddPage(NewTurnGrooveRoughPage(pages_.get()));
+  if (TurnGrooveFinishPageModel *groove = pages_->GrooveFinish()) AddPage(NewTurnGrooveFinishPage(groove));
+  if (TurnThreadPageModel *thread = pages_->Thread()) AddPage(NewTurnThreadPage(thread));
+  if (TurnThreadCutPageModel *threadCut = pages_->ThreadCut()) AddPage(NewTurnThreadCutPage(threadCut));
+  if (TurnPartOffPageModel *partOff = pages_->PartOff()) AddPage(NewTurnPartOffPage(partOff));
   if (pages_->EngRet() != nullptr) {
     auto *engRet = new CTurnEngRetPage(pages_->EngRet());
     entryPage_ = new CTurnEntryExitPage(pages_->Entry());
@@ -536,7 +320,7 @@ CTurnParamsSheet *TurnParamsSheetFor(const char *caption, MopRequest *request, c
 void RegisterTurnSheets(AppMopSheets *sheets, std::function<const TurnTool *()> toolOf) {
   if (sheets == nullptr) return;
   for (int command : {TURN_CMD_ROUGH, TURN_CMD_FINISH, TURN_CMD_GROOVE_ROUGH, TURN_CMD_GROOVE_FINISH,
-                      TURN_CMD_FOLLOW_CURVE}) {
+                      TURN_CMD_FOLLOW_CURVE, TURN_CMD_THREAD, TURN_CMD_PART_OFF}) {
     sheets->Register(command, [toolOf](const char *caption, MopRequest *request) -> CCutPropertySheetModeless * {
       return TurnParamsSheetFor(caption, request, toolOf ? toolOf() : nullptr);
     });

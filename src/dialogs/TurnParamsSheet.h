@@ -25,6 +25,8 @@ public:
   TurnSheetPages *Pages() const { return pages_.get(); }
   // The Entry and Exit pages follow the copy's approach type and cut direction.
   void SyncEngRetPages();
+  // True while the sheet is going: its pages' models are no longer there.
+  bool Closing() const { return closing_; }
 
 protected:
   void AddPages() override;
@@ -36,6 +38,7 @@ private:
   std::unique_ptr<TurnSheetPages> pages_;
   CTurnEntryExitPage *entryPage_ = nullptr;
   CTurnEntryExitPage *exitPage_ = nullptr;
+  bool closing_ = false;
 };
 
 #define SPINDARA_TURN_SHEET(Name, command)                                                                   \
@@ -66,6 +69,6 @@ public:
 // another command.
 CTurnParamsSheet *TurnParamsSheetFor(const char *caption, MopRequest *request, const TurnTool *tool,
                                      SheetFrame *frame = nullptr);
-// Registers the turning sheets whose pages exist (roughing, finishing, groove roughing and
-// finishing, follow curve); the active tool comes from toolOf (may be empty: no tool).
+// Registers the seven turning sheets by command; the active tool comes from toolOf (may be empty:
+// no tool).
 void RegisterTurnSheets(AppMopSheets *sheets, std::function<const TurnTool *()> toolOf = {});

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "dialogs/TurnParamsPages.h"
+#include "dialogs/TurnOperationPages.h"
 
 struct MopRequest;
 
@@ -20,17 +20,26 @@ public:
   TurnSheetPages(const TurnSheetRow &row, const TurnTool *tool, MopRequest *request, MopRequest *copy);
 
   const TurnSheetRow &Row() const { return row_; }
-  // The pages this sheet has (null for the others; the operation pages of finishing, grooving,
-  // follow curve, threading and parting off come with their own classes).
+  // The pages this sheet has (null for the others).
   TurnGlobalPageModel *Global() { return global_.get(); }
   TurnRoughPageModel *Rough() { return rough_.get(); }
+  TurnFinishPageModel *Finish() { return finish_.get(); }
+  TurnFollowCurvePageModel *FollowCurve() { return followCurve_.get(); }
+  TurnGrooveRoughPageModel *GrooveRough() { return grooveRough_.get(); }
+  TurnGrooveFinishPageModel *GrooveFinish() { return grooveFinish_.get(); }
+  TurnThreadPageModel *Thread() { return thread_.get(); }
+  TurnThreadCutPageModel *ThreadCut() { return threadCut_.get(); }
+  TurnPartOffPageModel *PartOff() { return partOff_.get(); }
   TurnEngRetPageModel *EngRet() { return engRet_.get(); }
   TurnEntryExitPageModel *Entry() { return entry_.get(); }
   TurnEntryExitPageModel *Exit() { return exit_.get(); }
 
   // Stores every page into the request's records: first page, operation page, Entry/Exit, Entry,
-  // Exit (the child pages choose their move set by the approach type just stored).
+  // Exit (the child pages choose their move set by the approach type just stored). The threading
+  // sheet stores "Thread Cut Params" before "Thread Params".
   void StorePages();
+  // The groove roughing page came to the front: it takes the global page's approach type.
+  void ActivateGrooveRough();
   // The Entry page, then the Exit page, follow the copy's approach type and cut direction.
   void SyncEngRetPages();
 
@@ -39,6 +48,13 @@ private:
   MopRequest *request_;
   std::unique_ptr<TurnGlobalPageModel> global_;
   std::unique_ptr<TurnRoughPageModel> rough_;
+  std::unique_ptr<TurnFinishPageModel> finish_;
+  std::unique_ptr<TurnFollowCurvePageModel> followCurve_;
+  std::unique_ptr<TurnGrooveRoughPageModel> grooveRough_;
+  std::unique_ptr<TurnGrooveFinishPageModel> grooveFinish_;
+  std::unique_ptr<TurnThreadPageModel> thread_;
+  std::unique_ptr<TurnThreadCutPageModel> threadCut_;
+  std::unique_ptr<TurnPartOffPageModel> partOff_;
   std::unique_ptr<TurnEngRetPageModel> engRet_;
   std::unique_ptr<TurnEntryExitPageModel> entry_;
   std::unique_ptr<TurnEntryExitPageModel> exit_;

@@ -13,6 +13,7 @@
 #include "app/CommandRouting.h"
 #include "app/DocCommands.h"
 #include "app/DocOperations.h"
+#include "app/DocStock.h"
 #include "app/ProgramLauncher.h"
 #include "app/RegistryReader.h"
 #include "app/keltDoc1.h"
@@ -229,6 +230,22 @@ TEST(DocSettingsCommands, FaceClearanceAloneAndTheDialogsOfOtherPartsAreReached)
   EXPECT_FALSE(enabled);   // nothing selected
   f.commands->OnUpdate(ID_TABLE_ROTATION_PARAMS, &enabled);
   EXPECT_FALSE(enabled);   // no objects
+}
+
+TEST(DocSettingsCommands, ClearanceControlNeedsObjectsOrAStock) {
+  DocFixture f;
+  const std::string previous = AppTempFolder();
+  AppSetTempFolder(f.dir.path + "/");
+  bool enabled = true;
+  f.commands->OnUpdate(ID_CLEARANCE_CONTROL, &enabled);
+  EXPECT_FALSE(enabled) << "an empty part without stock";
+  ASSERT_EQ(f.doc.StockCommands()->CreateStockAroundBox({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 20, 5), 0);
+  f.commands->OnUpdate(ID_CLEARANCE_CONTROL, &enabled);
+  EXPECT_TRUE(enabled) << "a stock alone";
+  f.commands->OnUpdate(ID_TABLE_ROTATION_PARAMS, &enabled);
+  EXPECT_FALSE(enabled);
+  f.doc.StockCommands()->FreeStock();
+  AppSetTempFolder(previous);
 }
 
 TEST(DocSettingsCommands, ClearanceMaximaFromTheModelAndTheStock) {

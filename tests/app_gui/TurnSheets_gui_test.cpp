@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/SheetService.h"
 #include "app_gui/wx_session.h"
+#include "app/ChildPropertyPage.h"
 #include "dialogs/TurnParamsSheet.h"
 #include "host/host.h"
 #include "managers/MopRequest.h"
@@ -19,6 +20,9 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/radiobut.h>
+#include <wx/checkbox.h>
+#include <wx/slider.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -203,6 +207,118 @@ TEST_F(TurnSheets, TheEntryExitTabFollowsTheApproachChosenOnTheFirstPage) {
   EXPECT_EQ(sheet->Pages()->Entry()->a.length, 3.0f) << "the inner set";
   press(sheet, wxID_OK);
   settle();
+  EXPECT_EQ(cut.approachType, TURN_APPROACH_INNER);
+  EXPECT_EQ(engRet.innerMoves.engage.length, 3);
+}
+
+TEST_F(TurnSheets, FinishingSliderSetsTheDepthPerCutAndMultiplePassesSwitchesTheCutControls) {
+  request.commandId = TURN_CMD_FINISH;
+  cut.finishTotalDepth = 0.5;
+  cut.finishDepthPerCut = 0.1;
+  cut.multiplePasses = 1;
+  CTurnParamsSheet *sheet = TurnParamsSheetFor("Turn Finishing", &request, &tool);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->Create());
+  settle();
+  ASSERT_EQ(sheet->GetPageCount(), 3);
+  EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(1), "Finish Parameters");
+  EXPECT_EQ(sheet->GetHelpId(), 1376);
+  sheet->GetBookCtrl()->SetSelection(1);
+  settle();
+  wxWindow *page = sheet->GetPage(1);
+  auto *slider = dynamic_cast<wxSlider *>(page->FindWindow(TurnFinishPageModel::ID_SLIDER));
+  auto *perCut = dynamic_cast<wxTextCtrl *>(page->FindWindow(TurnFinishPageModel::ID_PER_CUT));
+  auto *multiple = dynamic_cast<wxCheckBox *>(page->FindWindow(TurnFinishPageModel::ID_MULTIPLE));
+  ASSERT_NE(slider, nullptr);
+  ASSERT_NE(perCut, nullptr);
+  ASSERT_NE(multiple, nullptr);
+  EXPECT_EQ(slider->GetMin(), 0);
+  EXPECT_EQ(slider->GetMax(), 10);
+  EXPECT_EQ(slider->GetValue(), 2);
+  EXPECT_TRUE(slider->IsEnabled());
+
+  slider->SetValue(5);
+  wxScrollEvent release(wxEVT_SCROLL_THUMBRELEASE, slider->GetId(), 5, wxHORIZONTAL);
+  release.SetEventObject(slider);
+  slider->ProcessWindowEvent(release);
+  EXPECT_EQ(perCut->GetValue(), "0.25");
+
+  multiple->SetValue(false);
+  wxCommandEvent click(wxEVT_CHECKBOX, multiple->GetId());
+  click.SetEventObject(multiple);
+  multiple->ProcessWindowEvent(click);
+  EXPECT_FALSE(slider->IsEnabled());
+  EXPECT_FALSE(perCut->IsEnabled());
+  press(sheet, wxID_OK);
+  settle();
+  ASSERT_EQ(frame->posted.size(), 1u);
+  EXPECT_EQ(cut.finishDepthPerCut, 0.25);
+  EXPECT_EQ(cut.multiplePasses, 0);
+  EXPECT_EQ(cut.finishTotalDepth, 0.5);
+}
+
+TEST_F(TurnSheets, GrooveRoughingPageTakesTheApproachOfTheGlobalPageWhenItComesToTheFront) {
+  request.commandId = TURN_CMD_GROOVE_ROUGH;
+  cut.cutDirection = 0;
+  cut.grooveStepOverMode = 5;
+  CTurnParamsSheet *sheet = TurnParamsSheetFor("Groove Roughing", &request, nullptr);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->Create());
+  settle();
+  ASSERT_EQ(sheet->GetPageCount(), 3);
+  EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(1), "Roughing");
+  auto *approach = dynamic_cast<wxChoice *>(sheet->FindWindow(TurnGlobalPageModel::ID_APPROACH));
+  ASSERT_NE(approach, nullptr);
+  approach->SetSelection(2);
+  wxCommandEvent select(wxEVT_CHOICE, approach->GetId());
+  select.SetEventObject(approach);
+  select.SetInt(2);
+  approach->ProcessWindowEvent(select);
+  sheet->GetBookCtrl()->SetSelection(1);
+  settle();
+  TurnGrooveRoughPageModel *groove = sheet->Pages()->GrooveRough();
+  EXPECT_EQ(groove->approachType, TURN_APPROACH_FACE);
+  EXPECT_EQ(groove->picture, 771) << "bi-directional, face";
+  wxWindow *page = sheet->GetPage(1);
+  auto *steps = dynamic_cast<wxRadioButton *>(page->FindWindow(TurnGrooveRoughPageModel::ID_STEPS_MODE));
+  ASSERT_NE(steps, nullptr);
+  EXPECT_TRUE(steps->GetValue()) << "a mode of 5 shows as Number of Steps";
+  EXPECT_TRUE(page->FindWindow(TurnGrooveRoughPageModel::ID_STEPS)->IsEnabled());
+  EXPECT_FALSE(page->FindWindow(TurnGrooveRoughPageModel::ID_PERCENT)->IsEnabled());
+  EXPECT_TRUE(page->FindWindow(TurnGrooveRoughPageModel::ID_OVERLAP)->IsEnabled());
+  press(sheet, wxID_OK);
+  settle();
+  ASSERT_EQ(frame->posted.size(), 1u);
+  EXPECT_EQ(cut.grooveStepOverMode, 5) << "stored back unchanged";
+  EXPECT_EQ(cut.approachType, TURN_APPROACH_FACE);
+}
+
+TEST_F(TurnSheets, FollowCurveSheetStartsWithItsOwnPageAndItsApproachMovesTheEntryPage) {
+  request.commandId = TURN_CMD_FOLLOW_CURVE;
+  engRet.innerMoves.engage.length = 3;
+  TurnTool threading{};
+  threading.orientation = 1;
+  threading.insertKind = TURN_INSERT_THREAD;
+  CTurnParamsSheet *sheet = TurnParamsSheetFor("Follow Curve", &request, &threading);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->Create());
+  settle();
+  ASSERT_EQ(sheet->GetPageCount(), 2);
+  EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(0), "Follow Curve Parameters");
+  EXPECT_EQ(sheet->GetBookCtrl()->GetPageText(1), "Entry/Exit");
+  EXPECT_EQ(sheet->GetHelpId(), 1412);
+  auto *approach = dynamic_cast<wxChoice *>(sheet->FindWindow(TurnFollowCurvePageModel::ID_APPROACH));
+  ASSERT_NE(approach, nullptr);
+  ASSERT_EQ(approach->GetCount(), 3u) << "a threading insert: every direction";
+  approach->SetSelection(1);
+  wxCommandEvent select(wxEVT_CHOICE, approach->GetId());
+  select.SetEventObject(approach);
+  select.SetInt(1);
+  approach->ProcessWindowEvent(select);
+  EXPECT_EQ(sheet->Pages()->Entry()->a.length, 3.0f) << "the inner set";
+  press(sheet, wxID_OK);
+  settle();
+  ASSERT_EQ(frame->posted.size(), 1u);
   EXPECT_EQ(cut.approachType, TURN_APPROACH_INNER);
   EXPECT_EQ(engRet.innerMoves.engage.length, 3);
 }
