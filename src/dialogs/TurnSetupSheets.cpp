@@ -90,6 +90,20 @@ CTurnSetMCSDlgPage::CTurnSetMCSDlgPage(std::unique_ptr<TurnSetMCS> logic)
   logic_->Attach(&Model());
 }
 
+bool CTurnSetMCSDlgPage::OnInitPage() {
+  if (!CParamPage::OnInitPage()) return false;
+  for (const char *name : {"1345", "1350", "1344", "2103", "2104"}) {
+    if (wxWindow *radio = Control(name)) {
+      // The table's handler runs too; the edit follows once it has.
+      radio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &event) {
+        event.Skip();
+        CallAfter([this] { TransferDataToWindow(); });
+      });
+    }
+  }
+  return true;
+}
+
 void CTurnSetMCSDlgPage::OnCancel() { logic_->Cancel(); }
 
 void CTurnSetMCSDlgPage::OnSheetRestored() {

@@ -38,6 +38,8 @@ private:
 class CTurnSetMCSDlgPage : public CParamPage {
 public:
   explicit CTurnSetMCSDlgPage(std::unique_ptr<TurnSetMCS> logic);
+  // A box or side choice shows the new Z in the edit.
+  bool OnInitPage() override;
   void OnCancel() override;
   // A picked Z is taken when the sheet comes back.
   void OnSheetRestored() override;

@@ -1,0 +1,153 @@
+// The lathe set-up sheets in windows of this process: the machine sheet writes on OK only for a
+// speed above 0 and Cancel keeps the record; the coordinate-system sheet moves the "MCS" entry
+// while it is open and Cancel puts it back.
+#include "app/CutPropertySheet.h"
+#include "app_gui/wx_session.h"
+#include "dialogs/TurnSetupSheets.h"
+#include "host/host.h"
+#include "managers/MopRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/xrc/xmlres.h>
+
+namespace {
+
+using guitest::pumpWx;
+
+void press(wxWindow *sheet, int id) {
+  auto *button = dynamic_cast<wxButton *>(sheet->FindWindow(id));
+  ASSERT_NE(button, nullptr) << id;
+  wxCommandEvent event(wxEVT_BUTTON, id);
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
+template <class T> T *named(wxWindow *page, const char *name) {
+  return dynamic_cast<T *>(page->FindWindow(wxXmlResource::GetXRCID(name)));
+}
+
+template <class T> T *openSheet() {
+  T *found = nullptr;
+  for (wxWindow *w : wxTopLevelWindows)
+    if (auto *s = dynamic_cast<T *>(w); s && !s->IsBeingDeleted()) found = s;
+  return found;
+}
+
+struct Recorder : TurnMcsTarget {
+  PlaneFrame frame{};
+  int writes = 0;
+  void SetMcsFrame(const PlaneFrame &f) override {
+    frame = f;
+    ++writes;
+  }
+  void UpdateViews(int) override {}
+};
+
+class TurnSetupSheets : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { started_ = guitest::startWxForSuite<TurnSetupSheets>(); }
+  void SetUp() override {
+    if (!started_) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Main");
+    wxTheApp->SetTopWindow(frame_);
+    frame_->Show();
+  }
+  void TearDown() override {
+    if (frame_ == nullptr) return;
+    wxTheApp->SetTopWindow(nullptr);
+    frame_->Destroy();
+    pumpWx();
+  }
+  static bool started_;
+  wxFrame *frame_ = nullptr;
+};
+bool TurnSetupSheets::started_ = false;
+
+TEST_F(TurnSetupSheets, MachineSheetRefusesSpeedZeroAndWritesOnOk) {
+  MachineDef machine{};
+  machine.maxRpm = 2500;
+  machine.travel = {-5, 0, -100, 80, 0, 10};
+  std::vector<int> messages, hints;
+  TurnSetupDocument doc;
+  doc.machine = [&] { return &machine; };
+  doc.updateViews = [&](int hint) { hints.push_back(hint); };
+  doc.message = [&](int id) { messages.push_back(id); };
+
+  const struct {
+    const char *rpm;
+    int button;
+    int expectedRpm;
+    std::vector<int> messages;
+  } cases[] = {{"0", wxID_OK, 2500, {TURN_SETUP_MSG_INVALID_INPUTS}},
+               {"4000", wxID_CANCEL, 2500, {}},
+               {"4000", wxID_OK, 4000, {}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.rpm) + (c.button == wxID_OK ? " OK" : " Cancel"));
+    messages.clear();
+    hints.clear();
+    ASSERT_EQ(OpenTurnMachineSetupSheet("Setup Turning Machine", TURN_MACHINE_SETUP_PAGE, doc), 0);
+    pumpWx();
+    auto *sheet = openSheet<CPickPropertySheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->GetTitle(), "Setup Turning Machine");
+    EXPECT_EQ(hints, std::vector<int>{TURN_SETUP_HINT_MACHINE}) << "the views redraw the machine on opening";
+    auto *rpm = named<wxTextCtrl>(sheet, "1620");
+    ASSERT_NE(rpm, nullptr);
+    EXPECT_EQ(rpm->GetValue(), std::to_string(machine.maxRpm));
+    rpm->ChangeValue(c.rpm);
+    named<wxTextCtrl>(sheet, "1624")->ChangeValue("-7.5");
+    press(sheet, c.button);
+    pumpWx();
+    EXPECT_EQ(machine.maxRpm, c.expectedRpm);
+    EXPECT_EQ(machine.travel.minX, c.expectedRpm == 4000 ? -7.5 : -5);
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(openSheet<CPickPropertySheet>(), nullptr) << "the sheet closes in every case";
+  }
+}
+
+TEST_F(TurnSetupSheets, McsSheetMovesTheEntryLiveAndCancelPutsItBack) {
+  Recorder target;
+  TurnMcsInputs in;
+  in.mcs = {{0, 0, 4}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  in.hasStock = true;
+  in.stock = {-20, -20, 0, 20, 20, 50};
+  MopRequest request{};
+  request.commandId = 33192;
+  auto *sheet = new CTurnMcsSheet("Machining Machining Coordinate System", &request, 1211, in, &target);
+  ASSERT_EQ(sheet->Open(), 0);
+  pumpWx();
+  CTurnSetMCSDlgPage *page = sheet->Page();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(named<wxTextCtrl>(page, "1348")->GetValue(), "4");
+  EXPECT_FALSE(named<wxWindow>(page, "1344")->IsEnabled()) << "no part";
+  EXPECT_TRUE(named<wxWindow>(page, "1350")->IsEnabled());
+  EXPECT_FALSE(named<wxWindow>(page, "2104")->IsEnabled()) << "faces only for a box";
+
+  auto *stockBox = named<wxRadioButton>(page, "1350");
+  stockBox->SetValue(true);
+  wxCommandEvent click(wxEVT_RADIOBUTTON, stockBox->GetId());
+  click.SetEventObject(stockBox);
+  stockBox->ProcessWindowEvent(click);
+  pumpWx();
+  EXPECT_EQ(target.frame.origin.z, 50) << "right most: the stock box ends at z 50";
+  EXPECT_EQ(named<wxTextCtrl>(page, "1348")->GetValue(), "50");
+  EXPECT_TRUE(named<wxWindow>(page, "2104")->IsEnabled());
+  EXPECT_FALSE(named<wxWindow>(page, "1348")->IsEnabled());
+
+  press(sheet, wxID_CANCEL);
+  pumpWx();
+  EXPECT_EQ(target.frame.origin.z, 4);
+  EXPECT_GE(target.writes, 2);
+}
+
+}  // namespace
