@@ -88,6 +88,10 @@ public:
   void ShowStockPage() override {
     if (view_->showStockPage) view_->showStockPage();
   }
+  // The machine item opens the turning machine set-up.
+  void OpenMachineSetup() override {
+    if (CMopMan *man = Manager()) man->OnSetupTurningMachine();
+  }
 
 private:
   static wxString AppName() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(); }
