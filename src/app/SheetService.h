@@ -35,6 +35,9 @@ public:
   int OpenTurningMachineSetup(const char *caption, int helpId) override {
     return machineSetup_ ? machineSetup_(caption, helpId) : -2;
   }
+  // The modal sheets of the operation manager this program has: Reverse Post (its parameter
+  // page); the others answer Cancel.
+  int RunModal(int commandId, const char *caption, int helpId, MopModalPages *pages) override;
   // The methods menu as a pop-up at the cursor over the top window; the chosen item goes to the
   // frame as a menu command.
   void ShowMethodsMenu(int menuId, const MopMenuItem *items, int count) override;

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "app/DocPost.h"
+#include "managers/MillBlocks.h"
 
 const char *const kPostNamesTemplate = "PostNamesPage";
 const char *const kPostOptionsTemplate = "PostOptionsPage";
@@ -133,6 +134,27 @@ void PostOptionsModel::Toggle(int control) {
     case 1271: listing = listing ? 0 : 1; break;
     default: break;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reverse Post parameters.
+
+RevPostValues RevPostLoad(const MillCutLayout &cut) {
+  RevPostValues v;
+  v.intol = cut.intol;
+  v.outol = cut.outol;
+  v.stock = cut.stock;
+  v.project = cut.useModelDepth;
+  v.toolpathFile.assign(cut.toolpathFile, strnlen(cut.toolpathFile, sizeof cut.toolpathFile));
+  return v;
+}
+
+void RevPostStore(const RevPostValues &values, MillCutLayout *cut) {
+  cut->intol = values.intol;
+  cut->outol = values.outol;
+  cut->stock = values.stock;
+  cut->useModelDepth = values.project;
+  PostCopyField(cut->toolpathFile, sizeof cut->toolpathFile, values.toolpathFile);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -101,6 +101,10 @@ struct RevPostValues {
   int project = 0;
   std::string toolpathFile;
 };
+struct MillCutLayout;
+// From and into the operation's milling cut-parameter block (the toolpath file cut to its field).
+RevPostValues RevPostLoad(const MillCutLayout &cut);
+void RevPostStore(const RevPostValues &values, MillCutLayout *cut);
 
 // ---------------------------------------------------------------------------------------------
 // The post-selection page that no command opens.

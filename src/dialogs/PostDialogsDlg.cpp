@@ -6,6 +6,8 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -14,6 +16,10 @@
 #include "app/CutPropertySheet.h"
 #include "app/DocCommands.h"
 #include "app/DocPost.h"
+#include "dialogs/TurnParamsPages.h"
+#include "host/host.h"
+#include "managers/MillBlocks.h"
+#include "managers/MopServices.h"
 
 namespace {
 
@@ -176,6 +182,82 @@ int RunPostOptionsDlg(PostOptionsValues *values) {
   values->listing = m.listing;
   values->showPostDialog = m.showDialog;
   return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reverse Post parameters.
+
+CRevPostParams::CRevPostParams(const RevPostValues &values)
+    : CPropertyPage(std::string(), wxString::FromUTF8(kRevPostPageCaption)), values_(values) {}
+
+bool CRevPostParams::OnInitPage() {
+  auto *grid = new wxFlexGridSizer(3, 4, 8);
+  const auto edit = [&](int id, const char *label) {
+    grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+    auto *text = new wxTextCtrl(this, id, wxString(), wxDefaultPosition, wxSize(220, -1));
+    grid->Add(text, 1, wxEXPAND);
+    grid->AddSpacer(0);
+    return text;
+  };
+  intol_ = edit(106, "Intol");
+  outol_ = edit(1051, "Outol");
+  stock_ = edit(1052, "Stock");
+  grid->Add(new wxStaticText(this, wxID_ANY, "Toolpath File"), 0, wxALIGN_CENTER_VERTICAL);
+  file_ = new wxTextCtrl(this, 1371, wxString(), wxDefaultPosition, wxSize(220, -1));
+  grid->Add(file_, 1, wxEXPAND);
+  auto *browse = new wxButton(this, 1176, "Browse ..");
+  grid->Add(browse);
+  project_ = new wxCheckBox(this, 1373, "Project Toolpath to Part Geometry");
+  auto *column = new wxBoxSizer(wxVERTICAL);
+  column->Add(grid, 0, wxALL | wxEXPAND, 8);
+  column->Add(project_, 0, wxALL, 8);
+  SetSizer(column);
+  browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+    wxFileDialog dialog(this, wxString(), wxString(), wxString(), fromUtf8(AppStockDialogs::WxFilter(kRevPostFileFilter)),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return;
+    values_.toolpathFile = dialog.GetPath().utf8_string();
+    file_->ChangeValue(dialog.GetPath());
+  });
+  TransferDataToWindow();
+  return true;
+}
+
+bool CRevPostParams::TransferDataToWindow() {
+  if (intol_ == nullptr) return true;
+  intol_->ChangeValue(TurnFormatDouble(values_.intol));
+  outol_->ChangeValue(TurnFormatDouble(values_.outol));
+  stock_->ChangeValue(TurnFormatDouble(values_.stock));
+  file_->ChangeValue(fromUtf8(values_.toolpathFile));
+  project_->SetValue(values_.project != 0);
+  return true;
+}
+
+bool CRevPostParams::TransferDataFromWindow() {
+  if (intol_ == nullptr) return true;
+  for (auto [edit, value] : {std::pair{intol_, &values_.intol}, {outol_, &values_.outol}, {stock_, &values_.stock}}) {
+    const std::string message = TurnReadDouble(edit->GetValue().utf8_string(), value);
+    if (message.empty()) continue;
+    ShowUserMessage(HOST_MESSAGE_WARNING, message.c_str());
+    edit->SetFocus();
+    edit->SelectAll();
+    return false;
+  }
+  values_.toolpathFile = file_->GetValue().utf8_string();
+  values_.project = project_->GetValue() ? 1 : 0;
+  return true;
+}
+
+int RunRevPostSheet(const char *caption, int helpId, MopModalPages *pages) {
+  CCutPropertySheet sheet(wxString::FromUTF8(caption ? caption : ""), topWindow());
+  sheet.generateMode = 1;
+  sheet.SetHelpId(helpId);
+  auto *page = new CRevPostParams(RevPostLoad(pages->cut));
+  sheet.AddPage(page);
+  const int button = sheet.DoModal();
+  if (button == SHEET_CANCEL) return MOP_SHEET_CANCEL;
+  RevPostStore(page->Values(), &pages->cut);
+  return button == SHEET_SAVE ? MOP_SHEET_SAVE : MOP_SHEET_GENERATE;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -49,6 +49,28 @@ private:
   wxTextCtrl *folder_ = nullptr, *viewer_ = nullptr;
 };
 
+// The Reverse Post parameter page: controls made in code, numbers refused as the framework
+// refuses them ("Please enter a number.").
+class CRevPostParams : public CPropertyPage {
+public:
+  explicit CRevPostParams(const RevPostValues &values);
+  RevPostValues &Values() { return values_; }
+  bool OnInitPage() override;
+  bool TransferDataToWindow() override;
+  bool TransferDataFromWindow() override;
+
+private:
+  RevPostValues values_;
+  wxTextCtrl *intol_ = nullptr, *outol_ = nullptr, *stock_ = nullptr, *file_ = nullptr;
+  wxCheckBox *project_ = nullptr;
+};
+
+struct MopModalPages;
+// The Reverse Post sheet (modal, Generate and Save) on the manager's pages: the parameter page
+// edits their milling cut block; the entry and exit values pass through. The button, as
+// MopSheets::RunModal answers.
+int RunRevPostSheet(const char *caption, int helpId, MopModalPages *pages);
+
 class CPostSelectPage : public CPropertyPage {
 public:
   explicit CPostSelectPage(std::unique_ptr<PostSelectModel> model);

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/DocPost.h"
+#include "managers/MillBlocks.h"
 #include "support/tmpdir.h"
 
 namespace {
@@ -234,6 +236,35 @@ TEST(PostSelectPage, ListsTheFolderAndSelectsIgnoringCase) {
   EXPECT_STREQ(m.PostName(), "Swiss");
   EXPECT_EQ(m.Names().back(), "Swiss");
   EXPECT_EQ(m.Selected(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RevPostPage, ValuesComeFromAndGoIntoTheMillingCutBlock) {
+  MillCutLayout cut{};
+  cut.intol = 0.01;
+  cut.outol = 0.02;
+  cut.stock = 0.5;
+  cut.useModelDepth = 1;
+  std::snprintf(cut.toolpathFile, sizeof cut.toolpathFile, "/nc/part.nc");
+  cut.angle = 33;   // not on the page
+  RevPostValues v = RevPostLoad(cut);
+  EXPECT_EQ(v.intol, 0.01);
+  EXPECT_EQ(v.outol, 0.02);
+  EXPECT_EQ(v.stock, 0.5);
+  EXPECT_EQ(v.project, 1);
+  EXPECT_EQ(v.toolpathFile, "/nc/part.nc");
+  v.project = 0;
+  v.toolpathFile = "/nc/" + std::string(400, 'f') + ".cls";
+  RevPostStore(v, &cut);
+  EXPECT_EQ(cut.useModelDepth, 0);
+  EXPECT_EQ(std::strlen(cut.toolpathFile), sizeof cut.toolpathFile - 1) << "cut to the field and terminated";
+  EXPECT_EQ(cut.angle, 33);
+  // A block whose file name fills the field without a terminator reads as far as the field.
+  std::memset(cut.toolpathFile, 'g', sizeof cut.toolpathFile);
+  EXPECT_EQ(RevPostLoad(cut).toolpathFile.size(), sizeof cut.toolpathFile);
 }
 
 }  // namespace
