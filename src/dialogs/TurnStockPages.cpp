@@ -24,20 +24,34 @@ PageField edit(const char *control, const char *member, const char *spin, BoundK
   return f;
 }
 
+// The dialog's one picture.
+PageField picture(const char *control, int number) {
+  PageField f;
+  f.control = control;
+  f.kind = FieldKind::Picture;
+  f.member = "picture";
+  f.pictures = {{0, number}};
+  return f;
+}
+
 }  // namespace
 
 std::vector<PageField> TurnCylinderStockFields() {
   return {edit("1441", "R", "2014", BoundKind::PositiveStepFloor),
           edit("1442", "L", "2012", BoundKind::PositiveStepFloor),
           edit("1440", "r", "2105", BoundKind::NotNegative),
-          edit("2106", "l", "2107", BoundKind::NotNegative)};
+          edit("2106", "l", "2107", BoundKind::NotNegative),
+          picture("465", 465)};
 }
 
 std::vector<PageField> PartBoundTurnStockFields() {
-  return {edit("1477", "radial", "2108", BoundKind::None), edit("1440", "axial", "2109", BoundKind::None)};
+  return {edit("1477", "radial", "2108", BoundKind::None), edit("1440", "axial", "2109", BoundKind::None),
+          picture("763", 763)};
 }
 
-std::vector<PageField> TurnPartOffsetStockFields() { return {edit("2110", "offset", "2111", BoundKind::None)}; }
+std::vector<PageField> TurnPartOffsetStockFields() {
+  return {edit("2110", "offset", "2111", BoundKind::None), picture("762", 762)};
+}
 
 void TurnCylinderStockLoad(ParamPageModel *model, const TurnCylinderStockValues &values) {
   model->Set("R", values.R);

@@ -3,6 +3,8 @@
 // while it is open and Cancel puts it back.
 #include "app/CutPropertySheet.h"
 #include "app_gui/wx_session.h"
+#include "app/SheetPictures.h"
+#include "dialogs/TurnSetupPictures.h"
 #include "dialogs/TurnSetupSheets.h"
 #include "host/host.h"
 #include "managers/MopRequest.h"
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -132,6 +135,7 @@ TEST_F(TurnSetupSheets, McsSheetMovesTheEntryLiveAndCancelPutsItBack) {
   EXPECT_FALSE(named<wxWindow>(page, "1344")->IsEnabled()) << "no part";
   EXPECT_TRUE(named<wxWindow>(page, "1350")->IsEnabled());
   EXPECT_FALSE(named<wxWindow>(page, "2104")->IsEnabled()) << "faces only for a box";
+  EXPECT_EQ(page->ShownPicture("1243"), TURN_MCS_PICTURE_PICK);
 
   auto *stockBox = named<wxRadioButton>(page, "1350");
   stockBox->SetValue(true);
@@ -141,6 +145,7 @@ TEST_F(TurnSetupSheets, McsSheetMovesTheEntryLiveAndCancelPutsItBack) {
   pumpWx();
   EXPECT_EQ(target.frame.origin.z, 50) << "right most: the stock box ends at z 50";
   EXPECT_EQ(named<wxTextCtrl>(page, "1348")->GetValue(), "50");
+  EXPECT_EQ(page->ShownPicture("1243"), TURN_MCS_PICTURE_STOCK_RIGHT);
   EXPECT_TRUE(named<wxWindow>(page, "2104")->IsEnabled());
   EXPECT_FALSE(named<wxWindow>(page, "1348")->IsEnabled());
 
@@ -148,6 +153,16 @@ TEST_F(TurnSetupSheets, McsSheetMovesTheEntryLiveAndCancelPutsItBack) {
   pumpWx();
   EXPECT_EQ(target.frame.origin.z, 4);
   EXPECT_GE(target.writes, 2);
+}
+
+TEST_F(TurnSetupSheets, EveryPictureDraws) {
+  const wxSize size(96, 96);
+  for (int number : TurnSetupPictureNumbers()) {
+    SCOPED_TRACE(number);
+    ASSERT_NE(SheetPictureSvg(number), nullptr) << "the pages reach it";
+    const wxBitmap bitmap = wxBitmapBundle::FromSVG(TurnSetupPictureSvg(number), size).GetBitmap(size);
+    EXPECT_TRUE(bitmap.IsOk());
+  }
 }
 
 }  // namespace
