@@ -2,12 +2,10 @@
 
 #include "app/AppServices.h"
 #include "app/DocOperations.h"
-#include "app/DocStock.h"
 #include "app/GuiHost.h"
 #include "app/SheetService.h"
 #include "app/keltDoc1.h"
 #include "core/status.h"
-#include "machining/stock.h"
 #include "managers/MopRequest.h"
 #include "managers/mopman.h"
 #include "model/MDataBase.h"
@@ -19,12 +17,6 @@ namespace {
 // Help topics of the two coordinate-system sheets.
 constexpr int kSetMcsHelp = 1211;
 constexpr int kTurningMachineZeroHelp = 756;
-
-// The machine sheet: a pick sheet whose window goes with its last page.
-class CTurnMachineSetupSheet : public CPickPropertySheet {
-public:
-  using CPickPropertySheet::CPickPropertySheet;
-};
 
 // The document's "MCS" entry as the page writes it.
 class DocMcsTarget : public TurnMcsTarget {
@@ -73,7 +65,7 @@ void CTurnMachineSetupPage::OnCancel() {
 int OpenTurnMachineSetupSheet(const char *caption, int helpId, const TurnSetupDocument &doc, SheetFrame *frame) {
   MachineDef *machine = doc.machine ? doc.machine() : nullptr;
   if (machine == nullptr) return ST_BAD_ARGS;
-  auto *sheet = new CTurnMachineSetupSheet(wxString::FromUTF8(caption ? caption : ""), nullptr, 0, frame);
+  auto *sheet = new CPickPropertySheet(wxString::FromUTF8(caption ? caption : ""), nullptr, 0, frame);
   sheet->noApplyButton = true;
   sheet->SetHelpId(helpId);
   sheet->AddPage(new CTurnMachineSetupPage(machine, doc.updateViews, doc.message));
