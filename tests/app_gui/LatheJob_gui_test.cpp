@@ -1,5 +1,5 @@
 // A lathe job from profile to NC code in windows of this process: a profile in the XZ plane, the
-// Turn Cylinder Stock dialog, a diamond insert, the Turn Roughing sheet, Simulate, then Post
+// Turn Cylinder Stock dialog, a diamond insert from the tool library, the Turn Roughing sheet, Simulate, then Post
 // through the Select Post Processor sheet with a shipped lathe definition and ZQPostC. The NC file
 // must exist and the simulated stock's section must follow the part within the tolerances.
 #include "app/AppServices.h"
@@ -11,6 +11,7 @@
 #include "app/DocTurning.h"
 #include "app/MainFrame.h"
 #include "app/keltDoc1.h"
+#include "dialogs/TurnToolLibraryModel.h"
 #include "app_gui/wx_session.h"
 #include "core/bslist.h"
 #include "core/ring.h"
@@ -115,6 +116,13 @@ protected:
   void Exit(wxDialog *) override {}
 };
 
+struct LibraryHost : ToolListHost {
+  std::vector<int> messages;
+  bool IsToolUsedByOperations(const ToolRef *) override { return false; }
+  void Message(int id) override { messages.push_back(id); }
+  void SetToolStatus(const ToolRef *) override {}
+};
+
 struct KitRunning {
   int status = MWInterfaceInit();
   ~KitRunning() { MWInterfaceStopKit(); }
@@ -205,14 +213,14 @@ TEST_F(LatheJob, ProfileToNcCodeThroughTheDialogs) {
     EXPECT_NEAR(stock->box.maxX, 18, 1e-6);
     EXPECT_NEAR(stock->box.maxZ, 62, 1e-6);
 
-    // A diamond insert for outer diameters, made the active tool.
-    TurnTool *insert = nullptr;
-    ASSERT_EQ(ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, TURN_ORIENT_OD_FORWARD, 0,
-                          TURN_INSERT_DIAMOND, &insert),
-              0);
-    insert->toolNumber = 1;
-    ToolRef *tool = nullptr;
-    ASSERT_EQ(ToolCreate(TOOL_KIND_TURN, insert, 0, nullptr, nullptr, nullptr, &tool), 0);
+    // A diamond insert for outer diameters saved from the turning tool library, made the active tool.
+    LibraryHost libraryHost;
+    TurnToolLibraryModel library(doc.ToolManager(), &libraryHost, 1);
+    ASSERT_EQ(library.shownKind, TURN_INSERT_DIAMOND);
+    library.pane.orientation = TURN_ORIENT_OD_FORWARD;
+    ASSERT_EQ(library.SaveAsNew(), 1) << testing::PrintToString(libraryHost.messages);
+    ToolRef *tool = library.current;
+    ASSERT_NE(tool, nullptr);
     ops->SetActiveTool(tool);
     const int u = ops->UnitMode();
     for (int side = 0; side < 3; ++side) {
@@ -264,9 +272,11 @@ TEST_F(LatheJob, ProfileToNcCodeThroughTheDialogs) {
     bsGetTolerance(7, &machining);
     // The stock is made at its own (scaled) tolerance; the roughing cuts at the operation's.
     const double tolerance = std::max(machining, stock->margins.y) + 0.01 + 1e-6;
+    // The stations keep clear of the roughing passes' ends (z 0 and the shoulder at z 30), where the
+    // insert's trailing edge leaves a wedge that a finishing pass takes.
     const struct {
       double z, radius;
-    } samples[] = {{2, 15}, {15, 15}, {28, 15}, {32, 10}, {45, 10}, {58, 10}};
+    } samples[] = {{8, 15}, {15, 15}, {28, 15}, {38, 10}, {45, 10}, {58, 10}};
     for (const auto &s : samples) {
       SCOPED_TRACE(s.z);
       EXPECT_NEAR(radiusAt(section, s.z), s.radius, tolerance);
@@ -313,7 +323,6 @@ TEST_F(LatheJob, ProfileToNcCodeThroughTheDialogs) {
     answers.Unregister();
     man->ClearOperations();
     ops->SetActiveTool(nullptr);
-    ToolFree(&tool);
     db->ClearAll(true);
     wxTheApp->SetTopWindow(nullptr);
     frame->Destroy();
