@@ -4,6 +4,7 @@
 #include "app/CutPropertySheet.h"
 #include "app_gui/wx_session.h"
 #include "app/SheetPictures.h"
+#include "dialogs/StandardThreadsDlg.h"
 #include "dialogs/TurnSetupPictures.h"
 #include "dialogs/TurnSetupSheets.h"
 #include "host/host.h"
@@ -17,6 +18,7 @@
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -163,6 +165,47 @@ TEST_F(TurnSetupSheets, EveryPictureDraws) {
     const wxBitmap bitmap = wxBitmapBundle::FromSVG(TurnSetupPictureSvg(number), size).GetBitmap(size);
     EXPECT_TRUE(bitmap.IsOk());
   }
+}
+
+}  // namespace
+
+namespace {
+
+class StandardThreadsWindow : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { started_ = guitest::startWxForSuite<StandardThreadsWindow>(); }
+  void SetUp() override {
+    if (!started_) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";
+  }
+  static bool started_;
+};
+bool StandardThreadsWindow::started_ = false;
+
+struct RecordingHost : HostServices {
+  std::vector<std::string> messages;
+  void showMessage(int, const char *text) override { messages.emplace_back(text); }
+};
+
+TEST_F(StandardThreadsWindow, TypeListsItsRowsAndAMissingFileIsReported) {
+  RecordingHost host;
+  HostServices *previous = hostInstall(&host);
+  auto *dialog = new CStandardThreadsDlg(nullptr, {"Metric", "Unified"},
+                                         std::string(SPINDARA_TEST_DATA) + "/threads/StandardThreads.csv");
+  dialog->SelectType(1);
+  wxListCtrl *list = dialog->List();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  EXPECT_EQ(list->GetItemText(0), "1/4-20 UNC");
+  EXPECT_EQ(list->GetItemText(0, 3), "0.2147");
+  EXPECT_EQ(list->GetItemText(1, 3), "0.2734");
+  EXPECT_EQ(list->GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+  dialog->Destroy();
+  auto *missing = new CStandardThreadsDlg(nullptr, {"Metric"}, "/nonexistent/StandardThreads.csv");
+  missing->SelectType(0);
+  EXPECT_EQ(missing->List()->GetItemCount(), 0);
+  EXPECT_EQ(host.messages, std::vector<std::string>{"Failed to load file!"});
+  missing->Destroy();
+  pumpWx();
+  hostInstall(previous);
 }
 
 }  // namespace
