@@ -2,8 +2,8 @@
 // The posting pages as models: Select Post Processor (the post list, the shown post, the output
 // file and "Do not display this dialog again "), Set Post-Processor Options, the Reverse Post
 // parameters and the post-selection page that no command opens. The post name and the output
-// path live in fixed fields (32 and 256 bytes, as the part file's neighbours keep them): every
-// copy into them is cut to fit, never inside a UTF-8 character, and terminated.
+// path live in fixed fields of 32 and 256 bytes: every copy into them is cut to fit, never inside
+// a UTF-8 character, and terminated.
 
 #include <cstddef>
 #include <string>
