@@ -4,6 +4,8 @@
 #include "app/CutPropertySheet.h"
 #include "app_gui/wx_session.h"
 #include "app/SheetPictures.h"
+#include "app/DocCommands.h"
+#include "dialogs/PostDialogsDlg.h"
 #include "dialogs/StandardThreadsDlg.h"
 #include "dialogs/TurnSetupPictures.h"
 #include "dialogs/TurnSetupSheets.h"
@@ -12,11 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/bmpbndl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/modalhook.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
@@ -206,6 +212,94 @@ TEST_F(StandardThreadsWindow, TypeListsItsRowsAndAMissingFileIsReported) {
   missing->Destroy();
   pumpWx();
   hostInstall(previous);
+}
+
+}  // namespace
+
+namespace {
+
+// Presses a button of the next modal sheet after a step of the test's own.
+class NextModal : public wxModalDialogHook {
+public:
+  std::function<void(wxDialog *)> step;
+  int button = wxID_OK;
+
+protected:
+  int Enter(wxDialog *dialog) override {
+    dialog->CallAfter([this, dialog] {
+      if (step) step(dialog);
+      press(dialog, button);
+    });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog *) override {}
+};
+
+TEST_F(TurnSetupSheets, PostOptionsSheetWritesTheFiveValuesOnOk) {
+  NextModal next;
+  next.Register();
+  next.step = [](wxDialog *d) {
+    EXPECT_EQ(d->GetTitle(), "Set Post-Processor Options");
+    auto *batch = named<wxCheckBox>(d, "1270");
+    ASSERT_NE(batch, nullptr);
+    EXPECT_FALSE(batch->GetValue()) << "posting interactively";
+    batch->SetValue(true);
+    wxCommandEvent click(wxEVT_CHECKBOX, batch->GetId());
+    click.SetEventObject(batch);
+    batch->ProcessWindowEvent(click);
+    named<wxTextCtrl>(d, "1177")->ChangeValue("/opt/posts");
+    named<wxTextCtrl>(d, "1179")->ChangeValue("gedit");
+  };
+  PostOptionsValues values;
+  values.postFolder = "/old/posts";
+  values.postInteractively = 1;
+  values.showPostDialog = 1;
+  EXPECT_EQ(RunPostOptionsDlg(&values), 1);
+  EXPECT_EQ(values.postInteractively, 0);
+  EXPECT_EQ(values.postFolder, "/opt/posts");
+  EXPECT_EQ(values.postViewer, "gedit");
+  EXPECT_EQ(values.showPostDialog, 1);
+  // Cancel leaves them.
+  next.step = nullptr;
+  next.button = wxID_CANCEL;
+  EXPECT_EQ(RunPostOptionsDlg(&values), 0);
+  EXPECT_EQ(values.postFolder, "/opt/posts");
+  next.Unregister();
+}
+
+TEST_F(TurnSetupSheets, PagesNoCommandOpensLoadTheirTemplates) {
+  NextModal next;
+  next.Register();
+  next.button = wxID_CANCEL;
+  MachineDef machine{};
+  machine.kind = 1;
+  machine.rotaryAxisA = {0, 1, 0};
+  const struct {
+    const char *name;
+    std::function<CPropertyPage *()> make;
+    std::vector<const char *> controls;
+  } pages[] = {
+      {"machine setup", [&] { return new CMachineSetupPage(std::make_unique<MachineSetup>(&machine)); },
+       {"1048", "1619", "1626", "1392", "1640", "1643"}},
+      {"older MCS page", [] { return MakeSetTurnMCSPage(); }, {"2095", "1049", "1440", "2098", "2094"}},
+      {"post selection", [] { return new CPostSelectPage(std::make_unique<PostSelectModel>("/program", "", "")); },
+       {"1174", "1310", "1173", "1311"}},
+  };
+  for (const auto &p : pages) {
+    SCOPED_TRACE(p.name);
+    std::vector<std::string> missing;
+    next.step = [&](wxDialog *d) {
+      for (const char *c : p.controls)
+        if (named<wxWindow>(d, c) == nullptr) missing.emplace_back(c);
+    };
+    CCutPropertySheet sheet("Page");
+    sheet.noApplyButton = true;
+    sheet.AddPage(p.make());
+    EXPECT_EQ(sheet.DoModal(), SHEET_CANCEL);
+    EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
+  }
+  EXPECT_EQ(machine.rotaryAxisA.y, 1) << "Cancel on a never-changed page keeps the record";
+  next.Unregister();
 }
 
 }  // namespace
