@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "dialogs/FeedsSpeedsTable.h"
+#include "dialogs/StandardThreads.h"
 #include "fuzz_harnesses.h"
 #include "fuzz_support.h"
 #include "machining/mop.h"
@@ -32,5 +35,23 @@ int fuzzFeedsSpeedsTable(const uint8_t *data, size_t size) {
   MopFeeds feeds;
   table.FillMopFeeds(0, 0.5, 2, &feeds);
   table.FillMopFeeds(1, 12, 2, &feeds);
+  return 0;
+}
+
+// The standard-threads list: any bytes read as the file, for a few thread types. Nothing is
+// written back (the list has no writer); every row keeps to the line length.
+int fuzzStandardThreads(const uint8_t *data, size_t size) {
+  if (size > kFuzzMaxInput) return 0;
+  const std::string path = fuzzWriteFile("threads.csv", data, size);
+  for (int type : {0, 1, 7}) {
+    std::vector<StandardThreadRow> rows;
+    const int status = StandardThreadsLoad(path, type, &rows);
+    fuzzCheck(status == 0, "standard threads", "a written file cannot be read", status);
+    for (const StandardThreadRow &row : rows) {
+      std::size_t length = 0;
+      for (const std::string &column : row.columns) length += column.size();
+      fuzzCheck(length <= STANDARD_THREADS_LINE, "standard threads", "a row longer than its line");
+    }
+  }
   return 0;
 }

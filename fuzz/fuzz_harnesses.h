@@ -48,3 +48,4 @@ int fuzzViewSection(const uint8_t *data, size_t size);
 int fuzzKitEnvironment(const uint8_t *data, size_t size);
 int fuzzOperationsSection(const uint8_t *data, size_t size);
 int fuzzFeedsSpeedsTable(const uint8_t *data, size_t size);
+int fuzzStandardThreads(const uint8_t *data, size_t size);

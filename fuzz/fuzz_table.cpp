@@ -32,5 +32,6 @@ const FuzzHarness kFuzzHarnesses[] = {
     {"operations_section", fuzzOperationsSection},
     {"view_section", fuzzViewSection},
     {"feeds_speeds_table", fuzzFeedsSpeedsTable},
+    {"standard_threads", fuzzStandardThreads},
 };
 const size_t kFuzzHarnessCount = sizeof kFuzzHarnesses / sizeof kFuzzHarnesses[0];

@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include "app/CommandRouting.h"
+#include "dialogs/TurnStockDlg.h"
 
 namespace {
 
@@ -73,3 +74,13 @@ void AppStockDialogs::PopupMenu(int menuId) {
   menu.Append(WxCommandId(CMD_IMPORT_STOCK), "&Import Stock");
   top->PopupMenu(&menu);
 }
+
+bool AppStockDialogs::TurnCylinderStock(double *R, double *L, double *r, double *l) {
+  return RunTurnCylinderStockDlg(R, L, r, l);
+}
+
+bool AppStockDialogs::PartBoundTurnStock(double *radial, double *axial) {
+  return RunPartBoundTurnStockDlg(radial, axial);
+}
+
+bool AppStockDialogs::TurnPartOffsetStock(double *offset) { return RunTurnPartOffsetStockDlg(offset); }

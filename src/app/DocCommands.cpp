@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/process.h>
@@ -24,6 +23,7 @@
 #include "app/keltDoc1.h"
 #include "core/TRI.h"
 #include "core/status.h"
+#include "dialogs/PostDialogsDlg.h"
 #include "dialogs/SetTurnFeedsSpeedsDlg.h"
 #include "dialogs/TurnClearanceSheet.h"
 #include "dialogs/TurnLoadFeedsSpeeds.h"
@@ -54,8 +54,8 @@ std::string folderOf(const std::string &path) {
   return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
-// The program's own stand-ins for the dialogs of other parts: the post choice and its output
-// file, the APT source's file; the rest are not there yet and answer Cancel.
+// The program's own stand-ins for the dialogs of other parts: the posting pages, the APT
+// source's file; the rest are not there yet and answer Cancel.
 class ProgramDialogs : public DocDialogs {
 public:
   explicit ProgramDialogs(CKeltDoc *doc) : doc_(doc) {}
@@ -81,30 +81,14 @@ public:
     return ShowTurnLoadFeedsSpeeds(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, doc->FeedsTable(), inputs.metric,
                                    inputs.diameter, feeds, copied);
   }
-  int PostOptions(PostOptionsValues *) override { return 0; }
+  int PostOptions(PostOptionsValues *values) override { return RunPostOptionsDlg(values); }
   int DisplayPreferences() override { return 0; }
   void TableRotationParams() override {}
   int ObjectProperties() override { return 0; }
   void Message(int stringId) override { AppMessageBox(AppString(stringId), wxOK | wxICON_EXCLAMATION); }
   void ErrorCode(int status) override { ::ShowErrorCode(status); }
 
-  int SelectPostProcessor(PostSelection *s) override {
-    wxArrayString names;
-    for (const std::string &p : s->posts) names.Add(wxString::FromUTF8(p));
-    wxSingleChoiceDialog choice(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString(),
-                                wxString::FromUTF8(AppString(POST_MSG_SELECT_CAPTION)), names);
-    const auto at = std::find(s->posts.begin(), s->posts.end(), s->postName);
-    if (at != s->posts.end()) choice.SetSelection(int(at - s->posts.begin()));
-    if (choice.ShowModal() != wxID_OK) return 0;
-    s->postName = choice.GetStringSelection().utf8_string();
-    const std::string folder = folderOf(s->path);
-    wxFileDialog file(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString::FromUTF8(AppString(POST_MSG_SELECT_CAPTION)),
-                      wxString::FromUTF8(folder), wxString::FromUTF8(s->path.substr(folder.size())), "*.*",
-                      wxFD_SAVE);
-    if (file.ShowModal() != wxID_OK) return 0;
-    s->path = file.GetPath().utf8_string();
-    return 1;
-  }
+  int SelectPostProcessor(PostSelection *s) override { return RunPostNamesDlg(s); }
 
   int AskAptSourcePath(const std::string &folder, std::string *path) override {
     wxFileDialog file(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxString(), wxString::FromUTF8(folder), "*.cls",

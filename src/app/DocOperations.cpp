@@ -12,6 +12,7 @@
 #include "machining/stock.h"
 #include "managers/mopman.h"
 #include "model/CToolMan.h"
+#include "model/CCsys.h"
 #include "model/MDataBase.h"
 
 #include <wx/msgdlg.h>
@@ -147,4 +148,19 @@ void DocOperations::SetClearanceMaxima(ClearancePlane *clearance) {
   if (MDataBase *db = doc_->DataBase(); db && db->GetObjectCount() > 0) db->GetExtents(&extents);
   const Stock *stock = ActiveStock();
   PrefSetClearanceMaxima(clearance, &extents, stock ? &stock->box : nullptr);
+}
+
+PlaneFrame DocOperations::McsFrame() {
+  CCsysList *list = doc_->CoordinateSystems();
+  const double *f = list ? list->GetFrame(list->GetMcsIndex()) : nullptr;
+  if (f == nullptr) return MopDocument::McsFrame();
+  return {{f[0], f[1], f[2]}, {f[3], f[4], f[5]}, {f[6], f[7], f[8]}, {f[9], f[10], f[11]}};
+}
+
+void DocOperations::SetMcsFrame(const PlaneFrame &frame) {
+  CCsysList *list = doc_->CoordinateSystems();
+  if (list == nullptr || list->GetMcsIndex() < 0) return;
+  const double f[12] = {frame.origin.x, frame.origin.y, frame.origin.z, frame.xAxis.x, frame.xAxis.y, frame.xAxis.z,
+                        frame.yAxis.x,  frame.yAxis.y,  frame.yAxis.z,  frame.zAxis.x, frame.zAxis.y, frame.zAxis.z};
+  list->SetFrame(list->GetMcsIndex(), f);
 }

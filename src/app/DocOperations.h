@@ -45,6 +45,9 @@ public:
   Stock *ActiveStock() override;
   void SetActiveOperation(Mop *op, int highlight) override;
   bool GetOperationMcs(const Mop *op, PlaneFrame *frame) override;
+  // The frame of the document's "MCS" entry, and written back (the views are not told).
+  PlaneFrame McsFrame() override;
+  void SetMcsFrame(const PlaneFrame &frame) override;
   void ResetSimulationStepper() override;
   int RunSimulation() override;
   std::vector<Mop *> &Selection() { return selected_; }

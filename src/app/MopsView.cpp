@@ -95,6 +95,10 @@ public:
   void RefreshToolpathEditor() override {
     if (DocOperations *ops = doc_->OperationDocument()) ops->RefreshToolpathEditor(1);
   }
+  // The machine item opens the turning machine set-up.
+  void OpenMachineSetup() override {
+    if (CMopMan *man = Manager()) man->OnSetupTurningMachine();
+  }
 
 private:
   static wxString AppName() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(); }

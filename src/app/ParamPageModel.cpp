@@ -370,6 +370,10 @@ void ParamPageModel::Pick(const std::string &control, const Point3 &picked) {
   switch (f->pick) {
     case PickRule::LevelZ: Set(f->member, picked.z); break;
     case PickRule::DepthFromTop: Set(f->member, Extra(f->pickExtra ? f->pickExtra : "") - picked.z); break;
+    case PickRule::PointXZ:
+      Set(f->member, picked.x);
+      if (f->pickExtra != nullptr) Set(f->pickExtra, picked.z);
+      break;
   }
 }
 

@@ -67,6 +67,7 @@ enum class BoundKind {
 enum class PickRule {
   LevelZ,     // member = picked z
   DepthFromTop,  // member = the extra value `pickExtra` (a top Z given at load) - picked z
+  PointXZ,    // member = picked x, the member named by `pickExtra` = picked z
 };
 
 class ParamPageModel;

@@ -1,4 +1,5 @@
 #include "app/SheetPictures.h"
+#include "dialogs/TurnSetupPictures.h"
 
 #include <algorithm>
 #include <iterator>
@@ -126,7 +127,8 @@ const char *SheetPictureSvg(int number) {
   for (const Picture &p : kPictures) {
     if (p.number == number) return p.svg;
   }
-  return nullptr;
+  // The turning set-up dialogs keep their drawings beside them.
+  return TurnSetupPictureSvg(number);
 }
 
 std::vector<int> SheetPictureNumbers() {

@@ -2,6 +2,8 @@
 
 #include "app/CommandRouting.h"
 #include "core/status.h"
+#include "dialogs/PostDialogsDlg.h"
+#include "managers/mopman.h"
 
 #include <memory>
 
@@ -26,6 +28,11 @@ int AppMopSheets::OpenCoordSystemSheet(const char *caption, int /*helpId*/, MopR
                                        const PlaneFrame &frame) {
   coordFrame_ = frame;
   return OpenModeless(caption, request);
+}
+
+int AppMopSheets::RunModal(int commandId, const char *caption, int helpId, MopModalPages *pages) {
+  if (commandId == CMD_REVERSE_POST && pages != nullptr) return RunRevPostSheet(caption, helpId, pages);
+  return MOP_SHEET_CANCEL;
 }
 
 wxMenu *AppMopSheets::MethodsPopup(const MopMenuItem *items, int count) {

@@ -29,6 +29,15 @@ public:
   // factory their command registered; the factory reads the frame to show from here.
   int OpenCoordSystemSheet(const char *caption, int helpId, MopRequest *request, const PlaneFrame &frame) override;
   const PlaneFrame &CoordSystemFrame() const { return coordFrame_; }
+  // The turning machine set-up sheet opens through the opener set here (-2 without one).
+  using MachineSetupOpener = std::function<int(const char *caption, int helpId)>;
+  void SetMachineSetupOpener(MachineSetupOpener opener) { machineSetup_ = std::move(opener); }
+  int OpenTurningMachineSetup(const char *caption, int helpId) override {
+    return machineSetup_ ? machineSetup_(caption, helpId) : -2;
+  }
+  // The modal sheets of the operation manager this program has: Reverse Post (its parameter
+  // page); the others answer Cancel.
+  int RunModal(int commandId, const char *caption, int helpId, MopModalPages *pages) override;
   // The methods menu as a pop-up at the cursor over the top window; the chosen item goes to the
   // frame as a menu command.
   void ShowMethodsMenu(int menuId, const MopMenuItem *items, int count) override;
@@ -37,6 +46,7 @@ public:
 
 private:
   PlaneFrame coordFrame_{};
+  MachineSetupOpener machineSetup_;
   std::map<int, Factory> factories_;
   ModelessSheetList sheets_;
 };

@@ -21,6 +21,7 @@
 #include "dialogs/FeedsSpeedsTable.h"
 #include "dialogs/HoleParamsSheet.h"
 #include "dialogs/TurnParamsSheet.h"
+#include "dialogs/TurnSetupSheets.h"
 #include "dialogs/SelectByGeomPage.h"
 #include "host/host.h"
 #include "import/NlibInterface.h"
@@ -128,6 +129,7 @@ CKeltDoc::CKeltDoc() {
     const ToolRef *active = tools_ ? tools_->m_activeTool : nullptr;
     return active != nullptr && active->kind == TOOL_KIND_TURN ? static_cast<const TurnTool *>(active->tool) : nullptr;
   });
+  RegisterTurnSetupSheets(mopSheets_.get(), this);
   auto generators = std::make_unique<ManagerGenerators>();
   ManagerGenerators *managerGenerators = generators.get();
   mopDrivers_ = std::move(generators);
