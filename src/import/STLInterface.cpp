@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "core/MESHFaceSet.h"
 #include "core/TRI.h"
 #include "core/array.h"
@@ -192,6 +194,31 @@ struct Block {
   size_t size;
 };
 
+// Vector storage that is not zeroed and, when large, asks for huge pages: the merge reserves
+// room for every corner and touches only what it fills.
+template <class T>
+struct RoomAllocator {
+  using value_type = T;
+  RoomAllocator() = default;
+  template <class U>
+  RoomAllocator(const RoomAllocator<U> &) {}
+  T *allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void *block = std::malloc(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    constexpr size_t kLarge = size_t(4) << 20, kPage = 4096;
+    if (n * sizeof(T) >= kLarge) {
+      const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~uintptr_t(kPage - 1);
+      const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + n * sizeof(T)) & ~uintptr_t(kPage - 1);
+      madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);   // advice: a refusal changes nothing
+    }
+    return static_cast<T *>(block);
+  }
+  void deallocate(T *block, size_t) { std::free(block); }
+  template <class U>
+  bool operator==(const RoomAllocator<U> &) const { return true; }
+};
+
 bool isFinite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 int64_t cellKey(double value) {
@@ -361,8 +388,8 @@ class CornerMerge {
   static constexpr size_t kRecent = 8192;
 
   std::vector<Recent> recent_ = std::vector<Recent>(kRecent, Recent{{0, 0, 0}, -1});
-  std::vector<Position> positions_;   // distinct positions in the order they first appear
-  std::vector<int32_t> firstOf_;      // the position each kept vertex came from
+  std::vector<Position, RoomAllocator<Position>> positions_;   // distinct positions in the order they first appear
+  std::vector<int32_t, RoomAllocator<int32_t>> firstOf_;       // the position each kept vertex came from
   Block<Cell> cells_;
   size_t cellCount_ = 0;
 };
