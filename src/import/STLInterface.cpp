@@ -246,7 +246,7 @@ bool samePosition(const Point3 &a, const Point3 &b) {
 class CornerMerge {
  public:
   // `triangles` sizes the cube table; the position lists reserve room for every corner, which
-  // costs address space only until it is used (half of that, or nothing, when refused).
+  // costs address space only until it is used (a sixth of that, and so on, when refused).
   explicit CornerMerge(size_t triangles) : cells_(tableSize(triangles)) {
     for (size_t room = 3 * triangles; room > 0; room /= 6) {
       try {
