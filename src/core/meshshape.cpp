@@ -750,8 +750,13 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
   if (mesh->triangles == nullptr) return ST_OK;
   MarkGuard guard(mesh);
   try {
-    // Cut segments, in the order of the triangles.
+    // Cut segments, in the order of the triangles. Room for one a triangle costs address space
+    // only until it is filled; without it the list grows as it goes.
     WorkVector<ChainPiece> cuts;
+    try {
+      cuts.reserve(static_cast<size_t>(mesh->triangleCount));
+    } catch (const std::bad_alloc &) {
+    }
     for (int i = 0; i < mesh->triangleCount; ++i) {
       MeshTriangle *t = mesh->triangles + i;
       if (marked(t) || !TRIIsTriangleCut(t, point, &n)) continue;
