@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/geom.h"
 #include "core/mesh.h"
@@ -122,6 +124,24 @@ Point3 ringBackwards(int i, int n) {
 }
 Point3 zigzagBackwards(int i, int n) { return zigzag(n - 1 - i, n); }
 
+// FNV-1a of the bits of a trace's points in order, going on from `hash`.
+uint64_t pointBits(const Trace *trace, uint64_t hash) {
+  if (hash == 0) hash = 1469598103934665603ull;
+  const auto *first = static_cast<const RingNode *>(trace->used);
+  if (first == nullptr) return hash;
+  const RingNode *node = first;
+  do {
+    const auto *p = static_cast<const TracePoint *>(node->data);
+    for (double v : {p->x, p->y, p->z}) {
+      uint64_t u;
+      std::memcpy(&u, &v, sizeof u);
+      hash = (hash ^ u) * 1099511628211ull;
+    }
+    node = node->next;
+  } while (node != first);
+  return hash;
+}
+
 void BM_SliceReversedWall(benchmark::State &state) {
   Trace *outline = traceOf(500001, state.range(0) == 0 ? ringBackwards : zigzagBackwards);
   const Point3 up{0, 0, 1};
@@ -135,6 +155,7 @@ void BM_SliceReversedWall(benchmark::State &state) {
   const Point3 at{0, 0, 0.5};
   long traces = 0, points = 0, closed = 0;
   double length = 0;
+  uint64_t bits = 0;
   for (auto _ : state) {
     TraceList out = nullptr;
     if (meshSliceWithPlane(&at, &up, mesh, &out) != 0) state.SkipWithError("slice failed");
@@ -142,9 +163,11 @@ void BM_SliceReversedWall(benchmark::State &state) {
     traces = bslistCount(out);
     points = closed = 0;
     length = 0;
+    bits = 0;
     if (out != nullptr) {
       auto *first = static_cast<TraceListNode *>(out), *node = first;
       do {
+        bits = pointBits(node->trace, bits);
         double l = 0;
         traceGetLength(node->trace, &l);
         length += l;
@@ -161,8 +184,8 @@ void BM_SliceReversedWall(benchmark::State &state) {
   state.counters["triangles"] = double(mesh->triangleCount);
   state.counters["traces"] = double(traces);
   state.counters["closed"] = double(closed);
-  std::printf("checksum reversed wall %d: %ld traces (%ld closed), %ld points, length %.6f\n", int(state.range(0)), traces,
-              closed, points, length);
+  std::printf("checksum reversed wall %d: %ld traces (%ld closed), %ld points, length %.6f, points %016llx\n",
+              int(state.range(0)), traces, closed, points, length, static_cast<unsigned long long>(bits));
   meshFree(&mesh);
 }
 BENCHMARK(BM_SliceReversedWall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -33,6 +33,23 @@ struct Block {
   T *data;
 };
 
+// Vector storage from arrayZeroBlock: large arrays get huge pages where offered.
+template <class T>
+struct BlockAllocator {
+  using value_type = T;
+  BlockAllocator() = default;
+  template <class U>
+  BlockAllocator(const BlockAllocator<U> &) {}
+  T *allocate(size_t n) {
+    void *block = arrayZeroBlock(n, sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T *>(block);
+  }
+  void deallocate(T *block, size_t) { std::free(block); }
+  template <class U>
+  bool operator==(const BlockAllocator<U> &) const { return true; }
+};
+
 bool distinct(const int32_t *c) { return c[0] != c[1] && c[1] != c[2] && c[0] != c[2]; }
 
 // -2 unless the list holds int32 entries, at least one whole triangle, every corner of those
@@ -76,7 +93,7 @@ void layOutLists(Mesh *mesh) {
 // triangles (and n log n in the valence of a vertex).
 struct EdgePlan {
   explicit EdgePlan(int64_t triangles) : sides(static_cast<size_t>(3 * triangles)) {}
-  std::vector<std::pair<int32_t, int32_t>> ends;   // from, to
+  std::vector<std::pair<int32_t, int32_t>, BlockAllocator<std::pair<int32_t, int32_t>>> ends;   // from, to
   Block<int32_t> sides;                            // three per triangle; -1 for dropped ones
 };
 

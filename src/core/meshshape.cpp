@@ -173,19 +173,30 @@ class PointIndex {
     size_t capacity = 16;
     while (capacity < filed) capacity *= 2;
     slots_.assign(capacity, Slot{0, -1});
+    ranges_.reserve(filed);
     cellOfEntry_.assign(count, -1);
-    for (size_t i = 0; i < count; ++i) {
-      const Point3 p = pointAt(i);
-      if (!finite(p)) continue;
-      Slot &slot = slotForTag(hashOf(keyOf(p)));
-      if (slot.cell < 0) {
-        slot.cell = static_cast<int32_t>(ranges_.size());
-        ranges_.push_back(Range{0, 0});
+    // The table is asked for the slot of an entry a few ahead while this one is filed.
+    constexpr size_t kAhead = 12;
+    uint64_t ahead[kAhead] = {};
+    for (size_t i = 0; i < count + kAhead; ++i) {
+      if (i >= kAhead && finite(pointAt(i - kAhead))) {
+        const size_t at = i - kAhead;
+        Slot &slot = slotForTag(ahead[at % kAhead]);
+        if (slot.cell < 0) {
+          slot.cell = static_cast<int32_t>(ranges_.size());
+          ranges_.push_back(Range{0, 0});
+        }
+        const int32_t cell = slot.cell;
+        if (ranges_.size() * 10 > slots_.size() * 7) grow();
+        cellOfEntry_[at] = cell;
+        ++ranges_[static_cast<size_t>(cell)].end;
       }
-      const int32_t cell = slot.cell;
-      if (ranges_.size() * 10 > slots_.size() * 7) grow();
-      cellOfEntry_[i] = cell;
-      ++ranges_[static_cast<size_t>(cell)].end;
+      if (i < count) {
+        const Point3 q = pointAt(i);
+        const uint64_t tag = finite(q) ? hashOf(keyOf(q)) : 0;
+        ahead[i % kAhead] = tag;
+        __builtin_prefetch(&slots_[tag & (slots_.size() - 1)]);
+      }
     }
     int32_t cursor = 0;
     for (Range &range : ranges_) {
@@ -739,8 +750,13 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
   if (mesh->triangles == nullptr) return ST_OK;
   MarkGuard guard(mesh);
   try {
-    // Cut segments, in the order of the triangles.
+    // Cut segments, in the order of the triangles. Room for one a triangle costs address space
+    // only until it is filled; without it the list grows as it goes.
     WorkVector<ChainPiece> cuts;
+    try {
+      cuts.reserve(static_cast<size_t>(mesh->triangleCount));
+    } catch (const std::bad_alloc &) {
+    }
     for (int i = 0; i < mesh->triangleCount; ++i) {
       MeshTriangle *t = mesh->triangles + i;
       if (marked(t) || !TRIIsTriangleCut(t, point, &n)) continue;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "core/MESHFaceSet.h"
 #include "core/TRI.h"
 #include "core/array.h"
@@ -30,6 +32,8 @@ constexpr int kBinaryHeader = 80;
 constexpr uint64_t kBinaryRecord = 50;
 // Records decoded per read.
 constexpr size_t kBinaryChunk = 4096;
+// The merge's table is asked for this many corners ahead of the one merged.
+constexpr size_t kPrefetchAhead = 12;
 // ASCII words are cut to this many characters.
 constexpr size_t kMaxWord = 255;
 // The facet size estimate: characters of the first facet that are separators or letters, plus
@@ -190,6 +194,31 @@ struct Block {
   size_t size;
 };
 
+// Vector storage that is not zeroed and, when large, asks for huge pages: the merge reserves
+// room for every corner and touches only what it fills.
+template <class T>
+struct RoomAllocator {
+  using value_type = T;
+  RoomAllocator() = default;
+  template <class U>
+  RoomAllocator(const RoomAllocator<U> &) {}
+  T *allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    void *block = std::malloc(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    constexpr size_t kLarge = size_t(4) << 20, kPage = 4096;
+    if (n * sizeof(T) >= kLarge) {
+      const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~uintptr_t(kPage - 1);
+      const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + n * sizeof(T)) & ~uintptr_t(kPage - 1);
+      madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);   // advice: a refusal changes nothing
+    }
+    return static_cast<T *>(block);
+  }
+  void deallocate(T *block, size_t) { std::free(block); }
+  template <class U>
+  bool operator==(const RoomAllocator<U> &) const { return true; }
+};
+
 bool isFinite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 int64_t cellKey(double value) {
@@ -199,8 +228,10 @@ int64_t cellKey(double value) {
   return static_cast<int64_t>(q);
 }
 
-uint64_t cellTag(int64_t kx, int64_t ky, int64_t kz) {
-  return mix(static_cast<uint64_t>(kx) ^ mix(static_cast<uint64_t>(ky) ^ mix(static_cast<uint64_t>(kz))));
+// The low half of the cube's hash: the table keeps 32-bit tags (cubes whose tags agree share a
+// list, which costs a search a few more distance tests and changes no answer).
+uint32_t cellTag(int64_t kx, int64_t ky, int64_t kz) {
+  return static_cast<uint32_t>(mix(static_cast<uint64_t>(kx) ^ mix(static_cast<uint64_t>(ky) ^ mix(static_cast<uint64_t>(kz)))));
 }
 
 bool within(const Point3 &a, const Point3 &b) {
@@ -214,13 +245,53 @@ bool samePosition(const Point3 &a, const Point3 &b) {
 // Throws std::bad_alloc.
 class CornerMerge {
  public:
-  explicit CornerMerge(size_t expectedPositions) : cells_(tableSize(expectedPositions)) {}
+  // `triangles` sizes the cube table; the position lists reserve room for every corner, which
+  // costs address space only until it is used (a sixth of that, and so on, when refused).
+  explicit CornerMerge(size_t triangles) : cells_(tableSize(triangles)) {
+    for (size_t room = 3 * triangles; room > 0; room /= 6) {
+      try {
+        positions_.reserve(room);
+        firstOf_.reserve(room);
+        break;
+      } catch (const std::bad_alloc &) {
+      }
+    }
+  }
 
   // The kept vertex of a corner.
   int32_t add(const Point3 &p) {
     if (!isFinite(p)) return keep(p, -1);
+    // Positions met lately answer from a small table that stays in the cache.
+    const uint64_t bits[3] = {bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)};
+    Recent &recent = recent_[mix(bits[0] ^ mix(bits[1] ^ mix(bits[2]))) & (kRecent - 1)];
+    if (recent.kept >= 0 && std::memcmp(recent.bits, bits, sizeof bits) == 0) return recent.kept;
+    const int32_t kept = search(p);
+    std::memcpy(recent.bits, bits, sizeof bits);
+    recent.kept = kept;
+    return kept;
+  }
+
+  // Asks the cache for the table slot where a search of p starts (a corner a few ahead).
+  void prefetch(const Point3 &p) const {
+    if (!isFinite(p)) return;
+    const uint32_t tag = cellTag(cellKey(p.x), cellKey(p.y), cellKey(p.z));
+    __builtin_prefetch(&cells_.data[tag & (cells_.size - 1)]);
+  }
+
+  // The kept vertices in a block of their exact count; null without memory.
+  MeshVertex *keptVertices() const {
+    auto *block = newBlock(static_cast<int64_t>(firstOf_.size()));
+    if (block == nullptr) return nullptr;
+    for (size_t k = 0; k < firstOf_.size(); ++k) block[k].position = positions_[static_cast<size_t>(firstOf_[k])].p;
+    return block;
+  }
+  int keptCount() const { return static_cast<int>(firstOf_.size()); }
+
+ private:
+  // The kept vertex of a finite corner, through the cubes.
+  int32_t search(const Point3 &p) {
     const int64_t own[3] = {cellKey(p.x), cellKey(p.y), cellKey(p.z)};
-    const uint64_t ownTag = cellTag(own[0], own[1], own[2]);
+    const uint32_t ownTag = cellTag(own[0], own[1], own[2]);
     int32_t best = -1;
     // The position's own cube: the position itself, or kept vertices near it.
     for (int32_t u = cell(ownTag).head - 1; u >= 0; u = positions_[static_cast<size_t>(u)].next) {
@@ -239,12 +310,12 @@ class CornerMerge {
       more = more || lo[a] != own[a] || hi[a] != own[a];
     }
     if (more) {
-      uint64_t seen[9] = {ownTag};
+      uint32_t seen[9] = {ownTag};
       int nSeen = 1;
       for (int64_t kx = lo[0]; kx <= hi[0]; ++kx)
         for (int64_t ky = lo[1]; ky <= hi[1]; ++ky)
           for (int64_t kz = lo[2]; kz <= hi[2]; ++kz) {
-            const uint64_t tag = cellTag(kx, ky, kz);
+            const uint32_t tag = cellTag(kx, ky, kz);
             if (std::find(seen, seen + nSeen, tag) != seen + nSeen) continue;
             seen[nSeen++] = tag;
             for (int32_t u = cell(tag).head - 1; u >= 0; u = positions_[static_cast<size_t>(u)].next) {
@@ -256,23 +327,13 @@ class CornerMerge {
     return keep(p, best, ownTag);
   }
 
-  // The kept vertices in a block of their exact count; null without memory.
-  MeshVertex *keptVertices() const {
-    auto *block = newBlock(static_cast<int64_t>(firstOf_.size()));
-    if (block == nullptr) return nullptr;
-    for (size_t k = 0; k < firstOf_.size(); ++k) block[k].position = positions_[static_cast<size_t>(firstOf_[k])].p;
-    return block;
-  }
-  int keptCount() const { return static_cast<int>(firstOf_.size()); }
-
- private:
   struct Position {
     Point3 p;
     int32_t kept;  // its vertex
     int32_t next;  // the position filed before it in its cube, -1 for none
   };
   struct Cell {
-    uint64_t tag;   // hash of the cube's numbers
+    uint32_t tag;   // hash of the cube's numbers
     int32_t head;   // the last position filed in the cube, + 1; 0 for a free slot
   };
 
@@ -285,14 +346,14 @@ class CornerMerge {
     return firstOf_[static_cast<size_t>(positions_[static_cast<size_t>(u)].kept)] == u;
   }
   // The slot of a tag: its own, or the free one where it goes.
-  Cell &cell(uint64_t tag) {
+  Cell &cell(uint32_t tag) {
     const size_t mask = cells_.size - 1;
     size_t at = tag & mask;
     while (cells_[at].head != 0 && cells_[at].tag != tag) at = (at + 1) & mask;
     return cells_[at];
   }
   // A new position with its vertex (a new one when `kept` is -1), filed under ownTag when finite.
-  int32_t keep(const Point3 &p, int32_t kept, uint64_t ownTag = 0) {
+  int32_t keep(const Point3 &p, int32_t kept, uint32_t ownTag = 0) {
     const auto u = static_cast<int32_t>(positions_.size());
     if (kept < 0) {
       kept = static_cast<int32_t>(firstOf_.size());
@@ -319,8 +380,16 @@ class CornerMerge {
       if (old[i].head != 0) cell(old[i].tag) = old[i];
   }
 
-  std::vector<Position> positions_;   // distinct positions in the order they first appear
-  std::vector<int32_t> firstOf_;      // the position each kept vertex came from
+  // A finite position met before (its bits) and its kept vertex; -1 for an empty entry.
+  struct Recent {
+    uint64_t bits[3];
+    int32_t kept;
+  };
+  static constexpr size_t kRecent = 8192;
+
+  std::vector<Recent> recent_ = std::vector<Recent>(kRecent, Recent{{0, 0, 0}, -1});
+  std::vector<Position, RoomAllocator<Position>> positions_;   // distinct positions in the order they first appear
+  std::vector<int32_t, RoomAllocator<int32_t>> firstOf_;       // the position each kept vertex came from
   Block<Cell> cells_;
   size_t cellCount_ = 0;
 };
@@ -508,10 +577,15 @@ int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
         status = ST_BAD_ARGS;
         break;
       }
-      for (size_t r = 0; r < records; ++r) {
-        const unsigned char *rec = chunk + r * kBinaryRecord + 12;   // past the normal
-        for (int k = 0; k < 3; ++k, rec += 12)
-          *idx++ = merge.add({floatAt(rec), floatAt(rec + 4), floatAt(rec + 8)});
+      // Corner c of the chunk, past its record's normal.
+      auto corner = [&](size_t c) {
+        const unsigned char *at = chunk + (c / 3) * kBinaryRecord + 12 + (c % 3) * 12;
+        return Point3{floatAt(at), floatAt(at + 4), floatAt(at + 8)};
+      };
+      const size_t corners = 3 * records;
+      for (size_t c = 0; c < corners; ++c) {
+        if (c + kPrefetchAhead < corners) merge.prefetch(corner(c + kPrefetchAhead));
+        *idx++ = merge.add(corner(c));
       }
       done += static_cast<int64_t>(records);
     }
