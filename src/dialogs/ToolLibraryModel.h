@@ -109,4 +109,5 @@ public:
   std::string comments;
   std::vector<std::string> materialNames;
   bool saveAsNewEnabled = true, editButtonsEnabled = false;
+  bool toolsChanged = false;          // a tool was made, edited or deleted
 };

@@ -109,6 +109,7 @@ int TurnToolLibraryModel::SaveEdits(bool controlsRead) {
   SetDialogValues(edited);
   if (selected < int(items.size())) items[selected] = edited->name;
   saveAsNewEnabled = false;
+  toolsChanged = true;
   if (sendHint) {
     sendHint(50);
     sendHint(58);
@@ -156,6 +157,7 @@ int TurnToolLibraryModel::SaveAsNew(bool controlsRead) {
   saveAsNewEnabled = false;
   editButtonsEnabled = true;
   current = ref;
+  toolsChanged = true;
   return 1;
 }
 
@@ -167,6 +169,7 @@ int TurnToolLibraryModel::Delete() {
       selected = items.empty() ? -1 : (deleted > 0 ? deleted - 1 : 0);
       ShowSelectedTool(selected < 0 ? 0 : selected);
       ApplyButtonRule();
+      toolsChanged = true;
       return 1;
     }
   }
