@@ -14,6 +14,7 @@
 #include "machining/Tool.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
+#include "model/ModelHost.h"
 #include "support/tmpdir.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,46 @@ TEST_F(TurnToolLibraryWindow, SpinsAndLeadAngleReachTheBoxes) {
     box(dialog, 1835)->SetValue("Mine");
     EXPECT_TRUE(enabled(dialog, TOOL_DLG_SAVE_AS_NEW));
   });
+}
+
+TEST_F(TurnToolLibraryWindow, OpensOnTheToolAndEditsAndDeletesIt) {
+  CToolMan *tools = doc->ToolManager();
+  {
+    TurnToolLibraryModel make(tools, doc->ToolHost(), 0);
+    make.SwitchKind(TURN_INSERT_GROOVE_ROUND);
+    for (const char *name : {"G1", "G2"}) {
+      ToolCopyField(make.pane.name, sizeof make.pane.name, name);
+      ASSERT_EQ(make.SaveAsNew(), 1);
+    }
+  }
+  ToolRef *second = tools->m_tools[1].get();
+  tools->m_activeTool = second;
+  doc->ToolHost()->runDialog = [&](CToolLibraryDlg *dialog) {
+    wxTheApp->CallAfter([&, dialog] {
+      // The browser's Edit opens on the tool's kind and item; the two buttons without a tool-bar
+      // button are reached so.
+      EXPECT_TRUE(dialog->Pane(TURN_INSERT_GROOVE_ROUND)->IsShown());
+      EXPECT_EQ(dialog->List()->GetItemCount(), 2);
+      EXPECT_EQ(dialog->List()->GetItemState(1, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+      EXPECT_EQ(box(dialog, 1858)->GetValue(), "G2");
+      EXPECT_TRUE(enabled(dialog, TOOL_DLG_SAVE_EDITS));
+      box(dialog, 1858)->ChangeValue("G2 edited");
+      box(dialog, 1441)->ChangeValue("0.3");
+      press(dialog, TOOL_DLG_SAVE_EDITS);
+      EXPECT_EQ(dialog->List()->GetItemText(1), "G2 edited");
+      press(dialog, TOOL_DLG_DELETE);
+      EXPECT_EQ(dialog->List()->GetItemCount(), 1);
+      EXPECT_EQ(box(dialog, 1858)->GetValue(), "G1");
+      press(dialog, wxID_CANCEL);
+    });
+    return dialog->ShowModal();
+  };
+  bool changed = false;
+  ToolRef *chosen = modelHost()->editToolOn(ID_TOOL_CREATE_TURN, second, &changed);
+  EXPECT_TRUE(changed);
+  ASSERT_EQ(tools->m_tools.size(), 1u);
+  EXPECT_EQ(chosen, tools->m_tools[0].get());   // Close: the tool shown last
+  EXPECT_EQ(Log(), "") << "no message";
 }
 
 }  // namespace
