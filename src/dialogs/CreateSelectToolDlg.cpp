@@ -198,7 +198,11 @@ CToolLibraryDlg::CToolLibraryDlg(wxWindow *parent, ToolLibraryModel *model)
   ShowAll();
 }
 
-CToolLibraryDlg::~CToolLibraryDlg() { closing_ = true; }
+CToolLibraryDlg::~CToolLibraryDlg() {
+  // The boxes' focus handlers read the model: the children go while the dialog's members stand.
+  closing_ = true;
+  DestroyChildren();
+}
 
 void CToolLibraryDlg::BuildPanes(wxStaticBoxSizer *group) {
   for (int kind : model_->Kinds()) {
