@@ -25,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/docview.h>
@@ -227,6 +228,13 @@ TEST_F(TurnToolLibraryWindow, SpinsAndLeadAngleReachTheBoxes) {
     // A typed name enables Save as New.
     box(dialog, 1835)->SetValue("Mine");
     EXPECT_TRUE(enabled(dialog, TOOL_DLG_SAVE_AS_NEW));
+    // Ten buttons with their tool tips; Help asks for the library's topic.
+    EXPECT_EQ(dialog->ToolBar()->GetToolShortHelp(CToolLibraryDlg::ToolId(33306)), "K Thread ");
+    EXPECT_EQ(dialog->ToolBar()->FindById(CToolLibraryDlg::ToolId(33308)), nullptr);
+    std::vector<int> topics;
+    dialog->showHelp = [&topics](int topic) { topics.push_back(topic); };
+    press(dialog, wxID_HELP);
+    EXPECT_EQ(topics, std::vector<int>{1363});
   });
 }
 
