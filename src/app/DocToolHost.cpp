@@ -57,6 +57,20 @@ ToolRef *DocToolHost::EditTurnTool(ToolRef *active, bool onTool, bool *changed) 
   return model.current;
 }
 
+ToolRef *DocToolHost::EditOperationTool(Mop *op) {
+  CToolMan *tools = doc_->ToolManager();
+  if (tools == nullptr || op == nullptr || op->tool == nullptr) return tools ? tools->m_activeTool : nullptr;
+  const int id = op->tool->kind == TOOL_KIND_TURN    ? ID_TOOL_CREATE_TURN
+                 : op->tool->kind == TOOL_KIND_DRILL ? ID_TOOL_CREATE_DRILL
+                                                     : ID_TOOL_CREATE_MILL;
+  bool changed = false;
+  tools->m_activeTool = modelHost()->editToolOn(id, op->tool, &changed);
+  modelHost()->setToolStatus(tools->m_activeTool);
+  modelHost()->updateAllViews(MODEL_HINT_TOOLS_CHANGED, nullptr);
+  if (changed) modelHost()->updateAllViews(MODEL_HINT_TOOL_EDITED, nullptr);
+  return tools->m_activeTool;
+}
+
 ToolRef *DocToolHost::editTool(int commandId, ToolRef *active, bool *changed) {
   if (commandId == ID_TOOL_CREATE_TURN) return EditTurnTool(active, false, changed);
   return Previous()->editTool(commandId, active, changed);

@@ -9,6 +9,7 @@
 #include "model/ModelHost.h"
 
 class CKeltDoc;
+struct Mop;
 class CToolLibraryDlg;
 
 class DocToolHost : public ModelHost, public ToolListHost {
@@ -26,6 +27,10 @@ public:
   // Returns the tool it showed last (the new active tool); *changed when a tool was made, edited
   // or deleted.
   ToolRef *EditTurnTool(ToolRef *active, bool onTool, bool *changed);
+  // The operations browser's double click on an operation's tool: the library of the tool's
+  // family opens on it; afterwards the tool it showed last is the active tool, the tool pane shows
+  // it and the views get hint 26 (and 50 when a tool changed). Returns the active tool.
+  ToolRef *EditOperationTool(Mop *op);
 
   // ModelHost
   int messageBox(const char *text, int buttons, int icon) override;

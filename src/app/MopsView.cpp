@@ -11,6 +11,7 @@
 
 #include "app/CommandRouting.h"
 #include "app/DocOperations.h"
+#include "app/DocToolHost.h"
 #include "app/KeltView.h"
 #include "app/MopsInfoPage.h"
 #include "app/keltDoc1.h"
@@ -84,6 +85,9 @@ public:
   bool HasCurves() override { return doc_->DataBase() && doc_->DataBase()->GetCurveCount() > 0; }
   void EditOperation(Mop *op) override {
     if (CMopMan *man = Manager()) man->EditOperation(&op);
+  }
+  void EditTool(Mop *op) override {
+    if (DocToolHost *host = doc_->ToolHost()) host->EditOperationTool(op);
   }
   void ShowStockPage() override {
     if (view_->showStockPage) view_->showStockPage();

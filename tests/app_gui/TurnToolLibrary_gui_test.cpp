@@ -12,6 +12,7 @@
 #include "dialogs/CreateSelectToolDlg.h"
 #include "dialogs/TurnToolLibraryModel.h"
 #include "machining/Tool.h"
+#include "machining/mop.h"
 #include "model/CToolMan.h"
 #include "model/MDataBase.h"
 #include "model/ModelHost.h"
@@ -276,6 +277,33 @@ TEST_F(TurnToolLibraryWindow, OpensOnTheToolAndEditsAndDeletesIt) {
   ASSERT_EQ(tools->m_tools.size(), 1u);
   EXPECT_EQ(chosen, tools->m_tools[0].get());   // Close: the tool shown last
   EXPECT_EQ(Log(), "") << "no message";
+}
+
+TEST_F(TurnToolLibraryWindow, AnOperationsToolOpensTheLibraryOnIt) {
+  CToolMan *tools = doc->ToolManager();
+  {
+    TurnToolLibraryModel make(tools, doc->ToolHost(), 0);
+    for (int kind : {TURN_INSERT_DIAMOND, TURN_INSERT_PART_OFF, TURN_INSERT_PART_OFF}) {
+      make.SwitchKind(kind);
+      ToolCopyField(make.pane.name, sizeof make.pane.name, make.items.empty() ? "P1" : "P2");
+      ASSERT_EQ(make.SaveAsNew(), 1);
+    }
+  }
+  Mop op{};
+  op.tool = tools->m_tools[2].get();
+  bool shown = false;
+  doc->ToolHost()->runDialog = [&](CToolLibraryDlg *dialog) {
+    wxTheApp->CallAfter([&, dialog] {
+      shown = dialog->Pane(TURN_INSERT_PART_OFF)->IsShown();
+      EXPECT_EQ(dialog->List()->GetItemState(1, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
+      press(dialog, wxID_OK);
+    });
+    return dialog->ShowModal();
+  };
+  EXPECT_EQ(doc->ToolHost()->EditOperationTool(&op), op.tool);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(tools->m_activeTool, op.tool);
+  EXPECT_EQ(ToolPane(), "P2(0.250,0.500)");   // width and length of a parting-off insert
 }
 
 }  // namespace
