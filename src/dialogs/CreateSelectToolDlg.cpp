@@ -205,12 +205,16 @@ CToolLibraryDlg::~CToolLibraryDlg() {
 }
 
 void CToolLibraryDlg::BuildPanes(wxStaticBoxSizer *group) {
+  // The group holds the largest pane, so the dialog keeps its size whichever pane shows.
+  wxSize largest;
   for (int kind : model_->Kinds()) {
     wxPanel *pane = BuildPane(group->GetStaticBox(), kind);
+    largest.IncTo(pane->GetBestSize());
     pane->Hide();
     panes_[kind] = pane;
     group->Add(pane, 1, wxEXPAND | wxALL, 2);
   }
+  group->SetMinSize(largest + wxSize(8, 8));
 }
 
 wxPanel *CToolLibraryDlg::BuildPane(wxWindow *parent, int kind) {

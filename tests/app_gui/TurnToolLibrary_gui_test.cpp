@@ -154,6 +154,14 @@ TEST_F(TurnToolLibraryWindow, MenuCommandTriangleSaveAsNewSelectTool) {
     EXPECT_EQ(box(dialog, 1831)->GetValue(), "Triangular Insert1");
     EXPECT_EQ(box(dialog, 1910)->GetValue(), "60");
     EXPECT_EQ(box(dialog, 2119)->GetValue(), "10");
+    // Every pane fits the group it shows in.
+    for (int kind : dialog->Model()->Kinds()) {
+      SCOPED_TRACE(kind);
+      const wxSize best = dialog->Pane(kind)->GetBestSize();
+      const wxSize group = dialog->FindWindow(1597)->GetClientSize();
+      EXPECT_GE(group.GetWidth(), best.GetWidth());
+      EXPECT_GE(group.GetHeight(), best.GetHeight());
+    }
 
     press(dialog, TOOL_DLG_SAVE_AS_NEW);
     EXPECT_EQ(dialog->List()->GetItemCount(), 1);
