@@ -12,6 +12,7 @@
 #include "app/keltDoc1.h"
 #include "dialogs/CreateSelectToolDlg.h"
 #include "dialogs/FeedsSpeedsTable.h"
+#include "dialogs/TurnDrillLibraryModel.h"
 #include "dialogs/TurnToolLibraryModel.h"
 #include "machining/mop.h"
 #include "managers/mopman.h"
@@ -45,16 +46,37 @@ ToolRef *DocToolHost::EditTurnTool(ToolRef *active, bool onTool, bool *changed) 
   model.sendHint = [this](int hint) { doc_->UpdateViews(hint); };
   model.Open(active, onTool);
   CCreateSelectTurnToolDlg dialog(mainFrameOfApp(), &model);
-  dialog.setStatusText = [](const std::string &text) {
-    if (CMainFrame *frame = mainFrameOfApp()) frame->SetToolText(text.c_str());
-  };
-  if (runDialog)
-    runDialog(&dialog);
-  else
-    dialog.ShowModal();
+  RunLibrary(&dialog);
   // Whatever ended the dialog, the tool it showed last becomes the active tool.
   *changed = model.toolsChanged;
   return model.current;
+}
+
+ToolRef *DocToolHost::EditDrillTool(ToolRef *active, bool onTool, bool *changed) {
+  *changed = false;
+  CToolMan *tools = doc_->ToolManager();
+  if (tools == nullptr || wxTheApp == nullptr) return active;
+  TurnDrillLibraryModel model(tools, this, doc_->Settings().modelUnits);
+  if (const CFeedsSpeedsTable *table = doc_->FeedsTable()) model.materialNames = table->ToolMaterials();
+  model.Open(active, onTool);
+  {
+    CCreateSelectDrillToolDlg dialog(mainFrameOfApp(), &model);
+    RunLibrary(&dialog);
+  }
+  // Whatever ended the dialog, the tool it showed last and its holder become the active ones.
+  tools->m_activeHolder = model.current ? model.currentHolder : nullptr;
+  *changed = model.toolsChanged;
+  return model.current;
+}
+
+void DocToolHost::RunLibrary(CToolLibraryDlg *dialog) {
+  dialog->setStatusText = [](const std::string &text) {
+    if (CMainFrame *frame = mainFrameOfApp()) frame->SetToolText(text.c_str());
+  };
+  if (runDialog)
+    runDialog(dialog);
+  else
+    dialog->ShowModal();
 }
 
 ToolRef *DocToolHost::EditOperationTool(Mop *op) {
@@ -73,11 +95,13 @@ ToolRef *DocToolHost::EditOperationTool(Mop *op) {
 
 ToolRef *DocToolHost::editTool(int commandId, ToolRef *active, bool *changed) {
   if (commandId == ID_TOOL_CREATE_TURN) return EditTurnTool(active, false, changed);
+  if (commandId == ID_TOOL_CREATE_DRILL) return EditDrillTool(active, false, changed);
   return Previous()->editTool(commandId, active, changed);
 }
 
 ToolRef *DocToolHost::editToolOn(int commandId, ToolRef *tool, bool *changed) {
   if (commandId == ID_TOOL_CREATE_TURN) return EditTurnTool(tool, true, changed);
+  if (commandId == ID_TOOL_CREATE_DRILL) return EditDrillTool(tool, true, changed);
   return Previous()->editToolOn(commandId, tool, changed);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The document's side of the tool commands: the model host's tool dialogs (command 33267 runs
-// "Create/Select Turn Tool" over the document's tools), the status bar's tool pane and the tool
+// "Create/Select Turn Tool", 33322 "Create/Select Drill Tool" over the document's tools), the status bar's tool pane and the tool
 // hints to the views. Everything else goes to the host installed before it.
 
 #include <functional>
@@ -27,6 +27,9 @@ public:
   // Returns the tool it showed last (the new active tool); *changed when a tool was made, edited
   // or deleted.
   ToolRef *EditTurnTool(ToolRef *active, bool onTool, bool *changed);
+  // The drill library of turning, the same way; afterwards the holder of the tool it showed last
+  // is the tool manager's active holder (none without a tool).
+  ToolRef *EditDrillTool(ToolRef *active, bool onTool, bool *changed);
   // The operations browser's double click on an operation's tool: the library of the tool's
   // family opens on it; afterwards the tool it showed last is the active tool, the tool pane shows
   // it and the views get hint 26 (and 50 when a tool changed). Returns the active tool.
@@ -60,6 +63,7 @@ public:
 
 private:
   ModelHost *Previous();
+  void RunLibrary(CToolLibraryDlg *dialog);
   CKeltDoc *doc_;
   ModelHost *previous_;
 };

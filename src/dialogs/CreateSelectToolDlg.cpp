@@ -22,13 +22,14 @@
 #include "app/CommandRouting.h"
 #include "app/GuiHost.h"
 #include "app/KeltApp.h"
+#include "machining/DTool.h"
 #include "machining/ttool.h"
 
 namespace {
 
 wxString utf8(const std::string &text) { return wxString::FromUTF8(text.c_str()); }
 
-// The tool-bar art: the insert's outline, 24 by 23 pixels.
+// The tool-bar art: the insert's or the hole tool's outline, 24 by 23 pixels.
 wxBitmap insertPicture(int kind) {
   wxBitmap bitmap(24, 23);
   wxMemoryDC dc(bitmap);
@@ -52,6 +53,12 @@ wxBitmap insertPicture(int kind) {
       break;
     case TURN_INSERT_THREAD: p = {{4, 2}, {20, 2}, {20, 10}, {12, 21}, {4, 10}}; break;
     case TURN_INSERT_PART_OFF: p = {{2, 8}, {20, 8}, {22, 12}, {20, 16}, {2, 16}}; break;
+    case DTOOL_DRILL: p = {{9, 2}, {15, 2}, {15, 16}, {12, 21}, {9, 16}}; break;
+    case DTOOL_CENTER_DRILL: p = {{7, 2}, {17, 2}, {17, 12}, {14, 15}, {14, 19}, {12, 21}, {10, 19}, {10, 15}, {7, 12}}; break;
+    case DTOOL_REAMER: p = {{9, 2}, {15, 2}, {15, 19}, {14, 21}, {10, 21}, {9, 19}}; break;
+    case DTOOL_TAP: p = {{9, 2}, {15, 2}, {15, 8}, {17, 10}, {15, 12}, {17, 14}, {15, 16}, {17, 18}, {15, 21}, {9, 21}, {7, 18}, {9, 16}, {7, 14}, {9, 12}, {7, 10}, {9, 8}}; break;
+    case DTOOL_BORE: p = {{10, 2}, {14, 2}, {14, 17}, {19, 17}, {19, 21}, {10, 21}}; break;
+    case DTOOL_REVERSE_BORE: p = {{10, 2}, {14, 2}, {14, 21}, {10, 21}, {10, 6}, {5, 6}, {5, 2}}; break;
     default: dc.DrawRectangle(4, 4, 16, 15); break;
   }
   if (!p.empty()) dc.DrawPolygon(int(p.size()), p.data());

@@ -93,3 +93,9 @@ class CCreateSelectTurnToolDlg : public CToolLibraryDlg {
 public:
   CCreateSelectTurnToolDlg(wxWindow *parent, ToolLibraryModel *model) : CToolLibraryDlg(parent, model) {}
 };
+
+// "Create/Select Drill Tool" (dialog 746) over the drill library model of turning.
+class CCreateSelectDrillToolDlg : public CToolLibraryDlg {
+public:
+  CCreateSelectDrillToolDlg(wxWindow *parent, ToolLibraryModel *model) : CToolLibraryDlg(parent, model) {}
+};
