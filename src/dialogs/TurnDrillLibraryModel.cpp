@@ -114,8 +114,11 @@ void TurnDrillLibraryModel::Open(ToolRef *currentTool, bool onCurrentTool) {
 }
 
 void TurnDrillLibraryModel::SwitchKind(int kind) {
+  if (paneShown_) kept_[shownKind] = pane;
   shownKind = DrillToolKindFind(kind) ? kind : DTOOL_DRILL;
-  pane = PaneDefaults(shownKind, unitSystem_, nameCounter_);
+  auto kept = kept_.find(shownKind);
+  pane = kept != kept_.end() ? kept->second : PaneDefaults(shownKind, unitSystem_, nameCounter_);
+  paneShown_ = true;
   items = ToolListNames(tools_->m_tools, shownKind);
   ShowSelectedTool(0);
   selected = items.empty() ? -1 : 0;

@@ -9,6 +9,7 @@
 // made before the tool is appended, and a failure leaves the list as it was.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,8 @@ public:
   // Opening: on the current tool's type when `onCurrentTool` and it is a drilling tool (else the
   // drill pane), selecting the current tool's item (the first without one).
   void Open(ToolRef *currentTool, bool onCurrentTool);
-  // Shows the type's pane with its defaults and list, and the tool at item 0.
+  // Shows the type's pane and list, and the tool at item 0; each pane keeps its values across
+  // switches (the defaults until a tool was shown in it).
   void SwitchKind(int kind) override;
   // A click or double click on item n: shows the n-th tool of the shown type. None keeps the
   // pane's values and resets the dialog's.
@@ -130,4 +132,6 @@ private:
   ToolListHost *host_;
   int unitSystem_;
   int nameCounter_;
+  bool paneShown_ = false;
+  std::map<int, DrillPaneValues> kept_;   // the values of the panes not shown
 };

@@ -329,4 +329,21 @@ TEST(TurnDrillLibraryModel, LibraryInterfaceForTheDialog) {
   EXPECT_EQ(lib.StatusText(), "M6 Tap(0.125,3.000)");
 }
 
+TEST(TurnDrillLibraryModel, PanesKeepTheirValuesAcrossSwitches) {
+  CToolMan tools;
+  Host host;
+  TurnDrillLibraryModel lib(&tools, &host, 1);
+  lib.pane.toolDiameter = 8.5;
+  lib.pane.name = "Typed";
+  lib.SwitchKind(DTOOL_TAP);
+  EXPECT_DOUBLE_EQ(lib.pane.threadPitch, 1.2);
+  EXPECT_EQ(lib.pane.name, "TapTool1");
+  lib.pane.threadPitch = 1.5;
+  lib.SwitchKind(DTOOL_DRILL);
+  EXPECT_DOUBLE_EQ(lib.pane.toolDiameter, 8.5);
+  EXPECT_EQ(lib.pane.name, "Typed");
+  lib.SwitchKind(DTOOL_TAP);
+  EXPECT_DOUBLE_EQ(lib.pane.threadPitch, 1.5);
+}
+
 }  // namespace
