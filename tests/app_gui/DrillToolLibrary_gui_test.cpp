@@ -175,6 +175,15 @@ TEST_F(DrillToolLibraryWindow, MenuCommandTapSaveAsNewSelectToolWithHolder) {
     for (int id : {2077, 2078, 2079, 2080, 2081, 2085, 2082, 2083, 2084})
       EXPECT_NE(dialog->FindWindow(id), nullptr) << id;
 
+    // Every pane fits the group it shows in.
+    for (int kind : dialog->Model()->Kinds()) {
+      SCOPED_TRACE(kind);
+      const wxSize best = dialog->Pane(kind)->GetBestSize();
+      const wxSize group = dialog->FindWindow(1597)->GetClientSize();
+      EXPECT_GE(group.GetWidth(), best.GetWidth());
+      EXPECT_GE(group.GetHeight(), best.GetHeight());
+    }
+
     clickTool(dialog, 33202);
     EXPECT_TRUE(dialog->Pane(DTOOL_TAP)->IsShown());
     EXPECT_FALSE(dialog->Pane(DTOOL_DRILL)->IsShown());
