@@ -115,6 +115,14 @@ CToolLibraryDlg::CToolLibraryDlg(wxWindow *parent, ToolLibraryModel *model)
   list_->InsertColumn(0, utf8(AppString(62336)), wxLIST_FORMAT_LEFT, 167);
   list_->Bind(wxEVT_LIST_ITEM_SELECTED, &CToolLibraryDlg::OnListSelected, this);
   list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CToolLibraryDlg::OnListActivated, this);
+  if (!layout_.keyboardShowsTool) {
+    // A key's selection change follows its key-down event before the loop runs again.
+    list_->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent &e) {
+      e.Skip();
+      keyMove_ = true;
+      CallAfter([this] { keyMove_ = false; });
+    });
+  }
   body->Add(list_, 0, wxEXPAND | wxALL, 5);
 
   auto *group = new wxStaticBoxSizer(wxVERTICAL, this);
@@ -438,7 +446,7 @@ void CToolLibraryDlg::DoubleClickItem(int n) {
 }
 
 void CToolLibraryDlg::OnListSelected(wxListEvent &event) {
-  if (filling_) return;
+  if (filling_ || keyMove_) return;
   ClickItem(int(event.GetIndex()));
 }
 

@@ -85,6 +85,7 @@ private:
   std::map<int, wxWindow *> fields_;
   std::map<int, wxPanel *> panes_;
   bool filling_ = false;   // the list is being filled or selected by the dialog
+  bool keyMove_ = false;   // a key went down on the list; the selection it makes shows no tool
   bool closing_ = false;
 };
 

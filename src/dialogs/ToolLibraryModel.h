@@ -44,6 +44,7 @@ struct ToolLibraryLayout {
   int register1 = 0, register1Spin = 0, register2 = 0, register2Spin = 0;
   std::string register1Label, register2Label;
   int coolant = 0, comments = 0;
+  bool keyboardShowsTool = true;   // false: only a click or double click on the list shows a tool
 };
 
 // Ids of the buttons every library shares.

@@ -328,6 +328,7 @@ ToolLibraryLayout TurnDrillLibraryModel::Layout() const {
   l.register2Label = "Cutcom Register";
   l.coolant = 2081;
   l.comments = 2085;
+  l.keyboardShowsTool = false;
   return l;
 }
 

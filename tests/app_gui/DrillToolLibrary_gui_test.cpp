@@ -289,4 +289,35 @@ TEST_F(DrillToolLibraryWindow, EditingAToolOpensItsPaneAndSavesEdits) {
   EXPECT_EQ(Log(), "") << "no message";
 }
 
+TEST_F(DrillToolLibraryWindow, OnlyAClickShowsATool) {
+  RunLibrary([&](CToolLibraryDlg *dialog) {
+    press(dialog, TOOL_DLG_SAVE_AS_NEW);
+    box(dialog, 1023)->SetValue("Second");   // typed: Save as New on
+    box(dialog, 1612)->ChangeValue("0.25");
+    press(dialog, TOOL_DLG_SAVE_AS_NEW);
+    ASSERT_EQ(dialog->List()->GetItemCount(), 2);
+    wxListCtrl *list = dialog->List();
+    auto select = [&](int n) {
+      wxListEvent event(wxEVT_LIST_ITEM_SELECTED, list->GetId());
+      event.SetEventObject(list);
+      event.SetIndex(n);
+      list->ProcessWindowEvent(event);
+    };
+    select(0);   // a click
+    EXPECT_EQ(value(dialog, 1023), "DrillTool1");
+    // A key moves the selection: the pane keeps the tool shown.
+    wxListEvent key(wxEVT_LIST_KEY_DOWN, list->GetId());
+    key.SetEventObject(list);
+    list->ProcessWindowEvent(key);
+    select(1);
+    EXPECT_EQ(value(dialog, 1023), "DrillTool1");
+    EXPECT_EQ(dialog->Model()->selected, 0);
+    wxTheApp->ProcessPendingEvents();
+    select(1);   // a click again
+    EXPECT_EQ(value(dialog, 1023), "Second");
+    EXPECT_EQ(value(dialog, 1612), "0.25");
+  });
+  EXPECT_EQ(Log(), "") << "no message";
+}
+
 }  // namespace
