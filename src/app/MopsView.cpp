@@ -12,6 +12,7 @@
 #include "app/CommandRouting.h"
 #include "app/DocCommands.h"
 #include "app/DocOperations.h"
+#include "app/DocToolHost.h"
 #include "app/KeltView.h"
 #include "app/MopsInfoPage.h"
 #include "app/keltDoc1.h"
@@ -88,6 +89,9 @@ public:
   }
   void EditOperation(Mop *op) override {
     if (CMopMan *man = Manager()) man->EditOperation(&op);
+  }
+  void EditTool(Mop *op) override {
+    if (DocToolHost *host = doc_->ToolHost()) host->EditOperationTool(op);
   }
   void ShowStockPage() override {
     if (view_->showStockPage) view_->showStockPage();

@@ -44,7 +44,7 @@ public:
                    : tool->kind == TOOL_KIND_DRILL ? ID_TOOL_CREATE_DRILL
                                                    : ID_TOOL_CREATE_MILL;
     bool changed = false;
-    tools->m_activeTool = modelHost()->editTool(id, tool, &changed);
+    tools->m_activeTool = modelHost()->editToolOn(id, tool, &changed);
     modelHost()->setToolStatus(tools->m_activeTool);
     if (changed) SendHint(TOOLS_HINT_TOOLS_CHANGED, nullptr, false);
   }

@@ -6,6 +6,7 @@
 #include "app/AppStockDialogs.h"
 #include "app/DocCommands.h"
 #include "app/DocTargets.h"
+#include "app/DocToolHost.h"
 #include "app/DocTurning.h"
 #include "app/DocOperations.h"
 #include "app/DocSimulation.h"
@@ -152,6 +153,7 @@ CKeltDoc::CKeltDoc() {
   commands_->BindTo(this);
   MachineSetDefaults(settings_.modelUnits, &machine_);
   BindFileCommands();
+  toolHost_ = std::make_unique<DocToolHost>(this);
 }
 
 void CKeltDoc::SetStockDialogs(StockDialogs *dialogs) { stockCommands_->SetDialogs(dialogs); }

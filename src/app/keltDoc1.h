@@ -53,6 +53,7 @@ class FrameToolpathEditor;
 class StockDialogs;
 class DocStockCommands;
 class DocCommands;
+class DocToolHost;
 struct DocFileChoice;
 struct GeomSet;
 struct CurveSet;
@@ -93,6 +94,8 @@ public:
   CCsysList *CoordinateSystems() const { return csys_.get(); }
   CSelectionMan *SelectionManager() const { return selection_.get(); }
   CToolMan *ToolManager() const { return tools_.get(); }
+  // The tool dialogs of the model's tool commands.
+  DocToolHost *ToolHost() const { return toolHost_.get(); }
   CPlaneMan *PlaneManager() const { return planes_.get(); }
   CCommandHistory *History() const { return history_.get(); }
   // The operation manager: the operation list, the default blocks and the operation commands.
@@ -283,6 +286,7 @@ private:
   MachineDef machine_{};
   std::vector<std::string> recentFiles_;
   bool recentAllowed_ = true;
+  std::unique_ptr<DocToolHost> toolHost_;   // the tool dialogs; goes first
   int lastSaveAnswer_ = 0;      // the last answer to "Save changes to %1?"   // the finishing steps add to the recent list
 
   wxDECLARE_DYNAMIC_CLASS(CKeltDoc);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/numtext.h"
+#include "dialogs/TurnParamsPages.h"
 #include "machining/Tool.h"
 
 const DrillToolKindInfo kDrillToolKinds[6] = {
@@ -113,8 +114,11 @@ void TurnDrillLibraryModel::Open(ToolRef *currentTool, bool onCurrentTool) {
 }
 
 void TurnDrillLibraryModel::SwitchKind(int kind) {
+  if (paneShown_) kept_[shownKind] = pane;
   shownKind = DrillToolKindFind(kind) ? kind : DTOOL_DRILL;
-  pane = PaneDefaults(shownKind, unitSystem_, nameCounter_);
+  auto kept = kept_.find(shownKind);
+  pane = kept != kept_.end() ? kept->second : PaneDefaults(shownKind, unitSystem_, nameCounter_);
+  paneShown_ = true;
   items = ToolListNames(tools_->m_tools, shownKind);
   ShowSelectedTool(0);
   selected = items.empty() ? -1 : 0;
@@ -125,7 +129,7 @@ void TurnDrillLibraryModel::ShowSelectedTool(int n) {
   ToolRef *tool = nullptr;
   ToolListGetNth(tools_->m_tools, shownKind, n, &tool);
   if (!tool || tool->kind != TOOL_KIND_DRILL || !tool->tool) {
-    adjustRegister = cutcomRegister = coolant = materialIndex = 0;
+    offsetRegister = cutcomRegister = coolant = materialIndex = 0;
     comments.clear();
     int highest = 0;
     ToolListGetMaxNumber(tools_->m_tools, &highest);
@@ -152,7 +156,7 @@ void TurnDrillLibraryModel::ShowSelectedTool(int n) {
   }
   comments = t->comments;
   toolNumber = t->toolNumber;
-  adjustRegister = t->adjustRegister;
+  offsetRegister = t->adjustRegister;
   cutcomRegister = t->cutcomRegister;
   coolant = t->coolant;
   StringArrayFind(materialNames, t->materialName, &materialIndex);
@@ -194,13 +198,14 @@ void TurnDrillLibraryModel::SetDialogValues(DrillTool *made) const {
   ToolCopyField(made->materialName, sizeof made->materialName,
                 materialIndex >= 0 && materialIndex < int(materialNames.size()) ? materialNames[materialIndex] : "");
   made->toolNumber = toolNumber;
-  made->adjustRegister = adjustRegister;
+  made->adjustRegister = offsetRegister;
   made->cutcomRegister = cutcomRegister;
   made->coolant = coolant;
   ToolCopyField(made->comments, sizeof made->comments, comments);
 }
 
-int TurnDrillLibraryModel::SaveAsNew() {
+int TurnDrillLibraryModel::SaveAsNew(bool controlsRead) {
+  if (!controlsRead) return 0;
   DrillToolRecord r;
   if (!Check(&r)) return 0;
   ToolRef *same = nullptr;
@@ -242,10 +247,12 @@ int TurnDrillLibraryModel::SaveAsNew() {
   editButtonsEnabled = true;
   current = ref;
   currentHolder = holder;
+  toolsChanged = true;
   return 1;
 }
 
-int TurnDrillLibraryModel::SaveEdits() {
+int TurnDrillLibraryModel::SaveEdits(bool controlsRead) {
+  if (!controlsRead) return 0;
   DrillToolRecord r;
   if (!Check(&r) || selected < 0) return 0;
   ToolRef *tool = nullptr;
@@ -271,6 +278,7 @@ int TurnDrillLibraryModel::SaveEdits() {
   if (at < int(items.size())) items[at] = edited->name;
   selected = at;
   saveAsNewEnabled = false;
+  toolsChanged = true;
   return 1;
 }
 
@@ -281,6 +289,7 @@ int TurnDrillLibraryModel::Delete() {
     selected = items.empty() ? -1 : (deleted > 0 ? deleted - 1 : 0);
     ShowSelectedTool(selected < 0 ? 0 : selected);
     ApplyButtonRule();
+    toolsChanged = true;
     return 1;
   }
   ApplyButtonRule();
@@ -299,4 +308,125 @@ void TurnDrillLibraryModel::ValueSpin(double *value, bool up) {
 std::string TurnDrillLibraryModel::StatusText() const {
   if (!current || current->kind != TOOL_KIND_DRILL || !current->tool) return std::string();
   return DrillToolStatusText(*static_cast<const DrillTool *>(current->tool));
+}
+
+ToolLibraryLayout TurnDrillLibraryModel::Layout() const {
+  ToolLibraryLayout l;
+  l.dialog = 746;
+  l.title = "Create/Select Drill Tool";
+  l.toolBar = 525;
+  l.helpTopic = 1363;
+  l.list = 2076;
+  l.material = 2077;
+  l.toolNumber = 2078;
+  l.toolNumberSpin = 2082;
+  l.register1 = 2079;
+  l.register1Spin = 2083;
+  l.register1Label = "Adjust Register";
+  l.register2 = 2080;
+  l.register2Spin = 2084;
+  l.register2Label = "Cutcom Register";
+  l.coolant = 2081;
+  l.comments = 2085;
+  l.keyboardShowsTool = false;
+  return l;
+}
+
+std::vector<ToolLibraryButton> TurnDrillLibraryModel::Buttons() const {
+  std::vector<ToolLibraryButton> buttons;
+  for (const DrillToolKindInfo &k : kDrillToolKinds) buttons.push_back({k.command, k.kind});
+  return buttons;
+}
+
+std::vector<int> TurnDrillLibraryModel::Kinds() const {
+  // The panes' creation order: 745, 750, 753, 751, 754, 755 (the tool bar's order).
+  std::vector<int> kinds;
+  for (const DrillToolKindInfo &k : kDrillToolKinds) kinds.push_back(k.kind);
+  return kinds;
+}
+
+int TurnDrillLibraryModel::KindOfCommand(int command) const {
+  for (const DrillToolKindInfo &k : kDrillToolKinds)
+    if (k.command == command) return k.kind;
+  return 0;
+}
+
+namespace {
+
+// The boxes of the panes: edit id, spin id, label, the pane's field.
+struct DrillPaneBox {
+  int box, spin;
+  const char *label;
+  double DrillPaneValues::*field;
+};
+
+constexpr int kNameBox = 1023;
+const DrillPaneBox kHolderDiameter{1606, 1607, "Holder Diameter", &DrillPaneValues::holderDiameter};
+const DrillPaneBox kHolderLength{1608, 1609, "Holder Length", &DrillPaneValues::holderLength};
+const DrillPaneBox kFluteLength{1625, 1614, "Flute Length", &DrillPaneValues::fluteLength};
+const DrillPaneBox kToolLength{1610, 1211, "Tool Length", &DrillPaneValues::toolLength};
+const DrillPaneBox kToolDiameter{1612, 1613, "Tool Diameter", &DrillPaneValues::toolDiameter};
+const DrillPaneBox kTipAngle{1611, 1212, "Tip Angle", &DrillPaneValues::tipAngle};
+const DrillPaneBox kTaperAngle{1054, 1148, "Taper Angle", &DrillPaneValues::taperAngle};
+const DrillPaneBox kTipDiameter{1626, 1615, "Tip Dia.", &DrillPaneValues::tipDiameter};
+const DrillPaneBox kTipLength{1616, 1213, "Tip Length", &DrillPaneValues::tipLength};
+const DrillPaneBox kThreadPitch{1273, 1617, "Thread Pitch", &DrillPaneValues::threadPitch};
+const DrillPaneBox kShankDiameter{1626, 1615, "Shank Dia.", &DrillPaneValues::shankDiameter};
+
+std::vector<DrillPaneBox> paneBoxes(int kind) {
+  std::vector<DrillPaneBox> boxes{kHolderDiameter, kHolderLength, kFluteLength, kToolLength, kToolDiameter};
+  switch (kind) {
+    case DTOOL_DRILL: boxes.push_back(kTipAngle); break;
+    case DTOOL_CENTER_DRILL:
+      for (const DrillPaneBox &b : {kTipAngle, kTaperAngle, kTipDiameter, kTipLength}) boxes.push_back(b);
+      break;
+    case DTOOL_TAP: boxes.push_back(kThreadPitch); break;
+    case DTOOL_BORE:
+    case DTOOL_REVERSE_BORE: boxes.push_back(kShankDiameter); break;
+    default: break;
+  }
+  return boxes;
+}
+
+}  // namespace
+
+ToolPaneLayout TurnDrillLibraryModel::PaneLayout(int kind) const {
+  ToolPaneLayout layout;
+  const DrillToolKindInfo *info = DrillToolKindFind(kind);
+  if (info == nullptr) return layout;
+  layout.pane = info->pane;
+  layout.nameBox = kNameBox;
+  for (const DrillPaneBox &b : paneBoxes(kind)) layout.boxes.push_back({b.box, b.spin, b.label});
+  return layout;
+}
+
+std::string TurnDrillLibraryModel::PaneText(int box) const {
+  if (box == kNameBox) return pane.name;
+  for (const DrillPaneBox &b : paneBoxes(shownKind))
+    if (b.box == box) return TurnFormatDouble(pane.*b.field);
+  return std::string();
+}
+
+int TurnDrillLibraryModel::ReadPane(const ToolTextOf &textOf, std::string *message) {
+  // All boxes are read before any is stored: a refused box leaves the pane as it was.
+  DrillPaneValues read = pane;
+  for (const DrillPaneBox &b : paneBoxes(shownKind)) {
+    std::string refused = TurnReadDouble(textOf(b.box), &(read.*b.field));
+    if (!refused.empty()) {
+      if (message) *message = refused;
+      return b.box;
+    }
+  }
+  read.name = textOf(kNameBox);
+  pane = read;
+  return 0;
+}
+
+bool TurnDrillLibraryModel::SpinPane(int spin, bool up) {
+  for (const DrillPaneBox &b : paneBoxes(shownKind)) {
+    if (b.spin != spin) continue;
+    ValueSpin(&(pane.*b.field), up);
+    return true;
+  }
+  return false;
 }

@@ -3,14 +3,17 @@
 // commands and panes, the shown pane's values (built-in defaults per unit system until a tool is
 // shown), the current tool and its holder, Save as New, Save Edits, Delete and the buttons.
 //
+// The library dialog works through ToolLibraryModel (tool bar 525, six panes, the 207x controls).
 // A drilling tool is a ToolRef of kind 1 with a holder of kind 0; the holder goes into the tool
 // manager's holder list, which owns it. A new tool enters the list only complete: the holder is
 // made before the tool is appended, and a failure leaves the list as it was.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "dialogs/ToolLibraryModel.h"
 #include "dialogs/ToolListHelpers.h"
 #include "machining/DTool.h"
 
@@ -63,7 +66,7 @@ bool DrillToolValidate(const DrillToolRecord &record, std::vector<int> *messages
 // the radius and the tool length (C locale).
 std::string DrillToolStatusText(const DrillTool &tool);
 
-class TurnDrillLibraryModel {
+class TurnDrillLibraryModel : public ToolLibraryModel {
 public:
   // `unitSystem` 0 inch, 1 millimetre; `nameCounter` is appended to new tool names.
   TurnDrillLibraryModel(CToolMan *tools, ToolListHost *host, int unitSystem, int nameCounter = 1);
@@ -74,44 +77,51 @@ public:
   // Opening: on the current tool's type when `onCurrentTool` and it is a drilling tool (else the
   // drill pane), selecting the current tool's item (the first without one).
   void Open(ToolRef *currentTool, bool onCurrentTool);
-  // Shows the type's pane with its defaults and list, and the tool at item 0.
-  void SwitchKind(int kind);
+  // Shows the type's pane and list, and the tool at item 0; each pane keeps its values across
+  // switches (the defaults until a tool was shown in it).
+  void SwitchKind(int kind) override;
   // A click or double click on item n: shows the n-th tool of the shown type. None keeps the
   // pane's values and resets the dialog's.
-  void ShowSelectedTool(int n);
+  void ShowSelectedTool(int n) override;
   // Creates a tool and its holder from the pane and the dialog's values: 1, or 0 after a failed
   // check (messages through the host), a duplicate name within the type (62134) or a failed
   // creation of tool or holder (62133); on 0 the lists are as before.
-  int SaveAsNew();
+  int SaveAsNew(bool controlsRead = true) override;
   // Refills the selected tool in place from the pane and the dialog's values, and its holder's
   // diameter, length and option: 1, or 0 after a failed check, no selection or no such tool, or a
   // failed refill (62133). No hints.
-  int SaveEdits();
+  int SaveEdits(bool controlsRead = true) override;
   // Deletes the selected tool: 1 when deleted.
-  int Delete();
+  int Delete() override;
   // The tool pane's text of the current tool; empty when there is none.
-  std::string StatusText() const;
+  std::string StatusText() const override;
   // A change of the pane's name text.
-  void NameChanged() { saveAsNewEnabled = true; }
+  void NameChanged() { PaneNameChanged(); }
   // A value spin of the shown pane: the value moves by 0.1 and stays at 0 or above; the drill
   // pane then enables the edit buttons when the list holds tools (disables them when it is
   // empty), the centre-drill pane enables them always.
   void ValueSpin(double *value, bool up);
 
+  ToolLibraryLayout Layout() const override;
+  std::vector<ToolLibraryButton> Buttons() const override;
+  std::vector<int> Kinds() const override;
+  int KindOfCommand(int command) const override;
+  ToolPaneLayout PaneLayout(int kind) const override;
+  std::string PaneName() const override { return pane.name; }
+  // The values with 15 significant digits.
+  std::string PaneText(int box) const override;
+  int PaneCheckedRadio() const override { return 0; }
+  int ReadPane(const ToolTextOf &textOf, std::string *message) override;
+  bool SpinPane(int spin, bool up) override;
+  void PaneFocusLost(int) override {}
+  void ClickPaneRadio(int) override {}
+
   // Makes the holder (kind 0 with its diameter and length); tests replace it to make it fail.
   std::function<int(const DrillToolRecord &, ToolHolder **)> makeHolder;
 
-  int shownKind = DTOOL_DRILL;
   DrillPaneValues pane;               // the shown pane's values
-  std::vector<std::string> items;     // the list
-  int selected = -1;
-  ToolRef *current = nullptr;         // becomes the active tool when the dialog closes
-  ToolHolder *currentHolder = nullptr;   // becomes the active holder with it
+  ToolHolder *currentHolder = nullptr;   // becomes the active holder with the current tool
   int holderOption = 0;               // of the holder of the tool shown last
-  int toolNumber = 1, adjustRegister = 0, cutcomRegister = 0, coolant = 0, materialIndex = 0;
-  std::string comments;
-  std::vector<std::string> materialNames;
-  bool saveAsNewEnabled = true, editButtonsEnabled = false;
 
 private:
   void ApplyButtonRule();
@@ -122,4 +132,6 @@ private:
   ToolListHost *host_;
   int unitSystem_;
   int nameCounter_;
+  bool paneShown_ = false;
+  std::map<int, DrillPaneValues> kept_;   // the values of the panes not shown
 };

@@ -4,42 +4,16 @@
 #include <cstring>
 
 #include "dialogs/CreateSelectTurnToolModel.h"
+#include "dialogs/InsertPanes.h"
 
 TurnToolLibraryModel::TurnToolLibraryModel(CToolMan *tools, ToolListHost *host, int unitSystem, int nameCounter)
     : tools_(tools), host_(host), unitSystem_(unitSystem == 1 ? 1 : 0), nameCounter_(nameCounter) {
+  shownKind = TURN_INSERT_DIAMOND;
   SwitchKind(TURN_INSERT_DIAMOND);
 }
 
 TurnTool TurnToolLibraryModel::PaneDefaults(int kind, int unitSystem, int nameCounter) {
-  TurnTool t;
-  std::memset(static_cast<void *>(&t), 0, sizeof t);
-  const bool mm = unitSystem == 1;
-  const TurnInsertKindInfo *info = TurnInsertKindFind(kind);
-  char name[sizeof t.name];
-  std::snprintf(name, sizeof name, "%s%d", info ? info->newToolName : "", nameCounter);
-  ToolCopyField(t.name, sizeof t.name, name);
-  t.insertKind = kind;
-  t.inscribedCircle = mm ? 12 : 0.5;
-  t.tipRadius = mm ? 4 : 0.2;
-  t.thickness = mm ? 3 : 0.125;
-  t.tipWidth = mm ? 6 : 0.25;
-  t.tipLength = mm ? 6 : 0.25;
-  t.width = mm ? 12 : 0.5;
-  t.length = mm ? 12 : 0.5;
-  t.chamferAngle = 30;
-  t.tipAngle = 55;
-  t.reliefAngle = 20;
-  t.leadAngle = 15;
-  t.noseLength = mm ? 4 : 0.2;
-  if (kind == TURN_INSERT_TRIANGULAR) t.tipAngle = 60, t.leadAngle = 90 - 20 - 60;
-  if (kind == TURN_INSERT_THREAD) {
-    t.tipRadius = 0;
-    t.tipAngle = 60;
-    t.width = mm ? 3 : 0.125;
-    t.length = mm ? 10 : 0.5;
-  }
-  if (kind == TURN_INSERT_PART_OFF) t.width = mm ? 6 : 0.25;
-  return t;
+  return InsertPaneDefaults(kind, unitSystem, nameCounter);
 }
 
 void TurnToolLibraryModel::ApplyButtonRule() {
@@ -62,8 +36,11 @@ void TurnToolLibraryModel::Open(ToolRef *currentTool, bool onCurrentTool) {
 }
 
 void TurnToolLibraryModel::SwitchKind(int kind) {
+  if (paneShown_) kept_[shownKind] = pane;
   shownKind = kind;
-  pane = PaneDefaults(kind, unitSystem_, nameCounter_);
+  auto kept = kept_.find(kind);
+  pane = kept != kept_.end() ? kept->second : PaneDefaults(kind, unitSystem_, nameCounter_);
+  paneShown_ = true;
   items = ToolListNames(tools_->m_tools, kind);
   ShowSelectedTool(0);
   selected = items.empty() ? -1 : 0;
@@ -83,9 +60,7 @@ void TurnToolLibraryModel::ShowSelectedTool(int n) {
     return;
   }
   const TurnTool *t = static_cast<const TurnTool *>(tool->tool);
-  pane = *t;
-  pane.outline = nullptr;
-  pane.linearOutline = nullptr;
+  InsertPaneShowTool(&pane, shownKind, *t);
   comments = t->comments;
   toolNumber = t->toolNumber;
   offsetRegister = t->offsetRegister;
@@ -96,12 +71,7 @@ void TurnToolLibraryModel::ShowSelectedTool(int n) {
 }
 
 TurnTool TurnToolLibraryModel::Record() const {
-  TurnTool record = pane;
-  record.outline = nullptr;
-  record.linearOutline = nullptr;
-  record.insertKind = shownKind;
-  if (shownKind == TURN_INSERT_TRIANGULAR) record.tipAngle = 60;
-  return record;
+  return InsertPaneRecord(pane, shownKind);
 }
 
 void TurnToolLibraryModel::SetDialogValues(TurnTool *made) const {
@@ -139,6 +109,7 @@ int TurnToolLibraryModel::SaveEdits(bool controlsRead) {
   SetDialogValues(edited);
   if (selected < int(items.size())) items[selected] = edited->name;
   saveAsNewEnabled = false;
+  toolsChanged = true;
   if (sendHint) {
     sendHint(50);
     sendHint(58);
@@ -186,6 +157,7 @@ int TurnToolLibraryModel::SaveAsNew(bool controlsRead) {
   saveAsNewEnabled = false;
   editButtonsEnabled = true;
   current = ref;
+  toolsChanged = true;
   return 1;
 }
 
@@ -197,9 +169,81 @@ int TurnToolLibraryModel::Delete() {
       selected = items.empty() ? -1 : (deleted > 0 ? deleted - 1 : 0);
       ShowSelectedTool(selected < 0 ? 0 : selected);
       ApplyButtonRule();
+      toolsChanged = true;
       return 1;
     }
   }
   ApplyButtonRule();
   return 0;
 }
+
+ToolLibraryLayout TurnToolLibraryModel::Layout() const {
+  ToolLibraryLayout l;
+  l.dialog = 1381;
+  l.title = "Create/Select Turn Tool";
+  l.toolBar = 588;
+  l.helpTopic = 1363;
+  l.list = 1776;
+  l.material = 1777;
+  l.toolNumber = 1778;
+  l.toolNumberSpin = 1779;
+  l.register1 = 1780;
+  l.register1Spin = 1781;
+  l.register1Label = "Tool Offset Register";
+  l.register2 = 1782;
+  l.register2Spin = 1783;
+  l.register2Label = "Cutcom Register";
+  l.coolant = 1784;
+  l.comments = 1785;
+  return l;
+}
+
+std::vector<ToolLibraryButton> TurnToolLibraryModel::Buttons() const {
+  std::vector<ToolLibraryButton> buttons;
+  for (const TurnInsertKindInfo &k : kTurnInsertKinds)
+    if (k.onToolBar) buttons.push_back({k.command, k.kind});
+  return buttons;
+}
+
+std::vector<int> TurnToolLibraryModel::Kinds() const {
+  // The panes' creation order: 1382, 1383, 1386, 1401, 1397, 1398, 1400, 1399, 1396, 1391, 1387, 1388.
+  return {TURN_INSERT_DIAMOND,       TURN_INSERT_GROOVE,        TURN_INSERT_CIRCULAR,      TURN_INSERT_PART_OFF,
+          TURN_INSERT_GROOVE_CHAMFER, TURN_INSERT_GROOVE_ANGLE, TURN_INSERT_GROOVE_RADIUS, TURN_INSERT_GROOVE_ROUND,
+          TURN_INSERT_THREAD,        TURN_INSERT_PARALLELOGRAM, TURN_INSERT_TRIANGULAR,    TURN_INSERT_TRIGON};
+}
+
+int TurnToolLibraryModel::KindOfCommand(int command) const {
+  for (const TurnInsertKindInfo &k : kTurnInsertKinds)
+    if (k.command == command) return k.kind;
+  return 0;
+}
+
+ToolPaneLayout TurnToolLibraryModel::PaneLayout(int kind) const {
+  ToolPaneLayout layout;
+  const InsertPaneSpec *spec = InsertPaneSpecOf(kind);
+  if (spec == nullptr) return layout;
+  layout.pane = spec->pane;
+  layout.nameBox = spec->nameBox;
+  for (const InsertPaneBox &b : spec->boxes) layout.boxes.push_back({b.box, b.spin, b.label});
+  if (spec->radioGroup) layout.radioGroup = spec->radioGroup;
+  for (const InsertPaneRadio &r : spec->radios) layout.radios.push_back({r.id, r.label});
+  return layout;
+}
+
+std::string TurnToolLibraryModel::PaneText(int box) const { return InsertPaneText(pane, shownKind, box); }
+
+int TurnToolLibraryModel::PaneCheckedRadio() const { return InsertPaneCheckedRadio(pane, shownKind); }
+
+int TurnToolLibraryModel::ReadPane(const ToolTextOf &textOf, std::string *message) {
+  return InsertPaneRead(&pane, shownKind, textOf, message);
+}
+
+bool TurnToolLibraryModel::SpinPane(int spin, bool up) {
+  if (!InsertPaneSpin(&pane, shownKind, spin, up)) return false;
+  editButtonsEnabled = !items.empty();
+  return true;
+}
+
+void TurnToolLibraryModel::PaneFocusLost(int box) { InsertPaneFocusLost(&pane, shownKind, box); }
+
+void TurnToolLibraryModel::ClickPaneRadio(int id) { InsertPaneClickRadio(&pane, shownKind, id); }

@@ -1,16 +1,19 @@
 #pragma once
 // The turning tool library's decisions over the document's tool list, without its window: the
 // shown kind and its list, the shown pane's values (built-in defaults per unit system until a
-// tool is shown), the current tool, Save as New, Delete and the enabled buttons.
+// tool is shown; each pane keeps its values across kind switches), the current tool, Save as
+// New, Save Edits, Delete and the enabled buttons.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "dialogs/ToolLibraryModel.h"
 #include "dialogs/ToolListHelpers.h"
 #include "machining/ttool.h"
 
-class TurnToolLibraryModel {
+class TurnToolLibraryModel : public ToolLibraryModel {
 public:
   // `unitSystem` 0 inch, 1 millimetre; `nameCounter` is appended to new tool names.
   TurnToolLibraryModel(CToolMan *tools, ToolListHost *host, int unitSystem, int nameCounter = 1);
@@ -21,35 +24,37 @@ public:
   // Opening: on the current tool's kind when `onCurrentTool` and the tool is an insert the library
   // makes (else the Diamond pane), selecting the current tool's item (the first without one).
   void Open(ToolRef *currentTool, bool onCurrentTool);
-  // Shows the kind's pane and list and the tool at item 0.
-  void SwitchKind(int kind);
+  void SwitchKind(int kind) override;
   // Shows the n-th tool of the shown kind; none keeps the pane's values and resets the dialog's.
-  void ShowSelectedTool(int n);
+  void ShowSelectedTool(int n) override;
   // Creates a tool from the pane and the dialog's values: 1, or 0 after a failed check (messages
   // through the host), a duplicate name within the kind (62134) or a failed creation (62133).
-  // `controlsRead` false: a control held a value that is not a number; the step stops there.
-  int SaveAsNew(bool controlsRead = true);
+  int SaveAsNew(bool controlsRead = true) override;
   // Refills the selected tool in place from the pane and the dialog's values (no name check): 1,
   // or 0 after a failed check, no selection, no such tool (61496) or a failed build (62133).
   // Sends hints 50 and 58.
-  int SaveEdits(bool controlsRead = true);
+  int SaveEdits(bool controlsRead = true) override;
   // Deletes the selected tool: 1 when deleted.
-  int Delete();
-  // The tool pane's text of the current tool; empty when there is none (the pane keeps its text).
-  std::string StatusText() const;
+  int Delete() override;
+  std::string StatusText() const override;
+
+  ToolLibraryLayout Layout() const override;
+  std::vector<ToolLibraryButton> Buttons() const override;
+  std::vector<int> Kinds() const override;
+  int KindOfCommand(int command) const override;
+  ToolPaneLayout PaneLayout(int kind) const override;
+  std::string PaneName() const override { return pane.name; }
+  std::string PaneText(int box) const override;
+  int PaneCheckedRadio() const override;
+  int ReadPane(const ToolTextOf &textOf, std::string *message) override;
+  bool SpinPane(int spin, bool up) override;
+  void PaneFocusLost(int box) override;
+  void ClickPaneRadio(int id) override;
 
   // Update hints to the document's views.
   std::function<void(int)> sendHint;
 
-  int shownKind = TURN_INSERT_DIAMOND;
   TurnTool pane{};                    // the shown pane's values
-  std::vector<std::string> items;     // the list
-  int selected = -1;
-  ToolRef *current = nullptr;         // becomes the active tool when the dialog closes
-  int toolNumber = 1, offsetRegister = 0, cutcomRegister = 0, coolant = 0, materialIndex = 0;
-  std::string comments;
-  std::vector<std::string> materialNames;
-  bool saveAsNewEnabled = true, editButtonsEnabled = false;
 
 private:
   void ApplyButtonRule();
@@ -59,4 +64,6 @@ private:
   ToolListHost *host_;
   int unitSystem_;
   int nameCounter_;
+  bool paneShown_ = false;
+  std::map<int, TurnTool> kept_;      // the values of the panes not shown
 };

@@ -66,6 +66,9 @@ public:
     *changed = false;
     return active;
   }
+  // The same dialog opened on the given tool's kind and item (the tool browser's Edit and double
+  // click); by default as the command.
+  virtual ToolRef *editToolOn(int commandId, ToolRef *tool, bool *changed) { return editTool(commandId, tool, changed); }
   virtual void setToolStatus(const ToolRef * /*tool*/) {}
   // The document's error box for a status code.
   virtual void showError(int /*status*/) {}

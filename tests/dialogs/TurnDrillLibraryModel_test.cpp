@@ -3,6 +3,7 @@
 // cannot be made leaving the list as it was.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,95 @@ TEST(TurnDrillLibraryModel, OpenOnCurrentToolAndSpins) {
   again.ValueSpin(&v, true);
   EXPECT_DOUBLE_EQ(v, 0.1);
   EXPECT_TRUE(again.editButtonsEnabled);
+}
+
+TEST(TurnDrillLibraryModel, LibraryInterfaceForTheDialog) {
+  CToolMan tools;
+  Host host;
+  TurnDrillLibraryModel lib(&tools, &host, 0);
+  const ToolLibraryLayout l = lib.Layout();
+  EXPECT_EQ(l.title, "Create/Select Drill Tool");
+  EXPECT_EQ(l.toolBar, 525);
+  EXPECT_EQ(l.helpTopic, 1363);
+  EXPECT_EQ(l.list, 2076);
+  EXPECT_EQ(l.register1Label, "Adjust Register");
+  EXPECT_EQ((std::vector<int>{l.material, l.toolNumber, l.register1, l.register2, l.coolant, l.comments,
+                              l.toolNumberSpin, l.register1Spin, l.register2Spin}),
+            (std::vector<int>{2077, 2078, 2079, 2080, 2081, 2085, 2082, 2083, 2084}));
+
+  std::vector<int> commands, panes;
+  for (const ToolLibraryButton &b : lib.Buttons()) commands.push_back(b.command);
+  for (int kind : lib.Kinds()) panes.push_back(lib.PaneLayout(kind).pane);
+  EXPECT_EQ(commands, (std::vector<int>{33200, 33207, 33208, 33202, 33193, 33194}));
+  EXPECT_EQ(panes, (std::vector<int>{745, 750, 753, 751, 754, 755}));
+  EXPECT_EQ(lib.KindOfCommand(33202), DTOOL_TAP);
+  EXPECT_EQ(lib.KindOfCommand(33267), 0);
+
+  // The boxes of each pane: five shared ones and the type's own.
+  struct Case {
+    int kind;
+    std::vector<int> own;
+  };
+  const Case cases[] = {{DTOOL_DRILL, {1611}},          {DTOOL_CENTER_DRILL, {1611, 1054, 1626, 1616}},
+                        {DTOOL_REAMER, {}},             {DTOOL_TAP, {1273}},
+                        {DTOOL_BORE, {1626}},           {DTOOL_REVERSE_BORE, {1626}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<int> boxes;
+    for (const ToolPaneBoxLayout &b : lib.PaneLayout(c.kind).boxes) boxes.push_back(b.box);
+    std::vector<int> expected{1606, 1608, 1625, 1610, 1612};
+    expected.insert(expected.end(), c.own.begin(), c.own.end());
+    EXPECT_EQ(boxes, expected);
+    EXPECT_EQ(lib.PaneLayout(c.kind).nameBox, 1023);
+  }
+
+  // Values with 15 significant digits; a refused box leaves the pane as it was.
+  lib.SwitchKind(DTOOL_TAP);
+  lib.pane.threadPitch = 1.0 / 3;
+  EXPECT_EQ(lib.PaneText(1273), "0.333333333333333");
+  EXPECT_EQ(lib.PaneText(1023), "TapTool1");
+  std::map<int, std::string> texts{{1023, "M6 Tap"}, {1606, "0.75"}, {1608, "2"}, {1625, "1"},
+                                   {1610, "3"},      {1612, "0.25"}, {1273, "abc"}};
+  auto textOf = [&](int id) { return texts[id]; };
+  std::string message;
+  EXPECT_EQ(lib.ReadPane(textOf, &message), 1273);
+  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(lib.pane.name, "TapTool1");
+  EXPECT_DOUBLE_EQ(lib.pane.holderDiameter, 1);
+  texts[1273] = "0.05";
+  EXPECT_EQ(lib.ReadPane(textOf, &message), 0);
+  EXPECT_EQ(lib.pane.name, "M6 Tap");
+  EXPECT_DOUBLE_EQ(lib.pane.holderDiameter, 0.75);
+  EXPECT_DOUBLE_EQ(lib.pane.threadPitch, 0.05);
+
+  // The value spins by their spin ids; the dialog's registers go into the tool.
+  EXPECT_TRUE(lib.SpinPane(1617, true));
+  EXPECT_DOUBLE_EQ(lib.pane.threadPitch, 0.15);
+  EXPECT_FALSE(lib.SpinPane(1212, true));   // no tip angle on a tap
+  lib.offsetRegister = 7;
+  lib.cutcomRegister = 8;
+  ASSERT_EQ(lib.SaveAsNew(), 1);
+  EXPECT_TRUE(lib.toolsChanged);
+  EXPECT_EQ(drillOf(lib.current).adjustRegister, 7);
+  EXPECT_EQ(drillOf(lib.current).cutcomRegister, 8);
+  EXPECT_EQ(lib.StatusText(), "M6 Tap(0.125,3.000)");
+}
+
+TEST(TurnDrillLibraryModel, PanesKeepTheirValuesAcrossSwitches) {
+  CToolMan tools;
+  Host host;
+  TurnDrillLibraryModel lib(&tools, &host, 1);
+  lib.pane.toolDiameter = 8.5;
+  lib.pane.name = "Typed";
+  lib.SwitchKind(DTOOL_TAP);
+  EXPECT_DOUBLE_EQ(lib.pane.threadPitch, 1.2);
+  EXPECT_EQ(lib.pane.name, "TapTool1");
+  lib.pane.threadPitch = 1.5;
+  lib.SwitchKind(DTOOL_DRILL);
+  EXPECT_DOUBLE_EQ(lib.pane.toolDiameter, 8.5);
+  EXPECT_EQ(lib.pane.name, "Typed");
+  lib.SwitchKind(DTOOL_TAP);
+  EXPECT_DOUBLE_EQ(lib.pane.threadPitch, 1.5);
 }
 
 }  // namespace
