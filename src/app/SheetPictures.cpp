@@ -1,5 +1,7 @@
 #include "app/SheetPictures.h"
 
+#include "app/SheetPicturesTurning.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -126,12 +128,13 @@ const char *SheetPictureSvg(int number) {
   for (const Picture &p : kPictures) {
     if (p.number == number) return p.svg;
   }
-  return nullptr;
+  return TurnSheetPictureSvg(number);
 }
 
 std::vector<int> SheetPictureNumbers() {
   std::vector<int> numbers;
   for (const Picture &p : kPictures) numbers.push_back(p.number);
+  for (int n : TurnSheetPictureNumbers()) numbers.push_back(n);
   std::sort(numbers.begin(), numbers.end());
   return numbers;
 }

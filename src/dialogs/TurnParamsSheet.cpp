@@ -20,6 +20,7 @@
 #include "app/ChildPropertyPage.h"
 #include "app/SheetPageEvents.h"
 #include "app/SheetPictures.h"
+#include "app/SheetPicturesTurning.h"
 #include "app/SheetPick.h"
 #include "app/SheetService.h"
 #include "host/host.h"
@@ -136,8 +137,9 @@ protected:
     add(id, c, sizer);
     sizer->AddSpacer(0);
   }
-  void button(wxFlexGridSizer *sizer, int id, const char *label) {
+  void button(wxFlexGridSizer *sizer, int id, const char *label, int icon = SHEET_PICTURE_PICK) {
     auto *b = new wxButton(this, id, wxString::FromUTF8(label));
+    if (const char *svg = SheetPictureSvg(icon)) b->SetBitmap(wxBitmapBundle::FromSVG(svg, wxSize(24, 24)));
     b->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onPick(); });
     cell(sizer, id, b);
   }
@@ -248,7 +250,7 @@ protected:
     edit(s, M::ID_COORD2, rough ? "Corner 1  X" : "Start Z", M::ID_COORD2_SPIN);
     edit(s, M::ID_COORD3, rough ? "Corner 2  Z" : "End  X", M::ID_COORD3_SPIN);
     edit(s, M::ID_COORD4, rough ? "Corner 2  X" : "End Z", M::ID_COORD4_SPIN);
-    button(s, m_->PickButton(), "Pick");
+    button(s, m_->PickButton(), "Pick", rough ? TURN_PICTURE_PICK_CORNERS : TURN_PICTURE_PICK_LINE);
   }
   CViewInteractor *makePicker(PickerDialog *host) override {
     if (m_->Page() == M::PAGE_ROUGH) return new CDialogBoxPicker(0, host);
