@@ -30,15 +30,23 @@
 // clicks, lists, arrows and picks handed to the model, the model's decisions shown.
 class CTurnPage : public CChildPropertyPage, public SheetPageEvents {
 public:
-  explicit CTurnPage(const wxString &caption) : CChildPropertyPage(std::string(), caption) {}
+  // With a template name the controls come from that XRC panel and build() binds them; without
+  // one build() makes them in a grid.
+  explicit CTurnPage(const wxString &caption, const std::string &templateName = std::string())
+      : CChildPropertyPage(templateName, caption), templated_(!templateName.empty()) {}
   ~CTurnPage() override { delete picker_; }
   CTurnPage(const CTurnPage &) = delete;
   CTurnPage &operator=(const CTurnPage &) = delete;
 
   bool OnInitPage() override {
-    auto *sizer = new wxFlexGridSizer(3, 4, 8);
-    build(sizer);
-    SetSizer(sizer);
+    if (templated_) {
+      build(nullptr);
+      if (missing_) return false;
+    } else {
+      auto *sizer = new wxFlexGridSizer(3, 4, 8);
+      build(sizer);
+      SetSizer(sizer);
+    }
     if (!CChildPropertyPage::OnInitPage()) return false;
     created();
     TransferDataToWindow();
@@ -109,49 +117,73 @@ protected:
   virtual CViewInteractor *makePicker(PickerDialog *host) { return new SheetPointPicker(0, host); }
 
   void edit(wxFlexGridSizer *sizer, int id, const char *label, int spinId) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
-    add(id, new wxTextCtrl(this, id, wxEmptyString), sizer);
-    auto *arrows = new wxSpinButton(this, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+    wxSpinButton *arrows = nullptr;
+    if (templated_) {
+      adopt<wxTextCtrl>(id);
+      arrows = adopt<wxSpinButton>(spinId);
+      if (arrows == nullptr) return;
+    } else {
+      sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
+      add(id, new wxTextCtrl(this, id, wxEmptyString), sizer);
+      arrows = new wxSpinButton(this, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+    }
     arrows->SetRange(-1000000, 1000000);
     arrows->Bind(wxEVT_SPIN_UP, [this, spinId](wxSpinEvent &e) { e.Veto(); onSpin(spinId, true); });
     arrows->Bind(wxEVT_SPIN_DOWN, [this, spinId](wxSpinEvent &e) { e.Veto(); onSpin(spinId, false); });
     controls_[spinId] = arrows;
     spinOf_[id] = spinId;
-    sizer->Add(arrows);
+    if (!templated_) sizer->Add(arrows);
   }
   void radio(wxFlexGridSizer *sizer, int id, const char *label, bool first) {
-    auto *r = new wxRadioButton(this, id, wxString::FromUTF8(label), wxDefaultPosition, wxDefaultSize,
-                                first ? wxRB_GROUP : 0);
+    auto *r = templated_ ? adopt<wxRadioButton>(id)
+                         : new wxRadioButton(this, id, wxString::FromUTF8(label), wxDefaultPosition, wxDefaultSize,
+                                             first ? wxRB_GROUP : 0);
+    if (r == nullptr) return;
     r->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent &) { onClick(id, true); });
-    cell(sizer, id, r);
+    if (!templated_) cell(sizer, id, r);
   }
   void check(wxFlexGridSizer *sizer, int id, const char *label, bool exchangeFirst = true) {
-    auto *c = new wxCheckBox(this, id, wxString::FromUTF8(label));
+    auto *c = templated_ ? adopt<wxCheckBox>(id) : new wxCheckBox(this, id, wxString::FromUTF8(label));
+    if (c == nullptr) return;
     c->Bind(wxEVT_CHECKBOX, [this, id, exchangeFirst](wxCommandEvent &) { onClick(id, exchangeFirst); });
-    cell(sizer, id, c);
+    if (!templated_) cell(sizer, id, c);
   }
   void choice(wxFlexGridSizer *sizer, int id, const char *label) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
-    auto *c = new wxChoice(this, id);
+    if (!templated_) sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
+    auto *c = templated_ ? adopt<wxChoice>(id) : new wxChoice(this, id);
+    if (c == nullptr) return;
     c->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent &e) { selected(id, e.GetSelection()); TransferDataToWindow(); });
+    if (templated_) return;
     add(id, c, sizer);
     sizer->AddSpacer(0);
   }
   void button(wxFlexGridSizer *sizer, int id, const char *label, int icon = SHEET_PICTURE_PICK) {
-    auto *b = new wxButton(this, id, wxString::FromUTF8(label));
+    auto *b = templated_ ? adopt<wxButton>(id) : new wxButton(this, id, wxString::FromUTF8(label));
+    if (b == nullptr) return;
     if (const char *svg = SheetPictureSvg(icon)) b->SetBitmap(wxBitmapBundle::FromSVG(svg, wxSize(24, 24)));
     b->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onPick(); });
-    cell(sizer, id, b);
+    if (!templated_) cell(sizer, id, b);
   }
   void picture(wxFlexGridSizer *sizer, int id) {
+    if (templated_) {
+      adopt<wxStaticBitmap>(id);
+      return;
+    }
     cell(sizer, id, new wxStaticBitmap(this, id, wxBitmapBundle(), wxDefaultPosition, wxSize(160, 120)));
   }
   void frame(wxFlexGridSizer *sizer, int id) {
-    auto *box = new wxStaticBox(this, id, wxEmptyString, wxDefaultPosition, wxSize(360, 220));
+    auto *box = templated_ ? adopt<wxStaticBox>(id)
+                           : new wxStaticBox(this, id, wxEmptyString, wxDefaultPosition, wxSize(360, 220));
+    if (box == nullptr) return;
     box->Hide();
+    if (templated_) return;
     sizer->Add(box);
     sizer->AddSpacer(0);
     sizer->AddSpacer(0);
+  }
+  // A named part of the template (a pane) shown or hidden; nothing for a page built in code.
+  void showNamed(const char *name, bool on) {
+    if (wxWindow *w = FindWindow(wxString::FromUTF8(name))) w->Show(on);
   }
 
   void setChecked(int id, bool on) {
@@ -194,6 +226,17 @@ protected:
   CTurnParamsSheet *turnSheet() const { return dynamic_cast<CTurnParamsSheet *>(wxGetTopLevelParent(const_cast<CTurnPage *>(this))); }
 
 private:
+  // A control of the template by its number; a missing one fails the page.
+  template <class T>
+  T *adopt(int id) {
+    auto *w = dynamic_cast<T *>(FindWindow(id));
+    if (w == nullptr) {
+      missing_ = true;
+      return nullptr;
+    }
+    controls_[id] = w;
+    return w;
+  }
   void add(int id, wxWindow *window, wxFlexGridSizer *sizer) {
     controls_[id] = window;
     sizer->Add(window, 0, wxEXPAND);
@@ -222,6 +265,8 @@ private:
     picker_ = makePicker(sheet->PickHost());
   }
 
+  bool templated_ = false;
+  bool missing_ = false;
   std::map<int, wxWindow *> controls_;
   std::map<int, int> spinOf_;
   wxWindow *refused_ = nullptr;
@@ -234,7 +279,10 @@ namespace {
 // The global parameter page (1411 or 1409).
 class CTurnGlobalPage : public CTurnPage {
 public:
-  explicit CTurnGlobalPage(TurnGlobalPageModel *model) : CTurnPage("Global Parameters"), m_(model) {}
+  explicit CTurnGlobalPage(TurnGlobalPageModel *model)
+      : CTurnPage("Global Parameters",
+                  model->Page() == TurnGlobalPageModel::PAGE_ROUGH ? "TurnGlobalRoughPage" : "TurnGlobalPage"),
+        m_(model) {}
 
 protected:
   using M = TurnGlobalPageModel;
@@ -300,7 +348,7 @@ private:
 // The roughing page: the pattern radios and both panes' controls, one pane shown at a time.
 class CTurnRoughPage : public CTurnPage {
 public:
-  explicit CTurnRoughPage(TurnRoughPageModel *model) : CTurnPage("Turn Roughing"), m_(model) {}
+  explicit CTurnRoughPage(TurnRoughPageModel *model) : CTurnPage("Turn Roughing", "TurnRoughPage"), m_(model) {}
 
 protected:
   using P = TurnRoughPaneModel;
@@ -345,6 +393,7 @@ protected:
                               pane->NumPassesId(), pane->PassesId()};
       if (pane->Linear()) ids.push_back(P::LIN_CLEANUP);
       for (int id : ids) show(o + id, shown);
+      showNamed(pane->Linear() ? "linearPane" : "offsetPane", shown);
       setChecked(o + P::ID_ZIGZAG, pane->zigZag != 0);
       showPicture(o + pane->PictureId(), pane->picture);
       enable(o + pane->PositiveId(), pane->directionEnabled);
@@ -405,7 +454,7 @@ private:
 class CTurnEntryExitPage : public CTurnPage {
 public:
   explicit CTurnEntryExitPage(TurnEntryExitPageModel *model)
-      : CTurnPage(model->Exit() ? "Exit" : "Entry"), m_(model) {}
+      : CTurnPage(model->Exit() ? "Exit" : "Entry", model->Exit() ? "TurnExitPage" : "TurnEntryPage"), m_(model) {}
   void activated() override { refresh(); }
   void refresh() override {
     m_->Update();
@@ -448,7 +497,7 @@ namespace {
 // The "Entry/Exit" page hosting the Entry and Exit pages over its frame.
 class CTurnEngRetPage : public CTurnPage {
 public:
-  explicit CTurnEngRetPage(TurnEngRetPageModel *model) : CTurnPage("Entry/Exit"), m_(model) {}
+  explicit CTurnEngRetPage(TurnEngRetPageModel *model) : CTurnPage("Entry/Exit", "TurnEngRetPage"), m_(model) {}
 
 protected:
   using M = TurnEngRetPageModel;
