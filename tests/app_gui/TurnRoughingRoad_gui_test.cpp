@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,6 +40,7 @@
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -181,6 +184,22 @@ TEST_F(TurnRoughingRoad, TheMenuCommandTheSheetAndGenerateGiveAnOperationWithIts
   for (const Mop *m : doc->OperationManager()->OperationVector()) {
     EXPECT_NE(m->type, MOP_TURN_ROUGHING) << "no operation before Generate";
   }
+
+  // The pages come from their templates: the groups carry their captions, and the offset pane
+  // stays hidden while linear cuts are chosen.
+  std::vector<std::string> captions;
+  std::function<void(wxWindow *)> walk = [&](wxWindow *w) {
+    if (auto *box = dynamic_cast<wxStaticBox *>(w)) captions.push_back(box->GetLabel().utf8_string());
+    for (wxWindow *child : w->GetChildren()) walk(child);
+  };
+  walk(sheet);
+  for (const char *caption : {"Global Parameters ", "Cut Containment ", "Cut Pattern Type", "Cut Direction ",
+                              "Top Of Cut", "Depth per Cut ", "Cut Transfer", "Approach Motion", "Angle (EA)"}) {
+    EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end()) << caption;
+  }
+  wxWindow *offsetPane = sheet->FindWindow("offsetPane");
+  ASSERT_NE(offsetPane, nullptr);
+  EXPECT_FALSE(offsetPane->IsShown());
 
   // The pages show their pictures and the pick buttons their icons.
   auto *picture = dynamic_cast<wxStaticBitmap *>(sheet->FindWindow(TurnGlobalPageModel::ID_PICTURE));
