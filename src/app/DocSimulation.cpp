@@ -295,8 +295,13 @@ void DocSimulation::SaveRunningSnapshot() {
   Stock *stock = stock_->GetStock();
   Mop *op = const_cast<Mop *>(CurrentSimOperation());
   if (!s || !op || !op->snapshot || !stock || !stock->model) return;
-  const std::string path = op->snapshot->filePath[0] ? std::string() : stock_->MakeStockSnapshotFileName();
-  CutSimSaveSnapshot(stock, path.empty() ? nullptr : path.c_str(), op->snapshot);
+  // A discarded snapshot keeps its path but not its file: it is written there again.
+  const char *kept = op->snapshot->filePath;
+  const std::size_t keptLength = strnlen(kept, sizeof op->snapshot->filePath);
+  const std::string path = keptLength > 0 && keptLength < sizeof op->snapshot->filePath
+                               ? std::string(kept, keptLength)
+                               : stock_->MakeStockSnapshotFileName();
+  CutSimSaveSnapshot(stock, path.c_str(), op->snapshot);
 }
 
 void DocSimulation::EndSimulationRun() {

@@ -1,6 +1,8 @@
 #include "app/SheetPictures.h"
 #include "dialogs/TurnSetupPictures.h"
 
+#include "app/SheetPicturesTurning.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -127,6 +129,7 @@ const char *SheetPictureSvg(int number) {
   for (const Picture &p : kPictures) {
     if (p.number == number) return p.svg;
   }
+  if (const char *svg = TurnSheetPictureSvg(number)) return svg;
   // The turning set-up dialogs keep their drawings beside them.
   return TurnSetupPictureSvg(number);
 }
@@ -134,6 +137,8 @@ const char *SheetPictureSvg(int number) {
 std::vector<int> SheetPictureNumbers() {
   std::vector<int> numbers;
   for (const Picture &p : kPictures) numbers.push_back(p.number);
+  for (int n : TurnSheetPictureNumbers()) numbers.push_back(n);
+  for (int n : TurnSetupPictureNumbers()) numbers.push_back(n);
   std::sort(numbers.begin(), numbers.end());
   return numbers;
 }

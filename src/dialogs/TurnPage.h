@@ -26,6 +26,7 @@
 #include "app/ChildPropertyPage.h"
 #include "app/SheetPageEvents.h"
 #include "app/SheetPictures.h"
+#include "app/SheetPicturesTurning.h"
 #include "app/SheetPick.h"
 #include "app/SheetService.h"
 #include "host/host.h"
@@ -35,15 +36,23 @@
 // clicks, lists, arrows and picks handed to the model, the model's decisions shown.
 class CTurnPage : public CChildPropertyPage, public SheetPageEvents {
 public:
-  explicit CTurnPage(const wxString &caption) : CChildPropertyPage(std::string(), caption) {}
+  // With a template name the controls come from that XRC panel and build() binds them; without
+  // one build() makes them in a grid.
+  explicit CTurnPage(const wxString &caption, const std::string &templateName = std::string())
+      : CChildPropertyPage(templateName, caption), templated_(!templateName.empty()) {}
   ~CTurnPage() override { delete picker_; }
   CTurnPage(const CTurnPage &) = delete;
   CTurnPage &operator=(const CTurnPage &) = delete;
 
   bool OnInitPage() override {
-    auto *sizer = new wxFlexGridSizer(3, 4, 8);
-    build(sizer);
-    SetSizer(sizer);
+    if (templated_) {
+      build(nullptr);
+      if (missing_) return false;
+    } else {
+      auto *sizer = new wxFlexGridSizer(3, 4, 8);
+      build(sizer);
+      SetSizer(sizer);
+    }
     if (!CChildPropertyPage::OnInitPage()) return false;
     created();
     TransferDataToWindow();
@@ -123,40 +132,53 @@ protected:
 
   // An edit with its arrows (spinId 0: none).
   void edit(wxFlexGridSizer *sizer, int id, const char *label, int spinId) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
-    auto *text = new wxTextCtrl(this, id, wxEmptyString);
+    wxTextCtrl *text = nullptr;
+    if (templated_) {
+      text = adopt<wxTextCtrl>(id);
+      if (text == nullptr) return;
+    } else {
+      sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
+      text = new wxTextCtrl(this, id, wxEmptyString);
+      add(id, text, sizer);
+    }
     text->Bind(wxEVT_KILL_FOCUS, [this, id](wxFocusEvent &e) {
       e.Skip();
       onLeave(id);
     });
-    add(id, text, sizer);
     if (spinId == 0) {
-      sizer->AddSpacer(0);
+      if (!templated_) sizer->AddSpacer(0);
       return;
     }
-    auto *arrows = new wxSpinButton(this, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+    wxSpinButton *arrows = templated_ ? adopt<wxSpinButton>(spinId)
+                                      : new wxSpinButton(this, spinId, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
+    if (arrows == nullptr) return;
     arrows->SetRange(-1000000, 1000000);
     arrows->Bind(wxEVT_SPIN_UP, [this, spinId](wxSpinEvent &e) { e.Veto(); onSpin(spinId, true); });
     arrows->Bind(wxEVT_SPIN_DOWN, [this, spinId](wxSpinEvent &e) { e.Veto(); onSpin(spinId, false); });
     controls_[spinId] = arrows;
     spinOf_[id] = spinId;
-    sizer->Add(arrows);
+    if (!templated_) sizer->Add(arrows);
   }
   void radio(wxFlexGridSizer *sizer, int id, const char *label, bool first) {
-    auto *r = new wxRadioButton(this, id, wxString::FromUTF8(label), wxDefaultPosition, wxDefaultSize,
-                                first ? wxRB_GROUP : 0);
+    auto *r = templated_ ? adopt<wxRadioButton>(id)
+                         : new wxRadioButton(this, id, wxString::FromUTF8(label), wxDefaultPosition, wxDefaultSize,
+                                             first ? wxRB_GROUP : 0);
+    if (r == nullptr) return;
     r->Bind(wxEVT_RADIOBUTTON, [this, id](wxCommandEvent &) { onClick(id, true); });
-    cell(sizer, id, r);
+    if (!templated_) cell(sizer, id, r);
   }
   void check(wxFlexGridSizer *sizer, int id, const char *label, bool exchangeFirst = true) {
-    auto *c = new wxCheckBox(this, id, wxString::FromUTF8(label));
+    auto *c = templated_ ? adopt<wxCheckBox>(id) : new wxCheckBox(this, id, wxString::FromUTF8(label));
+    if (c == nullptr) return;
     c->Bind(wxEVT_CHECKBOX, [this, id, exchangeFirst](wxCommandEvent &) { onClick(id, exchangeFirst); });
-    cell(sizer, id, c);
+    if (!templated_) cell(sizer, id, c);
   }
   void choice(wxFlexGridSizer *sizer, int id, const char *label) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
-    auto *c = new wxChoice(this, id);
+    if (!templated_) sizer->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(label)), 0, wxALIGN_CENTER_VERTICAL);
+    auto *c = templated_ ? adopt<wxChoice>(id) : new wxChoice(this, id);
+    if (c == nullptr) return;
     c->Bind(wxEVT_CHOICE, [this, id](wxCommandEvent &e) { selected(id, e.GetSelection()); TransferDataToWindow(); });
+    if (templated_) return;
     add(id, c, sizer);
     sizer->AddSpacer(0);
   }
@@ -178,20 +200,33 @@ protected:
     add(id, s, sizer);
     sizer->AddSpacer(0);
   }
-  void button(wxFlexGridSizer *sizer, int id, const char *label) {
-    auto *b = new wxButton(this, id, wxString::FromUTF8(label));
+  void button(wxFlexGridSizer *sizer, int id, const char *label, int icon = SHEET_PICTURE_PICK) {
+    auto *b = templated_ ? adopt<wxButton>(id) : new wxButton(this, id, wxString::FromUTF8(label));
+    if (b == nullptr) return;
+    if (const char *svg = SheetPictureSvg(icon)) b->SetBitmap(wxBitmapBundle::FromSVG(svg, wxSize(24, 24)));
     b->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { onPick(); });
-    cell(sizer, id, b);
+    if (!templated_) cell(sizer, id, b);
   }
   void picture(wxFlexGridSizer *sizer, int id) {
+    if (templated_) {
+      adopt<wxStaticBitmap>(id);
+      return;
+    }
     cell(sizer, id, new wxStaticBitmap(this, id, wxBitmapBundle(), wxDefaultPosition, wxSize(160, 120)));
   }
   void frame(wxFlexGridSizer *sizer, int id) {
-    auto *box = new wxStaticBox(this, id, wxEmptyString, wxDefaultPosition, wxSize(360, 220));
+    auto *box = templated_ ? adopt<wxStaticBox>(id)
+                           : new wxStaticBox(this, id, wxEmptyString, wxDefaultPosition, wxSize(360, 220));
+    if (box == nullptr) return;
     box->Hide();
+    if (templated_) return;
     sizer->Add(box);
     sizer->AddSpacer(0);
     sizer->AddSpacer(0);
+  }
+  // A named part of the template (a pane) shown or hidden; nothing for a page built in code.
+  void showNamed(const char *name, bool on) {
+    if (wxWindow *w = FindWindow(wxString::FromUTF8(name))) w->Show(on);
   }
 
   void setChecked(int id, bool on) {
@@ -234,6 +269,17 @@ protected:
   CTurnParamsSheet *turnSheet() const { return dynamic_cast<CTurnParamsSheet *>(wxGetTopLevelParent(const_cast<CTurnPage *>(this))); }
 
 private:
+  // A control of the template by its number; a missing one fails the page.
+  template <class T>
+  T *adopt(int id) {
+    auto *w = dynamic_cast<T *>(FindWindow(id));
+    if (w == nullptr) {
+      missing_ = true;
+      return nullptr;
+    }
+    controls_[id] = w;
+    return w;
+  }
   void add(int id, wxWindow *window, wxFlexGridSizer *sizer) {
     controls_[id] = window;
     sizer->Add(window, 0, wxEXPAND);
@@ -273,6 +319,8 @@ private:
     picker_ = makePicker(sheet->PickHost());
   }
 
+  bool templated_ = false;
+  bool missing_ = false;
   std::map<int, wxWindow *> controls_;
   std::map<int, int> spinOf_;
   wxWindow *refused_ = nullptr;

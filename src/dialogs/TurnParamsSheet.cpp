@@ -9,7 +9,10 @@ namespace {
 // The global parameter page (1411 or 1409).
 class CTurnGlobalPage : public CTurnPage {
 public:
-  explicit CTurnGlobalPage(TurnGlobalPageModel *model) : CTurnPage("Global Parameters"), m_(model) {}
+  explicit CTurnGlobalPage(TurnGlobalPageModel *model)
+      : CTurnPage("Global Parameters",
+                  model->Page() == TurnGlobalPageModel::PAGE_ROUGH ? "TurnGlobalRoughPage" : "TurnGlobalPage"),
+        m_(model) {}
 
 protected:
   using M = TurnGlobalPageModel;
@@ -25,7 +28,7 @@ protected:
     edit(s, M::ID_COORD2, rough ? "Corner 1  X" : "Start Z", M::ID_COORD2_SPIN);
     edit(s, M::ID_COORD3, rough ? "Corner 2  Z" : "End  X", M::ID_COORD3_SPIN);
     edit(s, M::ID_COORD4, rough ? "Corner 2  X" : "End Z", M::ID_COORD4_SPIN);
-    button(s, m_->PickButton(), "Pick");
+    button(s, m_->PickButton(), "Pick", rough ? TURN_PICTURE_PICK_CORNERS : TURN_PICTURE_PICK_LINE);
   }
   CViewInteractor *makePicker(PickerDialog *host) override {
     if (m_->Page() == M::PAGE_ROUGH) return new CDialogBoxPicker(0, host);
@@ -75,7 +78,7 @@ private:
 // The roughing page: the pattern radios and both panes' controls, one pane shown at a time.
 class CTurnRoughPage : public CTurnPage {
 public:
-  explicit CTurnRoughPage(TurnRoughPageModel *model) : CTurnPage("Turn Roughing"), m_(model) {}
+  explicit CTurnRoughPage(TurnRoughPageModel *model) : CTurnPage("Turn Roughing", "TurnRoughPage"), m_(model) {}
 
 protected:
   using P = TurnRoughPaneModel;
@@ -120,6 +123,7 @@ protected:
                               pane->NumPassesId(), pane->PassesId()};
       if (pane->Linear()) ids.push_back(P::LIN_CLEANUP);
       for (int id : ids) show(o + id, shown);
+      showNamed(pane->Linear() ? "linearPane" : "offsetPane", shown);
       setChecked(o + P::ID_ZIGZAG, pane->zigZag != 0);
       showPicture(o + pane->PictureId(), pane->picture);
       enable(o + pane->PositiveId(), pane->directionEnabled);
@@ -180,7 +184,7 @@ private:
 class CTurnEntryExitPage : public CTurnPage {
 public:
   explicit CTurnEntryExitPage(TurnEntryExitPageModel *model)
-      : CTurnPage(model->Exit() ? "Exit" : "Entry"), m_(model) {}
+      : CTurnPage(model->Exit() ? "Exit" : "Entry", model->Exit() ? "TurnExitPage" : "TurnEntryPage"), m_(model) {}
   void activated() override { refresh(); }
   void refresh() override {
     m_->Update();
@@ -223,7 +227,7 @@ namespace {
 // The "Entry/Exit" page hosting the Entry and Exit pages over its frame.
 class CTurnEngRetPage : public CTurnPage {
 public:
-  explicit CTurnEngRetPage(TurnEngRetPageModel *model) : CTurnPage("Entry/Exit"), m_(model) {}
+  explicit CTurnEngRetPage(TurnEngRetPageModel *model) : CTurnPage("Entry/Exit", "TurnEngRetPage"), m_(model) {}
 
 protected:
   using M = TurnEngRetPageModel;

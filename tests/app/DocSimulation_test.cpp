@@ -264,6 +264,28 @@ TEST(SimulateUntil, RunsTheOperationsUpToTheActiveOne) {
   EXPECT_EQ(b.sim.GetActiveOperation(), c);
 }
 
+// A second run writes the snapshots the first one made again: the operations keep the stock they
+// leave however often the list is simulated (a command that needs an earlier operation's stock
+// simulates the list again).
+TEST(SimulateUntil, ASecondRunKeepsTheSnapshotsOfEveryOperation) {
+  SimBench b;
+  Mop *a = b.ops.AddMill(1, 11, 0.5);
+  Mop *c = b.ops.AddMill(1, 11, 0.25);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    b.sim.SetActiveOperation(nullptr, 0);
+    b.sim.SetActiveOperation(c, 0);
+    b.sim.OnSimulateUntil();
+    EXPECT_TRUE(stockSnapshotIsValid(a->snapshot));
+    EXPECT_TRUE(stockSnapshotIsValid(c->snapshot));
+  }
+  // Each keeps its own file.
+  EXPECT_STRNE(a->snapshot->filePath, c->snapshot->filePath);
+  // Its own stock: from the first operation's snapshot the second one's cut is gone again.
+  ASSERT_EQ(CutSimRestoreSnapshot(a->snapshot, b.stock.GetStock()), ST_OK);
+  EXPECT_NEAR(b.heightAt(0.3, 1.0), 0.5, 1e-4);
+}
+
 TEST(Rewind, RestoresTheStockBeforeAnyCut) {
   SimBench b;
   Mop *op = b.ops.AddMill(1, 11, 0.25);

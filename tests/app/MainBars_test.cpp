@@ -69,6 +69,18 @@ TEST(MainBars, TheStandardBarHoldsTheLayerBoxAndItsTwoDropDowns) {
   EXPECT_EQ(ids, (std::vector<int>{33219, 33220, 33221, 33222, 33223, 33225}));
 }
 
+// The Drilling bar opens with Drilling Methods (the pop-up of the milling hole commands), then
+// the four lathe hole commands.
+TEST(MainBars, TheDrillingBarStartsWithTheDrillingMethodsButton) {
+  const ToolBarDef *drilling = FindToolBar(ID_DRILLING_BAR);
+  ASSERT_NE(drilling, nullptr);
+  std::vector<int> ids;
+  for (const BarButtonDef &b : drilling->buttons) ids.push_back(b.id);
+  EXPECT_EQ(ids, (std::vector<int>{32988, 0, 33324, 33325, 33326, 33327}));
+  EXPECT_STREQ(drilling->buttons.front().tip, "Drilling");
+  EXPECT_EQ(drilling->buttons.front().dropDown, 0);
+}
+
 TEST(MainBars, TheGeometryBarHasSixTabsEachWithItsToolBar) {
   struct Case {
     const char *label;

@@ -1,7 +1,10 @@
 // The hole-making commands from the main frame: Turn Drilling from the menu with a selected
 // circle and a drill opens the turn-drilling sheet registered for the command, and the Drilling
-// Methods pop-up carries the four milling hole commands under their wx ids.
+// Methods pop-up carries the four milling hole commands under their wx ids; the Drilling bar's
+// first button sends Drilling Methods and shows that pop-up.
 #include "app/CommandRouting.h"
+#include "app/FrameBars.h"
+#include "app/MainBars.h"
 #include "app/MainFrame.h"
 #include "app/SheetService.h"
 #include "app/keltDoc1.h"
@@ -24,8 +27,11 @@
 #include <sstream>
 #include <string>
 
+#include <wx/aui/auibar.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 namespace {
 
@@ -130,6 +136,50 @@ TEST_F(HoleCommands, DrillingMethodsPopUpCarriesTheHoleCommands) {
   }
   // The command is routed to the hole manager: without geometry it is disabled.
   EXPECT_FALSE(Enabled(CMD_DRILLING_METHODS));
+}
+
+TEST_F(HoleCommands, TheDrillingBarButtonShowsTheDrillingMethodsPopUp) {
+  wxAuiToolBar *bar = frame->Bars()->ToolBar(ID_DRILLING_BAR);
+  ASSERT_NE(bar, nullptr);
+  wxAuiToolBarItem *button = bar->FindTool(WxCommandId(CMD_DRILLING_METHODS));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetShortHelp(), "Drilling");
+  EXPECT_EQ(bar->FindToolByIndex(0), button) << "the bar's first button";
+  EXPECT_FALSE(Enabled(CMD_DRILLING_METHODS)) << "no geometry";
+  MDataBase *db = doc->DataBase();
+  db->AddCurve(new MCurve(modeltest::circleTrace(0, 0, 3), db));
+  EXPECT_TRUE(Enabled(CMD_DRILLING_METHODS));
+
+  // The click shows the pop-up over the main window; the test reads it and closes it with Esc.
+  wxTheApp->SetTopWindow(frame);
+  std::vector<int> shown;
+  bool open = false;
+  frame->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent &e) {
+    e.Skip();
+    wxMenu *menu = e.GetMenu();
+    if (!menu || open) return;
+    open = true;
+    for (wxMenuItem *item : menu->GetMenuItems()) shown.push_back(CommandIdOfWx(item->GetId()));
+  });
+  frame->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent &e) {
+    e.Skip();
+    open = false;
+  });
+  wxTimer closer;
+  int tries = 0;
+  closer.Bind(wxEVT_TIMER, [&](wxTimerEvent &) {
+    if (open && tries++ < 50) wxUIActionSimulator().Char(WXK_ESCAPE);
+  });
+  closer.Start(100);
+  wxCommandEvent click(wxEVT_TOOL, WxCommandId(CMD_DRILLING_METHODS));
+  click.SetEventObject(bar);
+  bar->ProcessWindowEvent(click);
+  closer.Stop();
+  guitest::pumpWx();
+  wxTheApp->SetTopWindow(nullptr);
+  EXPECT_EQ(shown, (std::vector<int>{32954, 32955, 32957, 32959}));
+  EXPECT_EQ(Log(), "") << "no message";
+  EXPECT_EQ(doc->OperationManager()->OpenRequestCount(), 0) << "closed without a choice";
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+#include "app/SheetPicturesTurning.h"
+
+#include <algorithm>
+
+namespace {
+// One frame for all: a 96 by 96 view, the part's half section grey above the dash-dot centre
+// line, the stock dashed, the insert blue; cuts red, exits green, transfers blue.
+#define TURN_SVG_OPEN "<svg xmlns='http://www.w3.org/2000/svg' width='96' height='96' viewBox='0 0 96 96'>"
+#define TURN_SVG_AXIS "<path d='M2 88 L94 88' stroke='black' stroke-dasharray='8 2 2 2'/>"
+#define TURN_SVG_OD_PART "<path d='M8 88 L8 46 L46 46 L46 60 L88 60 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+#define TURN_SVG_OD_STOCK "<path d='M8 46 L8 22 L88 22 L88 60' fill='none' stroke='#404040' stroke-dasharray='3 2'/>"
+#define TURN_SVG_OD_TOOL "<path d='M84 16 L88 8 L95 8 L91 16 Z' fill='#b0c4de' stroke='black'/>"
+#define TURN_SVG_ID_PART "<path d='M8 12 L88 12 L88 56 L50 56 L50 70 L8 70 Z' fill='#d8d8d8' stroke='#404040'/>"
+#define TURN_SVG_ID_STOCK "<path d='M8 76 L88 76' fill='none' stroke='#404040' stroke-dasharray='3 2'/>"
+#define TURN_SVG_ID_TOOL "<path d='M95 80 L74 80 L70 76 L70 86 L95 86 Z' fill='#b0c4de' stroke='black'/>"
+#define TURN_SVG_FACE_PART "<path d='M8 88 L8 30 L64 30 L64 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+#define TURN_SVG_FACE_STOCK "<path d='M64 30 L82 30 L82 88' fill='none' stroke='#404040' stroke-dasharray='3 2'/>"
+#define TURN_SVG_FACE_TOOL "<path d='M84 14 L88 6 L95 6 L91 14 Z' fill='#b0c4de' stroke='black'/>"
+#define TURN_SVG_CLOSE "</svg>"
+
+struct Picture {
+  int number;
+  const char *svg;
+};
+
+const Picture kPictures[] = {
+    // the entry move into an outer pass and the exit move out of it
+    {637, TURN_SVG_OPEN TURN_SVG_OD_PART TURN_SVG_OD_STOCK TURN_SVG_AXIS TURN_SVG_OD_TOOL
+     "<path d='M88 26 L80 34' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M86 33 L80 34 L81 28' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M80 34 L20 34' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M20 34 L12 26' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M13 32 L12 26 L18 27' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // the entry move onto the face and the exit move off it
+    {638, TURN_SVG_OPEN TURN_SVG_FACE_PART TURN_SVG_FACE_STOCK TURN_SVG_AXIS TURN_SVG_FACE_TOOL
+     "<path d='M86 22 L74 30' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M80 30 L74 30 L76 25' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M74 30 L74 78' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M74 78 L86 84' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M83 79 L86 84 L80 84' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // the entry move into a pass in the bore and the exit move out of it
+    {645, TURN_SVG_OPEN TURN_SVG_ID_PART TURN_SVG_ID_STOCK TURN_SVG_AXIS TURN_SVG_ID_TOOL
+     "<path d='M86 66 L78 73' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M84 72 L78 73 L80 67' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M78 73 L20 73' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M20 73 L14 66' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M15 72 L14 66 L20 68' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // between outer passes by the clearance plane
+    {646, TURN_SVG_OPEN TURN_SVG_OD_PART TURN_SVG_OD_STOCK TURN_SVG_AXIS TURN_SVG_OD_TOOL
+     "<path d='M4 4 L92 4' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M84 28 L12 28' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M84 36 L12 36' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M12 28 L12 4 L84 4 L84 36' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M87 31 L84 36 L81 31' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // the outer diameter cut from outside, along the axis
+    {647, TURN_SVG_OPEN TURN_SVG_OD_PART TURN_SVG_OD_STOCK TURN_SVG_AXIS TURN_SVG_OD_TOOL
+     "<path d='M78 34 L18 34' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M23 37 L18 34 L23 31' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // the face cut from outside towards the centre
+    {648, TURN_SVG_OPEN TURN_SVG_FACE_PART TURN_SVG_FACE_STOCK TURN_SVG_AXIS TURN_SVG_FACE_TOOL
+     "<path d='M74 22 L74 82' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M77 77 L74 82 L71 77' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // the inner diameter cut from inside the bore
+    {649, TURN_SVG_OPEN TURN_SVG_ID_PART TURN_SVG_ID_STOCK TURN_SVG_AXIS TURN_SVG_ID_TOOL
+     "<path d='M62 73 L14 73' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M19 76 L14 73 L19 70' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // between face passes by the clearance plane
+    {650, TURN_SVG_OPEN TURN_SVG_FACE_PART TURN_SVG_FACE_STOCK TURN_SVG_AXIS TURN_SVG_FACE_TOOL
+     "<path d='M93 2 L93 94' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M78 24 L78 84' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M72 24 L72 84' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M78 84 L93 84 L93 22 L72 24' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M77 27 L72 24 L77 21' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // between passes in the bore by the clearance plane
+    {651, TURN_SVG_OPEN TURN_SVG_ID_PART TURN_SVG_ID_STOCK TURN_SVG_AXIS TURN_SVG_ID_TOOL
+     "<path d='M94 2 L94 94' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M84 74 L12 74' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M84 67 L54 67' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M12 74 L12 84 L94 84 L94 67 L84 67' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M89 70 L84 67 L89 64' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // between face passes at the skim distance
+    {652, TURN_SVG_OPEN TURN_SVG_FACE_PART TURN_SVG_FACE_STOCK TURN_SVG_AXIS TURN_SVG_FACE_TOOL
+     "<path d='M78 24 L78 84' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M72 24 L72 84' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M78 84 L86 84 L86 22 L72 24' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M77 26 L72 24 L77 20' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // between outer passes at the skim distance
+    {653, TURN_SVG_OPEN TURN_SVG_OD_PART TURN_SVG_OD_STOCK TURN_SVG_AXIS TURN_SVG_OD_TOOL
+     "<path d='M84 28 L12 28' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M84 36 L12 36' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M12 28 L12 20 L84 20 L84 36' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M87 31 L84 36 L81 31' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // between passes in the bore at the skim distance
+    {654, TURN_SVG_OPEN TURN_SVG_ID_PART TURN_SVG_ID_STOCK TURN_SVG_AXIS TURN_SVG_ID_TOOL
+     "<path d='M84 74 L12 74' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M84 67 L54 67' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M12 74 L12 79 L84 79 L84 67' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M81 72 L84 67 L87 72' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // passes offset from the outer profile, every pass the same way
+    {677, TURN_SVG_OPEN TURN_SVG_OD_PART TURN_SVG_OD_STOCK TURN_SVG_AXIS TURN_SVG_OD_TOOL
+     "<path d='M84 42 L55 42 L55 28 L12 28' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 31 L12 28 L17 25' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 48 L52 48 L52 34 L12 34' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 37 L12 34 L17 31' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 54 L49 54 L49 40 L12 40' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 43 L12 40 L17 37' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // passes offset from the bore's profile, every pass the same way
+    {678, TURN_SVG_OPEN TURN_SVG_ID_PART TURN_SVG_ID_STOCK TURN_SVG_AXIS TURN_SVG_ID_TOOL
+     "<path d='M84 60 L48 60 L48 74 L12 74' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 77 L12 74 L17 71' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 60 L46 60 L46 73 L12 73' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 76 L12 73 L17 70' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // passes down the face, every pass the same way
+    {679, TURN_SVG_OPEN TURN_SVG_FACE_PART TURN_SVG_FACE_STOCK TURN_SVG_AXIS TURN_SVG_FACE_TOOL
+     "<path d='M78 24 L78 84' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M81 79 L78 84 L75 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M73 24 L73 84' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M76 79 L73 84 L70 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M68 24 L68 84' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M71 79 L68 84 L65 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // passes down the face, alternate passes reversed
+    {680, TURN_SVG_OPEN TURN_SVG_FACE_PART TURN_SVG_FACE_STOCK TURN_SVG_AXIS TURN_SVG_FACE_TOOL
+     "<path d='M78 24 L78 84' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M81 79 L78 84 L75 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M73 84 L73 24' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M70 29 L73 24 L76 29' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M68 24 L68 84' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M71 79 L68 84 L65 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // passes offset from the bore's profile, alternate passes reversed
+    {681, TURN_SVG_OPEN TURN_SVG_ID_PART TURN_SVG_ID_STOCK TURN_SVG_AXIS TURN_SVG_ID_TOOL
+     "<path d='M84 60 L48 60 L48 74 L12 74' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 77 L12 74 L17 71' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M12 73 L46 73 L46 60 L84 60' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M79 57 L84 60 L79 63' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // passes offset from the outer profile, alternate passes reversed
+    {682, TURN_SVG_OPEN TURN_SVG_OD_PART TURN_SVG_OD_STOCK TURN_SVG_AXIS TURN_SVG_OD_TOOL
+     "<path d='M84 42 L55 42 L55 28 L12 28' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 31 L12 28 L17 25' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M12 34 L52 34 L52 48 L84 48' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M79 45 L84 48 L79 51' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 54 L49 54 L49 40 L12 40' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 43 L12 40 L17 37' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // linear passes along the outer diameter, every pass the same way
+    {736, TURN_SVG_OPEN TURN_SVG_OD_PART TURN_SVG_OD_STOCK TURN_SVG_AXIS TURN_SVG_OD_TOOL
+     "<path d='M84 28 L12 28' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 31 L12 28 L17 25' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 34 L12 34' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 37 L12 34 L17 31' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 40 L12 40' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 43 L12 40 L17 37' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 50 L50 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M55 53 L50 50 L55 47' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 55 L50 55' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M55 58 L50 55 L55 52' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // linear passes along the outer diameter, alternate passes reversed
+    {737, TURN_SVG_OPEN TURN_SVG_OD_PART TURN_SVG_OD_STOCK TURN_SVG_AXIS TURN_SVG_OD_TOOL
+     "<path d='M84 28 L12 28' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 31 L12 28 L17 25' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M12 34 L84 34' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M79 31 L84 34 L79 37' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 40 L12 40' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 43 L12 40 L17 37' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M50 50 L84 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M79 47 L84 50 L79 53' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 55 L50 55' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M55 58 L50 55 L55 52' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // linear passes in the bore, every pass the same way
+    {738, TURN_SVG_OPEN TURN_SVG_ID_PART TURN_SVG_ID_STOCK TURN_SVG_AXIS TURN_SVG_ID_TOOL
+     "<path d='M84 74 L12 74' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 77 L12 74 L17 71' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 67 L54 67' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M59 70 L54 67 L59 64' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 62 L54 62' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M59 65 L54 62 L59 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // linear passes in the bore, alternate passes reversed
+    {739, TURN_SVG_OPEN TURN_SVG_ID_PART TURN_SVG_ID_STOCK TURN_SVG_AXIS TURN_SVG_ID_TOOL
+     "<path d='M84 74 L12 74' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M17 77 L12 74 L17 71' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M54 67 L84 67' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M79 64 L84 67 L79 70' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M84 62 L54 62' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M59 65 L54 62 L59 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // the pick buttons' icon: two corners of a box picked
+    {769,
+     "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>"
+     "<rect x='3' y='5' width='14' height='12' fill='none' stroke='black' stroke-dasharray='2 1'/>"
+     "<circle cx='3' cy='17' r='2' fill='#c00000'/>"
+     "<circle cx='17' cy='5' r='2' fill='#c00000'/>"
+     "<path d='M14 14 L22 19 L18 20 L21 23 L19 24 L16 21 L14 23 Z' fill='#c00000' stroke='black'/>"
+     "</svg>"
+    },
+    // the pick buttons' icon: a start and an end point picked
+    {811,
+     "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' viewBox='0 0 24 24'>"
+     "<path d='M3 17 L17 5' stroke='black'/>"
+     "<circle cx='3' cy='17' r='2' fill='#c00000'/>"
+     "<circle cx='17' cy='5' r='2' fill='#c00000'/>"
+     "<path d='M14 14 L22 19 L18 20 L21 23 L19 24 L16 21 L14 23 Z' fill='#c00000' stroke='black'/>"
+     "</svg>"
+    },
+};
+
+}  // namespace
+
+const char *TurnSheetPictureSvg(int number) {
+  for (const Picture &p : kPictures) {
+    if (p.number == number) return p.svg;
+  }
+  return nullptr;
+}
+
+std::vector<int> TurnSheetPictureNumbers() {
+  std::vector<int> numbers;
+  for (const Picture &p : kPictures) numbers.push_back(p.number);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
