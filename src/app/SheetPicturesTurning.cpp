@@ -220,6 +220,284 @@ const Picture kPictures[] = {
      "<path d='M14 14 L22 19 L18 20 L21 23 L19 24 L16 21 L14 23 Z' fill='#c00000' stroke='black'/>"
      "</svg>"
     },
+    // finishing passes along the outer profile, every pass the same way
+    {634, TURN_SVG_OPEN
+     TURN_SVG_OD_PART
+     TURN_SVG_OD_STOCK
+     TURN_SVG_AXIS
+     TURN_SVG_OD_TOOL
+     "<path d='M88 56 L50 56 L50 42 L8 42' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M13 39 L8 42 L13 45' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M88 52 L54 52 L54 38 L8 38' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M13 35 L8 38 L13 41' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // finishing passes along the outer profile, alternate passes reversed
+    {636, TURN_SVG_OPEN
+     TURN_SVG_OD_PART
+     TURN_SVG_OD_STOCK
+     TURN_SVG_AXIS
+     TURN_SVG_OD_TOOL
+     "<path d='M88 56 L50 56 L50 42 L8 42' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M13 39 L8 42 L13 45' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M8 38 L54 38 L54 52 L88 52' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M83 49 L88 52 L83 55' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // finishing passes down the face, every pass the same way
+    {639, TURN_SVG_OPEN
+     TURN_SVG_FACE_PART
+     TURN_SVG_FACE_STOCK
+     TURN_SVG_AXIS
+     TURN_SVG_FACE_TOOL
+     "<path d='M68 24 L68 84' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M65 79 L68 84 L71 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M74 24 L74 84' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M71 79 L74 84 L77 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // finishing passes down the face, alternate passes reversed
+    {641, TURN_SVG_OPEN
+     TURN_SVG_FACE_PART
+     TURN_SVG_FACE_STOCK
+     TURN_SVG_AXIS
+     TURN_SVG_FACE_TOOL
+     "<path d='M68 24 L68 84' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M65 79 L68 84 L71 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M74 84 L74 24' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M71 29 L74 24 L77 29' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // finishing passes along the bore, every pass the same way
+    {642, TURN_SVG_OPEN
+     TURN_SVG_ID_PART
+     TURN_SVG_ID_STOCK
+     TURN_SVG_AXIS
+     TURN_SVG_ID_TOOL
+     "<path d='M88 60 L46 60 L46 74 L10 74' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M15 71 L10 74 L15 77' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M88 64 L42 64 L42 80 L10 80' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M15 77 L10 80 L15 83' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // finishing passes along the bore, alternate passes reversed
+    {644, TURN_SVG_OPEN
+     TURN_SVG_ID_PART
+     TURN_SVG_ID_STOCK
+     TURN_SVG_AXIS
+     TURN_SVG_ID_TOOL
+     "<path d='M88 60 L46 60 L46 74 L10 74' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M15 71 L10 74 L15 77' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M10 80 L42 80 L42 64 L88 64' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M83 61 L88 64 L83 67' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // an outer thread: the teeth on the diameter, the threading insert above
+    {700, TURN_SVG_OPEN
+     "<path d='M8 88 L8 30 L16 30 L20 38 L24 30 L28 38 L32 30 L36 38 L40 30 L44 38 L48 30 L52 38 L56 30 L60 38 L64 30 L88 30 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M70 12 L74 22 L78 12 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M74 24 L14 24' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M19 21 L14 24 L19 27' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing in the outer diameter, every plunge from outside
+    {701, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M42 22 L42 58' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M39 53 L42 58 L45 53' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M49 22 L49 58' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M46 53 L49 58 L52 53' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M56 22 L56 58' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M53 53 L56 58 L59 53' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing in the bore, every plunge from the axis side
+    {704, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M42 76 L42 38' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M39 43 L42 38 L45 43' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M49 76 L49 38' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M46 43 L49 38 L52 43' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M56 76 L56 38' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M53 43 L56 38 L59 43' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing in the face, every plunge along the axis
+    {710, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M80 50 L44 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M49 47 L44 50 L49 53' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M80 56 L44 56' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M49 53 L44 56 L49 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M80 62 L44 62' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M49 59 L44 62 L49 65' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // an inner thread: the teeth in the bore, the threading insert below
+    {725, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L64 60 L60 52 L56 60 L52 52 L48 60 L44 52 L40 60 L36 52 L32 60 L28 52 L24 60 L20 52 L16 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M70 78 L74 68 L78 78 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M74 66 L14 66' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M19 63 L14 66 L19 69' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // a thread on the face: the teeth across the face
+    {726, TURN_SVG_OPEN
+     "<path d='M8 88 L8 20 L60 20 L52 26 L60 32 L52 38 L60 44 L52 50 L60 56 L52 62 L60 68 L52 74 L60 80 L60 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M78 14 L68 18 L78 22 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M66 18 L66 82' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M63 77 L66 82 L69 77' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // parting off: the blade cuts down at the part-off position and leaves the stub
+    {768, TURN_SVG_OPEN
+     "<path d='M8 88 L8 30 L44 30 L44 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     "<path d='M54 88 L54 30 L88 30 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M45 4 L53 4 L53 20 L49 24 L45 20 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M49 26 L49 74' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M46 69 L49 74 L52 69' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M44 80 L54 80' stroke='#0050c0'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing in the outer diameter, cutting across both ways
+    {770, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M40 22 L40 46' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M37 41 L40 46 L43 41' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M40 50 L58 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M53 47 L58 50 L53 53' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M58 56 L40 56' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M45 53 L40 56 L45 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing in the face, cutting across both ways
+    {771, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M80 48 L56 48' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M61 45 L56 48 L61 51' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M50 48 L50 64' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M47 59 L50 64 L53 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M44 64 L44 48' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M41 53 L44 48 L47 53' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing in the bore, cutting across both ways
+    {772, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M40 76 L40 52' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M37 57 L40 52 L43 57' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M40 48 L58 48' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M53 45 L58 48 L53 51' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M58 40 L40 40' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M45 37 L40 40 L45 43' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing in the outer diameter, every pass the same way
+    {785, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M32 30 L32 66 L66 66 L66 30' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M63 35 L66 30 L69 35' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M28 30 L28 70 L70 70 L70 30' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M67 35 L70 30 L73 35' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing in the outer diameter, alternate passes reversed
+    {786, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M32 30 L32 66 L66 66 L66 30' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M63 35 L66 30 L69 35' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M70 30 L70 70 L28 70 L28 30' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M25 35 L28 30 L31 35' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing in the face, every pass the same way
+    {787, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M78 40 L36 40 L36 72 L78 72' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M73 69 L78 72 L73 75' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M78 36 L32 36 L32 76 L78 76' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M73 73 L78 76 L73 79' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing in the face, alternate passes reversed
+    {788, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M78 40 L36 40 L36 72 L78 72' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M73 69 L78 72 L73 75' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M78 76 L32 76 L32 36 L78 36' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M73 33 L78 36 L73 39' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing in the bore, every pass the same way
+    {789, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M32 66 L32 30 L66 30 L66 66' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M63 61 L66 66 L69 61' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M28 66 L28 26 L70 26 L70 66' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M67 61 L70 66 L73 61' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing in the bore, alternate passes reversed
+    {791, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M32 66 L32 30 L66 30 L66 66' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M63 61 L66 66 L69 61' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M70 66 L70 26 L28 26 L28 66' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M25 61 L28 66 L31 61' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // in-feed along one flank, each pass the same cut volume: the passes closer as they go deeper
+    {804, TURN_SVG_OPEN
+     "<path d='M8 20 L30 20 L48 76 L66 20 L88 20 L88 8 L8 8 Z' fill='#ffffff' stroke='#404040'/>"
+     "<path d='M30 20 L48 76 L66 20' fill='none' stroke='#404040' stroke-dasharray='3 2'/>"
+     "<path d='M30 20 L48 20' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M36 38 L60 38' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M40 50 L56 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M43 59 L53 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M45 65 L51 65' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M50 62 L45 65 L50 68' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // in-feed on both flanks in turn, each pass the same cut volume
+    {808, TURN_SVG_OPEN
+     "<path d='M8 20 L30 20 L48 76 L66 20 L88 20 L88 8 L8 8 Z' fill='#ffffff' stroke='#404040'/>"
+     "<path d='M30 20 L48 76 L66 20' fill='none' stroke='#404040' stroke-dasharray='3 2'/>"
+     "<path d='M30 20 L48 20' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M36 38 L60 38' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M40 50 L56 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M43 59 L53 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M45 65 L51 65' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M48 30 L40 44' fill='none' stroke='#008000' stroke-width='2'/>"
+     "<path d='M52 44 L46 56' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // in-feed along one flank, each pass the same depth
+    {809, TURN_SVG_OPEN
+     "<path d='M8 20 L30 20 L48 76 L66 20 L88 20 L88 8 L8 8 Z' fill='#ffffff' stroke='#404040'/>"
+     "<path d='M30 20 L48 76 L66 20' fill='none' stroke='#404040' stroke-dasharray='3 2'/>"
+     "<path d='M30 20 L48 20' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M33 30 L63 30' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M37 40 L59 40' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M40 50 L56 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M43 60 L53 60' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M48 57 L43 60 L48 63' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // in-feed on both flanks in turn, each pass the same depth
+    {810, TURN_SVG_OPEN
+     "<path d='M8 20 L30 20 L48 76 L66 20 L88 20 L88 8 L8 8 Z' fill='#ffffff' stroke='#404040'/>"
+     "<path d='M30 20 L48 76 L66 20' fill='none' stroke='#404040' stroke-dasharray='3 2'/>"
+     "<path d='M30 20 L48 20' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M33 30 L63 30' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M37 40 L59 40' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M40 50 L56 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M43 60 L53 60' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M48 26 L38 36' fill='none' stroke='#008000' stroke-width='2'/>"
+     "<path d='M52 46 L44 56' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
 };
 
 }  // namespace

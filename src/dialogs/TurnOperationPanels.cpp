@@ -1,5 +1,5 @@
 // The windows of the finishing, follow-curve, grooving, threading and parting-off pages: thin
-// panels over their models in TurnOperationPages.
+// panels over their models in TurnOperationPages, laid out by their templates in TurnPages.xrc.
 
 #include "dialogs/TurnPage.h"
 
@@ -10,7 +10,7 @@ const std::vector<std::string> kCompensationItems = {"None", "On"};
 // "Finish Parameters".
 class CTurnFinishDlg : public CTurnPage {
 public:
-  explicit CTurnFinishDlg(TurnFinishPageModel *model) : CTurnPage("Finish Parameters"), m_(model) {}
+  explicit CTurnFinishDlg(TurnFinishPageModel *model) : CTurnPage("Finish Parameters", "TurnFinishPage"), m_(model) {}
 
 protected:
   using M = TurnFinishPageModel;
@@ -55,7 +55,7 @@ private:
 class CTurnFollowCurveParamsPage : public CTurnPage {
 public:
   explicit CTurnFollowCurveParamsPage(TurnFollowCurvePageModel *model)
-      : CTurnPage("Follow Curve Parameters"), m_(model) {}
+      : CTurnPage("Follow Curve Parameters", "TurnFollowCurvePage"), m_(model) {}
 
 protected:
   using M = TurnFollowCurvePageModel;
@@ -68,7 +68,7 @@ protected:
     edit(s, M::ID_START_Z, "Start Z", M::ID_START_Z_SPIN);
     edit(s, M::ID_END_X, "End  X", M::ID_END_X_SPIN);
     edit(s, M::ID_END_Z, "End Z", M::ID_END_Z_SPIN);
-    button(s, M::ID_PICK, "Pick");
+    button(s, M::ID_PICK, "Pick", TURN_PICTURE_PICK_LINE);
     check(s, M::ID_MULTIPLE, "Multiple Passes");
     check(s, M::ID_ZIGZAG, "Zig-Zag");
     edit(s, M::ID_TOTAL, "Total Cut Depth:", M::ID_TOTAL_SPIN);
@@ -134,7 +134,7 @@ private:
 class CTurnGrooveRoughDlg : public CTurnPage {
 public:
   explicit CTurnGrooveRoughDlg(TurnSheetPages *pages)
-      : CTurnPage("Roughing"), pages_(pages), m_(pages->GrooveRough()) {}
+      : CTurnPage("Roughing", "TurnGrooveRoughPage"), pages_(pages), m_(pages->GrooveRough()) {}
 
 protected:
   using M = TurnGrooveRoughPageModel;
@@ -198,7 +198,8 @@ private:
 // "Finishing Parameters" of the groove finishing sheet.
 class CTurnGrooveFinishDlg : public CTurnPage {
 public:
-  explicit CTurnGrooveFinishDlg(TurnGrooveFinishPageModel *model) : CTurnPage("Finishing Parameters"), m_(model) {}
+  explicit CTurnGrooveFinishDlg(TurnGrooveFinishPageModel *model)
+      : CTurnPage("Finishing Parameters", "TurnGrooveFinishPage"), m_(model) {}
 
 protected:
   using M = TurnGrooveFinishPageModel;
@@ -242,7 +243,7 @@ private:
 // "Thread Params".
 class CTurnThreadParams : public CTurnPage {
 public:
-  explicit CTurnThreadParams(TurnThreadPageModel *model) : CTurnPage("Thread Params"), m_(model) {}
+  explicit CTurnThreadParams(TurnThreadPageModel *model) : CTurnPage("Thread Params", "TurnThreadPage"), m_(model) {}
 
 protected:
   using M = TurnThreadPageModel;
@@ -252,7 +253,7 @@ protected:
     edit(s, M::ID_START_X, "Start X:", M::ID_START_X_SPIN);
     edit(s, M::ID_END_Z, "End Z:", M::ID_END_Z_SPIN);
     edit(s, M::ID_END_X, "End X:", M::ID_END_X_SPIN);
-    button(s, M::ID_PICK, "Pick");
+    button(s, M::ID_PICK, "Pick", TURN_PICTURE_PICK_LINE);
     edit(s, M::ID_Z_CLEARANCE, "Z Clearance:", M::ID_Z_CLEARANCE_SPIN);
     edit(s, M::ID_X_CLEARANCE, "X Clearance:", M::ID_X_CLEARANCE_SPIN);
     edit(s, M::ID_LENGTH, "Thread Length (TL):", 0);
@@ -303,7 +304,8 @@ private:
 // "Thread Cut Params".
 class CTurnThreadCutParams : public CTurnPage {
 public:
-  explicit CTurnThreadCutParams(TurnThreadCutPageModel *model) : CTurnPage("Thread Cut Params"), m_(model) {}
+  explicit CTurnThreadCutParams(TurnThreadCutPageModel *model)
+      : CTurnPage("Thread Cut Params", "TurnThreadCutPage"), m_(model) {}
 
 protected:
   using M = TurnThreadCutPageModel;
@@ -353,7 +355,7 @@ private:
 // "Part Off".
 class CTurnPartOffDlg : public CTurnPage {
 public:
-  explicit CTurnPartOffDlg(TurnPartOffPageModel *model) : CTurnPage("Part Off"), m_(model) {}
+  explicit CTurnPartOffDlg(TurnPartOffPageModel *model) : CTurnPage("Part Off", "TurnPartOffPage"), m_(model) {}
 
 protected:
   using M = TurnPartOffPageModel;

@@ -1,5 +1,5 @@
 #pragma once
-// The window of a turning operation page: controls made in code with the page's ids, texts
+// The window of a turning operation page: controls from its template or made in code with the page's ids, texts
 // through the page model, clicks, lists, arrows, sliders and picks handed to the model, the
 // model's decisions shown. The sheets' pages derive from it.
 
@@ -108,6 +108,8 @@ public:
     return it == controls_.end() ? nullptr : it->second;
   }
   int ShownPicture() const { return shownPicture_; }
+  // Laid out by an XRC template rather than in code.
+  bool Templated() const { return templated_; }
   // The model's decisions into the controls.
   virtual void refresh() = 0;
   // The page came to the front of its sheet.
@@ -184,8 +186,11 @@ protected:
   }
   // A slider from 0 to 10 with a tick at every step; its release goes to released().
   void slider(wxFlexGridSizer *sizer, int id) {
-    auto *s = new wxSlider(this, id, 0, 0, TurnCutControl::SLIDER_MAX, wxDefaultPosition, wxSize(160, -1),
-                           wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+    auto *s = templated_ ? adopt<wxSlider>(id)
+                         : new wxSlider(this, id, 0, 0, TurnCutControl::SLIDER_MAX, wxDefaultPosition,
+                                        wxSize(160, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+    if (s == nullptr) return;
+    s->SetRange(0, TurnCutControl::SLIDER_MAX);
     s->SetTickFreq(1);
     s->SetPageSize(1);
     const auto release = [this, id, s](wxScrollEvent &e) {
@@ -196,6 +201,7 @@ protected:
     };
     s->Bind(wxEVT_SCROLL_THUMBRELEASE, release);
     s->Bind(wxEVT_SCROLL_CHANGED, release);
+    if (templated_) return;
     sizer->AddSpacer(0);
     add(id, s, sizer);
     sizer->AddSpacer(0);

@@ -1,7 +1,8 @@
-// The pictures of the turning roughing sheet: every number its pages choose has a drawing of its
-// own, and the pick buttons' icons are 24 by 24.
+// The pictures of the turning sheets: every number their pages choose has a drawing of its own,
+// and the pick buttons' icons are 24 by 24.
 #include "app/SheetPictures.h"
 #include "app/SheetPicturesTurning.h"
+#include "dialogs/TurnOperationPages.h"
 #include "dialogs/TurnParamsPages.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,31 @@ std::set<int> roughingSheetNumbers() {
   return numbers;
 }
 
-TEST(SheetPicturesTurning, EveryPictureOfTheRoughingSheetHasADrawingOfItsOwn) {
-  const std::set<int> numbers = roughingSheetNumbers();
+// The numbers the finishing, follow-curve, groove, threading and parting-off pages show, by
+// their rules, for every approach, direction, thread type and in-feed.
+std::set<int> operationSheetNumbers() {
+  std::set<int> numbers;
+  for (int approach : {TURN_APPROACH_OUTER, TURN_APPROACH_INNER, TURN_APPROACH_FACE}) {
+    numbers.insert(TurnFollowCurveApproachPicture(approach));
+    for (int zigZag : {0, 1}) {
+      numbers.insert(TurnFinishCutPicture(approach, zigZag));
+      numbers.insert(TurnGrooveFinishPicture(approach, zigZag));
+    }
+    for (int direction : {0, 1}) numbers.insert(TurnGrooveRoughPicture(direction, approach));
+  }
+  for (int threadType = 0; threadType < 3; ++threadType) numbers.insert(TurnThreadPicture(threadType));
+  for (int infeed = 0; infeed < 4; ++infeed) numbers.insert(TurnInfeedPicture(infeed));
+  numbers.insert(TurnPartOffPageModel::PICTURE);
+  return numbers;
+}
+
+TEST(SheetPicturesTurning, EveryPictureOfTheTurningSheetsHasADrawingOfItsOwn) {
+  std::set<int> numbers = roughingSheetNumbers();
   EXPECT_EQ(numbers.size(), 22u);
+  const std::set<int> others = operationSheetNumbers();
+  EXPECT_EQ(others.size(), 29u) << "the approach pictures are the roughing sheet's";
+  numbers.insert(others.begin(), others.end());
+  EXPECT_EQ(numbers.size(), 22u + 26u);
   EXPECT_EQ(numbers.count(0), 0u);
   std::map<std::string, int> seen;
   for (int number : numbers) {
@@ -57,7 +80,7 @@ TEST(SheetPicturesTurning, PickIconsAreSmallAndTheOthersHaveNoDrawing) {
     EXPECT_TRUE(isSvg(SheetPictureSvg(icon), "viewBox='0 0 24 24'")) << icon;
   }
   EXPECT_STRNE(SheetPictureSvg(TURN_PICTURE_PICK_CORNERS), SheetPictureSvg(TURN_PICTURE_PICK_LINE));
-  // Numbers of the other turning pages without a drawing yet give none.
+  // Numbers that are no picture give none.
   EXPECT_EQ(TurnSheetPictureSvg(0), nullptr);
   EXPECT_EQ(TurnSheetPictureSvg(SHEET_PICTURE_PICK), nullptr);
 }
