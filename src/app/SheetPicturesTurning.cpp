@@ -498,6 +498,246 @@ const Picture kPictures[] = {
      "<path d='M48 26 L38 36' fill='none' stroke='#008000' stroke-width='2'/>"
      "<path d='M52 46 L44 56' fill='none' stroke='#008000' stroke-width='2'/>"
      TURN_SVG_CLOSE},
+    // groove roughing: the plunge in the outer diameter
+    {687, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M49 20 L49 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M46 54 L49 59 L52 54' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: the plunge in the bore
+    {690, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M49 76 L49 37' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M52 42 L49 37 L46 42' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: the entry move, the plunge and the exit move in the outer diameter
+    {693, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M23 13 L44 33' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M38 32 L44 33 L42 28' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M44 33 L44 59' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M44 33 L65 13' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M63 18 L65 13 L59 14' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: the entry move, the plunge and the exit move in the bore
+    {694, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M23 83 L44 63' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M42 68 L44 63 L38 64' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M44 63 L44 37' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M44 63 L65 83' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M59 82 L65 83 L63 78' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: between plunges by the clearance plane in the outer diameter
+    {695, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M5 6 L93 6' fill='none' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M42 33 L42 59' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M53 33 L53 59' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M42 33 L42 6 L53 6 L53 33' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M50 28 L53 33 L56 28' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: between plunges at the skim distance in the outer diameter
+    {696, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M42 33 L42 59' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M53 33 L53 59' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M42 33 L42 27 L53 27 L53 33' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M50 28 L53 33 L56 28' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: between plunges by the clearance plane in the bore
+    {697, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M5 90 L93 90' fill='none' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M42 63 L42 37' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M53 63 L53 37' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M42 63 L42 90 L53 90 L53 63' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M56 68 L53 63 L50 68' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: between plunges at the skim distance in the bore
+    {698, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M42 63 L42 37' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M53 63 L53 37' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M42 63 L42 69 L53 69 L53 63' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M56 68 L53 63 L50 68' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: the plunge in the face
+    {707, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M82 56 L43 56' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M48 53 L43 56 L48 59' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: between plunges by the clearance plane in the face
+    {713, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M96 15 L96 97' fill='none' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M69 50 L43 50' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 60 L43 60' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 50 L96 50 L96 60 L69 60' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M74 57 L69 60 L74 63' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: between plunges at the skim distance in the face
+    {714, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M69 50 L43 50' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 60 L43 60' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 50 L75 50 L75 60 L69 60' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M74 57 L69 60 L74 63' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove roughing: the entry move, the plunge and the exit move in the face
+    {724, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M89 32 L69 51' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M70 46 L69 51 L74 50' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M69 51 L43 51' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 51 L89 70' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M84 69 L89 70 L88 65' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: the entry move, the pass along the walls and the exit move in the outer diameter
+    {773, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M23 13 L38 33' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M33 31 L38 33 L38 28' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M38 33 L38 60 L60 60 L60 33' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M60 33 L75 13' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M74 18 L75 13 L70 15' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: back to the next pass at the skim distance in the outer diameter
+    {774, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M38 33 L38 60 L60 60 L60 33' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M41 33 L41 57 L57 57 L57 33' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M60 33 L60 27 L41 27 L41 33' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M38 28 L41 33 L44 28' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: back to the next pass by the clearance plane in the outer diameter
+    {775, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M5 6 L93 6' fill='none' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M38 33 L38 60 L60 60 L60 33' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M41 33 L41 57 L57 57 L57 33' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M60 33 L60 6 L41 6 L41 33' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M38 28 L41 33 L44 28' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: down one wall, across the bottom, up the other in the outer diameter
+    {776, TURN_SVG_OPEN
+     "<path d='M8 88 L8 36 L36 36 L36 62 L62 62 L62 36 L88 36 L88 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M44 4 L44 16 L54 16 L54 4 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M38 20 L38 60 L60 60 L60 33 L60 20' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M63 25 L60 20 L57 25' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: down one wall, across the bottom, up the other in the bore
+    {777, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M38 76 L38 36 L60 36 L60 63 L60 76' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M57 71 L60 76 L63 71' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: back to the next pass by the clearance plane in the bore
+    {778, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M5 90 L93 90' fill='none' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M38 63 L38 36 L60 36 L60 63' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M41 63 L41 39 L57 39 L57 63' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M60 63 L60 90 L41 90 L41 63' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M44 68 L41 63 L38 68' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: back to the next pass at the skim distance in the bore
+    {779, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M38 63 L38 36 L60 36 L60 63' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M41 63 L41 39 L57 39 L57 63' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M60 63 L60 69 L41 69 L41 63' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M44 68 L41 63 L38 68' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: the entry move, the pass along the walls and the exit move in the bore
+    {780, TURN_SVG_OPEN
+     "<path d='M8 12 L88 12 L88 60 L62 60 L62 34 L36 34 L36 60 L8 60 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M95 74 L54 74 L54 82 L95 82 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M23 83 L38 63' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M38 68 L38 63 L33 65' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M38 63 L38 36 L60 36 L60 63' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M60 63 L75 83' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M70 81 L75 83 L74 78' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: down one wall, across the bottom, up the other in the face
+    {781, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M82 46 L42 46 L42 66 L69 66 L82 66' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M77 69 L82 66 L77 63' fill='none' stroke='#c00000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: back to the next pass by the clearance plane in the face
+    {782, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M96 15 L96 97' fill='none' stroke='#0050c0' stroke-dasharray='1 2'/>"
+     "<path d='M69 46 L42 46 L42 66 L69 66' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 48 L45 48 L45 64 L69 64' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 66 L96 66 L96 48 L69 48' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M74 45 L69 48 L74 51' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: back to the next pass at the skim distance in the face
+    {783, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M69 46 L42 46 L42 66 L69 66' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 48 L45 48 L45 64 L69 64' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 66 L75 66 L75 48 L69 48' fill='none' stroke='#0050c0' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M74 45 L69 48 L74 51' fill='none' stroke='#0050c0' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
+    // groove finishing: the entry move, the pass along the walls and the exit move in the face
+    {784, TURN_SVG_OPEN
+     "<path d='M8 88 L8 24 L66 24 L66 44 L40 44 L40 68 L66 68 L66 88 Z' fill='#d8d8d8' stroke='#404040'/>"
+     TURN_SVG_AXIS
+     "<path d='M84 52 L94 52 L94 60 L84 60 Z' fill='#b0c4de' stroke='black'/>"
+     "<path d='M89 32 L69 46' fill='none' stroke='#c00000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M71 41 L69 46 L74 46' fill='none' stroke='#c00000' stroke-width='2'/>"
+     "<path d='M69 46 L42 46 L42 66 L69 66' fill='none' stroke='black' stroke-width='2'/>"
+     "<path d='M69 66 L89 80' fill='none' stroke='#008000' stroke-width='2' stroke-dasharray='4 2'/>"
+     "<path d='M84 80 L89 80 L87 75' fill='none' stroke='#008000' stroke-width='2'/>"
+     TURN_SVG_CLOSE},
 };
 
 }  // namespace

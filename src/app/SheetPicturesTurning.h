@@ -1,8 +1,8 @@
 #pragma once
 // The numbered pictures of the turning pages: the approach of the global page, the linear and
 // offset passes, the entry and exit moves and the transfer between passes, each for the outer
-// diameter, the inner diameter and the face; the finishing passes, groove roughing and finishing,
-// threads and their in-feed, and the parting off. The half section of the part lies above its
+// diameter, the inner diameter and the face, for turning and for grooves; the finishing passes,
+// groove roughing and finishing, threads and their in-feed, and the parting off. The half section of the part lies above its
 // centre line, the spindle axis running left to right. SVG text, no window code.
 
 #include <vector>

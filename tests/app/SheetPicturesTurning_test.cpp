@@ -33,8 +33,8 @@ std::set<int> roughingSheetNumbers() {
   return numbers;
 }
 
-// The numbers the finishing, follow-curve, groove, threading and parting-off pages show, by
-// their rules, for every approach, direction, thread type and in-feed.
+// The numbers the finishing, follow-curve, groove, threading and parting-off sheets' pages show,
+// by their rules, for every approach, direction, transfer, thread type and in-feed.
 std::set<int> operationSheetNumbers() {
   std::set<int> numbers;
   for (int approach : {TURN_APPROACH_OUTER, TURN_APPROACH_INNER, TURN_APPROACH_FACE}) {
@@ -46,6 +46,13 @@ std::set<int> operationSheetNumbers() {
     for (int direction : {0, 1}) numbers.insert(TurnGrooveRoughPicture(direction, approach));
   }
   for (int threadType = 0; threadType < 3; ++threadType) numbers.insert(TurnThreadPicture(threadType));
+  for (int approach : {TURN_APPROACH_OUTER, TURN_APPROACH_INNER, TURN_APPROACH_FACE})
+    for (int kind : {TURN_KIND_GROOVE_ROUGH, TURN_KIND_GROOVE_FINISH}) {
+      numbers.insert(TurnGlobalPicture(TurnGlobalPageModel::PAGE_GLOBAL, kind, approach));
+      const int command = kind == TURN_KIND_GROOVE_ROUGH ? TURN_CMD_GROOVE_ROUGH : TURN_CMD_GROOVE_FINISH;
+      numbers.insert(TurnEntryExitPicture(command, approach));
+      for (int transfer : {0, 1}) numbers.insert(TurnEngRetPicture(command, approach, transfer));
+    }
   for (int infeed = 0; infeed < 4; ++infeed) numbers.insert(TurnInfeedPicture(infeed));
   numbers.insert(TurnPartOffPageModel::PICTURE);
   return numbers;
@@ -55,9 +62,9 @@ TEST(SheetPicturesTurning, EveryPictureOfTheTurningSheetsHasADrawingOfItsOwn) {
   std::set<int> numbers = roughingSheetNumbers();
   EXPECT_EQ(numbers.size(), 22u);
   const std::set<int> others = operationSheetNumbers();
-  EXPECT_EQ(others.size(), 29u) << "the approach pictures are the roughing sheet's";
+  EXPECT_EQ(others.size(), 29u + 24u) << "the approach pictures are the roughing sheet's";
   numbers.insert(others.begin(), others.end());
-  EXPECT_EQ(numbers.size(), 22u + 26u);
+  EXPECT_EQ(numbers.size(), 22u + 26u + 24u);
   EXPECT_EQ(numbers.count(0), 0u);
   std::map<std::string, int> seen;
   for (int number : numbers) {

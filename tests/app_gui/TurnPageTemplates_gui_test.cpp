@@ -55,6 +55,33 @@ std::vector<std::string> captionsOf(wxWindow *page) {
   return captions;
 }
 
+// A page from its template: every numbered control of it is the page's under its number; a page
+// inside it (the entry and exit tabs) is checked as its own. A picture it shows has a drawing.
+void checkPage(CTurnPage *page) {
+  SCOPED_TRACE(page->GetLabel().utf8_string());
+  EXPECT_TRUE(page->Templated());
+  int bound = 0;
+  std::function<void(wxWindow *)> walk = [&](wxWindow *window) {
+    for (wxWindow *w : window->GetChildren()) {
+      if (auto *inner = dynamic_cast<CTurnPage *>(w)) {
+        checkPage(inner);
+        continue;
+      }
+      if (numbered(w->GetName())) {
+        EXPECT_EQ(w->GetId(), std::stoi(w->GetName().utf8_string())) << w->GetName();
+        EXPECT_EQ(page->Control(w->GetId()), w) << "not bound: " << w->GetName();
+        ++bound;
+      }
+      walk(w);
+    }
+  };
+  walk(page);
+  EXPECT_GT(bound, 0);
+  if (page->ShownPicture() != 0) {
+    EXPECT_NE(SheetPictureSvg(page->ShownPicture()), nullptr) << page->ShownPicture();
+  }
+}
+
 class TurnPageTemplates : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { g_wxStarted = guitest::startWxForSuite<TurnPageTemplates>(); }
@@ -124,20 +151,7 @@ TEST_F(TurnPageTemplates, EveryPageOfTheTurningSheetsComesFromItsTemplateWithAll
       SCOPED_TRACE(book->GetPageText(i).utf8_string());
       auto *page = dynamic_cast<CTurnPage *>(book->GetPage(i));
       ASSERT_NE(page, nullptr);
-      EXPECT_TRUE(page->Templated());
-      // Every numbered control of the template is the page's, under its number.
-      int bound = 0;
-      eachDescendant(page, [&](wxWindow *w) {
-        if (!numbered(w->GetName())) return;
-        EXPECT_EQ(w->GetId(), std::stoi(w->GetName().utf8_string())) << w->GetName();
-        EXPECT_EQ(page->Control(w->GetId()), w) << "not bound: " << w->GetName();
-        ++bound;
-      });
-      EXPECT_GT(bound, 0);
-      // A picture a page shows has a drawing.
-      if (page->ShownPicture() != 0) {
-        EXPECT_NE(SheetPictureSvg(page->ShownPicture()), nullptr) << page->ShownPicture();
-      }
+      checkPage(page);
     }
     sheet->Destroy();
     settle();
