@@ -110,6 +110,7 @@ const std::vector<MenuPopupDef> &MainMenu() {
       {"&Preferences",
        {{32813, "Part &Units"},
         {32876, "&Tolerances"},
+        {32836, "&Clearance Control"},
         {33250, "Co&mmand Preferences"},
         {0, nullptr},
         {32877, "&Display Preferences"},

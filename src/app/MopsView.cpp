@@ -90,6 +90,17 @@ public:
   void EditOperation(Mop *op) override {
     if (CMopMan *man = Manager()) man->EditOperation(&op);
   }
+  // A turning operation's clearance item edits the one record of the side it machines; a
+  // turn-drilling operation's its face record.
+  void EditTurnClearance(Mop *, ClearancePlane *clearance, int side) override {
+    ClearancePlane *planes[3] = {};
+    if (side < 0 || side > 2 || !clearance) return;
+    planes[side] = clearance;
+    doc_->EditTurnClearance(planes[0], planes[1], planes[2]);
+  }
+  void EditClearance(Mop *, ClearancePlane *clearance) override {
+    if (clearance) doc_->EditTurnFaceClearance(clearance);
+  }
   void EditTool(Mop *op) override {
     if (DocToolHost *host = doc_->ToolHost()) host->EditOperationTool(op);
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -46,6 +47,13 @@ TEST(MainMenu, PopupsFromFileToHelpWithEveryCommandOnce) {
                  57667, 57664}) {
     EXPECT_EQ(ids.count(id), 1u) << id;
   }
+  // The turning clearance control sits with the tolerances in "&Preferences".
+  const auto &preferences = MainMenu()[12].items;
+  const auto tolerances = std::find_if(preferences.begin(), preferences.end(), [](auto &i) { return i.id == 32876; });
+  ASSERT_NE(tolerances, preferences.end());
+  ASSERT_NE(tolerances + 1, preferences.end());
+  EXPECT_EQ((tolerances + 1)->id, 32836);
+  EXPECT_STREQ((tolerances + 1)->text, "&Clearance Control");
 }
 
 TEST(MainMenu, AcceleratorTablesBindEachKeyOnceToTheirCommands) {

@@ -1,5 +1,6 @@
 // The browser bar in a window of this process: dragging an operation in the real tree control,
-// the stock page's display switches, and a new operation announced by the document.
+// the stock page's display switches, a new operation announced by the document, and the clearance
+// items that open the turning clearance sheet on the operation's own record.
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <wx/bookctrl.h>
+#include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/radiobut.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include "app/BrowserBar.h"
+#include "app/ChildPropertyPage.h"
+#include "app/CutPropertySheet.h"
 #include "app/DocOperations.h"
 #include "app/KeltView.h"
 #include "app/MopsView.h"
@@ -223,6 +230,113 @@ TEST_F(BrowserWindow, AnAnnouncedOperationGoesBehindTheSelectedOne) {
   ViewHint changed(MOP_HINT_OPERATION_CHANGED, n);
   doc->UpdateAllViews(nullptr, &changed);
   EXPECT_TRUE(bar->IsOperationsPage());
+}
+
+// Answers the clearance sheet: records its page captions, picks "Stock Max + Dist." and types a
+// stock distance into the edit given, then presses OK.
+class ClearanceAnswer : public wxModalDialogHook {
+public:
+  explicit ClearanceAnswer(int stockEdit) : stockEdit_(stockEdit) { Register(); }
+  ~ClearanceAnswer() override { Unregister(); }
+  std::vector<std::string> pages;
+
+protected:
+  int Enter(wxDialog *dialog) override {
+    dialog->CallAfter([this, dialog] {
+      auto *sheet = dynamic_cast<CCutPropertySheet *>(dialog);
+      if (sheet) {
+        for (int i = 0; i < sheet->GetPageCount(); ++i)
+          pages.push_back(sheet->GetBookCtrl()->GetPageText(i).utf8_string());
+        wxWindow *page = sheet->GetPage(0);
+        if (auto *radio = dynamic_cast<wxRadioButton *>(page->FindWindow(1050))) {
+          radio->SetValue(true);
+          wxCommandEvent click(wxEVT_RADIOBUTTON, 1050);
+          click.SetEventObject(radio);
+          click.SetInt(1);
+          radio->ProcessWindowEvent(click);
+        }
+        if (auto *edit = dynamic_cast<wxTextCtrl *>(page->FindWindow(stockEdit_))) edit->ChangeValue("4");
+      }
+      auto *ok = dynamic_cast<wxButton *>(dialog->FindWindow(wxID_OK));
+      if (!ok) {
+        dialog->EndModal(wxID_CANCEL);
+        return;
+      }
+      wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+      press.SetEventObject(ok);
+      ok->ProcessWindowEvent(press);
+    });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog *) override {}
+
+private:
+  int stockEdit_;
+};
+
+TEST_F(BrowserWindow, ClearanceItemsOpenTheTurningClearanceSheetOnTheOperationsRecord) {
+  CMopMan *man = doc->OperationManager();
+  auto clearanceItem = [&](const Mop *op) {
+    const MopsTreeModel &m = bar->OperationsView()->Operations();
+    for (int child : m.Children(m.ItemOfOperation(op)))
+      if (m.InputKind(child) == MOPS_INPUT_CLEARANCE) return child;
+    return 0;
+  };
+  // A turning operation that machines the inner diameter: the sheet holds the ID page alone,
+  // bound to the operation's second record.
+  TurnCutParams cut{};
+  cut.approachType = 1;
+  TurnEngRetParams engRet{};
+  ClearancePlane od{}, id{}, face{};
+  od.stockDistance = id.stockDistance = face.stockDistance = 1;
+  Mop *bore = nullptr;
+  ASSERT_EQ(mopCreateTurn(MOP_TURN_FINISHING, "Bore", nullptr, &cut, &engRet, &od, &id, &face, &feeds, nullptr,
+                          nullptr, &bore),
+            0);
+  man->AddOperation(bore);
+  // A turn-drilling operation: the Face page on its one record.
+  HoleCycleParams cycle{};
+  HoleEngRetParams holeEngRet{};
+  Mop *drill = nullptr;
+  ASSERT_EQ(mopCreateDrill(MOP_TURN_DRILLING, "Drill", nullptr, &cycle, &holeEngRet, &clearance, &feeds, nullptr,
+                           nullptr, &drill),
+            0);
+  man->AddOperation(drill);
+  bar->SelectPage(BROWSER_PAGE_OPERATIONS);
+  Rebuild();
+
+  {
+    ClearanceAnswer answer(1931);
+    const int before = bore->turnClearance->inner.stamp;
+    ASSERT_NE(clearanceItem(bore), 0);
+    EXPECT_TRUE(bar->OperationsView()->Operations().DoubleClick(clearanceItem(bore)));
+    pump();
+    EXPECT_EQ(answer.pages, (std::vector<std::string>{"Turn ID"}));
+    EXPECT_EQ(bore->turnClearance->inner.mode, 2);
+    EXPECT_DOUBLE_EQ(bore->turnClearance->inner.stockDistance, 4);
+    EXPECT_NE(bore->turnClearance->inner.stamp, before);
+    EXPECT_EQ(bore->turnClearance->outer.mode, 0);
+    EXPECT_DOUBLE_EQ(bore->turnClearance->outer.stockDistance, 1);
+    EXPECT_DOUBLE_EQ(bore->turnClearance->face.stockDistance, 1);
+  }
+  {
+    ClearanceAnswer answer(1934);
+    ASSERT_NE(clearanceItem(drill), 0);
+    EXPECT_TRUE(bar->OperationsView()->Operations().DoubleClick(clearanceItem(drill)));
+    pump();
+    EXPECT_EQ(answer.pages, (std::vector<std::string>{"Turn Face"}));
+    ASSERT_NE(drill->clearance, nullptr);
+    EXPECT_EQ(drill->clearance->mode, 2);
+    EXPECT_DOUBLE_EQ(drill->clearance->stockDistance, 4);
+  }
+  // A machining side outside 0 to 2 opens nothing.
+  bore->turnParams->cut.approachType = 3;
+  {
+    ClearanceAnswer answer(1931);
+    bar->OperationsView()->Operations().DoubleClick(clearanceItem(bore));
+    pump();
+    EXPECT_TRUE(answer.pages.empty());
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A lathe job from profile to NC code in windows of this process: a profile in the XZ plane, the
-// Turn Cylinder Stock dialog, a diamond insert from the tool library, the Turn Roughing sheet, Simulate, then Post
-// through the Select Post Processor sheet with a shipped lathe definition and ZQPostC. The NC file
-// must exist and the simulated stock's section must follow the part within the tolerances.
+// Turn Cylinder Stock dialog, a diamond insert from the tool library, the Turn Roughing and Turn Finishing sheets,
+// Simulate, then Post through the Select Post Processor sheet with a shipped lathe definition and ZQPostC. The NC
+// file must exist and the simulated stock's section must follow the part within the tolerances.
 #include "app/AppServices.h"
 #include "app/CutPropertySheet.h"
 #include "app/DocCommands.h"
@@ -213,11 +213,14 @@ TEST_F(LatheJob, ProfileToNcCodeThroughTheDialogs) {
     EXPECT_NEAR(stock->box.maxX, 18, 1e-6);
     EXPECT_NEAR(stock->box.maxZ, 62, 1e-6);
 
-    // A diamond insert for outer diameters saved from the turning tool library, made the active tool.
+    // A diamond insert for outer diameters with a 0.4 mm nose saved from the turning tool library, made
+    // the active tool.
+    constexpr double nose = 0.4;
     LibraryHost libraryHost;
     TurnToolLibraryModel library(doc.ToolManager(), &libraryHost, 1);
     ASSERT_EQ(library.shownKind, TURN_INSERT_DIAMOND);
     library.pane.orientation = TURN_ORIENT_OD_FORWARD;
+    library.pane.tipRadius = nose;
     ASSERT_EQ(library.SaveAsNew(), 1) << testing::PrintToString(libraryHost.messages);
     ToolRef *tool = library.current;
     ASSERT_NE(tool, nullptr);
@@ -256,6 +259,28 @@ TEST_F(LatheJob, ProfileToNcCodeThroughTheDialogs) {
     Mop *rough = list.back();
     ASSERT_EQ(rough->type, MOP_TURN_ROUGHING);
     ASSERT_NE(rough->cls, nullptr);
+    pumpWx();
+
+    // Turn Finishing from its sheet with the same insert and no stock left; it follows the roughing.
+    doc.Turning()->Turning()->OnTurnFinishing();
+    pumpWx();
+    CCutPropertySheetModeless *finishSheet = nullptr;
+    for (wxWindow *w : wxTopLevelWindows)
+      if (auto *s = dynamic_cast<CCutPropertySheetModeless *>(w); s && s->GetTitle() == "Turn Finishing")
+        finishSheet = s;
+    ASSERT_NE(finishSheet, nullptr) << "the finishing sheet is open";
+    auto *finishAllowance = dynamic_cast<wxTextCtrl *>(finishSheet->FindWindow(1052));
+    ASSERT_NE(finishAllowance, nullptr);
+    finishAllowance->ChangeValue("0");
+    press(finishSheet, wxID_OK);
+    pumpWx();
+    EXPECT_EQ(frame->generated, 2);
+    list = man->OperationVector();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[list.size() - 2], rough) << "finishing follows roughing";
+    Mop *finish = list.back();
+    ASSERT_EQ(finish->type, MOP_TURN_FINISHING);
+    ASSERT_NE(finish->cls, nullptr);
 
     // Simulate every operation; the stock's section in XZ follows the part.
     ops->Selection().clear();
@@ -272,11 +297,17 @@ TEST_F(LatheJob, ProfileToNcCodeThroughTheDialogs) {
     bsGetTolerance(7, &machining);
     // The stock is made at its own (scaled) tolerance; the roughing cuts at the operation's.
     const double tolerance = std::max(machining, stock->margins.y) + 0.01 + 1e-6;
-    // The stations keep clear of the roughing passes' ends (z 0 and the shoulder at z 30), where the
-    // insert's trailing edge leaves a wedge that a finishing pass takes.
+    // After finishing the section follows the part also at the passes' ends: near both ends of the
+    // part and on both sides of the shoulder at z 30, whose inside corner keeps the nose's fillet.
+    const auto fillet = [&](double z) {
+      const double d = nose - (z - 30);
+      return 10 + nose - std::sqrt(nose * nose - d * d);
+    };
     const struct {
       double z, radius;
-    } samples[] = {{8, 15}, {15, 15}, {28, 15}, {38, 10}, {45, 10}, {58, 10}};
+    } samples[] = {{0.5, 15}, {2, 15},  {8, 15},  {15, 15}, {28, 15}, {29.5, 15}, {29.9, 15},
+                   {30.1, fillet(30.1)},  {30.2, fillet(30.2)},  {30.5, 10}, {31.5, 10}, {32, 10},
+                   {38, 10},  {45, 10},  {58, 10},  {59.5, 10}};
     for (const auto &s : samples) {
       SCOPED_TRACE(s.z);
       EXPECT_NEAR(radiusAt(section, s.z), s.radius, tolerance);

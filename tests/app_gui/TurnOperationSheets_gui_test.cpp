@@ -1,9 +1,11 @@
 // The threading and parting-off sheets on the document's road: the turning command opens the
 // registered sheet, values are typed into its pages, Generate posts the manager's request and
 // the document computes the operation with what the pages wrote. The turning clearance sheet
-// refuses a negative value, opens again with the stored values and accepts 0.
+// refuses a negative value, opens again with the stored values and accepts 0; the menu's
+// Clearance Control opens it on the document's three records.
 #include "app/AppServices.h"
 #include "app/ChildPropertyPage.h"
+#include "app/CommandRouting.h"
 #include "app/CutPropertySheet.h"
 #include "app/DocCommands.h"
 #include "app/DocOperations.h"
@@ -375,6 +377,33 @@ TEST_F(TurnOperationSheets, ClearanceSheetRefusesANegativeValueOpensAgainAndAcce
   EXPECT_EQ(od.absolute, 0);
   EXPECT_EQ(od.mode, 3);
   EXPECT_NE(od.stamp, -7);
+}
+
+TEST_F(TurnOperationSheets, ClearanceControlMenuCommandEditsTheDocumentsThreeRecordsOfTheUnitMode) {
+  std::vector<std::string> pages;
+  wxTheApp->CallAfter([&] {
+    auto *sheet = openSheet<CCutPropertySheet>();
+    ASSERT_NE(sheet, nullptr);
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      pages.push_back(sheet->GetBookCtrl()->GetPageText(i).utf8_string());
+    sheet->GetBookCtrl()->SetSelection(2);   // the user brings the Face page up
+    wxWindow *face = sheet->GetPage(2);
+    clickRadio(face, 1050);
+    type(face, 1934, "6.5");
+    press(sheet, wxID_OK);
+  });
+  ClearancePlane *metricFace = doc->Commands()->TurnClearance(1, 2);
+  const ClearancePlane inchFace = *doc->Commands()->TurnClearance(0, 2);
+  const int before = metricFace->stamp;
+  // The menu item's command as the frame hands it to the document.
+  wxCommandEvent menu(wxEVT_MENU, WxCommandId(32836));
+  EXPECT_TRUE(doc->ProcessEvent(menu));
+  EXPECT_EQ(pages, (std::vector<std::string>{"Turn OD", "Turn ID", "Turn Face"}));
+  EXPECT_EQ(metricFace->mode, 2);
+  EXPECT_DOUBLE_EQ(metricFace->stockDistance, 6.5);
+  EXPECT_NE(metricFace->stamp, before);
+  EXPECT_EQ(doc->Commands()->TurnClearance(0, 2)->mode, inchFace.mode) << "the inch record stays";
+  EXPECT_EQ(doc->Commands()->TurnClearance(0, 2)->stamp, inchFace.stamp);
 }
 
 }  // namespace
