@@ -31,6 +31,7 @@
 #include "managers/turnman.h"
 #include "model/MDataBase.h"
 #include "simulation/MWInterface.h"
+#include "support/turn_job.h"
 #include "trace/trace.h"
 
 namespace {
@@ -43,20 +44,6 @@ struct KeptSheets : MopSheets {
     return 0;
   }
 };
-
-Trace *shaftProfile() {
-  const double points[][3] = {{15, 0, 0}, {15, 0, 30}, {10, 0, 30}, {10, 0, 60}, {0, 0, 60}};
-  Trace *trace = nullptr;
-  if (ringCreate(int(sizeof(TracePoint)), &trace) != 0) return nullptr;
-  for (const auto &p : points) {
-    TracePoint r{};
-    r.x = p[0];
-    r.y = p[1];
-    r.z = p[2];
-    ringAppend(trace, &r);
-  }
-  return trace;
-}
 
 long clsMoveCount(const ClsList *cls) {
   if (!cls || !cls->records) return 0;
@@ -92,34 +79,7 @@ struct TurningPart {
     if (kit != 0) return;
     doc.Settings().modelUnits = 1;
     DocOperations *ops = doc.OperationDocument();
-    MDataBase *db = doc.DataBase();
-    TraceList traces = nullptr;
-    if (traceListAppendTrace(shaftProfile(), &traces) != 0) return;
-    const ObjectList curves = db->MakeCurves(traces);
-    traceFreeList(&traces);
-    db->AddCurves(curves);
-    if (doc.StockCommands()->CreateStockAroundBox({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 62, 18) != 0) return;
-
-    TurnTool *insert = nullptr;
-    if (ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, TURN_ORIENT_OD_FORWARD, 0,
-                    TURN_INSERT_DIAMOND, &insert) != 0)
-      return;
-    insert->toolNumber = 3;
-    if (ToolCreate(TOOL_KIND_TURN, insert, 0, nullptr, nullptr, nullptr, &tool) != 0) return;
-    ops->SetActiveTool(tool);
-    const int u = ops->UnitMode();
-    for (int side = 0; side < 3; ++side) {
-      ClearancePlane *c = doc.Commands()->TurnClearance(u, side);
-      c->mode = 2;
-      c->stockDistance = 2;
-    }
-    MopFeeds *feeds = ops->CurrentFeeds(u);
-    feeds->spindleSpeed = 1200;
-    feeds->cutFeed = 0.25;
-    feeds->plungeFeed = 0.1;
-    feeds->feedPerRevolution = 1;
-    feeds->rapidTransfer = 1;
-    feeds->approachFeed = feeds->engageFeed = feeds->retractFeed = feeds->departFeed = 0.2;
+    if (testsupport::turnShaftJob(&doc, testsupport::turnDiamondInsert(), 1200, 0.25, &tool) != 0) return;
 
     turn.SetMillingManager(doc.OperationManager());
     for (int i = 0; i < 10; ++i) {

@@ -63,23 +63,6 @@ std::vector<MopsInfoRow> mopsInfoRows(const std::vector<Mop *> &ops, int metric,
   return rows;
 }
 
-MopsInfoPages mopsInfoPaginate(int rowCount, int rowHeight, int usableHeight) {
-  MopsInfoPages pages;
-  if (rowCount <= 0) return pages;
-  // A row taller than the usable height still gets a page of its own.
-  pages.rowsPerPage = rowHeight > 0 ? std::max(1, usableHeight / rowHeight) : rowCount;
-  pages.pageCount = (rowCount + pages.rowsPerPage - 1) / pages.rowsPerPage;
-  return pages;
-}
-
-void mopsInfoPageRows(const MopsInfoPages &pages, int page, int rowCount, int *first, int *count) {
-  *first = 0;
-  *count = 0;
-  if (page < 1 || page > pages.pageCount || pages.rowsPerPage <= 0) return;
-  *first = (page - 1) * pages.rowsPerPage;
-  *count = std::max(0, std::min(pages.rowsPerPage, rowCount - *first));
-}
-
 MopsInfoPageSize mopsInfoPageSize(int columnsWidth, int charWidth, int charHeight, int rowHeight, int deviceWidth,
                                   int deviceHeight) {
   MopsInfoPageSize size;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ListPrint.h"
 #include "machining/mop.h"
 
 constexpr int kMopsInfoColumns = 6;
@@ -29,13 +30,14 @@ std::vector<MopsInfoRow> mopsInfoRows(const std::vector<Mop *> &ops, int metric,
 
 // How the rows go onto pages: the rows that fit into the usable height (at least one, so a row
 // taller than the page still prints, one a page) and the pages that hold them all.
-struct MopsInfoPages {
-  int rowsPerPage = 0;
-  int pageCount = 0;
-};
-MopsInfoPages mopsInfoPaginate(int rowCount, int rowHeight, int usableHeight);
+using MopsInfoPages = ListPrintPages;
+inline MopsInfoPages mopsInfoPaginate(int rowCount, int rowHeight, int usableHeight) {
+  return ListPrintPaginate(rowCount, rowHeight, usableHeight);
+}
 // The rows of a page (1-based): [first, first + count).
-void mopsInfoPageRows(const MopsInfoPages &pages, int page, int rowCount, int *first, int *count);
+inline void mopsInfoPageRows(const MopsInfoPages &pages, int page, int rowCount, int *first, int *count) {
+  ListPrintPageRows(pages, page, rowCount, first, count);
+}
 
 // The logical page of a print: the six column widths plus 8 characters wide, as high as the
 // paper's proportion gives (rounded to the nearest whole number), and the body height left after

@@ -43,15 +43,6 @@ void CChangeStartCmd::Init() {
   }
 }
 
-void CChangeStartCmd::StartPick() {
-  CSelectionMan *selection = Context()->selection;
-  CInputStep &step = m_steps[m_current];
-  if (selection == nullptr) return;
-  selection->BeginPickFiltered(step.selectionMode, MODEL_TYPE_CURVE, this);
-  step.pickBegun = 1;
-  selection->PickAt(m_pView, m_lastPickX, m_lastPickY, m_lastPick);
-}
-
 int CChangeStartCmd::OnEvent(int event) {
   CGeometryCommand::OnEvent(event);
   if (StepId() != 1940) return 0;
@@ -65,7 +56,7 @@ int CChangeStartCmd::OnEvent(int event) {
         ShowError();
       }
     } else if (step.pickBegun == 0) {
-      StartPick();
+      StartCurvePick();
     }
     return 0;
   }

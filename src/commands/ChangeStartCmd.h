@@ -19,7 +19,6 @@ public:
 
 private:
   void Init();
-  void StartPick();
   const Trace *m_curve = nullptr;
   Point3 m_start{};
 };

@@ -6,6 +6,7 @@
 #include "core/status.h"
 #include "host/host.h"
 #include "model/CPlaneGrid.h"
+#include "model/CSelectionMan.h"
 #include "model/MDataBase.h"
 #include "model/MObject.h"
 #include "trace/trace_transform.h"
@@ -131,4 +132,13 @@ void CGeometryCommand::FillChainFromArray(PointChainNode *chain, const ElemArray
 
 void CGeometryCommand::PolylineFeedback(ElemArray *points, PointChainNode *chains) {
   FillChainFromArray(chains, points);
+}
+
+void CGeometryCommand::StartCurvePick() {
+  CSelectionMan *selection = Context()->selection;
+  CInputStep &step = m_steps[m_current];
+  if (selection == nullptr) return;
+  selection->BeginPickFiltered(step.selectionMode, MODEL_TYPE_CURVE, this);
+  step.pickBegun = 1;
+  selection->PickAt(m_pView, m_lastPickX, m_lastPickY, m_lastPick);
 }

@@ -52,6 +52,8 @@ protected:
   void AddCurveFromList(TraceList *list, int typeBit);
   // The error box of a status code.
   void ShowErrorCode(int status);
+  // Starts the step's pick of a curve, in its selection mode, at the last click.
+  void StartCurvePick();
 
   // The shared two-point steps: the event's point goes to *first on the first step (then the
   // next step), to *second on the second, where `create` makes and commits the curve. A refused

@@ -141,15 +141,6 @@ void CResolvePartRegionCmd::Init() {
   }
 }
 
-void CResolvePartRegionCmd::StartPick() {
-  CSelectionMan *selection = Context()->selection;
-  CInputStep &step = m_steps[m_current];
-  if (selection == nullptr) return;
-  selection->BeginPickFiltered(step.selectionMode, MODEL_TYPE_CURVE, this);
-  step.pickBegun = 1;
-  selection->PickAt(m_pView, m_lastPickX, m_lastPickY, m_lastPick);
-}
-
 int CResolvePartRegionCmd::OnEvent(int event) {
   CGeometryCommand::OnEvent(event);
   if (StepId() != 2046) return 0;
@@ -181,7 +172,7 @@ int CResolvePartRegionCmd::OnEvent(int event) {
     }
     return 0;
   }
-  if (m_trace == nullptr && step.pickBegun == 0 && event == COMMAND_EVENT_POINT) StartPick();
+  if (m_trace == nullptr && step.pickBegun == 0 && event == COMMAND_EVENT_POINT) StartCurvePick();
   return 0;
 }
 

@@ -39,7 +39,6 @@ public:
 
 private:
   void Init();
-  void StartPick();
   const Trace *m_trace = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ArrayAllocator.h"
 #include "core/TRI.h"
 #include "core/bs.h"
 #include "core/mesh.h"
@@ -33,22 +34,8 @@ struct Block {
   T *data;
 };
 
-// Vector storage from arrayZeroBlock: large arrays get huge pages where offered.
 template <class T>
-struct BlockAllocator {
-  using value_type = T;
-  BlockAllocator() = default;
-  template <class U>
-  BlockAllocator(const BlockAllocator<U> &) {}
-  T *allocate(size_t n) {
-    void *block = arrayZeroBlock(n, sizeof(T));
-    if (block == nullptr) throw std::bad_alloc();
-    return static_cast<T *>(block);
-  }
-  void deallocate(T *block, size_t) { std::free(block); }
-  template <class U>
-  bool operator==(const BlockAllocator<U> &) const { return true; }
-};
+using BlockAllocator = ArrayBlockAllocator<T>;
 
 bool distinct(const int32_t *c) { return c[0] != c[1] && c[1] != c[2] && c[0] != c[2]; }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ArrayAllocator.h"
 #include "core/TRI.h"
 #include "core/array.h"
 #include "core/bslist.h"
@@ -119,22 +120,8 @@ int rectangle(const char *name, double x0, double x1, double y0, double y1, doub
 
 // ---- Chaining ---------------------------------------------------------------------------------
 
-// Vector storage from arrayZeroBlock: large working arrays get huge pages where offered.
 template <class T>
-struct WorkAllocator {
-  using value_type = T;
-  WorkAllocator() = default;
-  template <class U>
-  WorkAllocator(const WorkAllocator<U> &) {}
-  T *allocate(size_t n) {
-    void *block = arrayZeroBlock(n, sizeof(T));
-    if (block == nullptr) throw std::bad_alloc();
-    return static_cast<T *>(block);
-  }
-  void deallocate(T *block, size_t) { std::free(block); }
-  template <class U>
-  bool operator==(const WorkAllocator<U> &) const { return true; }
-};
+using WorkAllocator = ArrayBlockAllocator<T>;
 template <class T>
 using WorkVector = std::vector<T, WorkAllocator<T>>;
 

@@ -39,6 +39,17 @@ void browseFile(wxWindow *parent, wxTextCtrl *edit, const char *filter, long sty
   if (dialog.ShowModal() == wxID_OK) edit->ChangeValue(dialog.GetPath());
 }
 
+// Presses OK of the sheet the page is on.
+void pressSheetOk(wxWindow *page) {
+  if (wxWindow *sheet = wxGetTopLevelParent(page)) {
+    if (auto *ok = dynamic_cast<wxButton *>(sheet->FindWindow(wxID_OK))) {
+      wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+      press.SetEventObject(ok);
+      ok->ProcessWindowEvent(press);
+    }
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -68,13 +79,7 @@ bool CPostNames::OnInitPage() {
     model_->Select(event.GetSelection());
     show();
     // The double click presses the sheet's OK.
-    if (wxWindow *sheet = wxGetTopLevelParent(this)) {
-      if (auto *ok = dynamic_cast<wxButton *>(sheet->FindWindow(wxID_OK))) {
-        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-        press.SetEventObject(ok);
-        ok->ProcessWindowEvent(press);
-      }
-    }
+    pressSheetOk(this);
   });
   doNotShow_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) {
     model_->ToggleDoNotShow();
@@ -278,13 +283,7 @@ bool CPostSelectPage::OnInitPage() {
   list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent &event) {
     model_->Select(event.GetSelection());
     show();
-    if (wxWindow *sheet = wxGetTopLevelParent(this)) {
-      if (auto *ok = dynamic_cast<wxButton *>(sheet->FindWindow(wxID_OK))) {
-        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-        press.SetEventObject(ok);
-        ok->ProcessWindowEvent(press);
-      }
-    }
+    pressSheetOk(this);
   });
   if (auto *browse = control<wxButton>(this, "1311")) {
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {

@@ -3,6 +3,55 @@
 #include "dialogs/ToolListHelpers.h"
 #include "dialogs/TurnParamsPages.h"
 
+void ToolLibraryModel::ApplyButtonRule() {
+  saveAsNewEnabled = items.empty();
+  editButtonsEnabled = !items.empty();
+}
+
+void ToolLibraryModel::ListShownKind() {
+  items = ToolListNames(tools_->m_tools, shownKind);
+  ShowSelectedTool(0);
+  selected = items.empty() ? -1 : 0;
+  ApplyButtonRule();
+}
+
+void ToolLibraryModel::OpenOnKind(ToolRef *currentTool, int kind) {
+  SwitchKind(kind);
+  int item = 0;
+  if (currentTool) ToolListIndexOf(tools_->m_tools, currentTool, &item);
+  if (item < 0 || item >= int(items.size())) item = 0;
+  selected = items.empty() ? -1 : item;
+  ShowSelectedTool(item);
+  ApplyButtonRule();
+}
+
+void ToolLibraryModel::ShowNoTool() {
+  offsetRegister = cutcomRegister = coolant = materialIndex = 0;
+  comments.clear();
+  int highest = 0;
+  ToolListGetMaxNumber(tools_->m_tools, &highest);
+  toolNumber = highest + 1;
+  current = nullptr;
+}
+
+std::string ToolLibraryModel::MaterialName() const {
+  return materialIndex >= 0 && materialIndex < int(materialNames.size()) ? materialNames[materialIndex] : "";
+}
+
+int ToolLibraryModel::Delete() {
+  if (selected >= 0 && ToolListDeleteNth(tools_, shownKind, selected, host_)) {
+    const int deleted = selected;
+    items = ToolListNames(tools_->m_tools, shownKind);
+    selected = items.empty() ? -1 : (deleted > 0 ? deleted - 1 : 0);
+    ShowSelectedTool(selected < 0 ? 0 : selected);
+    ApplyButtonRule();
+    toolsChanged = true;
+    return 1;
+  }
+  ApplyButtonRule();
+  return 0;
+}
+
 void ToolLibraryModel::ClickItem(int n) {
   ShowSelectedTool(n);
   if (n >= 0 && n < int(items.size())) selected = n;

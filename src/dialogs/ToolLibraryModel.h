@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class CToolMan;
+class ToolListHost;
 struct ToolRef;
 
 // A tool-bar button: its command (the command's string is the tool tip) and the kind it shows.
@@ -98,7 +100,8 @@ public:
   // controlsRead false: a control held a value that is not a number; the step stops there.
   virtual int SaveAsNew(bool controlsRead = true) = 0;
   virtual int SaveEdits(bool controlsRead = true) = 0;
-  virtual int Delete() = 0;
+  // Deletes the selected tool: 1 when deleted; the item before it is selected and shown.
+  virtual int Delete();
   // The tool pane's text of the current tool; empty when there is none.
   virtual std::string StatusText() const = 0;
 
@@ -111,4 +114,21 @@ public:
   std::vector<std::string> materialNames;
   bool saveAsNewEnabled = true, editButtonsEnabled = false;
   bool toolsChanged = false;          // a tool was made, edited or deleted
+
+protected:
+  // What the libraries share over the document's tool list; `tools_` is theirs.
+  ToolLibraryModel(CToolMan *tools, ToolListHost *host) : tools_(tools), host_(host) {}
+  // Save as New on for an empty list, the edit buttons on for a list with tools.
+  void ApplyButtonRule();
+  // The shown kind's list from the tool list, its first tool shown and selected.
+  void ListShownKind();
+  // Opening on `kind`: the current tool's item selected and shown (the first without one).
+  void OpenOnKind(ToolRef *currentTool, int kind);
+  // No tool shown: the dialog's values reset, the number one above the highest in use.
+  void ShowNoTool();
+  // The material name of the dialog's material index; empty when out of range.
+  std::string MaterialName() const;
+
+  CToolMan *tools_;
+  ToolListHost *host_;
 };

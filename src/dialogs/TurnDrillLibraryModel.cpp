@@ -67,7 +67,7 @@ std::string DrillToolStatusText(const DrillTool &tool) {
 }
 
 TurnDrillLibraryModel::TurnDrillLibraryModel(CToolMan *tools, ToolListHost *host, int unitSystem, int nameCounter)
-    : makeHolder(defaultMakeHolder), tools_(tools), host_(host), unitSystem_(unitSystem == 1 ? 1 : 0),
+    : ToolLibraryModel(tools, host), makeHolder(defaultMakeHolder), unitSystem_(unitSystem == 1 ? 1 : 0),
       nameCounter_(nameCounter) {
   SwitchKind(DTOOL_DRILL);
 }
@@ -95,22 +95,11 @@ DrillPaneValues TurnDrillLibraryModel::PaneDefaults(int kind, int unitSystem, in
   return v;
 }
 
-void TurnDrillLibraryModel::ApplyButtonRule() {
-  saveAsNewEnabled = items.empty();
-  editButtonsEnabled = !items.empty();
-}
-
 void TurnDrillLibraryModel::Open(ToolRef *currentTool, bool onCurrentTool) {
   int kind = DTOOL_DRILL;
   if (onCurrentTool && currentTool && currentTool->kind == TOOL_KIND_DRILL && DrillToolKindFind(toolTypeOf(currentTool)))
     kind = toolTypeOf(currentTool);
-  SwitchKind(kind);
-  int item = 0;
-  if (currentTool) ToolListIndexOf(tools_->m_tools, currentTool, &item);
-  if (item < 0 || item >= int(items.size())) item = 0;
-  selected = items.empty() ? -1 : item;
-  ShowSelectedTool(item);
-  ApplyButtonRule();
+  OpenOnKind(currentTool, kind);
 }
 
 void TurnDrillLibraryModel::SwitchKind(int kind) {
@@ -119,22 +108,14 @@ void TurnDrillLibraryModel::SwitchKind(int kind) {
   auto kept = kept_.find(shownKind);
   pane = kept != kept_.end() ? kept->second : PaneDefaults(shownKind, unitSystem_, nameCounter_);
   paneShown_ = true;
-  items = ToolListNames(tools_->m_tools, shownKind);
-  ShowSelectedTool(0);
-  selected = items.empty() ? -1 : 0;
-  ApplyButtonRule();
+  ListShownKind();
 }
 
 void TurnDrillLibraryModel::ShowSelectedTool(int n) {
   ToolRef *tool = nullptr;
   ToolListGetNth(tools_->m_tools, shownKind, n, &tool);
   if (!tool || tool->kind != TOOL_KIND_DRILL || !tool->tool) {
-    offsetRegister = cutcomRegister = coolant = materialIndex = 0;
-    comments.clear();
-    int highest = 0;
-    ToolListGetMaxNumber(tools_->m_tools, &highest);
-    toolNumber = highest + 1;
-    current = nullptr;
+    ShowNoTool();
     currentHolder = nullptr;
     return;
   }
@@ -195,8 +176,7 @@ bool TurnDrillLibraryModel::Check(DrillToolRecord *record) {
 void TurnDrillLibraryModel::SetDialogValues(DrillTool *made) const {
   made->units = unitSystem_;
   made->materialIndex = materialIndex;
-  ToolCopyField(made->materialName, sizeof made->materialName,
-                materialIndex >= 0 && materialIndex < int(materialNames.size()) ? materialNames[materialIndex] : "");
+  ToolCopyField(made->materialName, sizeof made->materialName, MaterialName());
   made->toolNumber = toolNumber;
   made->adjustRegister = offsetRegister;
   made->cutcomRegister = cutcomRegister;
@@ -280,20 +260,6 @@ int TurnDrillLibraryModel::SaveEdits(bool controlsRead) {
   saveAsNewEnabled = false;
   toolsChanged = true;
   return 1;
-}
-
-int TurnDrillLibraryModel::Delete() {
-  if (selected >= 0 && ToolListDeleteNth(tools_, shownKind, selected, host_)) {
-    const int deleted = selected;
-    items = ToolListNames(tools_->m_tools, shownKind);
-    selected = items.empty() ? -1 : (deleted > 0 ? deleted - 1 : 0);
-    ShowSelectedTool(selected < 0 ? 0 : selected);
-    ApplyButtonRule();
-    toolsChanged = true;
-    return 1;
-  }
-  ApplyButtonRule();
-  return 0;
 }
 
 void TurnDrillLibraryModel::ValueSpin(double *value, bool up) {

@@ -91,8 +91,6 @@ public:
   // diameter, length and option: 1, or 0 after a failed check, no selection or no such tool, or a
   // failed refill (62133). No hints.
   int SaveEdits(bool controlsRead = true) override;
-  // Deletes the selected tool: 1 when deleted.
-  int Delete() override;
   // The tool pane's text of the current tool; empty when there is none.
   std::string StatusText() const override;
   // A change of the pane's name text.
@@ -124,12 +122,9 @@ public:
   int holderOption = 0;               // of the holder of the tool shown last
 
 private:
-  void ApplyButtonRule();
   DrillToolRecord Record() const;
   bool Check(DrillToolRecord *record);
   void SetDialogValues(DrillTool *tool) const;
-  CToolMan *tools_;
-  ToolListHost *host_;
   int unitSystem_;
   int nameCounter_;
   bool paneShown_ = false;

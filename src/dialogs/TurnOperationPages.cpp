@@ -241,11 +241,7 @@ void TurnFollowCurvePageModel::CreateWindow() {
 }
 
 void TurnFollowCurvePageModel::Update() {
-  const char *text = TurnApproachText(approachType);
-  approachIndex = -1;
-  for (std::size_t i = 0; i < approachItems.size(); ++i)
-    if (std::strcmp(approachItems[i].text, text) == 0) approachIndex = int(i);
-  if (approachIndex < 0 && !approachItems.empty()) approachIndex = 0;
+  approachIndex = TurnApproachIndex(approachItems, approachType);
   if (approachIndex >= 0) approachType = approachItems[std::size_t(approachIndex)].value;
   if (const int p = TurnFollowCurveApproachPicture(approachType)) approachPicture = p;
   coordinatesEnabled = containmentOn == 1;

@@ -132,6 +132,14 @@ const char *TurnApproachText(int approachType) {
   return kFace.text;
 }
 
+int TurnApproachIndex(const std::vector<TurnApproachItem> &items, int approachType) {
+  const char *text = TurnApproachText(approachType);
+  int index = -1;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (std::strcmp(items[i].text, text) == 0) index = int(i);
+  return index < 0 && !items.empty() ? 0 : index;
+}
+
 EntryExitMoves *TurnMoveSetOf(TurnEngRetParams *record, int approachType) {
   if (approachType == TURN_APPROACH_OUTER) return &record->outerMoves;
   if (approachType == TURN_APPROACH_INNER) return &record->innerMoves;
@@ -237,11 +245,7 @@ void TurnGlobalPageModel::writeCopy() {
 }
 
 void TurnGlobalPageModel::Update() {
-  const char *text = TurnApproachText(approachType);
-  approachIndex = -1;
-  for (std::size_t i = 0; i < approachItems.size(); ++i)
-    if (std::strcmp(approachItems[i].text, text) == 0) approachIndex = int(i);
-  if (approachIndex < 0 && !approachItems.empty()) approachIndex = 0;
+  approachIndex = TurnApproachIndex(approachItems, approachType);
   // The member takes the value of the item shown: a type the lathe does not know becomes face.
   if (approachIndex >= 0) approachType = approachItems[std::size_t(approachIndex)].value;
   if (const int p = TurnGlobalPicture(page_, kind, approachType)) picture = p;

@@ -71,6 +71,8 @@ struct TurnApproachItem {
 std::vector<TurnApproachItem> TurnApproachItems(const TurnTool *tool, bool allDirectionsForGrooving);
 // "Outer Diameter" for 0, "Inner Diameter" for 1, "Front Facing" for any other value.
 const char *TurnApproachText(int approachType);
+// The item of a list that shows an approach type's text; the first when none does, -1 for no items.
+int TurnApproachIndex(const std::vector<TurnApproachItem> &items, int approachType);
 // The move set of an approach type: 0 outer, 1 inner, anything else face.
 EntryExitMoves *TurnMoveSetOf(TurnEngRetParams *record, int approachType);
 const EntryExitMoves *TurnMoveSetOf(const TurnEngRetParams *record, int approachType);

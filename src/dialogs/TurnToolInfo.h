@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ListPrint.h"
 #include "model/CToolMan.h"
 
 constexpr int kTurnToolInfoColumns = 9;
@@ -44,13 +45,14 @@ TurnToolInfoPageSize TurnToolInfoPageSizeOf(int columnsWidth, int charWidth, int
 // How the rows go onto pages: the largest number of rows whose height fits the space (at least
 // one, so a row taller than the page still prints, one a page), and the pages that hold them.
 // No rows, no pages.
-struct TurnToolInfoPages {
-  int rowsPerPage = 0;
-  int pageCount = 0;
-};
-TurnToolInfoPages TurnToolInfoPaginate(int rowCount, int rowHeight, int rowSpace);
+using TurnToolInfoPages = ListPrintPages;
+inline TurnToolInfoPages TurnToolInfoPaginate(int rowCount, int rowHeight, int rowSpace) {
+  return ListPrintPaginate(rowCount, rowHeight, rowSpace);
+}
 // The rows of a page (1-based): [first, first + count).
-void TurnToolInfoPageRows(const TurnToolInfoPages &pages, int page, int rowCount, int *first, int *count);
+inline void TurnToolInfoPageRows(const TurnToolInfoPages &pages, int page, int rowCount, int *first, int *count) {
+  ListPrintPageRows(pages, page, rowCount, first, count);
+}
 
 // The page that would list milling tools by name and show the selected one's sizes ("%f");
 // nothing hands it a list and no command opens it.

@@ -7,7 +7,7 @@
 #include "dialogs/InsertPanes.h"
 
 TurnToolLibraryModel::TurnToolLibraryModel(CToolMan *tools, ToolListHost *host, int unitSystem, int nameCounter)
-    : tools_(tools), host_(host), unitSystem_(unitSystem == 1 ? 1 : 0), nameCounter_(nameCounter) {
+    : ToolLibraryModel(tools, host), unitSystem_(unitSystem == 1 ? 1 : 0), nameCounter_(nameCounter) {
   shownKind = TURN_INSERT_DIAMOND;
   SwitchKind(TURN_INSERT_DIAMOND);
 }
@@ -16,23 +16,12 @@ TurnTool TurnToolLibraryModel::PaneDefaults(int kind, int unitSystem, int nameCo
   return InsertPaneDefaults(kind, unitSystem, nameCounter);
 }
 
-void TurnToolLibraryModel::ApplyButtonRule() {
-  saveAsNewEnabled = items.empty();
-  editButtonsEnabled = !items.empty();
-}
-
 void TurnToolLibraryModel::Open(ToolRef *currentTool, bool onCurrentTool) {
   int kind = TURN_INSERT_DIAMOND;
   if (onCurrentTool && currentTool && currentTool->kind == TOOL_KIND_TURN &&
       TurnInsertKindFind(toolTypeOf(currentTool)))
     kind = toolTypeOf(currentTool);
-  SwitchKind(kind);
-  int item = 0;
-  if (currentTool) ToolListIndexOf(tools_->m_tools, currentTool, &item);
-  if (item < 0 || item >= int(items.size())) item = 0;
-  selected = items.empty() ? -1 : item;
-  ShowSelectedTool(item);
-  ApplyButtonRule();
+  OpenOnKind(currentTool, kind);
 }
 
 void TurnToolLibraryModel::SwitchKind(int kind) {
@@ -41,22 +30,14 @@ void TurnToolLibraryModel::SwitchKind(int kind) {
   auto kept = kept_.find(kind);
   pane = kept != kept_.end() ? kept->second : PaneDefaults(kind, unitSystem_, nameCounter_);
   paneShown_ = true;
-  items = ToolListNames(tools_->m_tools, kind);
-  ShowSelectedTool(0);
-  selected = items.empty() ? -1 : 0;
-  ApplyButtonRule();
+  ListShownKind();
 }
 
 void TurnToolLibraryModel::ShowSelectedTool(int n) {
   ToolRef *tool = nullptr;
   ToolListGetNth(tools_->m_tools, shownKind, n, &tool);
   if (!tool || tool->kind != TOOL_KIND_TURN) {
-    offsetRegister = cutcomRegister = coolant = materialIndex = 0;
-    comments.clear();
-    int highest = 0;
-    ToolListGetMaxNumber(tools_->m_tools, &highest);
-    toolNumber = highest + 1;
-    current = nullptr;
+    ShowNoTool();
     return;
   }
   const TurnTool *t = static_cast<const TurnTool *>(tool->tool);
@@ -76,8 +57,7 @@ TurnTool TurnToolLibraryModel::Record() const {
 
 void TurnToolLibraryModel::SetDialogValues(TurnTool *made) const {
   made->materialIndex = materialIndex;
-  ToolCopyField(made->materialName, sizeof made->materialName,
-                materialIndex >= 0 && materialIndex < int(materialNames.size()) ? materialNames[materialIndex] : "");
+  ToolCopyField(made->materialName, sizeof made->materialName, MaterialName());
   made->toolNumber = toolNumber;
   made->offsetRegister = offsetRegister;
   made->cutcomRegister = cutcomRegister;
@@ -159,22 +139,6 @@ int TurnToolLibraryModel::SaveAsNew(bool controlsRead) {
   current = ref;
   toolsChanged = true;
   return 1;
-}
-
-int TurnToolLibraryModel::Delete() {
-  if (selected >= 0) {
-    if (ToolListDeleteNth(tools_, shownKind, selected, host_)) {
-      const int deleted = selected;
-      items = ToolListNames(tools_->m_tools, shownKind);
-      selected = items.empty() ? -1 : (deleted > 0 ? deleted - 1 : 0);
-      ShowSelectedTool(selected < 0 ? 0 : selected);
-      ApplyButtonRule();
-      toolsChanged = true;
-      return 1;
-    }
-  }
-  ApplyButtonRule();
-  return 0;
 }
 
 ToolLibraryLayout TurnToolLibraryModel::Layout() const {

@@ -34,8 +34,6 @@ public:
   // or 0 after a failed check, no selection, no such tool (61496) or a failed build (62133).
   // Sends hints 50 and 58.
   int SaveEdits(bool controlsRead = true) override;
-  // Deletes the selected tool: 1 when deleted.
-  int Delete() override;
   std::string StatusText() const override;
 
   ToolLibraryLayout Layout() const override;
@@ -57,11 +55,8 @@ public:
   TurnTool pane{};                    // the shown pane's values
 
 private:
-  void ApplyButtonRule();
   TurnTool Record() const;
   void SetDialogValues(TurnTool *tool) const;
-  CToolMan *tools_;
-  ToolListHost *host_;
   int unitSystem_;
   int nameCounter_;
   bool paneShown_ = false;

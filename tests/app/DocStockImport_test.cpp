@@ -17,6 +17,7 @@
 #include "doc_stock_fakes.h"
 #include "host/host.h"
 #include "machining/stock.h"
+#include "support/rhino_models.h"
 #include "support/tmpdir.h"
 #include "support/xde_fixtures.h"
 
@@ -182,27 +183,7 @@ TEST(ImportDrawingStock, ADwgOfCurvesGivesNoStock) {
 }
 
 // The 3DM models, written once by the converter's package.
-class Import3dmStock : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    const std::string command = "node '" + std::string(SPINDARA_TEST_DATA) + "/import/rhino/write_models.mjs' '" +
-                                SPINDARA_RHINO_DIR + "' '" + dir_->path + "' >/dev/null 2>&1";
-    ready_ = std::system("node --version >/dev/null 2>&1") == 0 && std::system(command.c_str()) == 0;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no Node.js or no 3DM converter packages";
-  }
-  static std::string model(const char *name) { return dir_->at(name); }
-
-private:
-  static inline TempDir *dir_ = nullptr;
-  static inline bool ready_ = false;
-};
+class Import3dmStock : public testsupport::RhinoModelsTest {};
 
 TEST_F(Import3dmStock, BrepsBecomeTheStockInTheDocumentsUnits) {
   const BBox cylinder{-2, -2, 0, 2, 2, 5};

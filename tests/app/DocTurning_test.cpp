@@ -26,6 +26,7 @@
 #include "support/cls_build.h"
 #include "support/tmpdir.h"
 #include "support/trace_build.h"
+#include "support/turn_job.h"
 
 namespace {
 
@@ -137,36 +138,8 @@ TEST(DocTurning, RoughingThroughTheDocumentGivesAToolpath) {
   doc.Settings().modelUnits = 1;
   DocOperations *ops = doc.OperationDocument();
   MDataBase *db = doc.DataBase();
-  TraceList traces = nullptr;
-  ASSERT_EQ(traceListAppendTrace(
-                testsupport::traceOf({{15, 0, 0}, {15, 0, 30}, {10, 0, 30}, {10, 0, 60}, {0, 0, 60}}), &traces),
-            0);
-  const ObjectList curves = db->MakeCurves(traces);
-  traceFreeList(&traces);
-  db->AddCurves(curves);
-  ASSERT_EQ(doc.StockCommands()->CreateStockAroundBox({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 62, 18), 0);
-
-  TurnTool *insert = nullptr;
-  ASSERT_EQ(ttoolCreate("CNMG", 0.4, 12.7, 4.76, 0, 0, 0, 0, 0, 0, 80, 5, 5, TURN_ORIENT_OD_FORWARD, 0,
-                        TURN_INSERT_DIAMOND, &insert),
-            0);
-  insert->toolNumber = 3;
   ToolRef *tool = nullptr;
-  ASSERT_EQ(ToolCreate(TOOL_KIND_TURN, insert, 0, nullptr, nullptr, nullptr, &tool), 0);
-  ops->SetActiveTool(tool);
-  const int u = ops->UnitMode();
-  for (int side = 0; side < 3; ++side) {
-    ClearancePlane *c = doc.Commands()->TurnClearance(u, side);
-    c->mode = 2;
-    c->stockDistance = 2;
-  }
-  MopFeeds *feeds = ops->CurrentFeeds(u);
-  feeds->spindleSpeed = 1200;
-  feeds->cutFeed = 0.25;
-  feeds->plungeFeed = 0.1;
-  feeds->feedPerRevolution = 1;
-  feeds->rapidTransfer = 1;
-  feeds->approachFeed = feeds->engageFeed = feeds->retractFeed = feeds->departFeed = 0.2;
+  ASSERT_EQ(testsupport::turnShaftJob(&doc, testsupport::turnDiamondInsert(), 1200, 0.25, &tool), 0);
 
   // The command over the document's own adapter and operation manager; only the sheet is ours.
   KeptSheets sheets;

@@ -22,6 +22,7 @@
 #include "app/MopsInfoPage.h"
 #include "app/ToolView.h"
 #include "app/keltDoc1.h"
+#include "app_gui/print_to_file.h"
 #include "app_gui/wx_session.h"
 #include "managers/mopman.h"
 #include "model/MDataBase.h"
@@ -151,31 +152,7 @@ TEST_F(PagesWindow, ThePrintButtonPrintsTheOperationsOverTheExpectedPages) {
 
   testsupport::TempDir dir;
   const std::string path = dir.at("operations.ps");
-  page->print = [&](wxPrintout *printout) {
-    wxPrintData data;
-    data.SetPaperId(wxPAPER_A4);
-    data.SetFilename(path);
-    data.SetPrintMode(wxPRINT_MODE_FILE);
-    wxPostScriptDC dc(data);
-    if (!dc.IsOk()) return false;
-    int w = 0, h = 0;
-    dc.GetSize(&w, &h);
-    printout->SetDC(&dc);
-    printout->SetPageSizePixels(w, h);
-    printout->OnPreparePrinting();
-    int minPage = 0, maxPage = 0, from = 0, to = 0;
-    printout->GetPageInfo(&minPage, &maxPage, &from, &to);
-    printout->OnBeginPrinting();
-    if (!printout->OnBeginDocument(from, to)) return false;
-    for (int p = from; p <= to && printout->HasPage(p); ++p) {
-      dc.StartPage();
-      printout->OnPrintPage(p);
-      dc.EndPage();
-    }
-    printout->OnEndDocument();
-    printout->OnEndPrinting();
-    return true;
-  };
+  page->print = [&](wxPrintout *printout) { return guitest::printToFile(printout, path); };
   wxCommandEvent press(wxEVT_BUTTON, MOPS_INFO_PRINT_ID);
   press.SetEventObject(page->PrintButton());
   page->PrintButton()->GetEventHandler()->ProcessEvent(press);

@@ -28,6 +28,7 @@
 #include "app/DocOperations.h"
 #include "app/ToolView.h"
 #include "app/keltDoc1.h"
+#include "app_gui/print_to_file.h"
 #include "app_gui/wx_session.h"
 #include "dialogs/CutTool.h"
 #include "dialogs/FeedsSpeedsDlg.h"
@@ -75,33 +76,6 @@ std::string readFile(const std::string &path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// Prints a printout into a PostScript file page by page, as the print dialog would.
-bool printToFile(wxPrintout *printout, const std::string &path) {
-  wxPrintData data;
-  data.SetPaperId(wxPAPER_A4);
-  data.SetFilename(path);
-  data.SetPrintMode(wxPRINT_MODE_FILE);
-  wxPostScriptDC dc(data);
-  if (!dc.IsOk()) return false;
-  int w = 0, h = 0;
-  dc.GetSize(&w, &h);
-  printout->SetDC(&dc);
-  printout->SetPageSizePixels(w, h);
-  printout->OnPreparePrinting();
-  int minPage = 0, maxPage = 0, from = 0, to = 0;
-  printout->GetPageInfo(&minPage, &maxPage, &from, &to);
-  printout->OnBeginPrinting();
-  if (!printout->OnBeginDocument(from, to)) return false;
-  for (int p = from; p <= to && printout->HasPage(p); ++p) {
-    dc.StartPage();
-    printout->OnPrintPage(p);
-    dc.EndPage();
-  }
-  printout->OnEndDocument();
-  printout->OnEndPrinting();
-  return true;
 }
 
 class FeedsToolsWindows : public ::testing::Test {
@@ -167,7 +141,7 @@ TEST_F(FeedsToolsWindows, ToolsListPrintsAFewToolsOnOnePage) {
     radius = page->List()->GetItemText(0, 3);
     orientation = page->List()->GetItemText(1, 2);
     background = page->List()->GetBackgroundColour();
-    page->print = [&](wxPrintout *printout) { return printToFile(printout, path); };
+    page->print = [&](wxPrintout *printout) { return guitest::printToFile(printout, path); };
     press(page, TURN_TOOL_INFO_PRINT_ID);
     layout = page->LastPages();
     press(sheet, wxID_CANCEL);

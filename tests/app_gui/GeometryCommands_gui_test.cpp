@@ -9,6 +9,7 @@
 #include "app/KeltView.h"
 #include "app/MainFrame.h"
 #include "app/keltDoc1.h"
+#include "app_gui/window_pixels.h"
 #include "app_gui/wx_session.h"
 #include "core/ring.h"
 #include "host/host.h"
@@ -30,35 +31,7 @@ namespace {
 
 bool g_started = false;
 
-struct Picture {
-  std::vector<uint8_t> rgb;
-  int width = 0, height = 0;
-  // Pixel at window x, y counted from the top.
-  ColorRef at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
-    const uint8_t *p = &rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3];
-    return MakeColorRef(p[0], p[1], p[2]);
-  }
-  static bool near(ColorRef a, ColorRef b) {
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(int((a >> (8 * k)) & 0xFF) - int((b >> (8 * k)) & 0xFF)) > 8) return false;
-    return true;
-  }
-  // Whether a pixel within one of the point differs from the same pixel of the other picture.
-  bool changedNear(const Picture &other, int x, int y) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (!near(at(x + dx, y + dy), other.at(x + dx, y + dy))) return true;
-    return false;
-  }
-  // Of the inner points of the segment (a tenth to nine tenths), how many have a pixel nearby
-  // that differs from the other picture.
-  int changedAlong(const Picture &other, WindowPoint a, WindowPoint b) const {
-    int n = 0;
-    for (int i = 1; i <= 9; ++i) n += changedNear(other, a.x + (b.x - a.x) * i / 10, a.y + (b.y - a.y) * i / 10);
-    return n;
-  }
-};
+using Picture = guitest::WindowPixels;
 
 class GeometryCommandWindow : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "app/MainFrame.h"
 #include "app/SheetService.h"
 #include "app/keltDoc1.h"
+#include "app_gui/doc_frame.h"
 #include "app_gui/wx_session.h"
 #include "dialogs/HoleParamsSheet.h"
 #include "machining/DTool.h"
@@ -37,30 +38,19 @@ namespace {
 
 bool g_wxStarted = false;
 
-class HoleCommands : public ::testing::Test {
+class HoleCommands : public guitest::DocFrameTest {
 protected:
   static void SetUpTestSuite() { g_wxStarted = guitest::startWxForSuite<HoleCommands>(); }
 
   void SetUp() override {
     if (!g_wxStarted) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";
-    log = dir.at("messages.log");
-    setenv("SPINDARA_MESSAGE_LOG", log.c_str(), 1);
-    frame = new CMainFrame(&manager, "Spindara 1.0");
-    doc = std::make_unique<CKeltDoc>();
-    doc->RegisterCommandTargets([this](wxEvtHandler *target) { return frame->AddCommandTarget(target); });
-    frame->Show();
-    guitest::pumpWx();
+    MakeDocFrame(false);
+    ShowDocFrame();
   }
 
   void TearDown() override {
-    unsetenv("SPINDARA_MESSAGE_LOG");
-    if (!g_wxStarted) return;
-    doc->OperationManager()->CloseSheets();
-    doc->ToolManager()->m_activeTool = nullptr;
-    doc->DataBase()->ClearAll(true);
-    frame->Destroy();
-    guitest::pumpWx();
-    doc.reset();
+    if (g_wxStarted) doc->OperationManager()->CloseSheets();
+    CloseDocFrame();
   }
 
   // The command as the menu sends it: the item must be in the frame's menu bar.
@@ -77,18 +67,6 @@ protected:
     frame->ProcessWindowEvent(update);
     return update.GetEnabled();
   }
-  std::string Log() const {
-    std::ifstream in(log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  testsupport::TempDir dir;
-  std::string log;
-  wxDocManager manager;
-  CMainFrame *frame = nullptr;
-  std::unique_ptr<CKeltDoc> doc;
 };
 
 TEST_F(HoleCommands, TurnDrillingFromTheMenuOpensItsSheet) {

@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/SheetService.h"
 #include "app/keltDoc1.h"
+#include "app_gui/doc_frame.h"
 #include "app_gui/wx_session.h"
 #include "host/host.h"
 #include "machining/Tool.h"
@@ -32,30 +33,19 @@ namespace {
 
 bool g_wxStarted = false;
 
-class OperationCommands : public ::testing::Test {
+class OperationCommands : public guitest::DocFrameTest {
 protected:
   static void SetUpTestSuite() { g_wxStarted = guitest::startWxForSuite<OperationCommands>(); }
 
   void SetUp() override {
     if (!g_wxStarted) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";
-    log = dir.at("messages.log");
-    setenv("SPINDARA_MESSAGE_LOG", log.c_str(), 1);
-    frame = new CMainFrame(&manager, "Spindara 1.0");
-    doc = std::make_unique<CKeltDoc>();
-    doc->RegisterCommandTargets([this](wxEvtHandler *target) { return frame->AddCommandTarget(target); });
-    frame->Show();
-    guitest::pumpWx();
+    MakeDocFrame(false);
+    ShowDocFrame();
   }
 
   void TearDown() override {
-    unsetenv("SPINDARA_MESSAGE_LOG");
-    if (!g_wxStarted) return;
-    doc->OperationManager()->CloseSheets();
-    doc->ToolManager()->m_activeTool = nullptr;
-    doc->DataBase()->ClearAll(true);
-    frame->Destroy();
-    guitest::pumpWx();
-    doc.reset();
+    if (g_wxStarted) doc->OperationManager()->CloseSheets();
+    CloseDocFrame();
   }
 
   void Command(int id) {
@@ -68,12 +58,6 @@ protected:
     frame->ProcessWindowEvent(update);
     return update.GetEnabled();
   }
-  std::string Log() const {
-    std::ifstream in(log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   void AddSelectedSquare() {
     TraceList traces = nullptr;
     ASSERT_EQ(traceListAppendTrace(testsupport::traceOf(testsupport::rectOf(0, 0, 2, 2)), &traces), 0);
@@ -84,12 +68,6 @@ protected:
     db->AddCurves(curves);
     db->SelectCurveList(curves);
   }
-
-  testsupport::TempDir dir;
-  std::string log;
-  wxDocManager manager;
-  CMainFrame *frame = nullptr;
-  std::unique_ptr<CKeltDoc> doc;
 };
 
 TEST_F(OperationCommands, PocketingWithoutRegionsShowsTheManagersMessage) {

@@ -27,6 +27,7 @@
 #include "support/cls_build.h"
 #include "support/tmpdir.h"
 #include "support/trace_build.h"
+#include "support/turn_job.h"
 
 #include <gtest/gtest.h>
 
@@ -132,31 +133,7 @@ protected:
   // A stepped shaft: radius 15 from the chuck (z 0) to z 30, radius 10 to its end at z 60, in a
   // bar of radius 18; the given insert active; clearances 2 above the stock; feeds set.
   void Job(TurnTool *insert) {
-    MDataBase *db = doc->DataBase();
-    TraceList traces = nullptr;
-    ASSERT_EQ(traceListAppendTrace(
-                  testsupport::traceOf({{15, 0, 0}, {15, 0, 30}, {10, 0, 30}, {10, 0, 60}, {0, 0, 60}}), &traces),
-              0);
-    const ObjectList curves = db->MakeCurves(traces);
-    traceFreeList(&traces);
-    db->AddCurves(curves);
-    ASSERT_EQ(doc->StockCommands()->CreateStockAroundBox({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, 62, 18), 0);
-    ASSERT_EQ(ToolCreate(TOOL_KIND_TURN, insert, 0, nullptr, nullptr, nullptr, &tool), 0);
-    DocOperations *ops = doc->OperationDocument();
-    ops->SetActiveTool(tool);
-    const int u = ops->UnitMode();
-    for (int side = 0; side < 3; ++side) {
-      ClearancePlane *c = doc->Commands()->TurnClearance(u, side);
-      c->mode = 2;
-      c->stockDistance = 2;
-    }
-    MopFeeds *feeds = ops->CurrentFeeds(u);
-    feeds->spindleSpeed = 600;
-    feeds->cutFeed = 0.2;
-    feeds->plungeFeed = 0.1;
-    feeds->feedPerRevolution = 1;
-    feeds->rapidTransfer = 1;
-    feeds->approachFeed = feeds->engageFeed = feeds->retractFeed = feeds->departFeed = 0.2;
+    ASSERT_EQ(testsupport::turnShaftJob(doc.get(), insert, 600, 0.2, &tool), 0);
   }
 
   // The operation of the type the document computed (null: none).

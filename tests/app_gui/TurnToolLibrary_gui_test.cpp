@@ -8,6 +8,7 @@
 #include "app/MainStatusBar.h"
 #include "app/StatusPanes.h"
 #include "app/keltDoc1.h"
+#include "app_gui/doc_frame.h"
 #include "app_gui/wx_session.h"
 #include "dialogs/CreateSelectToolDlg.h"
 #include "dialogs/TurnToolLibraryModel.h"
@@ -67,32 +68,19 @@ bool enabled(wxWindow *dialog, int id) {
 
 wxTextCtrl *box(CToolLibraryDlg *dialog, int id) { return dynamic_cast<wxTextCtrl *>(dialog->PaneControl(id)); }
 
-class TurnToolLibraryWindow : public ::testing::Test {
+class TurnToolLibraryWindow : public guitest::DocFrameTest {
 protected:
   static void SetUpTestSuite() { g_wxStarted = guitest::startWxForSuite<TurnToolLibraryWindow>(); }
 
   void SetUp() override {
     if (!g_wxStarted) GTEST_SKIP() << "no display: run the tests under xvfb-run -a";
-    log = dir.at("messages.log");
-    setenv("SPINDARA_MESSAGE_LOG", log.c_str(), 1);
-    frame = new CMainFrame(&manager, "Spindara 1.0");
-    wxTheApp->SetTopWindow(frame);
-    doc = std::make_unique<CKeltDoc>();
+    MakeDocFrame(true);
     doc->Settings().modelUnits = 0;
-    doc->RegisterCommandTargets([this](wxEvtHandler *target) { return frame->AddCommandTarget(target); });
-    frame->Show();
-    guitest::pumpWx();
+    ShowDocFrame();
   }
 
   void TearDown() override {
-    unsetenv("SPINDARA_MESSAGE_LOG");
-    if (!g_wxStarted) return;
-    doc->ToolManager()->m_activeTool = nullptr;
-    doc->DataBase()->ClearAll(true);
-    wxTheApp->SetTopWindow(nullptr);
-    frame->Destroy();
-    guitest::pumpWx();
-    doc.reset();
+    CloseDocFrame();
   }
 
   // Opens the library by the menu command; `steps` runs while it is shown.
@@ -115,18 +103,6 @@ protected:
   std::string ToolPane() const {
     return frame->StatusBar()->GetStatusText(StatusPaneIndex(ID_INDICATOR_TOOL)).utf8_string();
   }
-  std::string Log() const {
-    std::ifstream in(log);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  testsupport::TempDir dir;
-  std::string log;
-  wxDocManager manager;
-  CMainFrame *frame = nullptr;
-  std::unique_ptr<CKeltDoc> doc;
 };
 
 TEST_F(TurnToolLibraryWindow, MenuCommandTriangleSaveAsNewSelectTool) {

@@ -6,6 +6,7 @@
 #include "app/KeltView.h"
 #include "app/ViewToggles.h"
 #include "app/keltDoc1.h"
+#include "app_gui/window_pixels.h"
 #include "app_gui/wx_session.h"
 #include "core/mesh.h"
 #include "host/host.h"
@@ -26,45 +27,7 @@ namespace {
 
 bool g_started = false;
 
-struct Frame {
-  std::vector<uint8_t> rgb;
-  int width = 0, height = 0;
-  // Pixel at window x, y counted from the top.
-  ColorRef at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
-    const uint8_t *p = &rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3];
-    return MakeColorRef(p[0], p[1], p[2]);
-  }
-  static bool near(ColorRef a, ColorRef b) {
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(int((a >> (8 * k)) & 0xFF) - int((b >> (8 * k)) & 0xFF)) > 8) return false;
-    return true;
-  }
-  int count(ColorRef c) const {
-    int n = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) n += near(at(x, y), c);
-    return n;
-  }
-  // The colour within one pixel of a window point.
-  bool nearAt(WindowPoint p, ColorRef c) const {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (near(at(p.x + dx, p.y + dy), c)) return true;
-    return false;
-  }
-  // Pixels that are none of the given colours.
-  int countOther(const std::vector<ColorRef> &known) const {
-    int n = 0;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        bool any = false;
-        for (ColorRef k : known) any = any || near(at(x, y), k);
-        n += !any;
-      }
-    return n;
-  }
-};
+using Frame = guitest::WindowPixels;
 
 class ViewInput : public ::testing::Test {
 protected:

@@ -23,6 +23,7 @@
 #include "import/NlibInterface.h"
 #include "import/RhinoConverter.h"
 #include "support/named_file.h"
+#include "support/rhino_models.h"
 #include "support/tmpdir.h"
 
 using testsupport::NamedFile;
@@ -104,27 +105,7 @@ struct Stages {
 };
 
 // The 3DM models of the tests, written once by a Node script with the converter's package.
-class RhinoModels : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    const std::string command = "node '" + std::string(SPINDARA_TEST_DATA) + "/import/rhino/write_models.mjs' '" +
-                                SPINDARA_RHINO_DIR + "' '" + dir_->path + "' >/dev/null 2>&1";
-    ready_ = std::system("node --version >/dev/null 2>&1") == 0 && std::system(command.c_str()) == 0;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-  void SetUp() override {
-    if (!ready_) GTEST_SKIP() << "no Node.js or no 3DM converter packages";
-  }
-  static std::string model(const char *name) { return dir_->at(name); }
-
- private:
-  static inline TempDir *dir_ = nullptr;
-  static inline bool ready_ = false;
-};
+class RhinoModels : public testsupport::RhinoModelsTest {};
 
 // Checks a body against its own geometry: every edge's curve ends at its vertices, every trim's
 // parameter-space curve maps onto the surface at its start and end vertices and starts where the
