@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +53,10 @@ int runTo(const std::vector<std::string> &args, const std::string &output) {
   if (pid == 0) {
     FILE *f = std::freopen(output.c_str(), "w", stdout);
     if (!f || dup2(STDOUT_FILENO, STDERR_FILENO) < 0) _exit(126);
+    // rs274 maps its tool table through $HOME/.tool.mmap: a home of the run's own (the output's
+    // folder) keeps runs side by side from reading each other's tables.
+    const std::string home = std::filesystem::path(output).parent_path().string();
+    setenv("HOME", home.c_str(), 1);
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -102,6 +103,9 @@ int runIn(const std::string &dir, const std::vector<std::string> &args, std::str
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || !std::freopen(log.c_str(), "w", stdout) || !std::freopen(log.c_str(), "a", stderr))
       _exit(126);
+    // rs274 maps its tool table through $HOME/.tool.mmap: a home of the run's own keeps runs side
+    // by side from reading each other's tables.
+    setenv("HOME", dir.c_str(), 1);
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);

@@ -98,6 +98,9 @@ ProgramRun run(const std::string &dir, const std::vector<std::string> &args) {
     close(fds[0]);
     close(fds[1]);
     if (chdir(dir.c_str()) != 0) _exit(126);
+    // rs274 maps its tool table through $HOME/.tool.mmap: a home of the run's own keeps runs side
+    // by side from reading each other's tables.
+    setenv("HOME", dir.c_str(), 1);
     for (const char *name : {"ZQPOST_DOT_CHAR", "ZQPOST_ZSCALEFACTOR", "ZQPOST_ANGLE_MODAL", "ZQPOST_WCS", "LINTOL"})
       unsetenv(name);
     std::vector<char *> argv;
