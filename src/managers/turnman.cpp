@@ -257,7 +257,7 @@ void CTurnMan::SetCutDefaults(int group, int unit, double d, TurnCutParams *c) {
       break;
     case TURN_GROUP_PARTING_OFF:
       c->tolerance = 0;   // the machining tolerance applies
-      c->reserved624 = mm ? 2.0 : 0.1;   // peck distance
+      c->depthPerCut = mm ? 2.0 : 0.1;   // peck distance
       c->peckRetract = mm ? 2.0 : 0.1;
       c->dwellTime = 3.0;
       c->dwellRevolutions = 1.0;

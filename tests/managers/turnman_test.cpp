@@ -225,6 +225,10 @@ TEST(TurnDefaults, GroupsInBothUnitsAndSharedGrooveGroup) {
   EXPECT_EQ(b.turn->Defaults(TURN_GROUP_THREADING).cut[0].threadHand, -1);
   EXPECT_EQ(b.turn->Defaults(TURN_GROUP_PARTING_OFF).cut[1].tolerance, 0);
   EXPECT_EQ(b.turn->Defaults(TURN_GROUP_PARTING_OFF).engRet[0].outerMoves.approach.angle, 90);
+  // The parting-off page shows the peck distance from the depth per cut, as the driver reads it.
+  EXPECT_EQ(b.turn->Defaults(TURN_GROUP_PARTING_OFF).cut[0].depthPerCut, 0.1);
+  EXPECT_EQ(b.turn->Defaults(TURN_GROUP_PARTING_OFF).cut[1].depthPerCut, 2.0);
+  EXPECT_EQ(b.turn->Defaults(TURN_GROUP_PARTING_OFF).cut[1].peckRetract, 2.0);
   EXPECT_EQ(turnDefaultGroupOfType(MOP_TURN_GROOVE_ROUGHING), turnDefaultGroupOfType(MOP_TURN_GROOVE_FINISHING));
 
   // A groove-roughing sheet's values become the groove-finishing defaults of the same unit too.
