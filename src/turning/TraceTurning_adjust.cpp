@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <vector>
 
@@ -566,7 +567,7 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     while (j + 1 < segs && !grown[size_t(j + 1)]) ++j;
     const int from = view.segStart[size_t(k)], to = view.segEnd[size_t(j)];
     const TracePoint *a = rec(view.nodes[size_t(from)]), *b = rec(view.nodes[size_t(to)]);
-    bool far = j > k && (a->x != b->x || a->y != b->y);
+    bool far = j > k && std::hypot(b->x - a->x, b->y - a->y) > margin;
     // The chord itself must stay clear of the closing line.
     const Point3 pa{a->x, a->y, 0.0}, pb{b->x, b->y, 0.0};
     for (size_t m = 0; far && m + 1 < line.size(); ++m)
@@ -636,6 +637,128 @@ bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridge
   return found == bridges.size();
 }
 
+// The signed area of a closed trace, summed as traceGetArea sums it.
+int signedArea(const Trace *t, double *area) {
+  double sum = 0.0;
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  while (traceNextSegment(t, &cursor, &seg)) {
+    if (seg.kind == TRACE_SEG_LINE) {
+      sum += (seg.p1->y - seg.p0->y) * (seg.p0->x + seg.p1->x) * 0.5;
+    } else if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
+      const Point3 a{seg.p0->x, seg.p0->y, seg.p0->z}, b{seg.p1->x, seg.p1->y, seg.p1->z},
+          c{seg.p2->x, seg.p2->y, seg.p2->z};
+      const int status = traceArcAreaTerm(seg.kind, &a, &b, &c, &sum);
+      if (status != ST_OK) return status;
+    }
+  }
+  *area = sum;
+  return ST_OK;
+}
+
+// How many of the bridges run whole (from one end to the other) through the trace.
+size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, const Trace *t) {
+  size_t found = 0;
+  RingNode *first = firstNode(t);
+  if (!first || bridges.empty()) return 0;
+  for (RingNode *n = first; n->next != first; n = n->next)
+    for (const Bridge &br : bridges)
+      if (samePlace(rec(n), view.nodes[size_t(br.from)]) && samePlace(rec(n->next), view.nodes[size_t(br.to)])) {
+        ++found;
+        break;
+      }
+  return found;
+}
+
+// The cut of one round on the outline with bridges: split at Q and at the closing line's
+// crossings, chained, the largest loop taken (its area is the bridged loop's plus what the
+// bridges left out of the outline), started at the origin and given its stretches back. No
+// loop (and ST_OK) when the bridges do not come through whole: the caller cuts the whole
+// outline then.
+int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
+                double area, Trace **loop, double *signedAfter) {
+  *loop = nullptr;
+  std::vector<Point3> pts;
+  if (RingNode *f = firstNode(static_cast<TraceListNode *>(line)->trace)) {
+    RingNode *n = f;
+    do {
+      pts.push_back({rec(n)->x, rec(n)->y, 0.0});
+      n = n->next;
+    } while (n != f);
+  }
+  Trace *reduced = nullptr;
+  RingNode *qNode = nullptr;
+  std::vector<Bridge> bridges;
+  int status = reducedOutline(view, pts, qSeg, &reduced, &qNode, &bridges);
+  if (status != ST_OK || !qNode) {
+    ringFree(&reduced);
+    return status;
+  }
+  double reducedArea = 0.0;
+  status = signedArea(reduced, &reducedArea);
+  TraceList list = nullptr;
+  if (status == ST_OK) status = traceListCopy(line, &list);
+  if (status == ST_OK) status = traceSplitAtPoint(reduced, qNode, &Q, param, &list);
+  ringFree(&reduced);
+  if (status == ST_OK && bslistCount(list) > 1) status = traceListSplitAtIntersections(&list);
+  // A chord never makes a piece degenerate: each is longer than the test's zero.
+  if (status == ST_OK) status = traceListRemoveDegenerate(&list);
+  if (status == ST_OK) status = tracegraphChainList(1e-6, chainFlag, &list);
+  if (status != ST_OK || !list) {
+    traceFreeList(&list);
+    return status == ST_OK || status == ST_NO_MEMORY ? status : ST_OK;
+  }
+  traceListCloseWithin(1e-4, list);
+  // The largest loop as traceListTakeLargest finds it, the bridged loop measured with the
+  // stretches' share; a loop with some of the bridges only goes the whole way.
+  TraceListNode *best = nullptr;
+  double bestArea = -DBL_MAX, bestSigned = 0.0;
+  auto *first = static_cast<TraceListNode *>(list);
+  TraceListNode *node = first;
+  bool whole = true;
+  do {
+    if (node->trace && traceIsClosedXY(node->trace)) {
+      const size_t k = bridgesIn(view, bridges, node->trace);
+      double s = 0.0;
+      if (k != 0 && k != bridges.size()) whole = false;
+      if (whole && signedArea(node->trace, &s) == ST_OK) {
+        if (k != 0) s += area - reducedArea;
+        double a = 0.0;
+        if (k != 0 ? (a = std::fabs(s), true) : traceGetArea(node->trace, &a) == ST_OK) {
+          if (a > bestArea) {
+            best = node;
+            bestArea = a;
+            bestSigned = s;
+          }
+        }
+      }
+    }
+    node = node->next;
+  } while (node != first && whole);
+  if (!whole || !best || (!bridges.empty() && bridgesIn(view, bridges, best->trace) != bridges.size())) {
+    traceFreeList(&list);
+    return ST_OK;
+  }
+  Trace *chosen = best->trace;
+  best->trace = nullptr;
+  traceFreeList(&list);
+  const Point3 origin{0.0, 0.0, 0.0};
+  traceSetStartAtPoint(&origin, chosen);
+  bool restored = false;
+  TraceListNode holder{};
+  holder.next = holder.prev = &holder;
+  holder.trace = chosen;
+  status = ST_OK;
+  restored = restoreStretches(view, bridges, &holder, &status);
+  if (status != ST_OK || !restored) {
+    ringFree(&chosen);
+    return status;
+  }
+  *loop = chosen;
+  *signedAfter = bestSigned;
+  return ST_OK;
+}
+
 // cutAndClose for the steep variants, reading windows of the outline.
 int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trace **result) {
   if (!result) return STATUS_ERR(ST_BAD_ARGS);
@@ -646,6 +769,8 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
   if (!(tol7 >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
 
   const int chainFlag = walksClockwise(v) ? 1 : 0;
+  const int wanted = walksClockwise(v) ? -1 : 1;
+  const Point3 origin{0.0, 0.0, 0.0};
   Trace *owned = nullptr;
   const Trace *current = profile;
   std::vector<Point3> pts;
@@ -654,20 +779,30 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
   bool haveAnchor = false;
   Point3 anchorAt{};
   int anchorIndex = 0;
+  // A windowed round hands on its loop already started at the origin, and the loop's signed
+  // area, carried from round to round by the change the cut made.
+  bool seamed = false, haveArea = false;
+  double area = 0.0;
   const long cap = 16L * (ringCount(profile) + 16);
   for (long round = 0;; ++round) {
     const bool currentClosed = traceIsClosed(current);
-    Trace *w = owned;
+    Trace *work = owned;
     owned = nullptr;
     current = nullptr;
-    int status = w ? ST_OK : traceCopy(profile, &w);
+    int status = work ? ST_OK : traceCopy(profile, &work);
     if (status != ST_OK) return status;
-    const Point3 origin{0.0, 0.0, 0.0};
-    traceSetStartAtPoint(&origin, w);
-    const int o = orientationOf(w);
-    const int wanted = walksClockwise(v) ? -1 : 1;
-    if (o == -wanted) ringReverse(w);
-    Trace *work = w;
+    if (!seamed) traceSetStartAtPoint(&origin, work);
+    int o = 0;
+    if (haveArea && std::fabs(area) > 1e-6)
+      o = area > 0.0 ? 1 : -1;
+    else
+      o = orientationOf(work);
+    if (o == -wanted) {
+      ringReverse(work);
+      area = -area;
+    }
+    const bool closedXY = traceIsClosedXY(work) != 0;
+    if (!haveArea && closedXY) haveArea = signedArea(work, &area) == ST_OK;
     bool viewed = false;
     try {
       viewed = viewOutline(work, &view);
@@ -691,17 +826,17 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     Candidate turn;
     Trace *window = nullptr;
     int windowFirst = 0;
-    bool tail = false;
     const int segs = viewed ? int(view.segStart.size()) : 0;
     try {
       for (int count = 64; viewed;) {
         const int lastSeg = std::min(segs - 1, a + count - 1);
-        tail = lastSeg == segs - 1;
+        const bool tail = lastSeg == segs - 1;
         ringFree(&window);
         windowFirst = view.segStart[size_t(a)];
         status = traceOfNodes(view, windowFirst, view.segEnd[size_t(lastSeg)], &window);
         if (status == ST_OK) status = walkPointsOf(tol7, window, &pts);
         if (status != ST_OK) break;
+        // Short of the outline's end the last points may still change with what follows.
         const int n = int(pts.size());
         const int lastK = tail ? n - 2 : n - 2 - 16;
         turn = Candidate{};
@@ -787,66 +922,68 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
       *result = work;
       return ST_OK;
     }
+    // A cut only ever adds the region behind the turn point: the outline's area cannot shrink.
     double before = 0.0;
-    const bool measured = status == ST_OK && traceGetArea(work, &before) == ST_OK;
-    // The cut on the outline with bridges; a bridge the closing line reaches after all means
-    // the whole outline.
+    bool measured = false;
+    if (status == ST_OK) {
+      if (haveArea) {
+        measured = closedXY;
+        before = std::fabs(area);
+      } else {
+        measured = traceGetArea(work, &before) == ST_OK;
+      }
+    }
+    // The cut on the outline with bridges; whenever the bridges do not come through whole, the
+    // round is done on the whole outline.
+    Trace *loop = nullptr;
+    double after = 0.0, signedAfter = 0.0;
     bool windowed = false;
-    if (status == ST_OK && segment && viewed && qSeg >= 0 && list) {
-      std::vector<Point3> line;
-      if (RingNode *f = firstNode(static_cast<TraceListNode *>(list)->trace)) {
-        RingNode *n = f;
-        do {
-          line.push_back({rec(n)->x, rec(n)->y, 0.0});
-          n = n->next;
-        } while (n != f);
+    if (status == ST_OK && segment && viewed && qSeg >= 0 && list && haveArea && closedXY) {
+      int s2 = ST_OK;
+      try {
+        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &loop, &signedAfter);
+      } catch (...) {
+        s2 = STATUS_ERR(ST_NO_MEMORY);
       }
-      Trace *reduced = nullptr;
-      RingNode *qNode = nullptr;
-      std::vector<Bridge> bridges;
-      TraceList trial = nullptr;
-      int s2 = traceListCopy(list, &trial);
-      if (s2 == ST_OK) s2 = reducedOutline(view, line, qSeg, &reduced, &qNode, &bridges);
-      if (s2 == ST_OK && qNode) s2 = traceSplitAtPoint(reduced, qNode, &Q, param, &trial);
-      ringFree(&reduced);
-      if (s2 == ST_OK && qNode && bslistCount(trial) > 1) s2 = traceListSplitAtIntersections(&trial);
-      int s3 = ST_OK;
-      if (s2 == ST_OK && qNode && trial && restoreStretches(view, bridges, trial, &s3) && s3 == ST_OK) {
+      if (s2 != ST_OK) {
         traceFreeList(&list);
-        list = trial;
-        trial = nullptr;
-        windowed = true;
+        ringFree(&work);
+        return s2;
       }
-      traceFreeList(&trial);
-      if (s3 != ST_OK) status = s3;
+      if (loop) {
+        windowed = true;
+        after = std::fabs(signedAfter);
+      }
     }
     if (!windowed) {
       if (status == ST_OK && segment) status = traceSplitAtPoint(work, segment, &Q, param, &list);
       if (status == ST_OK && bslistCount(list) > 1) status = traceListSplitAtIntersections(&list);
+      if (status == ST_OK) status = traceListRemoveDegenerate(&list);
+      if (status == ST_OK) status = tracegraphChainList(1e-6, chainFlag, &list);
+      if (status == ST_OK) {
+        traceListCloseWithin(1e-4, list);
+        if (!list)
+          status = STATUS_ERR(ST_FAILURE);
+        else
+          status = traceListTakeLargest(&list, &loop);
+      }
+      if (status == ST_OK && measured && traceGetArea(loop, &after) != ST_OK) measured = false;
     }
     ringFree(&work);
-    if (status == ST_OK) status = traceListRemoveDegenerate(&list);
-    if (status == ST_OK) status = tracegraphChainList(1e-6, chainFlag, &list);
-    Trace *loop = nullptr;
-    if (status == ST_OK) {
-      traceListCloseWithin(1e-4, list);
-      if (!list)
-        status = STATUS_ERR(ST_FAILURE);
-      else
-        status = traceListTakeLargest(&list, &loop);
-    }
     traceFreeList(&list);
     if (status == ST_OK && !currentClosed) status = STATUS_ERR(ST_FAILURE);
-    double after = 0.0;
-    if (status == ST_OK && measured && traceGetArea(loop, &after) == ST_OK &&
-        std::fabs(after) < 0.5 * std::fabs(before))
-      status = STATUS_ERR(ST_FAILURE);
+    // A chaining that lost most of the outline (a long closing line met at a grazing angle) is
+    // a failure, not a smaller part.
+    if (status == ST_OK && measured && std::fabs(after) < 0.5 * std::fabs(before)) status = STATUS_ERR(ST_FAILURE);
     if (status != ST_OK) {
       ringFree(&loop);
       return status;
     }
     if (st.lastCut) *st.lastCut = turn.p;
     if (st.cutFlag) *st.cutFlag = 1;
+    seamed = windowed;
+    haveArea = windowed;
+    area = signedAfter;
     haveAnchor = haveNext;
     anchorAt = nextAt;
     anchorIndex = nextIndex;
