@@ -528,6 +528,32 @@ double segmentDistance(const Point3 &a, const Point3 &b, const Point3 &c, const 
                    std::fmin(pointSegmentDistance(c, a, b), pointSegmentDistance(d, a, b)));
 }
 
+// A box around the arc from a through m to b.
+bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox *box) {
+  const double ax = a->x, ay = a->y, bx = m->x - ax, by = m->y - ay, cx = b->x - ax, cy = b->y - ay;
+  const double d = 2.0 * (bx * cy - by * cx);
+  const double chord = std::hypot(bx, by) + std::hypot(cx - bx, cy - by);
+  double r = 0.0, ux = 0.0, uy = 0.0;
+  if (std::fabs(d) > 0.0) {
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    ux = (cy * b2 - by * c2) / d;
+    uy = (bx * c2 - cx * b2) / d;
+    r = std::hypot(ux, uy);
+  }
+  if (!(std::fabs(d) > 0.0) || !std::isfinite(r) || r > chord) {
+    box->minX = std::fmin(box->minX, m->x) - chord;
+    box->maxX = std::fmax(box->maxX, m->x) + chord;
+    box->minY = std::fmin(box->minY, m->y) - chord;
+    box->maxY = std::fmax(box->maxY, m->y) + chord;
+    return std::isfinite(chord);
+  }
+  box->minX = ax + ux - r;
+  box->maxX = ax + ux + r;
+  box->minY = ay + uy - r;
+  box->maxY = ay + uy + r;
+  return true;
+}
+
 struct Bridge {
   int from, to;   // node indices of the view: the chord's ends
 };
@@ -543,13 +569,18 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   const double margin = 1e-3;
   std::vector<char> keep(size_t(segs), 0);
   for (int k = 0; k < segs; ++k) {
-    TraceSegment seg{};
-    RingNode *cursor = view.nodes[size_t(view.segStart[size_t(k)])];
-    if (traceGetSegmentAtNode(&cursor, &seg) != ST_OK) return STATUS_ERR(ST_FAILURE);
+    const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
+    const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p2 = rec(view.nodes[size_t(i1)]);
     BBox box;
     bsInitBox(&box);
-    if (traceSegmentGetBBox(&seg, &box) != ST_OK || !bsIsBoxSet(&box) || nearPolyline(line, box, margin))
-      keep[size_t(k)] = 1;
+    box.minX = std::fmin(p0->x, p2->x);
+    box.maxX = std::fmax(p0->x, p2->x);
+    box.minY = std::fmin(p0->y, p2->y);
+    box.maxY = std::fmax(p0->y, p2->y);
+    // An arc lies in its circle's box, or in its three points' box grown by the distances
+    // between them when the circle is too large to say.
+    if (i1 - i0 == 2 && !arcBox(p0, rec(view.nodes[size_t(i0 + 1)]), p2, &box)) return STATUS_ERR(ST_FAILURE);
+    if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
   }
   keep[size_t(qSeg)] = 1;
   keep[0] = keep[size_t(segs - 1)] = 1;
@@ -897,16 +928,18 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     }
     ringFree(&window);
     // The next anchor: a corner a few segments before the cut, which this round leaves alone.
-    bool haveNext = false;
-    Point3 nextAt{};
-    int nextIndex = 0;
+    // Without one, the anchor of this round serves again: it lies before Q's segment.
+    bool haveNext = haveAnchor && viewed && qSeg >= 0 && a <= qSeg && base == anchorIndex && a > 0;
+    Point3 nextAt = anchorAt;
+    int nextIndex = anchorIndex;
     if (viewed && qSeg >= 0) {
-      for (int back = 3; back <= 6 && !haveNext; ++back) {
+      for (int back = 3, got = 0; back <= 6 && !got; ++back) {
         const int k = qSeg - back;
         if (k < a) break;
         const TracePoint *p = rec(view.nodes[size_t(view.segStart[size_t(k)])]);
         for (int j = turn.index - base; j >= 0; --j)
           if (pts[size_t(j)].x == p->x && pts[size_t(j)].y == p->y) {
+            got = 1;
             haveNext = true;
             nextAt = {p->x, p->y, 0.0};
             nextIndex = base + j;
