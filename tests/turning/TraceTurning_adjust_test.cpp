@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/bs.h"
@@ -98,8 +99,13 @@ const Shape kShapes[] = {
     {160, 100.0, -0.1, 15.0, 4.0, 3.0}, {90, 150.0, 0.3, 30.0, 6.0, 11.0},  {250, 80.0, 0.02, 10.0, 1.0, 1.5},
 };
 
+// Long enough for many windows of the walk, anchors carried over many cuts, and many bridges.
+const Shape kLongShape{1000, 200.0, 0.05, 22.0, 2.0, 7.0};
+
 TEST_F(TraceTurningAdjustSameAsBefore, SteepCutsBothWays) {
-  for (const Shape &s : kShapes) {
+  std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+  shapes.push_back(kLongShape);
+  for (const Shape &s : shapes) {
     const double dx = s.length / s.n;
     Trace *profile = wavyProfile(s.n, dx, dx * s.bulgeRatio, s.r0, s.a, s.w);
     ASSERT_NE(profile, nullptr);
