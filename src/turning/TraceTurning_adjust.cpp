@@ -507,7 +507,8 @@ bool nearPolyline(const std::vector<Point3> &line, BBox box, double margin) {
 }
 
 bool samePlace(const TracePoint *a, const RingNode *b) {
-  return a->x == rec(const_cast<RingNode *>(b))->x && a->y == rec(const_cast<RingNode *>(b))->y;
+  const auto *p = static_cast<const TracePoint *>(b->data);
+  return a->x == p->x && a->y == p->y;
 }
 
 double pointSegmentDistance(const Point3 &p, const Point3 &a, const Point3 &b) {
@@ -566,7 +567,12 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   *qNode = nullptr;
   bridges->clear();
   const int segs = int(view.segStart.size());
-  const double margin = 1e-3;
+  // Far beyond every tolerance of the crossing search, whose parameter window grows with the
+  // length of the closing line.
+  double length = 0.0;
+  for (size_t k = 0; k + 1 < line.size(); ++k)
+    length += std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y);
+  const double margin = 1e-3 + 1e-5 * length;
   std::vector<char> keep(size_t(segs), 0);
   for (int k = 0; k < segs; ++k) {
     const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
