@@ -562,9 +562,10 @@ struct Bridge {
 // The outline with the stretches far from the closing line replaced by chords; `qNode` receives
 // the node of the reduced trace where the segment `qSeg` starts.
 int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int qSeg, Trace **out,
-                   RingNode **qNode, std::vector<Bridge> *bridges) {
+                   RingNode **qNode, std::vector<Bridge> *bridges, int *untouched) {
   *out = nullptr;
   *qNode = nullptr;
+  *untouched = 0;
   bridges->clear();
   const int segs = int(view.segStart.size());
   // Far beyond every tolerance of the crossing search, whose parameter window grows with the
@@ -587,6 +588,38 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     // between them when the circle is too large to say.
     if (i1 - i0 == 2 && !arcBox(p0, rec(view.nodes[size_t(i0 + 1)]), p2, &box)) return STATUS_ERR(ST_FAILURE);
     if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
+  }
+  // The segments before the first one the line comes near stay as they are, so do the walk
+  // copy's points there. The outline's first segment of some length may meet the line's last
+  // leg at the origin only (zero-length ones before it are copies of the origin).
+  int s0 = 0;
+  while (s0 < segs && samePlace(rec(view.nodes[size_t(view.segStart[size_t(s0)])]),
+                                view.nodes[size_t(view.segEnd[size_t(s0)])]))
+    ++s0;
+  *untouched = segs;
+  for (int k = s0 + 1; k < segs; ++k)
+    if (keep[size_t(k)]) {
+      *untouched = k;
+      break;
+    }
+  if (s0 < segs && keep[size_t(s0)] && line.size() >= 2) {
+    const int i0 = view.segStart[size_t(s0)], i1 = view.segEnd[size_t(s0)];
+    const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p1 = rec(view.nodes[size_t(i1)]);
+    const Point3 &from = line[line.size() - 2], &to = line.back();
+    const double ux = p1->x - p0->x, uy = p1->y - p0->y, vx = from.x - to.x, vy = from.y - to.y;
+    BBox box;
+    bsInitBox(&box);
+    box.minX = std::fmin(p0->x, p1->x);
+    box.maxX = std::fmax(p0->x, p1->x);
+    box.minY = std::fmin(p0->y, p1->y);
+    box.maxY = std::fmax(p0->y, p1->y);
+    const bool atOrigin =
+        i1 - i0 == 1 && p0->x == to.x && p0->y == to.y &&
+        !nearPolyline(std::vector<Point3>(line.begin(), line.end() - 1), box, margin) &&
+        (ux * vx + uy * vy < 0.0 || std::fabs(ux * vy - uy * vx) > 1e-3 * std::hypot(ux, uy) * std::hypot(vx, vy));
+    if (!atOrigin) *untouched = 0;
+  } else if (s0 >= segs) {
+    *untouched = 0;
   }
   keep[size_t(qSeg)] = 1;
   keep[0] = keep[size_t(segs - 1)] = 1;
@@ -713,7 +746,7 @@ size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, co
 // loop (and ST_OK) when the bridges do not come through whole: the caller cuts the whole
 // outline then.
 int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
-                double area, Trace **loop, double *signedAfter) {
+                double area, Trace **loop, double *signedAfter, int *untouched) {
   *loop = nullptr;
   std::vector<Point3> pts;
   if (RingNode *f = firstNode(static_cast<TraceListNode *>(line)->trace)) {
@@ -726,7 +759,7 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   Trace *reduced = nullptr;
   RingNode *qNode = nullptr;
   std::vector<Bridge> bridges;
-  int status = reducedOutline(view, pts, qSeg, &reduced, &qNode, &bridges);
+  int status = reducedOutline(view, pts, qSeg, &reduced, &qNode, &bridges, untouched);
   if (status != ST_OK || !qNode) {
     ringFree(&reduced);
     return status;
@@ -937,7 +970,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     // Without one, the anchor of this round serves again: it lies before Q's segment.
     bool haveNext = haveAnchor && viewed && qSeg >= 0 && a <= qSeg && base == anchorIndex && a > 0;
     Point3 nextAt = anchorAt;
-    int nextIndex = anchorIndex;
+    int nextIndex = anchorIndex, nextSeg = a;
     if (viewed && qSeg >= 0) {
       for (int back = 3, got = 0; back <= 6 && !got; ++back) {
         const int k = qSeg - back;
@@ -947,6 +980,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
           if (pts[size_t(j)].x == p->x && pts[size_t(j)].y == p->y) {
             got = 1;
             haveNext = true;
+            nextSeg = k;
             nextAt = {p->x, p->y, 0.0};
             nextIndex = base + j;
             break;
@@ -977,10 +1011,11 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     Trace *loop = nullptr;
     double after = 0.0, signedAfter = 0.0;
     bool windowed = false;
+    int untouched = 0;
     if (status == ST_OK && segment && viewed && qSeg >= 0 && list && haveArea && closedXY) {
       int s2 = ST_OK;
       try {
-        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &loop, &signedAfter);
+        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &loop, &signedAfter, &untouched);
       } catch (...) {
         s2 = STATUS_ERR(ST_NO_MEMORY);
       }
@@ -1023,7 +1058,9 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     seamed = windowed;
     haveArea = windowed;
     area = signedAfter;
-    haveAnchor = haveNext;
+    // The anchor holds only where the cut left everything before it alone (a whole-outline
+    // round cuts where the windowed one would have).
+    haveAnchor = haveNext && nextSeg <= untouched;
     anchorAt = nextAt;
     anchorIndex = nextIndex;
     start = turn.index;
