@@ -585,8 +585,8 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     box.minY = std::fmin(p0->y, p2->y);
     box.maxY = std::fmax(p0->y, p2->y);
     // An arc lies in its circle's box, or in its three points' box grown by the distances
-    // between them when the circle is too large to say.
-    if (i1 - i0 == 2 && !arcBox(p0, rec(view.nodes[size_t(i0 + 1)]), p2, &box)) return STATUS_ERR(ST_FAILURE);
+    // between them when the circle is too large to say. No box: the whole outline is cut.
+    if (i1 - i0 == 2 && !arcBox(p0, rec(view.nodes[size_t(i0 + 1)]), p2, &box)) return ST_FAILURE;
     if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
   }
   // The segments before the first one the line comes near stay as they are, so do the walk
@@ -673,8 +673,8 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   return ST_OK;
 }
 
-// Gives every piece its bridged stretches back, their points' 0x40 cleared as the split clears
-// it on every point it copies. False when a bridge is not found whole in exactly one piece.
+// Gives the traces of the list their bridged stretches back, the points' 0x40 cleared as the
+// split clears it on every point it copies. False when a bridge is not found whole.
 bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridges, TraceList list, int *status) {
   *status = ST_OK;
   if (bridges.empty()) return true;
@@ -743,8 +743,8 @@ size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, co
 // The cut of one round on the outline with bridges: split at Q and at the closing line's
 // crossings, chained, the largest loop taken (its area is the bridged loop's plus what the
 // bridges left out of the outline), started at the origin and given its stretches back. No
-// loop (and ST_OK) when the bridges do not come through whole: the caller cuts the whole
-// outline then.
+// loop when the bridges do not come through whole or a step fails: the caller cuts the whole
+// outline then. Only a failed allocation is returned.
 int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
                 double area, Trace **loop, double *signedAfter, int *untouched) {
   *loop = nullptr;
@@ -762,7 +762,7 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   int status = reducedOutline(view, pts, qSeg, &reduced, &qNode, &bridges, untouched);
   if (status != ST_OK || !qNode) {
     ringFree(&reduced);
-    return status;
+    return status == ST_NO_MEMORY ? status : ST_OK;
   }
   double reducedArea = 0.0;
   status = signedArea(reduced, &reducedArea);
@@ -776,7 +776,7 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   if (status == ST_OK) status = tracegraphChainList(1e-6, chainFlag, &list);
   if (status != ST_OK || !list) {
     traceFreeList(&list);
-    return status == ST_OK || status == ST_NO_MEMORY ? status : ST_OK;
+    return status == ST_NO_MEMORY ? status : ST_OK;
   }
   traceListCloseWithin(1e-4, list);
   // The largest loop as traceListTakeLargest finds it, the bridged loop measured with the
@@ -822,7 +822,7 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   restored = restoreStretches(view, bridges, &holder, &status);
   if (status != ST_OK || !restored) {
     ringFree(&chosen);
-    return status;
+    return status == ST_NO_MEMORY ? status : ST_OK;
   }
   *loop = chosen;
   *signedAfter = bestSigned;
