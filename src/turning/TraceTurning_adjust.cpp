@@ -3,6 +3,8 @@
 // it is cut there and closed by straight lines so that the region behind counts as part.
 
 #include <cmath>
+#include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <vector>
 
@@ -72,6 +74,55 @@ struct Candidate {
   Point3 p{};
 };
 
+// Whether the walk turns at P (coming from A, going on to B) the way the variant looks for.
+bool turnsAt(Variant v, const Point3 &A, const Point3 &P, const Point3 &B, const SearchState &st, double tol7) {
+  switch (v) {
+    case Variant::Split0:
+    case Variant::Split1:
+    case Variant::Raise: {
+      int dir = 0;
+      bsTurnDirection2D(&A, &P, &B, &dir);
+      const bool sameX = std::fabs(A.x - P.x) <= 1e-6;
+      if (v == Variant::Split1) return B.x > P.x + 1e-6 && (A.x > P.x + 1e-6 || sameX) && dir == 1;
+      return B.x < P.x - 1e-6 && (A.x < P.x - 1e-6 || sameX) && dir == (v == Variant::Split0 ? -1 : 1);
+    }
+    case Variant::Mono0:
+    case Variant::Mono1: {
+      int side = 0;
+      cvOrientation2D(&A, &P, &B, &side);
+      const bool sameY = std::fabs(A.y - P.y) <= 1e-6;
+      if (v == Variant::Mono0) return B.y > P.y + 1e-6 && (A.y > P.y + 1e-6 || sameY) && side == -1;
+      return B.y < P.y - 1e-6 && (A.y < P.y - 1e-6 || sameY) && side == 1;
+    }
+    case Variant::SteepCW:
+    case Variant::SteepCCW: {
+      const double lin = std::hypot(P.x - A.x, P.y - A.y), lout = std::hypot(B.x - P.x, B.y - P.y);
+      if (lin < 1e-6 || lout < 1e-6) return false;
+      const Point3 din{(P.x - A.x) / lin, (P.y - A.y) / lin, 0.0};
+      const Point3 dout{(B.x - P.x) / lout, (B.y - P.y) / lout, 0.0};
+      if (std::fabs(din.x * dout.x + din.y * dout.y - 1.0) <= 1e-6) return false;
+      const Point3 xAxis{1.0, 0.0, 0.0};
+      double phi = 0.0;
+      bsAngleBetweenVectors2D(&xAxis, &dout, nullptr, nullptr, &phi);
+      // A closing line drawn at the limit angle must not count as steeper than the limit when
+      // its angle, taken back from long coordinates, comes out a rounding off.
+      bool turn = false;
+      if (v == Variant::SteepCW) {
+        const double limit = 360.0 - st.insertAngle;
+        turn = phi >= 269.0 - kAngleTolerance && phi < limit - kAngleTolerance;
+      } else {
+        const double limit = 180.0 + st.insertAngle;
+        turn = phi >= 180.0 + tol7 && phi > limit + kAngleTolerance;
+      }
+      if (turn && st.cutFlag && *st.cutFlag && st.lastCut &&
+          std::hypot(st.lastCut->x - P.x, st.lastCut->y - P.y) <= tol7)
+        turn = false;
+      return turn;
+    }
+  }
+  return false;
+}
+
 Candidate findTurn(Variant v, const std::vector<Point3> &pts, int start, const SearchState &st, double tol7) {
   Candidate found;
   const int n = int(pts.size());
@@ -88,57 +139,7 @@ Candidate findTurn(Variant v, const std::vector<Point3> &pts, int start, const S
       B = pts[1];
     else
       continue;
-    bool turn = false;
-    switch (v) {
-      case Variant::Split0:
-      case Variant::Split1:
-      case Variant::Raise: {
-        int dir = 0;
-        bsTurnDirection2D(&A, &P, &B, &dir);
-        const bool sameX = std::fabs(A.x - P.x) <= 1e-6;
-        if (v == Variant::Split1)
-          turn = B.x > P.x + 1e-6 && (A.x > P.x + 1e-6 || sameX) && dir == 1;
-        else
-          turn = B.x < P.x - 1e-6 && (A.x < P.x - 1e-6 || sameX) && dir == (v == Variant::Split0 ? -1 : 1);
-        break;
-      }
-      case Variant::Mono0:
-      case Variant::Mono1: {
-        int side = 0;
-        cvOrientation2D(&A, &P, &B, &side);
-        const bool sameY = std::fabs(A.y - P.y) <= 1e-6;
-        if (v == Variant::Mono0)
-          turn = B.y > P.y + 1e-6 && (A.y > P.y + 1e-6 || sameY) && side == -1;
-        else
-          turn = B.y < P.y - 1e-6 && (A.y < P.y - 1e-6 || sameY) && side == 1;
-        break;
-      }
-      case Variant::SteepCW:
-      case Variant::SteepCCW: {
-        const double lin = std::hypot(P.x - A.x, P.y - A.y), lout = std::hypot(B.x - P.x, B.y - P.y);
-        if (lin < 1e-6 || lout < 1e-6) break;
-        const Point3 din{(P.x - A.x) / lin, (P.y - A.y) / lin, 0.0};
-        const Point3 dout{(B.x - P.x) / lout, (B.y - P.y) / lout, 0.0};
-        if (std::fabs(din.x * dout.x + din.y * dout.y - 1.0) <= 1e-6) break;
-        const Point3 xAxis{1.0, 0.0, 0.0};
-        double phi = 0.0;
-        bsAngleBetweenVectors2D(&xAxis, &dout, nullptr, nullptr, &phi);
-        // A closing line drawn at the limit angle must not count as steeper than the limit when
-        // its angle, taken back from long coordinates, comes out a rounding off.
-        if (v == Variant::SteepCW) {
-          const double limit = 360.0 - st.insertAngle;
-          turn = phi >= 269.0 - kAngleTolerance && phi < limit - kAngleTolerance;
-        } else {
-          const double limit = 180.0 + st.insertAngle;
-          turn = phi >= 180.0 + tol7 && phi > limit + kAngleTolerance;
-        }
-        if (turn && st.cutFlag && *st.cutFlag && st.lastCut &&
-            std::hypot(st.lastCut->x - P.x, st.lastCut->y - P.y) <= tol7)
-          turn = false;
-        break;
-      }
-    }
-    if (turn) {
+    if (turnsAt(v, A, P, B, st, tol7)) {
       found.index = i;
       found.p = P;
       return found;
@@ -400,6 +401,674 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The steep cuts walk on from each cut. A round changes the outline only near the cut point Q
+// and where the closing line crosses it, so each round reads a window of the outline instead
+// of all of it: the walk copy from an anchor before Q to a little past the next turn, and for
+// the cut the outline with every stretch far from the closing line replaced by its chord
+// ("bridge"); the pieces get their stretches back before they are chained. The outlines are
+// those of a whole-outline round: whenever a window does not hold (a bridge cut, an anchor not
+// found), the round falls back to the whole outline.
+
+// Segments of a work outline by node index.
+struct OutlineView {
+  std::vector<RingNode *> nodes;
+  std::vector<int> segStart, segEnd;
+};
+
+bool viewOutline(const Trace *w, OutlineView *view) {
+  view->nodes.clear();
+  view->segStart.clear();
+  view->segEnd.clear();
+  RingNode *first = firstNode(w);
+  if (!first) return false;
+  RingNode *n = first;
+  do {
+    view->nodes.push_back(n);
+    n = n->next;
+  } while (n != first);
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  size_t i = 0;
+  while (traceNextSegment(w, &cursor, &seg)) {
+    if (seg.kind != TRACE_SEG_LINE && seg.kind != TRACE_SEG_ARC) return false;
+    if (i >= view->nodes.size() || view->nodes[i] != seg.startNode) return false;
+    const size_t e = i + (seg.kind == TRACE_SEG_ARC ? 2 : 1);
+    if (e >= view->nodes.size() || view->nodes[e] != seg.endNode) return false;
+    view->segStart.push_back(int(i));
+    view->segEnd.push_back(int(e));
+    i = e;
+  }
+  return !view->segStart.empty() && i + 1 == view->nodes.size();
+}
+
+// A trace of copies of the nodes from..to (indices of the view).
+int traceOfNodes(const OutlineView &view, int from, int to, Trace **out) {
+  *out = nullptr;
+  Trace *t = nullptr;
+  int status = ringCreate(int(sizeof(TracePoint)), &t);
+  for (int i = from; status == ST_OK && i <= to; ++i) status = ringAppend(t, rec(view.nodes[size_t(i)]));
+  if (status != ST_OK) {
+    ringFree(&t);
+    return status;
+  }
+  *out = t;
+  return ST_OK;
+}
+
+// The walk copy of a trace: stroked, zero segments out, simplified within 1e-6.
+int walkPointsOf(double tol7, const Trace *t, std::vector<Point3> *pts) {
+  pts->clear();
+  Trace *walk = nullptr;
+  int status = traceHasArcs(t) ? traceLinearize(tol7, t, &walk) : traceCopy(t, &walk);
+  if (status == ST_OK) status = traceRemoveZeroSegments(&walk);
+  if (status == ST_OK && walk) status = traceSimplify(1e-6, nullptr, nullptr, walk);
+  if (status == ST_OK) {
+    if (RingNode *first = firstNode(walk)) {
+      RingNode *n = first;
+      do {
+        pts->push_back({rec(n)->x, rec(n)->y, rec(n)->z});
+        n = n->next;
+      } while (n != first);
+    }
+  }
+  ringFree(&walk);
+  return status;
+}
+
+// Whether the segment from a to b passes through the box.
+bool segmentMeetsBox(const Point3 &a, const Point3 &b, const BBox &box) {
+  double t0 = 0.0, t1 = 1.0;
+  const double d[2] = {b.x - a.x, b.y - a.y};
+  const double p0[2] = {a.x, a.y};
+  const double lo[2] = {box.minX, box.minY}, hi[2] = {box.maxX, box.maxY};
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0.0) {
+      if (p0[k] < lo[k] || p0[k] > hi[k]) return false;
+      continue;
+    }
+    double u0 = (lo[k] - p0[k]) / d[k], u1 = (hi[k] - p0[k]) / d[k];
+    if (u0 > u1) std::swap(u0, u1);
+    t0 = std::fmax(t0, u0);
+    t1 = std::fmin(t1, u1);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+bool nearPolyline(const std::vector<Point3> &line, BBox box, double margin) {
+  box.minX -= margin;
+  box.minY -= margin;
+  box.maxX += margin;
+  box.maxY += margin;
+  for (size_t k = 0; k + 1 < line.size(); ++k)
+    if (segmentMeetsBox(line[k], line[k + 1], box)) return true;
+  return false;
+}
+
+bool samePlace(const TracePoint *a, const RingNode *b) {
+  const auto *p = static_cast<const TracePoint *>(b->data);
+  return a->x == p->x && a->y == p->y;
+}
+
+double pointSegmentDistance(const Point3 &p, const Point3 &a, const Point3 &b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+  double t = l2 > 0.0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0.0;
+  t = std::fmin(1.0, std::fmax(0.0, t));
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Distance of two segments in the plane (0 when they cross).
+double segmentDistance(const Point3 &a, const Point3 &b, const Point3 &c, const Point3 &d) {
+  auto cross = [](const Point3 &o, const Point3 &p, const Point3 &q) {
+    return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+  };
+  const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return 0.0;
+  return std::fmin(std::fmin(pointSegmentDistance(a, c, d), pointSegmentDistance(b, c, d)),
+                   std::fmin(pointSegmentDistance(c, a, b), pointSegmentDistance(d, a, b)));
+}
+
+// A box around the arc from a through m to b.
+bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox *box) {
+  const double ax = a->x, ay = a->y, bx = m->x - ax, by = m->y - ay, cx = b->x - ax, cy = b->y - ay;
+  const double d = 2.0 * (bx * cy - by * cx);
+  const double chord = std::hypot(bx, by) + std::hypot(cx - bx, cy - by);
+  double r = 0.0, ux = 0.0, uy = 0.0;
+  if (std::fabs(d) > 0.0) {
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    ux = (cy * b2 - by * c2) / d;
+    uy = (bx * c2 - cx * b2) / d;
+    r = std::hypot(ux, uy);
+  }
+  if (!(std::fabs(d) > 0.0) || !std::isfinite(r) || r > chord) {
+    box->minX = std::fmin(box->minX, m->x) - chord;
+    box->maxX = std::fmax(box->maxX, m->x) + chord;
+    box->minY = std::fmin(box->minY, m->y) - chord;
+    box->maxY = std::fmax(box->maxY, m->y) + chord;
+    return std::isfinite(chord);
+  }
+  box->minX = ax + ux - r;
+  box->maxX = ax + ux + r;
+  box->minY = ay + uy - r;
+  box->maxY = ay + uy + r;
+  return true;
+}
+
+struct Bridge {
+  int from, to;   // node indices of the view: the chord's ends
+};
+
+// The outline with the stretches far from the closing line replaced by chords; `qNode` receives
+// the node of the reduced trace where the segment `qSeg` starts.
+int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int qSeg, Trace **out,
+                   RingNode **qNode, std::vector<Bridge> *bridges, int *untouched) {
+  *out = nullptr;
+  *qNode = nullptr;
+  *untouched = 0;
+  bridges->clear();
+  const int segs = int(view.segStart.size());
+  // Far beyond every tolerance of the crossing search, whose parameter window grows with the
+  // length of the closing line.
+  double length = 0.0;
+  for (size_t k = 0; k + 1 < line.size(); ++k)
+    length += std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y);
+  const double margin = 1e-3 + 1e-5 * length;
+  std::vector<char> keep(size_t(segs), 0);
+  for (int k = 0; k < segs; ++k) {
+    const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
+    const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p2 = rec(view.nodes[size_t(i1)]);
+    BBox box;
+    bsInitBox(&box);
+    box.minX = std::fmin(p0->x, p2->x);
+    box.maxX = std::fmax(p0->x, p2->x);
+    box.minY = std::fmin(p0->y, p2->y);
+    box.maxY = std::fmax(p0->y, p2->y);
+    // An arc lies in its circle's box, or in its three points' box grown by the distances
+    // between them when the circle is too large to say. No box: the whole outline is cut.
+    if (i1 - i0 == 2 && !arcBox(p0, rec(view.nodes[size_t(i0 + 1)]), p2, &box)) return ST_FAILURE;
+    if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
+  }
+  // The segments before the first one the line comes near stay as they are, so do the walk
+  // copy's points there. The outline's first segment of some length may meet the line's last
+  // leg at the origin only (zero-length ones before it are copies of the origin).
+  int s0 = 0;
+  while (s0 < segs && samePlace(rec(view.nodes[size_t(view.segStart[size_t(s0)])]),
+                                view.nodes[size_t(view.segEnd[size_t(s0)])]))
+    ++s0;
+  *untouched = segs;
+  for (int k = s0 + 1; k < segs; ++k)
+    if (keep[size_t(k)]) {
+      *untouched = k;
+      break;
+    }
+  if (s0 < segs && keep[size_t(s0)] && line.size() >= 2) {
+    const int i0 = view.segStart[size_t(s0)], i1 = view.segEnd[size_t(s0)];
+    const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p1 = rec(view.nodes[size_t(i1)]);
+    const Point3 &from = line[line.size() - 2], &to = line.back();
+    const double ux = p1->x - p0->x, uy = p1->y - p0->y, vx = from.x - to.x, vy = from.y - to.y;
+    BBox box;
+    bsInitBox(&box);
+    box.minX = std::fmin(p0->x, p1->x);
+    box.maxX = std::fmax(p0->x, p1->x);
+    box.minY = std::fmin(p0->y, p1->y);
+    box.maxY = std::fmax(p0->y, p1->y);
+    const bool atOrigin =
+        i1 - i0 == 1 && p0->x == to.x && p0->y == to.y &&
+        !nearPolyline(std::vector<Point3>(line.begin(), line.end() - 1), box, margin) &&
+        (ux * vx + uy * vy < 0.0 || std::fabs(ux * vy - uy * vx) > 1e-3 * std::hypot(ux, uy) * std::hypot(vx, vy));
+    if (!atOrigin) *untouched = 0;
+  } else if (s0 >= segs) {
+    *untouched = 0;
+  }
+  keep[size_t(qSeg)] = 1;
+  keep[0] = keep[size_t(segs - 1)] = 1;
+  std::vector<char> grown(keep);
+  for (int k = 0; k < segs; ++k)
+    if (keep[size_t(k)])
+      for (int j = std::max(0, k - 2); j <= std::min(segs - 1, k + 2); ++j) grown[size_t(j)] = 1;
+  // Runs of two or more far segments whose chord stays far too become bridges.
+  for (int k = 0; k < segs;) {
+    if (grown[size_t(k)]) {
+      ++k;
+      continue;
+    }
+    int j = k;
+    while (j + 1 < segs && !grown[size_t(j + 1)]) ++j;
+    const int from = view.segStart[size_t(k)], to = view.segEnd[size_t(j)];
+    const TracePoint *a = rec(view.nodes[size_t(from)]), *b = rec(view.nodes[size_t(to)]);
+    bool far = j > k && std::hypot(b->x - a->x, b->y - a->y) > margin;
+    // The chord itself must stay clear of the closing line.
+    const Point3 pa{a->x, a->y, 0.0}, pb{b->x, b->y, 0.0};
+    for (size_t m = 0; far && m + 1 < line.size(); ++m)
+      if (segmentDistance(pa, pb, line[m], line[m + 1]) <= margin) far = false;
+    if (far) bridges->push_back({from, to});
+    else
+      for (int m = k; m <= j; ++m) grown[size_t(m)] = 2;
+    k = j + 1;
+  }
+  Trace *t = nullptr;
+  int status = ringCreate(int(sizeof(TracePoint)), &t);
+  size_t b = 0;
+  for (int k = 0; status == ST_OK && k < segs;) {
+    if (!grown[size_t(k)]) {
+      // A bridge: its start point only; the next kept segment starts at its end.
+      const Bridge &br = (*bridges)[b++];
+      status = ringAppend(t, rec(view.nodes[size_t(br.from)]));
+      while (k < segs && !grown[size_t(k)]) ++k;
+      continue;
+    }
+    for (int i = view.segStart[size_t(k)]; status == ST_OK && i < view.segEnd[size_t(k)]; ++i) {
+      status = ringAppend(t, rec(view.nodes[size_t(i)]));
+      if (status == ST_OK && k == qSeg && i == view.segStart[size_t(k)]) *qNode = firstNode(t)->prev;
+    }
+    ++k;
+  }
+  if (status == ST_OK) status = ringAppend(t, rec(view.nodes.back()));
+  if (status != ST_OK) {
+    ringFree(&t);
+    return status;
+  }
+  *out = t;
+  return ST_OK;
+}
+
+// Gives the traces of the list their bridged stretches back, the points' 0x40 cleared as the
+// split clears it on every point it copies. False when a bridge is not found whole.
+bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridges, TraceList list, int *status) {
+  *status = ST_OK;
+  if (bridges.empty()) return true;
+  size_t found = 0;
+  auto *firstPiece = static_cast<TraceListNode *>(list);
+  TraceListNode *piece = firstPiece;
+  do {
+    Trace *t = piece->trace;
+    if (RingNode *first = firstNode(t)) {
+      for (RingNode *n = first; n->next != first; n = n->next) {
+        for (size_t b = 0; b < bridges.size(); ++b) {
+          const Bridge &br = bridges[b];
+          if (!samePlace(rec(n), view.nodes[size_t(br.from)]) || !samePlace(rec(n->next), view.nodes[size_t(br.to)]))
+            continue;
+          RingNode *at = n;
+          for (int i = br.from + 1; i < br.to; ++i) {
+            TracePoint p = *rec(view.nodes[size_t(i)]);
+            p.flags &= ~TRACE_POINT_PIECE_START;
+            if ((*status = ringInsertAfter(at, t, &p)) != ST_OK) return false;
+            at = at->next;
+          }
+          n = at;
+          ++found;
+          break;
+        }
+      }
+    }
+    piece = piece->next;
+  } while (piece != firstPiece);
+  return found == bridges.size();
+}
+
+// The signed area of a closed trace, summed as traceGetArea sums it.
+int signedArea(const Trace *t, double *area) {
+  double sum = 0.0;
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  while (traceNextSegment(t, &cursor, &seg)) {
+    if (seg.kind == TRACE_SEG_LINE) {
+      sum += (seg.p1->y - seg.p0->y) * (seg.p0->x + seg.p1->x) * 0.5;
+    } else if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
+      const Point3 a{seg.p0->x, seg.p0->y, seg.p0->z}, b{seg.p1->x, seg.p1->y, seg.p1->z},
+          c{seg.p2->x, seg.p2->y, seg.p2->z};
+      const int status = traceArcAreaTerm(seg.kind, &a, &b, &c, &sum);
+      if (status != ST_OK) return status;
+    }
+  }
+  *area = sum;
+  return ST_OK;
+}
+
+// How many of the bridges run whole (from one end to the other) through the trace.
+size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, const Trace *t) {
+  size_t found = 0;
+  RingNode *first = firstNode(t);
+  if (!first || bridges.empty()) return 0;
+  for (RingNode *n = first; n->next != first; n = n->next)
+    for (const Bridge &br : bridges)
+      if (samePlace(rec(n), view.nodes[size_t(br.from)]) && samePlace(rec(n->next), view.nodes[size_t(br.to)])) {
+        ++found;
+        break;
+      }
+  return found;
+}
+
+// The cut of one round on the outline with bridges: split at Q and at the closing line's
+// crossings, chained, the largest loop taken (its area is the bridged loop's plus what the
+// bridges left out of the outline), started at the origin and given its stretches back. No
+// loop when the bridges do not come through whole or a step fails: the caller cuts the whole
+// outline then. Only a failed allocation is returned.
+int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
+                double area, Trace **loop, double *signedAfter, int *untouched) {
+  *loop = nullptr;
+  std::vector<Point3> pts;
+  if (RingNode *f = firstNode(static_cast<TraceListNode *>(line)->trace)) {
+    RingNode *n = f;
+    do {
+      pts.push_back({rec(n)->x, rec(n)->y, 0.0});
+      n = n->next;
+    } while (n != f);
+  }
+  Trace *reduced = nullptr;
+  RingNode *qNode = nullptr;
+  std::vector<Bridge> bridges;
+  int status = reducedOutline(view, pts, qSeg, &reduced, &qNode, &bridges, untouched);
+  if (status != ST_OK || !qNode) {
+    ringFree(&reduced);
+    return status == ST_NO_MEMORY ? status : ST_OK;
+  }
+  double reducedArea = 0.0;
+  status = signedArea(reduced, &reducedArea);
+  TraceList list = nullptr;
+  if (status == ST_OK) status = traceListCopy(line, &list);
+  if (status == ST_OK) status = traceSplitAtPoint(reduced, qNode, &Q, param, &list);
+  ringFree(&reduced);
+  if (status == ST_OK && bslistCount(list) > 1) status = traceListSplitAtIntersections(&list);
+  // A chord never makes a piece degenerate: each is longer than the test's zero.
+  if (status == ST_OK) status = traceListRemoveDegenerate(&list);
+  if (status == ST_OK) status = tracegraphChainList(1e-6, chainFlag, &list);
+  if (status != ST_OK || !list) {
+    traceFreeList(&list);
+    return status == ST_NO_MEMORY ? status : ST_OK;
+  }
+  traceListCloseWithin(1e-4, list);
+  // The largest loop as traceListTakeLargest finds it, the bridged loop measured with the
+  // stretches' share; a loop with some of the bridges only goes the whole way.
+  TraceListNode *best = nullptr;
+  double bestArea = -DBL_MAX, bestSigned = 0.0;
+  auto *first = static_cast<TraceListNode *>(list);
+  TraceListNode *node = first;
+  bool whole = true;
+  do {
+    if (node->trace && traceIsClosedXY(node->trace)) {
+      const size_t k = bridgesIn(view, bridges, node->trace);
+      double s = 0.0;
+      if (k != 0 && k != bridges.size()) whole = false;
+      if (whole && signedArea(node->trace, &s) == ST_OK) {
+        if (k != 0) s += area - reducedArea;
+        double a = 0.0;
+        if (k != 0 ? (a = std::fabs(s), true) : traceGetArea(node->trace, &a) == ST_OK) {
+          if (a > bestArea) {
+            best = node;
+            bestArea = a;
+            bestSigned = s;
+          }
+        }
+      }
+    }
+    node = node->next;
+  } while (node != first && whole);
+  if (!whole || !best || (!bridges.empty() && bridgesIn(view, bridges, best->trace) != bridges.size())) {
+    traceFreeList(&list);
+    return ST_OK;
+  }
+  Trace *chosen = best->trace;
+  best->trace = nullptr;
+  traceFreeList(&list);
+  const Point3 origin{0.0, 0.0, 0.0};
+  traceSetStartAtPoint(&origin, chosen);
+  bool restored = false;
+  TraceListNode holder{};
+  holder.next = holder.prev = &holder;
+  holder.trace = chosen;
+  status = ST_OK;
+  restored = restoreStretches(view, bridges, &holder, &status);
+  if (status != ST_OK || !restored) {
+    ringFree(&chosen);
+    return status == ST_NO_MEMORY ? status : ST_OK;
+  }
+  *loop = chosen;
+  *signedAfter = bestSigned;
+  return ST_OK;
+}
+
+// cutAndClose for the steep variants, reading windows of the outline.
+int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trace **result) {
+  if (!result) return STATUS_ERR(ST_BAD_ARGS);
+  *result = nullptr;
+  if (!profile) return STATUS_ERR(ST_NULL_REF);
+  double tol7 = 0.0;
+  bsGetTolerance(7, &tol7);
+  if (!(tol7 >= 1e-6)) return STATUS_ERR(ST_BAD_TOLERANCE);
+
+  const int chainFlag = walksClockwise(v) ? 1 : 0;
+  const int wanted = walksClockwise(v) ? -1 : 1;
+  const Point3 origin{0.0, 0.0, 0.0};
+  Trace *owned = nullptr;
+  const Trace *current = profile;
+  std::vector<Point3> pts;
+  OutlineView view;
+  // The anchor: a point of the outline before the last cut, its place in the walk copy.
+  bool haveAnchor = false;
+  Point3 anchorAt{};
+  int anchorIndex = 0;
+  // A windowed round hands on its loop already started at the origin, and the loop's signed
+  // area, carried from round to round by the change the cut made.
+  bool seamed = false, haveArea = false;
+  double area = 0.0;
+  const long cap = 16L * (ringCount(profile) + 16);
+  for (long round = 0;; ++round) {
+    const bool currentClosed = traceIsClosed(current);
+    Trace *work = owned;
+    owned = nullptr;
+    current = nullptr;
+    int status = work ? ST_OK : traceCopy(profile, &work);
+    if (status != ST_OK) return status;
+    if (!seamed) traceSetStartAtPoint(&origin, work);
+    int o = 0;
+    if (haveArea && std::fabs(area) > 1e-6)
+      o = area > 0.0 ? 1 : -1;
+    else
+      o = orientationOf(work);
+    if (o == -wanted) {
+      ringReverse(work);
+      area = -area;
+    }
+    const bool closedXY = traceIsClosedXY(work) != 0;
+    if (!haveArea && closedXY) haveArea = signedArea(work, &area) == ST_OK;
+    bool viewed = false;
+    try {
+      viewed = viewOutline(work, &view);
+    } catch (...) {
+      ringFree(&work);
+      return STATUS_ERR(ST_NO_MEMORY);
+    }
+    // The walk copy in windows from the anchor on, each twice as long as the last, until a
+    // turn is found short of the window's end or the window reaches the outline's end.
+    int a = 0, base = 0;
+    if (viewed && haveAnchor && anchorIndex <= start) {
+      for (size_t k = 0; k < view.segStart.size(); ++k) {
+        const TracePoint *p = rec(view.nodes[size_t(view.segStart[k])]);
+        if (p->x == anchorAt.x && p->y == anchorAt.y) {
+          a = int(k);
+          base = anchorIndex;
+          break;
+        }
+      }
+    }
+    Candidate turn;
+    Trace *window = nullptr;
+    int windowFirst = 0;
+    const int segs = viewed ? int(view.segStart.size()) : 0;
+    try {
+      for (int count = 64; viewed;) {
+        const int lastSeg = std::min(segs - 1, a + count - 1);
+        const bool tail = lastSeg == segs - 1;
+        ringFree(&window);
+        windowFirst = view.segStart[size_t(a)];
+        status = traceOfNodes(view, windowFirst, view.segEnd[size_t(lastSeg)], &window);
+        if (status == ST_OK) status = walkPointsOf(tol7, window, &pts);
+        if (status != ST_OK) break;
+        // Short of the outline's end the last points may still change with what follows.
+        const int n = int(pts.size());
+        const int lastK = tail ? n - 2 : n - 2 - 16;
+        turn = Candidate{};
+        for (int k = 1; k <= lastK; ++k) {
+          const int i = base + k;
+          if (i <= start) continue;
+          if (turnsAt(v, pts[size_t(k - 1)], pts[size_t(k)], pts[size_t(k + 1)], st, tol7)) {
+            turn.index = i;
+            turn.p = pts[size_t(k)];
+            break;
+          }
+        }
+        if (turn.index >= 0 || tail) break;
+        count *= 2;
+      }
+      if (!viewed) {
+        // The whole walk copy, as a round without windows reads it.
+        status = walkPointsOf(tol7, work, &pts);
+        if (status == ST_OK) turn = findTurn(v, pts, start, st, tol7);
+      }
+    } catch (...) {
+      status = STATUS_ERR(ST_NO_MEMORY);
+    }
+    if (status != ST_OK) {
+      ringFree(&window);
+      ringFree(&work);
+      return status;
+    }
+    if (round > cap) {
+      ringFree(&window);
+      ringFree(&work);
+      return STATUS_ERR(ST_FAILURE);
+    }
+    if (turn.index < 0) {
+      ringFree(&window);
+      *result = work;
+      return ST_OK;
+    }
+    Point3 Q{};
+    double distance = 1e10, param = 0.0;
+    RingNode *segment = nullptr;
+    int qSeg = -1;
+    if (viewed) {
+      RingNode *wSegment = nullptr;
+      status = traceGetClosestPointXY(&turn.p, window, &Q, &distance, &param, nullptr, nullptr, &wSegment, nullptr);
+      if (status == ST_OK && wSegment) {
+        int j = 0;
+        for (RingNode *n = firstNode(window); n != wSegment; n = n->next) ++j;
+        segment = view.nodes[size_t(windowFirst + j)];
+        for (int k = a; k < segs; ++k)
+          if (view.segStart[size_t(k)] == windowFirst + j) {
+            qSeg = k;
+            break;
+          }
+      }
+    } else {
+      status = traceGetClosestPointXY(&turn.p, work, &Q, &distance, &param, nullptr, nullptr, &segment, nullptr);
+    }
+    ringFree(&window);
+    // The next anchor: a corner a few segments before the cut, which this round leaves alone.
+    // Without one, the anchor of this round serves again: it lies before Q's segment.
+    bool haveNext = haveAnchor && viewed && qSeg >= 0 && a <= qSeg && base == anchorIndex && a > 0;
+    Point3 nextAt = anchorAt;
+    int nextIndex = anchorIndex, nextSeg = a;
+    if (viewed && qSeg >= 0) {
+      for (int back = 3, got = 0; back <= 6 && !got; ++back) {
+        const int k = qSeg - back;
+        if (k < a) break;
+        const TracePoint *p = rec(view.nodes[size_t(view.segStart[size_t(k)])]);
+        for (int j = turn.index - base; j >= 0; --j)
+          if (pts[size_t(j)].x == p->x && pts[size_t(j)].y == p->y) {
+            got = 1;
+            haveNext = true;
+            nextSeg = k;
+            nextAt = {p->x, p->y, 0.0};
+            nextIndex = base + j;
+            break;
+          }
+      }
+    }
+    TraceList list = nullptr;
+    bool stop = false;
+    if (status == ST_OK) status = closingPolyline(v, st, tol7, Q, work, nullptr, &list, &stop);
+    if (status == ST_OK && stop) {
+      traceFreeList(&list);
+      *result = work;
+      return ST_OK;
+    }
+    // A cut only ever adds the region behind the turn point: the outline's area cannot shrink.
+    double before = 0.0;
+    bool measured = false;
+    if (status == ST_OK) {
+      if (haveArea) {
+        measured = closedXY;
+        before = std::fabs(area);
+      } else {
+        measured = traceGetArea(work, &before) == ST_OK;
+      }
+    }
+    // The cut on the outline with bridges; whenever the bridges do not come through whole, the
+    // round is done on the whole outline.
+    Trace *loop = nullptr;
+    double after = 0.0, signedAfter = 0.0;
+    bool windowed = false;
+    int untouched = 0;
+    if (status == ST_OK && segment && viewed && qSeg >= 0 && list && haveArea && closedXY) {
+      int s2 = ST_OK;
+      try {
+        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &loop, &signedAfter, &untouched);
+      } catch (...) {
+        s2 = STATUS_ERR(ST_NO_MEMORY);
+      }
+      if (s2 != ST_OK) {
+        traceFreeList(&list);
+        ringFree(&work);
+        return s2;
+      }
+      if (loop) {
+        windowed = true;
+        after = std::fabs(signedAfter);
+      }
+    }
+    if (!windowed) {
+      if (status == ST_OK && segment) status = traceSplitAtPoint(work, segment, &Q, param, &list);
+      if (status == ST_OK && bslistCount(list) > 1) status = traceListSplitAtIntersections(&list);
+      if (status == ST_OK) status = traceListRemoveDegenerate(&list);
+      if (status == ST_OK) status = tracegraphChainList(1e-6, chainFlag, &list);
+      if (status == ST_OK) {
+        traceListCloseWithin(1e-4, list);
+        if (!list)
+          status = STATUS_ERR(ST_FAILURE);
+        else
+          status = traceListTakeLargest(&list, &loop);
+      }
+      if (status == ST_OK && measured && traceGetArea(loop, &after) != ST_OK) measured = false;
+    }
+    ringFree(&work);
+    traceFreeList(&list);
+    if (status == ST_OK && !currentClosed) status = STATUS_ERR(ST_FAILURE);
+    // A chaining that lost most of the outline (a long closing line met at a grazing angle) is
+    // a failure, not a smaller part.
+    if (status == ST_OK && measured && std::fabs(after) < 0.5 * std::fabs(before)) status = STATUS_ERR(ST_FAILURE);
+    if (status != ST_OK) {
+      ringFree(&loop);
+      return status;
+    }
+    if (st.lastCut) *st.lastCut = turn.p;
+    if (st.cutFlag) *st.cutFlag = 1;
+    seamed = windowed;
+    haveArea = windowed;
+    area = signedAfter;
+    // The anchor holds only where the cut left everything before it alone (a whole-outline
+    // round cuts where the windowed one would have).
+    haveAnchor = haveNext && nextSeg <= untouched;
+    anchorAt = nextAt;
+    anchorIndex = nextIndex;
+    start = turn.index;
+    owned = loop;
+    current = owned;
+  }
+}
+
 // Gives the trace the orientation o (unless 0), simplifies it within 1e-6 and stores it in place
 // of the caller's profile.
 int storeAdjusted(int o, Trace *adjusted, Trace **profile) {
@@ -481,7 +1150,7 @@ int TraceTurningSteepCutCW(double insertAngle, int start, Point3 *lastCut, int *
   st.insertAngle = insertAngle;
   st.lastCut = lastCut;
   st.cutFlag = cutFlag;
-  return cutAndClose(Variant::SteepCW, st, start, profile, result);
+  return steepCutAndClose(Variant::SteepCW, st, start, profile, result);
 }
 
 int TraceTurningSteepCutCCW(double insertAngle, int start, Point3 *lastCut, int *cutFlag, const Trace *profile,
@@ -490,7 +1159,7 @@ int TraceTurningSteepCutCCW(double insertAngle, int start, Point3 *lastCut, int 
   st.insertAngle = insertAngle;
   st.lastCut = lastCut;
   st.cutFlag = cutFlag;
-  return cutAndClose(Variant::SteepCCW, st, start, profile, result);
+  return steepCutAndClose(Variant::SteepCCW, st, start, profile, result);
 }
 
 int TraceTurningRemoveInside(const Trace *boundary, TraceList *list) {
