@@ -305,6 +305,12 @@ struct Pass {
   }
 };
 
+// The axis and centre words, left out while their variable is written (modal output).
+bool isModalAxisRule(Rule rule) {
+  return rule == RULE_AXIS_X || rule == RULE_AXIS_Y || rule == RULE_AXIS_Z || rule == RULE_OFFSET_I ||
+         rule == RULE_OFFSET_J || rule == RULE_OFFSET_K;
+}
+
 // What the token `name` (variable var, found by rule) is replaced by: a view of a variable's text
 // or of *r. `before` is the text in front of the token without its blanks, `after` the
 // unformatted rest behind it. False when the token cannot be substituted.
@@ -685,7 +691,10 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
       rest = after;
     }
     std::string_view rv;
-    if (!replacementOf(p, var, rule, name, std::string_view(pending.data(), bEnd), rest, &r, &rv)) {
+    if (var && isModalAxisRule(rule) && var->modalState == PV_WRITTEN) {
+      // replacementOf's answer for an axis word already written: nothing (the usual case of
+      // an axis a move leaves where it was), without the call.
+    } else if (!replacementOf(p, var, rule, name, std::string_view(pending.data(), bEnd), rest, &r, &rv)) {
       raiseCounter(p.transError);
       out.append(pending.data(), bEnd);
       out.append(name);
@@ -908,7 +917,7 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
     postAddPendingWords(&text);
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
-  if (isEobKind(kind)) text += g.EndBlockCharacter;
+  if (isEobKind(kind) && !g.EndBlockCharacter.empty()) text += g.EndBlockCharacter;
   chompNewlines(&text);
   formatCompiledBlock(post, kind, &text, table);
   if (!text.empty() && isNumberedKind(kind) && !numberBlock(post, kind, &text)) {

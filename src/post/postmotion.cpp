@@ -114,7 +114,25 @@ inline double roundDigits(double x, int n) {
   constexpr double kZero = 1e-14;
   if (n < 0 || n > 15 || x == 0.0) return bsRoundDigits(x, n);
   double scaled = x;
-  for (int i = 0; i < n; ++i) scaled *= 10.0;
+  // n products by ten, one after the other as bsRoundDigits makes them (no loop to run).
+  switch (n) {
+    case 15: scaled *= 10.0; [[fallthrough]];
+    case 14: scaled *= 10.0; [[fallthrough]];
+    case 13: scaled *= 10.0; [[fallthrough]];
+    case 12: scaled *= 10.0; [[fallthrough]];
+    case 11: scaled *= 10.0; [[fallthrough]];
+    case 10: scaled *= 10.0; [[fallthrough]];
+    case 9: scaled *= 10.0; [[fallthrough]];
+    case 8: scaled *= 10.0; [[fallthrough]];
+    case 7: scaled *= 10.0; [[fallthrough]];
+    case 6: scaled *= 10.0; [[fallthrough]];
+    case 5: scaled *= 10.0; [[fallthrough]];
+    case 4: scaled *= 10.0; [[fallthrough]];
+    case 3: scaled *= 10.0; [[fallthrough]];
+    case 2: scaled *= 10.0; [[fallthrough]];
+    case 1: scaled *= 10.0; [[fallthrough]];
+    default: break;
+  }
   // Past 2^52 there is no fraction left; NaN, infinity and overflow take the long way too.
   if (!(std::fabs(scaled) < 4503599627370496.0)) return bsRoundDigits(x, n);
   double f, c;
@@ -126,7 +144,24 @@ inline double roundDigits(double x, int n) {
     result = f;
   else
     result = c - scaled < scaled - f ? c : f;
-  for (int i = 0; i < n; ++i) result *= 0.1;
+  switch (n) {
+    case 15: result *= 0.1; [[fallthrough]];
+    case 14: result *= 0.1; [[fallthrough]];
+    case 13: result *= 0.1; [[fallthrough]];
+    case 12: result *= 0.1; [[fallthrough]];
+    case 11: result *= 0.1; [[fallthrough]];
+    case 10: result *= 0.1; [[fallthrough]];
+    case 9: result *= 0.1; [[fallthrough]];
+    case 8: result *= 0.1; [[fallthrough]];
+    case 7: result *= 0.1; [[fallthrough]];
+    case 6: result *= 0.1; [[fallthrough]];
+    case 5: result *= 0.1; [[fallthrough]];
+    case 4: result *= 0.1; [[fallthrough]];
+    case 3: result *= 0.1; [[fallthrough]];
+    case 2: result *= 0.1; [[fallthrough]];
+    case 1: result *= 0.1; [[fallthrough]];
+    default: break;
+  }
   return result;
 }
 
@@ -190,17 +225,25 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
   // Trailing zeros: at most 7 - decimals of them go when they are to be shown, else all.
   int trim = 7;
   if (trailingZeros == 1) trim = decimals < INT_MIN + 7 ? -1 : 7 - decimals;
+  // The zeros the seven decimals end with: 7 for none but zeros, else found by halving steps.
+  int zeros = 7;
+  if (fraction != 0) {
+    uint32_t f = fraction;
+    zeros = 0;
+    if (f % 10000u == 0) f /= 10000u, zeros = 4;
+    if (f % 100u == 0) f /= 100u, zeros += 2;
+    if (f % 10u == 0) zeros += 1;
+  }
+  // A negative limit is none. The point goes too once all seven went and the limit allows more.
   bool hasPoint = true;
-  for (int i = 0; i != trim && p > begin; ++i) {
-    if (p[-1] == '0') {
+  if (trim < 0 || trim > zeros) {
+    p -= zeros;
+    if (zeros == 7) {
       --p;
-    } else {
-      if (p[-1] == '.') {
-        --p;
-        hasPoint = false;
-      }
-      break;
+      hasPoint = false;
     }
+  } else {
+    p -= trim;
   }
   char *b = begin;  // the text is [b, p)
   const bool belowOne = std::fabs(x) < 0.99999999999999;
