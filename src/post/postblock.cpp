@@ -209,7 +209,7 @@ void setModal(PostVar *var, int32_t state) {
 }
 
 // Copies n characters; short copies stay inline (a block's words are a few characters each).
-void copyChars(char *to, const char *from, size_t n) {
+[[gnu::always_inline]] inline void copyChars(char *to, const char *from, size_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
@@ -314,8 +314,10 @@ bool isModalAxisRule(Rule rule) {
 // What the token `name` (variable var, found by rule) is replaced by: a view of a variable's text
 // or of *r. `before` is the text in front of the token without its blanks, `after` the
 // unformatted rest behind it. False when the token cannot be substituted.
-bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std::string_view before,
-                   std::string_view after, TextBuf *r, std::string_view *out) {
+// Inline: it runs for every token of every block.
+[[gnu::always_inline]] inline bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name,
+                                                 std::string_view before, std::string_view after, TextBuf *r,
+                                                 std::string_view *out) {
   if (!var) return false;
   const PostDefinition *post = p.post;
   const PostGeneral &g = post->GENERAL;

@@ -534,6 +534,17 @@ public:
           continue;
         }
       }
+      // Most lines are moves of three plain numbers: such a line holds no control character and
+      // gives its record at once.
+      double v[3];
+      if (line.size() > 5 && std::memcmp(line.data(), "GOTO/", 5) == 0 && plainNumbers(line.substr(5), 3, v)) {
+        sawStatement_ = true;
+        PostClsPoint *p = nullptr;
+        const int status = add(PCLS_GOTO, &p);
+        if (status != ST_OK) return status;
+        *p = PostClsPoint{v[0], v[1], v[2]};
+        continue;
+      }
       if (isBinary(line)) {
         skipped(number, "binary data", line);
         continue;
