@@ -532,7 +532,7 @@ void finishPass(Pass &p, std::string &out, std::string *t) {
   if ((s == 1 && out.size() == seqLength) || (s == 2 && out.size() == 1) || (s == 3 && out.size() <= seqLength + 1))
     out.clear();
   if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string::npos) out.clear();
-  t->assign(out);
+  t->swap(out);  // out is a pass's scratch text: the next pass clears it first
 }
 
 // One formatting pass. The last `tail` characters of the text are taken as they are: they are

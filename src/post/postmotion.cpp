@@ -108,7 +108,7 @@ inline void floorCeil(double x, double *f, double *c) {
 
 // bsRoundDigits(x, n) bit for bit; inline, so that the rounding of the three axes of a move
 // overlaps.
-inline double roundDigits(double x, int n) {
+[[gnu::always_inline]] inline double roundDigits(double x, int n) {
   // bsRoundDigits step by step: the same products, the same rounding to the nearer whole number
   // within the geometric zero, ties to the lower one.
   constexpr double kZero = 1e-14;
