@@ -896,7 +896,7 @@ private:
   }
 
   // The items are split here, the first seven at most: more say nothing new. The usual form,
-  // three or six plain numbers between single commas, is read in one sweep.
+  // three plain numbers between single commas, is read in one sweep.
   int gotoStatement(const Statement &s) {
     double v[6];
     if (plainNumbers(s.rest, 3, v)) {
