@@ -146,14 +146,6 @@ int TabAdd(PostVarTable *table, const PostVar *var) {
   return ST_OK;
 }
 
-void TabCopyVar(PostVar *dest, const PostVar *src) {
-  if (!dest || !src || dest == src) return;
-  dest->kind = src->kind;
-  dest->intValue = src->intValue;
-  dest->realValue = src->realValue;
-  dest->text = src->text;
-}
-
 void TabSetText(PostVar *var, std::string_view text) {
   if (!var) return;
   var->text.assign(text);

@@ -58,8 +58,14 @@ int TabFind(PostVarTable *table, std::string_view name, PostVar **out);
 // Copies the variable onto the entry of its name (0; name and modalState of the entry stay), or
 // into a new entry appended at the end (0). -2 for a null table or variable, -7 without memory.
 int TabAdd(PostVarTable *table, const PostVar *var);
-// Kind, both values and text.
-void TabCopyVar(PostVar *dest, const PostVar *src);
+// Kind, both values and text. Inline: moves copy a few variables each.
+inline void TabCopyVar(PostVar *dest, const PostVar *src) {
+  if (!dest || !src || dest == src) return;
+  dest->kind = src->kind;
+  dest->intValue = src->intValue;
+  dest->realValue = src->realValue;
+  dest->text = src->text;
+}
 
 // Setters: each writes the kind, the one value it is given and the text. Null does nothing.
 void TabSetText(PostVar *var, std::string_view text);

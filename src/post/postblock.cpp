@@ -209,7 +209,7 @@ void setModal(PostVar *var, int32_t state) {
 }
 
 // Copies n characters; short copies stay inline (a block's words are a few characters each).
-void copyChars(char *to, const char *from, size_t n) {
+[[gnu::always_inline]] inline void copyChars(char *to, const char *from, size_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
@@ -305,11 +305,19 @@ struct Pass {
   }
 };
 
+// The axis and centre words, left out while their variable is written (modal output).
+bool isModalAxisRule(Rule rule) {
+  return rule == RULE_AXIS_X || rule == RULE_AXIS_Y || rule == RULE_AXIS_Z || rule == RULE_OFFSET_I ||
+         rule == RULE_OFFSET_J || rule == RULE_OFFSET_K;
+}
+
 // What the token `name` (variable var, found by rule) is replaced by: a view of a variable's text
 // or of *r. `before` is the text in front of the token without its blanks, `after` the
 // unformatted rest behind it. False when the token cannot be substituted.
-bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name, std::string_view before,
-                   std::string_view after, TextBuf *r, std::string_view *out) {
+// Inline: it runs for every token of every block.
+[[gnu::always_inline]] inline bool replacementOf(Pass &p, PostVar *var, Rule rule, std::string_view name,
+                                                 std::string_view before, std::string_view after, TextBuf *r,
+                                                 std::string_view *out) {
   if (!var) return false;
   const PostDefinition *post = p.post;
   const PostGeneral &g = post->GENERAL;
@@ -524,7 +532,7 @@ void finishPass(Pass &p, std::string &out, std::string *t) {
   if ((s == 1 && out.size() == seqLength) || (s == 2 && out.size() == 1) || (s == 3 && out.size() <= seqLength + 1))
     out.clear();
   if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string::npos) out.clear();
-  t->assign(out);
+  t->swap(out);  // out is a pass's scratch text: the next pass clears it first
 }
 
 // One formatting pass. The last `tail` characters of the text are taken as they are: they are
@@ -685,7 +693,10 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
       rest = after;
     }
     std::string_view rv;
-    if (!replacementOf(p, var, rule, name, std::string_view(pending.data(), bEnd), rest, &r, &rv)) {
+    if (var && isModalAxisRule(rule) && var->modalState == PV_WRITTEN) {
+      // replacementOf's answer for an axis word already written: nothing (the usual case of
+      // an axis a move leaves where it was), without the call.
+    } else if (!replacementOf(p, var, rule, name, std::string_view(pending.data(), bEnd), rest, &r, &rv)) {
       raiseCounter(p.transError);
       out.append(pending.data(), bEnd);
       out.append(name);
@@ -908,7 +919,7 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
     postAddPendingWords(&text);
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
-  if (isEobKind(kind)) text += g.EndBlockCharacter;
+  if (isEobKind(kind) && !g.EndBlockCharacter.empty()) text += g.EndBlockCharacter;
   chompNewlines(&text);
   formatCompiledBlock(post, kind, &text, table);
   if (!text.empty() && isNumberedKind(kind) && !numberBlock(post, kind, &text)) {

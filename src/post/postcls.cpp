@@ -212,7 +212,12 @@ size_t skipBlanks(std::string_view s) {
 // A real: a word reads as 0; overflow, NaN and infinity are bad.
 NumRead readReal(std::string_view item, double *value) {
   size_t at = skipBlanks(item);
-  if (isNonFiniteText(item, at)) return NUM_BAD;
+  // Only a word that begins with n or i (after a sign) can name a non-finite value.
+  size_t letter = at;
+  if (letter < item.size() && (item[letter] == '+' || item[letter] == '-')) ++letter;
+  if (letter < item.size() && ((item[letter] | 0x20) == 'n' || (item[letter] | 0x20) == 'i') &&
+      isNonFiniteText(item, at))
+    return NUM_BAD;
   // Up to 15 digits and a point, no exponent: the digits as an integer and a power of ten are
   // exact doubles, so their quotient is the correctly rounded value from_chars gives.
   {
@@ -254,6 +259,36 @@ NumRead readReal(std::string_view item, double *value) {
   if (!std::isfinite(v)) return NUM_BAD;
   *value = v;
   return NUM_VALUE;
+}
+
+// True when the text is exactly `count` numbers of readReal's short form (a sign, up to 15 digits
+// and a point, no blanks, no exponent) between single commas; out gets the values readReal gives.
+bool plainNumbers(std::string_view text, size_t count, double *out) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char *p = text.data(), *stop = p + text.size();
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0) {
+      if (p == stop || *p != ',') return false;
+      ++p;
+    }
+    const bool negative = p < stop && *p == '-';
+    if (p < stop && (*p == '+' || *p == '-')) ++p;
+    uint64_t m = 0;
+    const char *digitsStart = p;
+    while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
+    size_t digits = size_t(p - digitsStart), fraction = 0;
+    if (p < stop && *p == '.') {
+      const char *fractionStart = ++p;
+      while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
+      fraction = size_t(p - fractionStart);
+      digits += fraction;
+    }
+    if (digits == 0 || digits > 15) return false;
+    const double v = double(m) / kTens[fraction];
+    out[k] = negative ? -v : v;
+  }
+  return p == stop;
 }
 
 // A 32-bit integer: a word reads as 0; a value out of range is bad.
@@ -499,6 +534,17 @@ public:
           continue;
         }
       }
+      // Most lines are moves of three plain numbers: such a line holds no control character and
+      // gives its record at once.
+      double v[3];
+      if (line.size() > 5 && std::memcmp(line.data(), "GOTO/", 5) == 0 && plainNumbers(line.substr(5), 3, v)) {
+        sawStatement_ = true;
+        PostClsPoint *p = nullptr;
+        const int status = add(PCLS_GOTO, &p);
+        if (status != ST_OK) return status;
+        *p = PostClsPoint{v[0], v[1], v[2]};
+        continue;
+      }
       if (isBinary(line)) {
         skipped(number, "binary data", line);
         continue;
@@ -662,10 +708,10 @@ private:
     if (sep == text.size()) sep = std::string_view::npos;
     s.word = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
     s.rest = sep != std::string_view::npos ? text.substr(sep + 1) : std::string_view();
+    const std::string_view w = s.word;
+    if (w == "GOTO") return gotoStatement(s);  // most statements are moves: no item list
     splitItems(s.rest, &s.items);
 
-    const std::string_view w = s.word;
-    if (w == "GOTO") return gotoStatement(s);  // most statements are moves
     if (w == "TOOL") return tool(s);
     if (w == "MSYS") return msys(s);
     if (w == "ROTAXS") return vector3(s, list_->rotaryAxis);
@@ -849,13 +895,33 @@ private:
     return ST_OK;
   }
 
+  // The items are split here, the first seven at most: more say nothing new. The usual form,
+  // three plain numbers between single commas, is read in one sweep.
   int gotoStatement(const Statement &s) {
-    size_t n = s.items.size();
+    double v[6];
+    if (plainNumbers(s.rest, 3, v)) {
+      PostClsPoint *p = nullptr;
+      const int status = add(PCLS_GOTO, &p);
+      if (status == ST_OK) *p = PostClsPoint{v[0], v[1], v[2]};
+      return status;
+    }
+    std::string_view items[7];
+    size_t n = 0;
+    const char *at = s.rest.data();
+    const char *end = at + s.rest.size();
+    while (at < end && n < 7) {
+      while (at < end && *at == ',') ++at;
+      if (at == end) break;
+      const char *start = at;
+      while (at < end && *at != ',') ++at;
+      items[n++] = std::string_view(start, size_t(at - start));
+    }
     if (n < 3) return skip(s, "too few values");
     if (n < 6 && n != 3) return skip(s, "GOTO needs 3 or 6 values");
-    double v[6];
-    const char *reason = nullptr;
-    if (!reals(s, 0, n == 3 ? 3 : 6, v, &reason)) return skip(s, reason);
+    const size_t count = n == 3 ? 3 : 6;
+    for (size_t k = 0; k < count; ++k) {
+      if (readReal(items[k], &v[k]) == NUM_BAD) return skip(s, "number out of range");
+    }
     int status;
     if (n == 3) {
       PostClsPoint *p = nullptr;

@@ -92,9 +92,94 @@ void setPolar(int s, double x, const PostDefinition *post) {
   p.plusSign = post->GENERAL.OutputPlusSign;
 }
 
+// floor and ceil of x for |x| below 2^62, without the library calls; a zero keeps the sign of x,
+// as the library's do.
+inline void floorCeil(double x, double *f, double *c) {
+  const double t = double(int64_t(x));  // towards zero, exact
+  if (t == x) {
+    *f = *c = x;
+    return;
+  }
+  *f = x > 0.0 ? t : t - 1.0;
+  *c = x > 0.0 ? t + 1.0 : t;
+  if (*f == 0.0) *f = std::copysign(0.0, x);
+  if (*c == 0.0) *c = std::copysign(0.0, x);
+}
+
+// bsRoundDigits(x, n) bit for bit; inline, so that the rounding of the three axes of a move
+// overlaps.
+[[gnu::always_inline]] inline double roundDigits(double x, int n) {
+  // bsRoundDigits step by step: the same products, the same rounding to the nearer whole number
+  // within the geometric zero, ties to the lower one.
+  constexpr double kZero = 1e-14;
+  if (n < 0 || n > 15 || x == 0.0) return bsRoundDigits(x, n);
+  double scaled = x;
+  // n products by ten, one after the other as bsRoundDigits makes them (no loop to run).
+  switch (n) {
+    case 15: scaled *= 10.0; [[fallthrough]];
+    case 14: scaled *= 10.0; [[fallthrough]];
+    case 13: scaled *= 10.0; [[fallthrough]];
+    case 12: scaled *= 10.0; [[fallthrough]];
+    case 11: scaled *= 10.0; [[fallthrough]];
+    case 10: scaled *= 10.0; [[fallthrough]];
+    case 9: scaled *= 10.0; [[fallthrough]];
+    case 8: scaled *= 10.0; [[fallthrough]];
+    case 7: scaled *= 10.0; [[fallthrough]];
+    case 6: scaled *= 10.0; [[fallthrough]];
+    case 5: scaled *= 10.0; [[fallthrough]];
+    case 4: scaled *= 10.0; [[fallthrough]];
+    case 3: scaled *= 10.0; [[fallthrough]];
+    case 2: scaled *= 10.0; [[fallthrough]];
+    case 1: scaled *= 10.0; [[fallthrough]];
+    default: break;
+  }
+  // Past 2^52 there is no fraction left; NaN, infinity and overflow take the long way too.
+  if (!(std::fabs(scaled) < 4503599627370496.0)) return bsRoundDigits(x, n);
+  double f, c;
+  floorCeil(scaled, &f, &c);
+  double result;
+  if (c - scaled <= kZero)
+    result = c;
+  else if (scaled - f <= kZero)
+    result = f;
+  else
+    result = c - scaled < scaled - f ? c : f;
+  switch (n) {
+    case 15: result *= 0.1; [[fallthrough]];
+    case 14: result *= 0.1; [[fallthrough]];
+    case 13: result *= 0.1; [[fallthrough]];
+    case 12: result *= 0.1; [[fallthrough]];
+    case 11: result *= 0.1; [[fallthrough]];
+    case 10: result *= 0.1; [[fallthrough]];
+    case 9: result *= 0.1; [[fallthrough]];
+    case 8: result *= 0.1; [[fallthrough]];
+    case 7: result *= 0.1; [[fallthrough]];
+    case 6: result *= 0.1; [[fallthrough]];
+    case 5: result *= 0.1; [[fallthrough]];
+    case 4: result *= 0.1; [[fallthrough]];
+    case 3: result *= 0.1; [[fallthrough]];
+    case 2: result *= 0.1; [[fallthrough]];
+    case 1: result *= 0.1; [[fallthrough]];
+    default: break;
+  }
+  return result;
+}
+
+// x rounded to a whole number, halves to even (nearbyint in the default rounding mode), for
+// |x| below 2^62, without the library call.
+inline double roundHalfEven(double x) {
+  const double t = double(int64_t(x));  // towards zero, exact
+  const double d = x - t;               // exact
+  double r = t;
+  if (d > 0.5 || (d == 0.5 && (int64_t(t) & 1) != 0)) r = t + 1.0;
+  if (d < -0.5 || (d == -0.5 && (int64_t(t) & 1) != 0)) r = t - 1.0;
+  return r;
+}
+
 // TabFormatReal's text, made without the general printing for the values of moves and feeds
 // (magnitudes below 9e8, where the value times 10^7 and its error are exact doubles): "%.7f" of the
 // exact value, halves to even, then TabFormatReal's rules. Larger values go to TabFormatReal.
+// The text is built in a local buffer and stored once.
 void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
   if (!var) return;
   if (!(std::fabs(x) < 9e8)) {
@@ -102,68 +187,101 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
     return;
   }
   const double product = x * 1e7;
-  const double error = std::fma(x, 1e7, -product);
-  double units = std::nearbyint(product);
+  double units = roundHalfEven(product);
   const double offset = product - units;
-  if (offset == 0.5 && error > 0.0) units += 1.0;
-  if (offset == -0.5 && error < 0.0) units -= 1.0;
-  uint64_t n = uint64_t(std::fabs(units));
-  char buf[40];
-  char *p = buf;
-  if (std::signbit(x) && n != 0) *p++ = '-';  // a value that rounds to zero is written as zero
-  p = std::to_chars(p, buf + sizeof buf, n / 10000000u).ptr;
-  *p++ = '.';
-  uint64_t fraction = n % 10000000u;
-  for (int i = 6; i >= 0; --i) {
-    p[i] = char('0' + fraction % 10);
-    fraction /= 10;
+  // A product that ends in a half was rounded itself: the rounding error of the product tells
+  // which way the exact value lies.
+  if (offset == 0.5 || offset == -0.5) {
+    const double error = std::fma(x, 1e7, -product);
+    if (offset == 0.5 && error > 0.0) units += 1.0;
+    if (offset == -0.5 && error < 0.0) units -= 1.0;
   }
+  const uint64_t n = uint64_t(std::fabs(units));
+  // Room in front for a '+' and a '0' put there below.
+  char buf[48];
+  char *const begin = buf + 2;
+  char *p = begin;
+  if (std::signbit(x) && n != 0) *p++ = '-';  // a value that rounds to zero is written as zero
+  const uint64_t whole = n / 10000000u;
+  if (whole < 10) {
+    *p++ = char('0' + whole);
+  } else {
+    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+  }
+  *p++ = '.';
+  // The seven decimals: one digit, then three pairs.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const uint32_t fraction = uint32_t(n % 10000000u);
+  const uint32_t head = fraction / 1000000u, rest = fraction % 1000000u;
+  const uint32_t pairs[3] = {rest / 10000u, rest / 100u % 100u, rest % 100u};
+  p[0] = char('0' + head);
+  for (int i = 0; i < 3; ++i) std::memcpy(p + 1 + 2 * i, kPairs + 2 * pairs[i], 2);
   p += 7;
   var->realValue = x;
   var->kind = PV_REAL;
   // Trailing zeros: at most 7 - decimals of them go when they are to be shown, else all.
   int trim = 7;
   if (trailingZeros == 1) trim = decimals < INT_MIN + 7 ? -1 : 7 - decimals;
-  for (int i = 0; i != trim && p > buf; ++i) {
-    if (p[-1] == '0') {
-      --p;
-    } else {
-      if (p[-1] == '.') --p;
-      break;
-    }
+  // The zeros the seven decimals end with: 7 for none but zeros, else found by halving steps.
+  int zeros = 7;
+  if (fraction != 0) {
+    uint32_t f = fraction;
+    zeros = 0;
+    if (f % 10000u == 0) f /= 10000u, zeros = 4;
+    if (f % 100u == 0) f /= 100u, zeros += 2;
+    if (f % 10u == 0) zeros += 1;
   }
-  std::string &t = var->text;
-  t.assign(buf, size_t(p - buf));
+  // A negative limit is none. The point goes too once all seven went and the limit allows more.
+  bool hasPoint = true;
+  if (trim < 0 || trim > zeros) {
+    p -= zeros;
+    if (zeros == 7) {
+      --p;
+      hasPoint = false;
+    }
+  } else {
+    p -= trim;
+  }
+  char *b = begin;  // the text is [b, p)
   const bool belowOne = std::fabs(x) < 0.99999999999999;
   if (keepPoint != 0) {
-    if (std::find(t.begin(), t.end(), '.') == t.end()) t.push_back('.');
-  } else if (!t.empty() && t.back() == '.') {
-    t.pop_back();
-    if (t.empty()) t.assign(1, '0');
+    if (!hasPoint) *p++ = '.';
+  } else if (p > b && p[-1] == '.') {
+    --p;
+    if (p == b) *p++ = '0';
   }
-  if (decimals != 0 && belowOne && !t.empty()) {
-    const size_t at = x < 0 ? 1 : 0;
-    if (at < t.size() && t[at] == '0') t.erase(at, 1);
+  if (decimals != 0 && belowOne && p > b) {
+    char *at = b + (x < 0 ? 1 : 0);
+    if (at < p && *at == '0') {
+      std::memmove(at, at + 1, size_t(p - at - 1));
+      --p;
+    }
   }
-  if (trailingZeros != 0 && t == ".") t.push_back('0');
-  if (plusSign != 0 && x > 0) t.insert(t.begin(), '+');
-  if (belowOne && !t.empty()) {
-    if (t[0] == '.') {
-      t.insert(t.begin(), '0');
-    } else if (t.size() >= 2 && t[0] == '-' && t[1] == '.') {
-      t.insert(1, 1, '0');
+  if (trailingZeros != 0 && p - b == 1 && *b == '.') *p++ = '0';
+  if (plusSign != 0 && x > 0) *--b = '+';
+  if (belowOne && p > b) {
+    if (b[0] == '.') {
+      *--b = '0';
+    } else if (p - b >= 2 && b[0] == '-' && b[1] == '.') {
+      // "-." becomes "-0.": the sign moves one place to the front.
+      *--b = '-';
+      b[1] = '0';
     }
   }
   const char point = TabGetDecimalChar();
   if (point != '.') {
-    for (char &c : t) {
-      if (c == '.') c = point;
+    for (char *c = b; c != p; ++c) {
+      if (*c == '.') *c = point;
     }
-    if (!t.empty() && t.back() == ',') {
-      t.pop_back();
-      if (t.empty()) t.assign(1, '0');
+    if (p > b && p[-1] == ',') {
+      --p;
+      if (p == b) *p++ = '0';
     }
   }
+  var->text.assign(b, size_t(p - b));
 }
 
 }  // namespace
@@ -182,6 +300,9 @@ double postRoundTolerance(int n) {
   }
   return last;
 }
+
+double postRoundDigits(double x, int n) { return roundDigits(x, n); }
+
 
 void postFormatMotion(PostVar *var, double x, const PostDefinition *post) {
   const int n = post->MOTION.NumOfDecimalPlaces;
@@ -219,7 +340,7 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
   for (int a = 0; a < 3; ++a) {
     double v = scale * p[a] * factor[a];
     if (a == 2) v = (v + realOf(PVS_TOOL_ZOFFSET)) * zScale;
-    v = bsRoundDigits(v, n);
+    v = roundDigits(v, n);
     PostVar *next = slot(kNext[a]);
     PostVar *abs = slot(kAbs[a]);
     if (!next || !abs) continue;
@@ -249,7 +370,8 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
   const double previous = angleScale != 0.0 ? realOf(PVS_NEXT_NONMDL_E) / angleScale : 0.0;
   Point3 normal = {0.0, 0.0, -1.0};
   const PostVar *gcode = slot(PVS_G_CODE);
-  const bool arc = gcode && (gcode->text == "[CCW_ARC]" || gcode->text == "[CW_ARC]");
+  const std::string_view code = gcode ? std::string_view(gcode->text) : std::string_view();
+  const bool arc = code == "[CCW_ARC]" || code == "[CW_ARC]";
   if (!arc) normal = Point3{c.y * e.z - c.z * e.y, c.z * e.x - c.x * e.z, c.x * e.y - c.y * e.x};
   const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
   double angle = previous;
@@ -263,8 +385,8 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
   // The polar radius of the position as written (already scaled once). Their texts are made when
   // a block asks for them (postFlushPolarTexts).
   const double ax = realOf(PVS_NEXT_ABS_X), ay = realOf(PVS_NEXT_ABS_Y);
-  setPolar(PVS_NEXT_NONMDL_L, bsRoundDigits(std::sqrt(ax * ax + ay * ay), n), post);
-  setPolar(PVS_NEXT_NONMDL_E, bsRoundDigits(angle * angleScale, n), post);
+  setPolar(PVS_NEXT_NONMDL_L, roundDigits(std::sqrt(ax * ax + ay * ay), n), post);
+  setPolar(PVS_NEXT_NONMDL_E, roundDigits(angle * angleScale, n), post);
   return changed;
 }
 
@@ -286,12 +408,12 @@ int postRapid(const PostDefinition *post) {
   if (PostVar *gcode = slot(PVS_G_CODE)) TabSetText(gcode, "[RAPID]");
   double r = f.HighValue;
   if (PostVar *feed = slot(PVS_FEEDRATE)) {
-    r = bsRoundDigits(f.HighValue, nf);
+    r = roundDigits(f.HighValue, nf);
     if (std::fabs(r - feed->realValue) >= tol || !modal) setPending(PVS_FEEDRATE_BLK);
     postFormatFeed(feed, r, post);
   }
   if (PostVar *zfeed = slot(PVS_ZFEEDRATE)) {
-    const double zr = bsRoundDigits(r * f.ZScaleFactor, nf);
+    const double zr = roundDigits(r * f.ZScaleFactor, nf);
     if (std::fabs(zr - zfeed->realValue) >= tol || !modal) setPending(PVS_FEEDRATE_BLK);
     postFormatFeed(zfeed, zr, post);
   }
@@ -315,7 +437,7 @@ int postFeedRate(const PostClsFeedRate *payload, const PostDefinition *post, FIL
   }
   double feedValue = v;
   if (PostVar *feed = slot(PVS_FEEDRATE)) {
-    double value = bsRoundDigits(scale * f.ScaleFactor * v, nf);
+    double value = roundDigits(scale * f.ScaleFactor * v, nf);
     if (std::fabs(value - feed->realValue) >= tol || !modal) {
       setPending(PVS_FEEDRATE_BLK);
       result = 1;
@@ -325,7 +447,7 @@ int postFeedRate(const PostClsFeedRate *payload, const PostDefinition *post, FIL
     feedValue = value;
   }
   if (PostVar *zfeed = slot(PVS_ZFEEDRATE)) {
-    double value = bsRoundDigits(feedValue * f.ZScaleFactor, nf);
+    double value = roundDigits(feedValue * f.ZScaleFactor, nf);
     if (std::fabs(value - zfeed->realValue) >= tol || !modal) {
       setPending(PVS_FEEDRATE_BLK);
       result = 1;
@@ -335,7 +457,7 @@ int postFeedRate(const PostClsFeedRate *payload, const PostDefinition *post, FIL
   }
   if (PostVar *angular = slot(PVS_ROTATION_FEEDVALUE)) {
     const int nr = f.FeedNumOfDecimalPlaces;
-    double value = bsRoundDigits(scale * f.FeedScaleFactor * v, nr);
+    double value = roundDigits(scale * f.FeedScaleFactor * v, nr);
     angular->modalState = PV_PENDING;
     clampFeed(&value, post, listFile, FEED_ANGULAR);
     TabFormatReal(angular, value, nr, f.FeedShowTrailingZeros, nr, post->GENERAL.OutputPlusSign);
@@ -350,7 +472,7 @@ int postFeedSet(const PostClsFeedSet *payload, const PostDefinition *post) {
   double v = payload->value;
   if (v > f.HighValue) v = f.HighValue;
   if (v < f.LowValue) v = f.LowValue;
-  const double value = bsRoundDigits(v * realOf(PVS_SCALE_FOR_UNITS) * f.ScaleFactor, f.NumOfDecimalPlaces);
+  const double value = roundDigits(v * realOf(PVS_SCALE_FOR_UNITS) * f.ScaleFactor, f.NumOfDecimalPlaces);
   static constexpr int kKinds[7] = {PVS_PLUNGE_FEED,  PVS_APPROACH_FEED, PVS_ENGAGE_FEED, PVS_CUT_FEED,
                                     PVS_RETRACT_FEED, PVS_DEPART_FEED,   PVS_RAPID_FEED};
   if (payload->kind >= 1 && payload->kind <= 7) {

@@ -39,6 +39,8 @@ void postFlushPolarTexts();
 // Helpers shared by the move handlers.
 // 10 raised to -(n + 1); 0.1 for n below 1. Two values rounded to n places count as equal within it.
 double postRoundTolerance(int n);
+// bsRoundDigits(x, n), bit for bit, made faster for the decimal places of coordinates and feeds.
+double postRoundDigits(double x, int n);
 // The text and value TabFormatReal gives, made faster for the values of moves and feeds.
 void postFormatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign);
 // A coordinate in the motion format (MOTION_NumOfDecimalPlaces, MOTION_ShowMotionTrailingZeros).

@@ -29,6 +29,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -175,7 +176,7 @@ void echoGoto(const PostClsPoint *p, FILE *list) {
 bool arcPending() {
   const PostVar *gcode = slot(PVS_G_CODE);
   if (!gcode) return false;
-  const std::string &t = gcode->text;
+  const std::string_view t = gcode->text;  // a view compares the lengths first
   return t == "[CCW_ARC]" || t == "[CW_ARC]" || t == "[HELIX_CCW_ARC]" || t == "[HELIX_CW_ARC]" ||
          t == "[SPIRAL_CCW_ARC]" || t == "[SPIRAL_CW_ARC]";
 }

@@ -297,6 +297,37 @@ TEST(PostClsStatements, GotoTakesThreeOrSixValues) {
   EXPECT_EQ(runs.warnings, 1);
 }
 
+// The usual spelling of a move and the spellings that need the general reading (blanks, runs of
+// commas, a trailing comma, letters behind a number) give the same record, bit for bit.
+TEST(PostClsStatements, GotoSpellingsGiveTheSameRecord) {
+  const struct {
+    const char *plain;
+    const char *other;
+  } cases[] = {
+      {"GOTO/1.5,-2.25,3", "GOTO/ 1.5,\t-2.25 ,3"},
+      {"GOTO/1.5,-2.25,3", "GOTO/1.5,,-2.25,3,"},
+      {"GOTO/1.5,-2.25,3", "GOTO/1.5mm,-2.25,+3"},
+      {"GOTO/-0.000000,0.,.5", "GOTO/-0,0.0, 0.5"},
+      {"GOTO/123456789012345,-1,2", "GOTO/123456789012345.0,-1,2"},
+      {"GOTO/4.875000,155.250000,-0.500000", "GOTO/4.875, 155.25,-0.5"},
+  };
+  for (const auto &c : cases) {
+    One a(c.plain), b(c.other);
+    ASSERT_EQ(a.records.size(), 1u) << c.plain;
+    ASSERT_EQ(b.records.size(), 1u) << c.other;
+    ASSERT_EQ(a.records[0]->type, PCLS_GOTO);
+    ASSERT_EQ(b.records[0]->type, PCLS_GOTO);
+    EXPECT_EQ(std::memcmp(a.payload<PostClsPoint>(), b.payload<PostClsPoint>(), sizeof(PostClsPoint)), 0)
+        << c.plain << " / " << c.other;
+  }
+  One negativeZero("GOTO/-0.000000,0,0");
+  EXPECT_TRUE(std::signbit(negativeZero.payload<PostClsPoint>()->x));
+  One axis("GOTO/1,2,3,0,0,1");
+  ASSERT_EQ(axis.records.size(), 1u);
+  EXPECT_EQ(axis.records[0]->type, PCLS_GOTO_AXIS);
+  EXPECT_EQ(axis.payload<PostClsPointAxis>()->k, 1.0);
+}
+
 // Every decimal spelling reads as the correctly rounded double (what strtod gives in the C
 // locale), bit for bit: signs, zeros, leading and trailing points, 15 and more digits, exponents,
 // and a sweep of random decimals of up to 17 digits with the point anywhere.

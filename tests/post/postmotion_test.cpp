@@ -1,6 +1,7 @@
 #include "post/postmotion.h"
 
 #include "core/array.h"
+#include "core/bs.h"
 #include "core/fileio.h"
 #include "core/status.h"
 #include "post/MStr.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +226,30 @@ TEST(PostFormatReal, EqualsTheTableFormatter) {
     }
   }
   TabSetDecimalChar(".");
+}
+
+// The rounding of coordinates and feeds gives bsRoundDigits' value bit for bit, the sign of a
+// zero included.
+TEST(PostRoundDigits, EqualsTheGeometryRounding) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> wide(-1e12, 1e12), near(-20.0, 20.0), tiny(-1e-3, 1e-3);
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.0005, -0.0005, 0.00049999999999999, 1.0005, -1.0005,
+                                2.5e-4, 1e-300, -1e-300, 4.5e15, -4.5e15, 1e300, -1e300, 1.7e308,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()};
+  for (int k = -4000; k <= 4000; ++k) values.push_back(k / 2000.0);  // halves of the third decimal
+  for (int i = 0; i < 3000; ++i) {
+    values.push_back(wide(random));
+    values.push_back(near(random));
+    values.push_back(tiny(random));
+    values.push_back(std::round(near(random) * 1000.0) / 1000.0 + 0.0005);
+  }
+  for (double x : values) {
+    for (int n : {-1, 0, 1, 2, 3, 4, 6, 9, 15, 16, 400}) {
+      const double expected = bsRoundDigits(x, n), fast = postRoundDigits(x, n);
+      ASSERT_EQ(std::memcmp(&fast, &expected, sizeof(double)), 0) << x << " " << n;
+    }
+  }
 }
 
 TEST_F(MotionTest, MotionWriterFollowsTheMotionCode) {
