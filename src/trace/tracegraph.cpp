@@ -596,6 +596,19 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
       return a.index < b.index;
     };
     std::sort(filed.begin(), filed.end(), before);
+    // Runs of one cell column (one kx) in the sorted array, and each vertex's place there. With
+    // cells this small most columns hold a vertex or two, so the neighbouring columns are found
+    // by looking at the columns next to the vertex's own.
+    Array<size_t> columnStart;      // per column: first position; one more entry at the end
+    Array<size_t> columnOf;         // per sorted position: its column
+    Array<size_t> placeOf(entries.size(), SIZE_MAX);   // per vertex: sorted position
+    columnOf.reserve(filed.size());
+    for (size_t k = 0; k < filed.size(); ++k) {
+      if (k == 0 || filed[k].kx != filed[k - 1].kx) columnStart.push_back(k);
+      columnOf.push_back(columnStart.size() - 1);
+      placeOf[filed[k].index] = k;
+    }
+    columnStart.push_back(filed.size());
     // Nothing is allocated once vertices start to merge.
     candidates.reserve(entries.size());
 
@@ -603,11 +616,17 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
       TraceGraphVertex *sv = s.vertex;
       if (sv->mark != 0 || !std::isfinite(sv->x) || !std::isfinite(sv->y)) continue;
       candidates.clear();
+      const size_t own = columnOf[placeOf[s.index]];
       for (int64_t dx = -1; dx <= 1; ++dx) {
-        // Cells (kx + dx, ky - 1) to (kx + dx, ky + 1) are one run of the sorted array.
+        // Cells (kx + dx, ky - 1) to (kx + dx, ky + 1) are one run of the column kx + dx.
+        if (dx < 0 && own == 0) continue;
+        const size_t column = dx < 0 ? own - 1 : dx > 0 ? own + 1 : own;
+        if (column + 1 >= columnStart.size() || filed[columnStart[column]].kx != s.kx + dx) continue;
         const Filed low{s.kx + dx, s.ky - 1, 0, 0.0, 0.0};
-        for (auto it = std::lower_bound(filed.begin(), filed.end(), low, before);
-             it != filed.end() && it->kx == s.kx + dx && it->ky <= s.ky + 1; ++it) {
+        const auto end = filed.begin() + static_cast<std::ptrdiff_t>(columnStart[column + 1]);
+        for (auto it = std::lower_bound(filed.begin() + static_cast<std::ptrdiff_t>(columnStart[column]), end, low,
+                                        before);
+             it != end && it->ky <= s.ky + 1; ++it) {
           if (it->index <= s.index || entries[it->index].vertex->mark != 0) continue;
           const double ddx = it->x - sv->x, ddy = it->y - sv->y;
           if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(it->index);
