@@ -145,27 +145,33 @@ class PtrIndex {
     size_t capacity = 16;
     while (capacity < 2 * count) capacity *= 2;
     keys_.assign(capacity, nullptr);
-    values_.assign(capacity, 0);
+    values_.resize(capacity);   // read only where a key was added
     mask_ = capacity - 1;
   }
   void add(const void *key, size_t value) {
     size_t slot = slotOf(key);
     while (keys_[slot] != nullptr && keys_[slot] != key) slot = (slot + 1) & mask_;
     keys_[slot] = key;
-    values_[slot] = value;
+    values_[slot].value = value;
   }
   size_t at(const void *key) const {
     size_t slot = slotOf(key);
     while (keys_[slot] != key) slot = (slot + 1) & mask_;
-    return values_[slot];
+    return values_[slot].value;
   }
 
  private:
   size_t slotOf(const void *key) const {
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 17) & mask_;
   }
+  // A value slot that is left as it is when the table is sized, so that only the slots in use
+  // are ever touched.
+  struct Value {
+    Value() {}  // NOLINT: no initial value on purpose
+    size_t value;
+  };
   Array<const void *> keys_;
-  Array<size_t> values_;
+  Array<Value> values_;
   size_t mask_ = 0;
 };
 
@@ -567,6 +573,7 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
   try {
     auto *head = static_cast<TraceGraphVertex *>(*graph);
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    entries.reserve(static_cast<size_t>(listCount(*graph)));
     TraceGraphVertex *v = head;
     do {
       if (std::isfinite(v->x) && std::isfinite(v->y)) {
