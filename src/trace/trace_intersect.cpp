@@ -57,10 +57,19 @@ void buildTable(const Trace *trace, SegmentTable *table) {
   TraceSegment seg{};
   while (traceNextSegment(trace, &cursor, &seg)) {
     SegmentEntry e{seg, BBox{}, false};
-    double length = 0.0;
-    traceSegmentLength(&seg, &length);
-    e.usable = length >= kZero;
-    traceSegmentGetBBox(&seg, &e.box);
+    if (seg.kind == TRACE_SEG_LINE) {
+      // Length and box of a line as traceSegmentLength and traceSegmentGetBBox give them.
+      const TracePoint *a = seg.p0, *b = seg.p1;
+      const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+      e.usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
+      e.box = {std::fmin(a->x, b->x), std::fmin(a->y, b->y), std::fmin(a->z, b->z),
+               std::fmax(a->x, b->x), std::fmax(a->y, b->y), std::fmax(a->z, b->z)};
+    } else {
+      double length = 0.0;
+      traceSegmentLength(&seg, &length);
+      e.usable = length >= kZero;
+      traceSegmentGetBBox(&seg, &e.box);
+    }
     if (e.usable && bsIsBoxSet(&e.box)) bsUnionBoxes(&table->box, &e.box, &table->box);
     table->entries.push_back(e);
   }
