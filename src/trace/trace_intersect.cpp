@@ -1049,8 +1049,16 @@ int traceHasSelfIntersection(Trace *trace, int *flag) {
   if (!trace) return STATUS_ERR(ST_NULL_REF);
   if (!flag) return STATUS_ERR(ST_BAD_ARGS);
   *flag = 0;
+  // Segments cross themselves only two or more apart: a trace needs three segments, so at
+  // least four points, to cross itself.
+  if (!trace->used) return ST_OK;
+  {
+    const RingNode *first = firstNode(trace), *n = first->next;
+    for (int more = 0; more < 2 && n != first; ++more) n = n->next;
+    if (n == first) return ST_OK;
+  }
   TraceSegment firstLong{}, lastLong{};
-  if (!trace->used || traceGetFirstSegment(kZero, trace, &firstLong) != ST_OK ||
+  if (traceGetFirstSegment(kZero, trace, &firstLong) != ST_OK ||
       traceGetLastSegment(kZero, trace, &lastLong) != ST_OK)
     return ST_OK;
   try {
