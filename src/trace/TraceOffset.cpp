@@ -794,8 +794,15 @@ void minDistanceTo(const SegmentTree &tree, const Trace *b, double *distance, Po
   if (!first) return;
   Array<SegmentTree::Visit> stack;
   RingNode *n = first;
+  Point3 previous{};
+  bool havePrevious = false;
   do {
     const Point3 q = pos(rec(n));
+    n = n->next;
+    // A point repeated (as at the seams of joined pieces) cannot come nearer than it did.
+    if (havePrevious && q.x == previous.x && q.y == previous.y && q.z == previous.z) continue;
+    previous = q;
+    havePrevious = true;
     double d = 0.0;
     Point3 c{};
     if (tree.nearest(q, *distance, &d, &c, &stack) && d < *distance) {
@@ -803,7 +810,6 @@ void minDistanceTo(const SegmentTree &tree, const Trace *b, double *distance, Po
       if (pointA) *pointA = c;
       if (pointB) *pointB = q;
     }
-    n = n->next;
   } while (n != first);
 }
 
