@@ -559,7 +559,9 @@ struct SegmentTree {
     int begin, end;      // range of `order` below the node
     int left, right;     // children, -1 for a leaf
   };
-  static constexpr int kLeaf = 4;
+  // Leaves of up to 16 segments: a leaf's segments are screened by their plain distance, which
+  // costs less than the box tests of further levels.
+  static constexpr int kLeaf = 16;
   Array<Seg> segs;
   Array<int> order;
   Array<Node> nodes;
@@ -611,7 +613,7 @@ struct SegmentTree {
     order.resize(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) order[i] = int(i);
     if (segs.empty()) return;
-    nodes.reserve(segs.size() + 1);   // leaves hold 2 to 4 segments
+    nodes.reserve(segs.size() / 4 + 1);   // leaves hold 8 to 16 segments
     split(0, int(segs.size()));
   }
 
