@@ -559,7 +559,9 @@ struct SegmentTree {
     int begin, end;      // range of `order` below the node
     int left, right;     // children, -1 for a leaf
   };
-  static constexpr int kLeaf = 4;
+  // Leaves of up to 16 segments: a leaf's segments are screened by their plain distance, which
+  // costs less than the box tests of further levels.
+  static constexpr int kLeaf = 16;
   Array<Seg> segs;
   Array<int> order;
   Array<Node> nodes;
@@ -611,7 +613,7 @@ struct SegmentTree {
     order.resize(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) order[i] = int(i);
     if (segs.empty()) return;
-    nodes.reserve(segs.size() + 1);   // leaves hold 2 to 4 segments
+    nodes.reserve(segs.size() / 4 + 1);   // leaves hold 8 to 16 segments
     split(0, int(segs.size()));
   }
 
@@ -794,8 +796,15 @@ void minDistanceTo(const SegmentTree &tree, const Trace *b, double *distance, Po
   if (!first) return;
   Array<SegmentTree::Visit> stack;
   RingNode *n = first;
+  Point3 previous{};
+  bool havePrevious = false;
   do {
     const Point3 q = pos(rec(n));
+    n = n->next;
+    // A point repeated (as at the seams of joined pieces) cannot come nearer than it did.
+    if (havePrevious && q.x == previous.x && q.y == previous.y && q.z == previous.z) continue;
+    previous = q;
+    havePrevious = true;
     double d = 0.0;
     Point3 c{};
     if (tree.nearest(q, *distance, &d, &c, &stack) && d < *distance) {
@@ -803,7 +812,6 @@ void minDistanceTo(const SegmentTree &tree, const Trace *b, double *distance, Po
       if (pointA) *pointA = c;
       if (pointB) *pointB = q;
     }
-    n = n->next;
   } while (n != first);
 }
 

@@ -57,10 +57,19 @@ void buildTable(const Trace *trace, SegmentTable *table) {
   TraceSegment seg{};
   while (traceNextSegment(trace, &cursor, &seg)) {
     SegmentEntry e{seg, BBox{}, false};
-    double length = 0.0;
-    traceSegmentLength(&seg, &length);
-    e.usable = length >= kZero;
-    traceSegmentGetBBox(&seg, &e.box);
+    if (seg.kind == TRACE_SEG_LINE) {
+      // Length and box of a line as traceSegmentLength and traceSegmentGetBBox give them.
+      const TracePoint *a = seg.p0, *b = seg.p1;
+      const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+      e.usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
+      e.box = {std::fmin(a->x, b->x), std::fmin(a->y, b->y), std::fmin(a->z, b->z),
+               std::fmax(a->x, b->x), std::fmax(a->y, b->y), std::fmax(a->z, b->z)};
+    } else {
+      double length = 0.0;
+      traceSegmentLength(&seg, &length);
+      e.usable = length >= kZero;
+      traceSegmentGetBBox(&seg, &e.box);
+    }
     if (e.usable && bsIsBoxSet(&e.box)) bsUnionBoxes(&table->box, &e.box, &table->box);
     table->entries.push_back(e);
   }
@@ -556,20 +565,33 @@ int wholeTraceAsPiece(Trace *t, TraceList *out) {
 // The places of T among `records` (first, then second of each), cut into pieces.
 int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out) {
   if (places.empty()) return wholeTraceAsPiece(t, out);
-  // Every node named must be one of T's.
-  std::unordered_set<const RingNode *, std::hash<const RingNode *>, std::equal_to<const RingNode *>,
-                     MallocAllocator<const RingNode *>>
-      nodes;
-  {
-    RingNode *first = firstNode(t);
-    RingNode *n = first;
+  // Every node named must be one of T's: a few places are looked for along T, many in a
+  // sorted copy of its node addresses.
+  if (places.size() <= 4) {
+    for (const TracePlace &p : places) {
+      bool found = false;
+      if (p.node) {
+        RingNode *first = firstNode(t), *n = first;
+        do {
+          found = n == p.node;
+          n = n->next;
+        } while (!found && n != first);
+      }
+      if (!found) return STATUS_ERR(ST_BAD_ARGS);
+    }
+  } else {
+    MallocVec<const RingNode *> nodes;
+    nodes.reserve(size_t(ringCount(t)));
+    RingNode *first = firstNode(t), *n = first;
     do {
-      nodes.insert(n);
+      nodes.push_back(n);
       n = n->next;
     } while (n != first);
+    std::sort(nodes.begin(), nodes.end(), std::less<const RingNode *>());
+    for (const TracePlace &p : places)
+      if (!p.node || !std::binary_search(nodes.begin(), nodes.end(), p.node, std::less<const RingNode *>()))
+        return STATUS_ERR(ST_BAD_ARGS);
   }
-  for (const TracePlace &p : places)
-    if (!p.node || !nodes.count(p.node)) return STATUS_ERR(ST_BAD_ARGS);
   if (places.size() > size_t(INT32_MAX / 2)) return STATUS_ERR(ST_NO_MEMORY);
 
   ElemArray *sorted = nullptr;
@@ -607,29 +629,33 @@ MallocVec<TraceListNode *> nodesOf(TraceList list) {
   return nodes;
 }
 
-// Places of every trace that a record names, in the order the records name them.
-using PlacesByTrace =
-    std::unordered_map<const Trace *, MallocVec<TracePlace>, std::hash<const Trace *>, std::equal_to<const Trace *>,
-                       MallocAllocator<std::pair<const Trace *const, MallocVec<TracePlace>>>>;
-
-PlacesByTrace placesByTrace(const ElemArray *array) {
-  PlacesByTrace by;
-  const auto *records = static_cast<const TraceIntersection *>(array->data);
-  for (int k = 0; k < array->count; ++k) {
-    by[records[k].first.trace].push_back(records[k].first);
-    by[records[k].second.trace].push_back(records[k].second);
-  }
-  return by;
-}
-
-// Splits the traces of the given nodes at the places of the array into one new list.
+// Splits the traces of the given nodes at the places of the array into one new list. The places
+// of each trace are taken in the order the records name them (first, then second of each).
 int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, TraceList *pieces) {
-  const auto by = placesByTrace(array);
-  const MallocVec<TracePlace> none;
+  // (trace, 2 * record + side), sorted: each trace's places form one run in record order.
+  const auto *records = static_cast<const TraceIntersection *>(array->data);
+  MallocVec<std::pair<const Trace *, int64_t>> named;
+  named.reserve(2 * size_t(array->count));
+  for (int k = 0; k < array->count; ++k) {
+    named.emplace_back(records[k].first.trace, 2 * int64_t(k));
+    named.emplace_back(records[k].second.trace, 2 * int64_t(k) + 1);
+  }
+  auto byTrace = [](const std::pair<const Trace *, int64_t> &x, const std::pair<const Trace *, int64_t> &y) {
+    if (x.first != y.first) return std::less<const Trace *>()(x.first, y.first);
+    return x.second < y.second;
+  };
+  std::sort(named.begin(), named.end(), byTrace);
+  MallocVec<TracePlace> places;
   for (TraceListNode *node : nodes) {
     if (!node->trace) continue;
-    auto found = by.find(node->trace);
-    const int status = splitAtPlaces(found == by.end() ? none : found->second, node->trace, pieces);
+    places.clear();
+    for (auto it = std::lower_bound(named.begin(), named.end(), std::pair<const Trace *, int64_t>(node->trace, -1),
+                                    byTrace);
+         it != named.end() && it->first == node->trace; ++it) {
+      const TraceIntersection &r = records[it->second / 2];
+      places.push_back(it->second % 2 == 0 ? r.first : r.second);
+    }
+    const int status = splitAtPlaces(places, node->trace, pieces);
     if (status != ST_OK) return status;
   }
   return ST_OK;
@@ -1023,8 +1049,16 @@ int traceHasSelfIntersection(Trace *trace, int *flag) {
   if (!trace) return STATUS_ERR(ST_NULL_REF);
   if (!flag) return STATUS_ERR(ST_BAD_ARGS);
   *flag = 0;
+  // Segments cross themselves only two or more apart: a trace needs three segments, so at
+  // least four points, to cross itself.
+  if (!trace->used) return ST_OK;
+  {
+    const RingNode *first = firstNode(trace), *n = first->next;
+    for (int more = 0; more < 2 && n != first; ++more) n = n->next;
+    if (n == first) return ST_OK;
+  }
   TraceSegment firstLong{}, lastLong{};
-  if (!trace->used || traceGetFirstSegment(kZero, trace, &firstLong) != ST_OK ||
+  if (traceGetFirstSegment(kZero, trace, &firstLong) != ST_OK ||
       traceGetLastSegment(kZero, trace, &lastLong) != ST_OK)
     return ST_OK;
   try {

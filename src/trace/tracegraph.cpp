@@ -138,35 +138,43 @@ TraceGraphEdge *loopStartAt(int pass, const TraceGraphVertex *v, int *reversed) 
 }
 
 // Dense numbers of the vertices and edge records of a graph, found by address in an open
-// addressing table (one probe as a rule).
+// addressing table (one probe as a rule). The table is rebuilt on every walk, so it is kept
+// small: about two slots of twelve bytes for each key.
 class PtrIndex {
  public:
   void reserve(size_t count) {
-    size_t capacity = 16;
-    while (capacity < 2 * count) capacity *= 2;
-    keys_.assign(capacity, nullptr);
-    values_.assign(capacity, 0);
-    mask_ = capacity - 1;
+    if (count >= size_t(UINT32_MAX) / 4) throw std::bad_alloc();
+    capacity_ = 2 * count + 16;
+    keys_.assign(capacity_, nullptr);
+    values_.resize(capacity_);   // read only where a key was added
   }
   void add(const void *key, size_t value) {
     size_t slot = slotOf(key);
-    while (keys_[slot] != nullptr && keys_[slot] != key) slot = (slot + 1) & mask_;
+    while (keys_[slot] != nullptr && keys_[slot] != key) slot = slot + 1 == capacity_ ? 0 : slot + 1;
     keys_[slot] = key;
-    values_[slot] = value;
+    values_[slot].value = static_cast<uint32_t>(value);
   }
   size_t at(const void *key) const {
     size_t slot = slotOf(key);
-    while (keys_[slot] != key) slot = (slot + 1) & mask_;
-    return values_[slot];
+    while (keys_[slot] != key) slot = slot + 1 == capacity_ ? 0 : slot + 1;
+    return values_[slot].value;
   }
 
  private:
+  // The top 32 bits of the mixed address, scaled onto the slots.
   size_t slotOf(const void *key) const {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 17) & mask_;
+    const uint64_t mixed = (reinterpret_cast<uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(((mixed >> 32) * static_cast<uint64_t>(capacity_)) >> 32);
   }
+  // A value slot left as it is when the table is sized, so that only the slots in use are
+  // touched.
+  struct Value {
+    Value() {}  // NOLINT: no initial value on purpose
+    uint32_t value;
+  };
   Array<const void *> keys_;
-  Array<size_t> values_;
-  size_t mask_ = 0;
+  Array<Value> values_;
+  size_t capacity_ = 0;
 };
 
 // State of one walk over a graph: the vertices in list order with their indexes, a cursor per
@@ -417,6 +425,148 @@ size_t countTraces(TraceList list) {
 // Key of a merge cell along one axis.
 int64_t cellKey(double value, double base, double cell) { return static_cast<int64_t>(std::floor((value - base) / cell)); }
 
+// A vertex position for the merge; `marked` ones neither take others in nor are taken.
+struct MergePoint {
+  double x, y;
+  bool marked;
+};
+
+// The vertex merge on plain positions: owner[j] is the vertex that vertex j merges into, or j.
+// Vertices are taken in order; each takes in every later vertex not yet taken that lies within
+// the tolerance of it (and a vertex taken in takes in none). Vertices within the tolerance lie
+// in the same or a neighbouring cell of a grid whose cells are at least twice the tolerance; the
+// vertices are sorted by cell, so each looks at three short runs of the sorted array only. The
+// result is that of comparing every pair in order.
+void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32_t> *owner) {
+  struct Filed {
+    int64_t kx, ky;
+    uint32_t index;
+  };
+  constexpr uint32_t kNone = UINT32_MAX;
+  const size_t n = points.size();
+  owner->resize(n);
+  for (size_t j = 0; j < n; ++j) (*owner)[j] = static_cast<uint32_t>(j);
+  auto usable = [](const MergePoint &p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+  for (const MergePoint &p : points)
+    if (usable(p)) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+  double cell = 2.0 * tolerance;
+  if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
+  if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
+
+  Array<Filed> filed;
+  filed.reserve(n);
+  for (size_t i = 0; i < n; ++i)
+    if (usable(points[i]))
+      filed.push_back({cellKey(points[i].x, minX, cell), cellKey(points[i].y, minY, cell), static_cast<uint32_t>(i)});
+  auto before = [](const Filed &a, const Filed &b) {
+    if (a.kx != b.kx) return a.kx < b.kx;
+    if (a.ky != b.ky) return a.ky < b.ky;
+    return a.index < b.index;
+  };
+  std::sort(filed.begin(), filed.end(), before);
+  // With cells this small most columns (one kx) hold a vertex or two, so the neighbouring
+  // columns are found next to the vertex's own.
+  Array<uint32_t> placeOf(n, kNone);   // per vertex: its place in `filed`
+  Array<uint32_t> columnOf;            // per place: its column
+  Array<uint32_t> columnStart;         // per column: first place; one more entry at the end
+  columnOf.reserve(filed.size());
+  for (size_t k = 0; k < filed.size(); ++k) {
+    if (k == 0 || filed[k].kx != filed[k - 1].kx) columnStart.push_back(static_cast<uint32_t>(k));
+    columnOf.push_back(static_cast<uint32_t>(columnStart.size() - 1));
+    placeOf[filed[k].index] = static_cast<uint32_t>(k);
+  }
+  columnStart.push_back(static_cast<uint32_t>(filed.size()));
+
+  Array<uint8_t> taken(n, 0);
+  for (size_t i = 0; i < n; ++i) taken[i] = points[i].marked ? 1 : 0;
+  Array<uint32_t> candidates;
+  candidates.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (taken[i] != 0 || placeOf[i] == kNone) continue;
+    const Filed &s = filed[placeOf[i]];
+    const size_t own = columnOf[placeOf[i]];
+    candidates.clear();
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      // Cells (kx + dx, ky - 1) to (kx + dx, ky + 1) are one run of the column kx + dx.
+      if (dx < 0 && own == 0) continue;
+      const size_t column = dx < 0 ? own - 1 : dx > 0 ? own + 1 : own;
+      if (column + 1 >= columnStart.size() || filed[columnStart[column]].kx != s.kx + dx) continue;
+      const Filed low{s.kx + dx, s.ky - 1, 0};
+      const auto end = filed.begin() + static_cast<std::ptrdiff_t>(columnStart[column + 1]);
+      for (auto it = std::lower_bound(filed.begin() + static_cast<std::ptrdiff_t>(columnStart[column]), end, low,
+                                      before);
+           it != end && it->ky <= s.ky + 1; ++it) {
+        if (it->index <= i || taken[it->index] != 0) continue;
+        const double ddx = points[it->index].x - points[i].x, ddy = points[it->index].y - points[i].y;
+        if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(it->index);
+      }
+    }
+    for (uint32_t q : candidates) {
+      taken[q] = 1;
+      (*owner)[q] = static_cast<uint32_t>(i);
+    }
+  }
+}
+
+// tracegraphBuildPairs followed by tracegraphMergeVertices, with the merge worked out on the end
+// points first so that only the vertices that stay are made. The graph is the same: the
+// vertices that stay in list order, each with its own edge record first and those of the
+// vertices merged into it after, in list order.
+int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out) {
+  *out = nullptr;
+  Array<Trace *> traces;
+  Array<MergePoint> points;
+  Array<Point3> ends;
+  Array<uint32_t> owner;
+  Array<TraceGraphVertex *> made;
+  if (list != nullptr) {
+    auto *head = static_cast<TraceListNode *>(list);
+    TraceListNode *node = head;
+    do {
+      if (node->trace != nullptr) {
+        Point3 start{}, end{}, tangent{};
+        traceGetEndFrame(0, node->trace, &start, &tangent);
+        traceGetEndFrame(1, node->trace, &end, &tangent);
+        traces.push_back(node->trace);
+        ends.push_back(start);
+        ends.push_back(end);
+        points.push_back({start.x, start.y, false});
+        points.push_back({end.x, end.y, false});
+      }
+      node = node->next;
+    } while (node != head);
+  }
+  if (points.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
+  mergeGroups(tolerance, points, &owner);
+  made.assign(points.size(), nullptr);
+  TraceGraph graph = nullptr;
+  for (size_t j = 0; j < points.size(); ++j) {
+    if (owner[j] != j) continue;
+    TraceGraphVertex *v = newVertex(ends[j]);
+    if (v == nullptr) {
+      tracegraphFreeVertices(&graph);
+      return STATUS_ERR(ST_NO_MEMORY);
+    }
+    bslistAppend(v, &graph);
+    made[j] = v;
+  }
+  for (size_t t = 0; t < traces.size(); ++t) {
+    const int status = addEdgePair(made[owner[2 * t]], made[owner[2 * t + 1]], traces[t], 0);
+    if (status != ST_OK) {
+      tracegraphFreeVertices(&graph);
+      return STATUS_ERR(status);
+    }
+  }
+  *out = graph;
+  return ST_OK;
+}
+
 }  // namespace
 
 unsigned tracegraphHashPoint(const Point3 *point, double tolerance, unsigned bucketCount) {
@@ -546,102 +696,50 @@ int tracegraphBuildPairs(TraceList list, TraceGraph *out) {
 int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
   if (graph == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   if (*graph == nullptr) return ST_OK;
-
-  // Vertices within the tolerance lie in the same or a neighbouring cell of a grid whose cells
-  // are at least twice the tolerance; the vertices are sorted by cell, so each vertex looks at
-  // three short runs of the sorted array only. The result is that of comparing every pair in
-  // list order.
-  struct Entry {
-    TraceGraphVertex *vertex;
-    size_t index;
-    int64_t kx, ky;
-  };
-  struct Filed {
-    int64_t kx, ky;
-    size_t index;
-    double x, y;
-  };
-  Array<Entry> entries;
-  Array<Filed> filed;
-  Array<size_t> candidates;
+  Array<TraceGraphVertex *> vertices;   // in list order
   try {
+    const size_t count = static_cast<size_t>(listCount(*graph));
+    if (count > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
+    Array<MergePoint> points;
+    Array<uint32_t> owner;
+    vertices.reserve(count);
+    points.reserve(count);
     auto *head = static_cast<TraceGraphVertex *>(*graph);
-    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
     TraceGraphVertex *v = head;
     do {
-      if (std::isfinite(v->x) && std::isfinite(v->y)) {
-        minX = std::min(minX, v->x);
-        maxX = std::max(maxX, v->x);
-        minY = std::min(minY, v->y);
-        maxY = std::max(maxY, v->y);
-      }
-      entries.push_back({v, entries.size(), 0, 0});
+      vertices.push_back(v);
+      points.push_back({v->x, v->y, v->mark != 0});
       v = v->next;
     } while (v != head);
-    if (entries.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
-
-    double cell = 2.0 * tolerance;
-    if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
-    if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
-    filed.reserve(entries.size());
-    for (Entry &e : entries) {
-      if (!std::isfinite(e.vertex->x) || !std::isfinite(e.vertex->y)) continue;
-      e.kx = cellKey(e.vertex->x, minX, cell);
-      e.ky = cellKey(e.vertex->y, minY, cell);
-      filed.push_back({e.kx, e.ky, e.index, e.vertex->x, e.vertex->y});
-    }
-    auto before = [](const Filed &a, const Filed &b) {
-      if (a.kx != b.kx) return a.kx < b.kx;
-      if (a.ky != b.ky) return a.ky < b.ky;
-      return a.index < b.index;
-    };
-    std::sort(filed.begin(), filed.end(), before);
-    // Nothing is allocated once vertices start to merge.
-    candidates.reserve(entries.size());
-
-    for (Entry &s : entries) {
-      TraceGraphVertex *sv = s.vertex;
-      if (sv->mark != 0 || !std::isfinite(sv->x) || !std::isfinite(sv->y)) continue;
-      candidates.clear();
-      for (int64_t dx = -1; dx <= 1; ++dx) {
-        // Cells (kx + dx, ky - 1) to (kx + dx, ky + 1) are one run of the sorted array.
-        const Filed low{s.kx + dx, s.ky - 1, 0, 0.0, 0.0};
-        for (auto it = std::lower_bound(filed.begin(), filed.end(), low, before);
-             it != filed.end() && it->kx == s.kx + dx && it->ky <= s.ky + 1; ++it) {
-          if (it->index <= s.index || entries[it->index].vertex->mark != 0) continue;
-          const double ddx = it->x - sv->x, ddy = it->y - sv->y;
-          if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(it->index);
-        }
+    mergeGroups(tolerance, points, &owner);
+    for (size_t j = 0; j < vertices.size(); ++j) {
+      if (owner[j] == j) continue;
+      TraceGraphVertex *q = vertices[j], *sv = vertices[owner[j]];
+      for (BsList *list : {&q->incoming, &q->outgoing}) {
+        if (*list == nullptr) continue;
+        auto *first = static_cast<TraceGraphEdge *>(*list);
+        TraceGraphEdge *e = first;
+        do {
+          if (list == &q->incoming)
+            e->to = e->twin->to = sv;
+          else
+            e->from = e->twin->from = sv;
+          e = e->next;
+        } while (e != first);
       }
-      std::sort(candidates.begin(), candidates.end());
-      for (size_t qi : candidates) {
-        TraceGraphVertex *q = entries[qi].vertex;
-        for (BsList *list : {&q->incoming, &q->outgoing}) {
-          if (*list == nullptr) continue;
-          auto *first = static_cast<TraceGraphEdge *>(*list);
-          TraceGraphEdge *e = first;
-          do {
-            if (list == &q->incoming)
-              e->to = e->twin->to = sv;
-            else
-              e->from = e->twin->from = sv;
-            e = e->next;
-          } while (e != first);
-        }
-        bslistAppendList(q->incoming, &sv->incoming);
-        bslistAppendList(q->outgoing, &sv->outgoing);
-        q->incoming = q->outgoing = nullptr;
-        q->mark = 1;
-      }
+      bslistAppendList(q->incoming, &sv->incoming);
+      bslistAppendList(q->outgoing, &sv->outgoing);
+      q->incoming = q->outgoing = nullptr;
+      q->mark = 1;
     }
   } catch (const std::bad_alloc &) {
     return STATUS_ERR(ST_NO_MEMORY);
   }
 
-  for (const Entry &e : entries)
-    if (e.vertex->mark != 0) {
-      bslistUnlink(e.vertex, graph);
-      freeVertex(e.vertex);
+  for (TraceGraphVertex *u : vertices)
+    if (u->mark != 0) {
+      bslistUnlink(u, graph);
+      freeVertex(u);
     }
   return ST_OK;
 }
@@ -856,8 +954,7 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
     NodePool pool;
     Walk walk;
     status = pool.fill(countTraces(*list));
-    if (status == ST_OK) status = tracegraphBuildPairs(*list, &graph);
-    if (status == ST_OK) status = tracegraphMergeVertices(tolerance, &graph);
+    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &graph);
     if (status == ST_OK) {
       walk.init(graph);
       walkChains(flag, walk);

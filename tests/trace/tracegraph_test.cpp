@@ -563,6 +563,42 @@ TEST(TraceGraphWalks, LoopsHangingOffALongLeadMatchThePlainReplay) {
   }
 }
 
+TEST(TraceGraphWalks, EndsAboutTheMergeToleranceApartMatchThePlainReplay) {
+  // Piece ends scattered about the lattice points by up to the merge tolerance: which ends merge
+  // depends on their order, and a vertex takes in ends from both sides of it.
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int> lattice(0, 3);
+  std::uniform_real_distribution<double> scatter(-0.45e-6, 0.45e-6);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<Points> pieces;
+    const int n = 6 + round;
+    while (int(pieces.size()) < n) {
+      const Point3 a = {double(lattice(rng)), double(lattice(rng)), 0}, b = {double(lattice(rng)), double(lattice(rng)), 0};
+      if (samePoint(a, b)) continue;
+      const Point3 mid = {(a.x + b.x) / 2 + 0.1 * (lattice(rng) - 1.5), (a.y + b.y) / 2 + 0.1 * (lattice(rng) - 1.5), 0};
+      pieces.push_back({{a.x + scatter(rng), a.y + scatter(rng), 0}, mid, {b.x + scatter(rng), b.y + scatter(rng), 0}});
+    }
+    for (int flag = 0; flag < 2; ++flag) {
+      const Replay expected = replayWalk(false, flag, pieces);
+      TraceList list = makeList(pieces);
+      ASSERT_EQ(tracegraphChainList(1e-6, flag, &list), ST_OK);
+      const auto out = contents(list);
+      ASSERT_EQ(out.size(), expected.chains.size()) << "flag " << flag;
+      for (size_t c = 0; c < out.size(); ++c) {
+        Points joined;
+        for (const auto &[piece, reversed] : expected.chains[c]) {
+          Points p = pieces[size_t(piece)];
+          if (reversed) std::reverse(p.begin(), p.end());
+          joined.insert(joined.end(), p.begin(), p.end());
+        }
+        expectPoints(out[c], joined);
+      }
+      traceFreeList(&list);
+    }
+  }
+}
+
 // Reference merge: every pair in list order, as the rule states it.
 struct RefVertex {
   Point3 p;
