@@ -1,7 +1,19 @@
 #include "core/ring.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SPINDARA_POISON_NODES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPINDARA_POISON_NODES 1
+#endif
+#endif
+#ifdef SPINDARA_POISON_NODES
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "core/status.h"
 
@@ -49,25 +61,44 @@ inline bool contains(BsList list, const RingNode *node) {
   return false;
 }
 
-// A self-linked node with a zeroed block; null when either allocation fails.
-RingNode *nodeNew(int32_t elemSize) {
-  auto *node = static_cast<RingNode *>(std::calloc(1, sizeof(RingNode)));
-  if (!node) return nullptr;
-  node->data = std::calloc(1, static_cast<size_t>(elemSize));
-  if (!node->data) {
-    std::free(node);
-    return nullptr;
-  }
+// The record lies behind its node in the same block, at an offset that keeps the alignment
+// malloc gives; the gap between the links and the record is poisoned for the sanitizer.
+constexpr size_t kRecordOffset =
+    (sizeof(RingNode) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
+inline void *inlineRecord(RingNode *node) { return reinterpret_cast<unsigned char *>(node) + kRecordOffset; }
+
+// A self-linked node with its block behind it; the block is zero-filled when `zero` is set
+// (else the caller fills it at once). Null without memory.
+RingNode *nodeNew(int32_t elemSize, bool zero) {
+  void *block = std::malloc(kRecordOffset + static_cast<size_t>(elemSize));
+  if (!block) return nullptr;
+  auto *node = static_cast<RingNode *>(block);
   node->next = node->prev = node;
+  node->data = inlineRecord(node);
+  if (zero) std::memset(node->data, 0, static_cast<size_t>(elemSize));
+#ifdef SPINDARA_POISON_NODES
+  ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char *>(node) + sizeof(RingNode),
+                            kRecordOffset - sizeof(RingNode));
+#endif
   return node;
 }
 
+// Frees a node and its block; a block the owner put on the node in place of its own goes too.
+inline void nodeFree(RingNode *node) {
+  if (node->data != inlineRecord(node)) std::free(node->data);
+  std::free(node);
+}
+
 void freeNodes(BsList *list) {
-  while (*list) {
-    RingNode *node = head(*list);
-    unlink(node, list);
-    std::free(node->data);
-    std::free(node);
+  if (!*list) return;
+  RingNode *node = head(*list);
+  node->prev->next = nullptr;
+  *list = nullptr;
+  while (node) {
+    RingNode *next = node->next;
+    nodeFree(node);
+    node = next;
   }
 }
 
@@ -78,7 +109,7 @@ inline RingNode *takeNode(Ring *ring, const void *record) {
     node = head(ring->spare);
     unlink(node, &ring->spare);
   } else {
-    node = nodeNew(ring->elemSize);
+    node = nodeNew(ring->elemSize, false);
     if (!node) return nullptr;
   }
   std::memmove(node->data, record, static_cast<size_t>(ring->elemSize));
@@ -98,6 +129,20 @@ int createRing(int elemSize, Ring **out) {
 
 int ringCreate(int elemSize, Ring **out) { return createRing(elemSize, out); }
 
+int ringCreateNode(int elemSize, RingNode **out) {
+  if (elemSize <= 0 || !out) return STATUS_ERR(ST_BAD_ARGS);
+  RingNode *node = nodeNew(elemSize, true);
+  if (!node) return STATUS_ERR(ST_NO_MEMORY);
+  *out = node;
+  return ST_OK;
+}
+
+void ringFreeNode(RingNode **node) {
+  if (!node || !*node) return;
+  nodeFree(*node);
+  *node = nullptr;
+}
+
 int ringCreateWithSpares(int elemSize, BsList *spares, Ring **out) {
   Ring *ring = nullptr;
   int status = createRing(elemSize, &ring);
@@ -116,7 +161,7 @@ int ringCreatePrealloc(int elemSize, int n, Ring **out) {
   int status = createRing(elemSize, &ring);
   if (status != ST_OK) return status;
   for (int i = 0; i < n; ++i) {
-    RingNode *node = nodeNew(ring->elemSize);
+    RingNode *node = nodeNew(ring->elemSize, true);
     if (!node) {
       ringFree(&ring);
       return STATUS_ERR(ST_NO_MEMORY);

@@ -8,10 +8,12 @@
 #include "core/bslist.h"
 
 // A record on a ring's or stack's lists: the two links of a BsNode, then the block it owns.
+// Node and block are one allocation (the block lies behind the node): ringFreeNode, or
+// std::free of the node, frees both; the block is never freed on its own.
 struct RingNode {
   RingNode *next;
   RingNode *prev;
-  void *data;  // heap block of the owner's elemSize bytes, zero-filled when the node is new
+  void *data;  // block of the owner's elemSize bytes, zero-filled when the node is new
 };
 static_assert(offsetof(RingNode, next) == offsetof(BsNode, next) &&
                   offsetof(RingNode, prev) == offsetof(BsNode, prev),
@@ -33,6 +35,10 @@ int ringCreate(int elemSize, Ring **out);
 // then set to null so the earlier owner cannot free them again.
 int ringCreateWithSpares(int elemSize, BsList *spares, Ring **out);
 int ringCreatePrealloc(int elemSize, int n, Ring **out);
+// A self-linked node with a zero-filled block of elemSize bytes, on no list.
+int ringCreateNode(int elemSize, RingNode **out);
+// Frees a node that is on no list, with its block; *node is set to null.
+void ringFreeNode(RingNode **node);
 // Frees the records, the nodes, the extra list (through freeExtra when set) and the ring.
 void ringFree(Ring **ring);
 void ringReleaseAll(Ring *ring);

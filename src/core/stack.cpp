@@ -11,8 +11,7 @@ void freeNodes(BsList *list) {
   void *record = nullptr;
   while (*list && bslistPopHead(list, &record) == ST_OK) {
     auto *node = static_cast<RingNode *>(record);
-    std::free(node->data);
-    std::free(node);
+    ringFreeNode(&node);
   }
 }
 
@@ -42,13 +41,8 @@ int stackPush(Stack *stack, const void *record) {
     bslistPopHead(&stack->spare, &taken);
     node = static_cast<RingNode *>(taken);
   } else {
-    node = static_cast<RingNode *>(std::calloc(1, sizeof(RingNode)));
-    if (!node) return STATUS_ERR(ST_NO_MEMORY);
-    node->data = std::calloc(1, static_cast<size_t>(stack->elemSize));
-    if (!node->data) {
-      std::free(node);
-      return STATUS_ERR(ST_NO_MEMORY);
-    }
+    const int status = ringCreateNode(stack->elemSize, &node);
+    if (status != ST_OK) return status;
   }
   std::memmove(node->data, record, static_cast<size_t>(stack->elemSize));
   bslistAppend(node, &stack->items);

@@ -79,8 +79,7 @@ void freeSpareNodes(BsList *list) {
     void *item = nullptr;
     if (bslistPopHead(list, &item) != 0 || item == nullptr) break;
     auto *node = static_cast<RingNode *>(item);
-    std::free(node->data);
-    std::free(node);
+    ringFreeNode(&node);
   }
 }
 

@@ -76,8 +76,7 @@ int thereAndBack(const Trace *trace, Trace **out) {
   if (pointCount(b) > 1) {
     RingNode *turn = firstNode(b);
     ringDetachNode(turn, &b->used);
-    std::free(turn->data);
-    std::free(turn);
+    ringFreeNode(&turn);
   }
   status = ringMergeInto(&b, &a);
   if (status != ST_OK) {

@@ -232,8 +232,7 @@ int traceRemoveNode(RingNode *node, Trace **trace) {
   RingNode *victim = node->next;
   int status = ringUnlink(victim, &(*trace)->used);
   if (status != ST_OK) return status;
-  std::free(victim->data);
-  std::free(victim);
+  ringFreeNode(&victim);
   return ST_OK;
 }
 

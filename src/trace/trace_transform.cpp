@@ -358,8 +358,7 @@ int traceRemoveClosingPoint(Trace *trace) {
   if (std::hypot(b->x - a->x, b->y - a->y) > kZero) return ST_OK;
   const int status = ringUnlink(last, &trace->used);
   if (status != ST_OK) return status;
-  std::free(last->data);
-  std::free(last);
+  ringFreeNode(&last);
   return ST_OK;
 }
 

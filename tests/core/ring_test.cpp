@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -225,6 +227,65 @@ TEST(Ring, DetachedNodesBelongToTheCallerUntilLinked) {
   ringFree(&ring);
 }
 
+// A node and its block are one allocation: ringFree, ringFreeNode and a plain std::free of the
+// node all release both (the leak checker fails the run otherwise).
+TEST(Ring, NodesAndTheirBlocksAreFreedTogether) {
+  RingNode *node = nullptr;
+  EXPECT_EQ(ringCreateNode(0, &node), ST_BAD_ARGS);
+  EXPECT_EQ(ringCreateNode(sizeof(int), nullptr), ST_BAD_ARGS);
+  EXPECT_EQ(node, nullptr);
+
+  struct Wide {
+    double x[5];
+  };
+  ASSERT_EQ(ringCreateNode(sizeof(Wide), &node), ST_OK);
+  EXPECT_EQ(node->next, node);
+  EXPECT_EQ(node->prev, node);
+  const Wide zero{};
+  EXPECT_EQ(std::memcmp(node->data, &zero, sizeof zero), 0);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(node->data) % alignof(std::max_align_t), 0u);
+  ringFreeNode(&node);
+  EXPECT_EQ(node, nullptr);
+  ringFreeNode(&node);
+  ringFreeNode(nullptr);
+
+  // Made on its own and linked in, a node is the ring's like any other.
+  Ring *ring = intRing({1, 2, 3});
+  ASSERT_EQ(ringCreateNode(sizeof(int), &node), ST_OK);
+  *static_cast<int *>(node->data) = 4;
+  ASSERT_EQ(ringLink(node, &ring->used), ST_OK);
+  EXPECT_EQ(valuesOf(ring->used), (std::vector<int>{1, 2, 3, 4}));
+
+  // Detached nodes: one freed by the ring's call, one by plain std::free, one carrying a block
+  // its owner put in place of its own, which goes with it.
+  auto *first = static_cast<RingNode *>(ring->used);
+  RingNode *second = first->next, *third = second->next;
+  for (RingNode *n : {first, second, third}) ASSERT_EQ(ringDetachNode(n, &ring->used), ST_OK);
+  ringFreeNode(&first);
+  std::free(second);
+  third->data = std::calloc(1, 64);
+  ringFreeNode(&third);
+  EXPECT_EQ(valuesOf(ring->used), std::vector<int>{4});
+  ringFree(&ring);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer still sees a record's bounds and its end of life inside the shared block.
+TEST(RingDeathTest, StrayAccessesToARecordAreCaught) {
+  Ring *ring = intRing({1, 2});
+  volatile auto *first = static_cast<unsigned char *>(ringGetAt(ring, 0));
+  first[0] = 7;
+  first[sizeof(int) - 1] = 7;
+  EXPECT_DEATH(first[sizeof(int)] = 1, "heap-buffer-overflow");
+  EXPECT_DEATH(first[-1] = 1, "use-after-poison");
+  Ring *gone = intRing({3});
+  volatile auto *freed = static_cast<int *>(ringGetAt(gone, 0));
+  ringFree(&gone);
+  EXPECT_DEATH(freed[0] = 1, "heap-use-after-free");
+  ringFree(&ring);
+}
+#endif
+
 TEST(Ring, MergeIntoAppendsAndFreesTheSource) {
   Ring *source = intRing({7, 8, 6});
   ASSERT_EQ(ringReleaseNode(static_cast<RingNode *>(source->used)->prev, source), ST_OK);
@@ -364,6 +425,8 @@ TEST(Ring, InsertionsWithoutMemoryLeaveTheRingUnchanged) {
     if (ringCopy(ring, &copy) != ST_NO_MEMORY || copy != ring) return 6;
     Ring *pre = ring;
     if (ringCreatePrealloc(4 << 20, 3, &pre) != ST_NO_MEMORY || pre != ring) return 7;
+    RingNode *lone = &node;
+    if (ringCreateNode(4 << 20, &lone) != ST_NO_MEMORY || lone != &node) return 8;
 
     ringDetachNode(&node, &ring->used);
     ringFree(&ring);
