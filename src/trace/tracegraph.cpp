@@ -193,6 +193,9 @@ struct Walk {
   Array<TraceGraphEdge *> chains;   // the chains' edges, one after the other
   Array<size_t> chainEnds;          // end of each chain in `chains`
   Array<TraceGraphEdge *> freed;    // scratch of the closing test
+  // Per edge record, when known: the tangents at the start and end of its trace, as
+  // traceGetEndFrame gives them (chain walks, which turn no edge around).
+  Array<Point3> startTangent, endTangent;
 
   void init(TraceGraph graph) {
     size_t edges = 0, records = 0, degree = 0;
@@ -324,6 +327,64 @@ bool keepLoopAndResume(Walk &walk, size_t i) {
   return true;
 }
 
+// tracegraphTurnAngle from the walk's tangents.
+double turnAngle(const Walk &walk, const TraceGraphEdge *a, const TraceGraphEdge *b) {
+  const Point3 &ta = walk.endTangent[walk.index.at(a)], &tb = walk.startTangent[walk.index.at(b)];
+  double degrees = 0.0;
+  bsAngleBetweenVectors2D(&ta, &tb, nullptr, nullptr, &degrees);
+  if (std::fabs(degrees) <= kZero || std::fabs(degrees - 360.0) <= kZero)
+    degrees = 0.0;
+  else if (std::fabs(degrees - 180.0) <= kZero)
+    degrees = 180.0;
+  else if (degrees > 180.0)
+    degrees -= 360.0;
+  return degrees;
+}
+
+// tracegraphChainNext with the turning angles from the walk's tangents.
+TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
+  if (walk.endTangent.empty()) return tracegraphChainNext(flag, current);
+  if (current == nullptr || current->to == nullptr) return nullptr;
+  const TraceGraphVertex *v = current->to;
+  if (v->outgoing == nullptr || v->outgoing == current) return nullptr;
+  if (hasOne(v->outgoing)) {
+    auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
+    return e->used == 0 ? e : nullptr;
+  }
+  if (current->trace == nullptr) return nullptr;
+  TraceGraphEdge *best = nullptr;
+  double bestAngle = 0.0, tieAngle = 0.0;
+  bool tie = false;
+  auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
+  TraceGraphEdge *e = head;
+  do {
+    if (e->used == 0 && e->trace != nullptr) {
+      const double angle = turnAngle(walk, current, e);
+      if (best == nullptr) {
+        best = e;
+        bestAngle = angle;
+      } else if (std::fabs(angle - bestAngle) <= kZero) {
+        tie = true;
+        tieAngle = angle;
+      } else if (flag == 1 ? angle > bestAngle : angle < bestAngle) {
+        best = e;
+        bestAngle = angle;
+      }
+    }
+    e = e->next;
+  } while (e != head);
+  if (best == nullptr || !tie || std::fabs(tieAngle - bestAngle) > kZero) return best;
+
+  TraceGraphEdge *choice = best;
+  e = head;
+  do {
+    if (e->used == 0 && e->trace != nullptr && e != choice && std::fabs(turnAngle(walk, current, e) - tieAngle) <= kZero)
+      choice = tracegraphBreakTie(flag, choice, e);
+    e = e->next;
+  } while (e != head);
+  return choice;
+}
+
 // Walks the directed chains of a merged graph (tracegraphChainList).
 void walkChains(int flag, Walk &walk) {
   while (TraceGraphEdge *e = walk.start(chainStartAt)) {
@@ -349,7 +410,7 @@ void walkChains(int flag, Walk &walk) {
           out = out->next;
         } while (out != head);
         for (TraceGraphEdge *p : walk.freed) setUsed(p, 0);
-        TraceGraphEdge *next = tracegraphChainNext(flag, current);
+        TraceGraphEdge *next = chainNext(walk, flag, current);
         for (TraceGraphEdge *p : walk.freed) setUsed(p, 1);
         const int64_t closeAt = next == nullptr ? firstHere : walk.onPath(next);
         if (closeAt > 0 && walk.startPass == 0 && keepLoopAndResume(walk, static_cast<size_t>(closeAt))) continue;
@@ -358,7 +419,7 @@ void walkChains(int flag, Walk &walk) {
           break;
         }
       }
-      TraceGraphEdge *next = tracegraphChainNext(flag, current);
+      TraceGraphEdge *next = chainNext(walk, flag, current);
       if (next == nullptr) break;
       walk.take(next);
     }
@@ -518,8 +579,16 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32
 // points first so that only the vertices that stay are made. The graph is the same: the
 // vertices that stay in list order, each with its own edge record first and those of the
 // vertices merged into it after, in list order.
-int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out) {
+// When `frames` is given, it receives for every edge pair its first record and the end
+// tangents of its trace.
+struct EdgeFrame {
+  TraceGraphEdge *first;
+  Point3 startTangent, endTangent;
+};
+
+int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out, Array<EdgeFrame> *frames = nullptr) {
   *out = nullptr;
+  Array<Point3> startTangents, endTangents;
   Array<Trace *> traces;
   Array<MergePoint> points;
   Array<Point3> ends;
@@ -532,7 +601,9 @@ int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out) {
       if (node->trace != nullptr) {
         Point3 start{}, end{}, tangent{};
         traceGetEndFrame(0, node->trace, &start, &tangent);
+        if (frames != nullptr) startTangents.push_back(tangent);
         traceGetEndFrame(1, node->trace, &end, &tangent);
+        if (frames != nullptr) endTangents.push_back(tangent);
         traces.push_back(node->trace);
         ends.push_back(start);
         ends.push_back(end);
@@ -556,12 +627,16 @@ int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out) {
     bslistAppend(v, &graph);
     made[j] = v;
   }
+  if (frames != nullptr) frames->reserve(traces.size());
   for (size_t t = 0; t < traces.size(); ++t) {
-    const int status = addEdgePair(made[owner[2 * t]], made[owner[2 * t + 1]], traces[t], 0);
+    TraceGraphVertex *from = made[owner[2 * t]];
+    const int status = addEdgePair(from, made[owner[2 * t + 1]], traces[t], 0);
     if (status != ST_OK) {
       tracegraphFreeVertices(&graph);
       return STATUS_ERR(status);
     }
+    if (frames != nullptr)
+      frames->push_back({static_cast<TraceGraphEdge *>(from->outgoing)->prev, startTangents[t], endTangents[t]});
   }
   *out = graph;
   return ST_OK;
@@ -954,9 +1029,17 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
     NodePool pool;
     Walk walk;
     status = pool.fill(countTraces(*list));
-    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &graph);
+    Array<EdgeFrame> frames;
+    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &graph, &frames);
     if (status == ST_OK) {
       walk.init(graph);
+      walk.startTangent.resize(walk.pathAt.size());
+      walk.endTangent.resize(walk.pathAt.size());
+      for (const EdgeFrame &f : frames)
+        for (const TraceGraphEdge *e : {f.first, f.first->twin}) {
+          walk.startTangent[walk.index.at(e)] = f.startTangent;
+          walk.endTangent[walk.index.at(e)] = f.endTangent;
+        }
       walkChains(flag, walk);
 
       // Join each chain into the trace of its first edge and rebuild the list, chain by chain.
