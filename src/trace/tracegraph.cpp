@@ -575,18 +575,25 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32
   }
 }
 
-// tracegraphBuildPairs followed by tracegraphMergeVertices, with the merge worked out on the end
-// points first so that only the vertices that stay are made. The graph is the same: the
-// vertices that stay in list order, each with its own edge record first and those of the
-// vertices merged into it after, in list order.
-// When `frames` is given, it receives for every edge pair its first record and the end
-// tangents of its trace.
+// Every edge pair of a chaining graph with its first record and the end tangents of its trace.
 struct EdgeFrame {
   TraceGraphEdge *first;
   Point3 startTangent, endTangent;
 };
 
-int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out, Array<EdgeFrame> *frames = nullptr) {
+// The records of a chaining graph, sized once: the graph's lists link them, and they go with
+// the store (never through tracegraphFreeVertices).
+struct GraphStore {
+  Array<TraceGraphVertex> vertices;
+  Array<TraceGraphEdge> edges;
+};
+
+// tracegraphBuildPairs followed by tracegraphMergeVertices, with the merge worked out on the end
+// points first so that only the vertices that stay are made. The graph is the same: the
+// vertices that stay in list order, each with its own edge record first and those of the
+// vertices merged into it after, in list order. Its records live in `store`; `frames` gets one
+// entry per edge pair.
+int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<EdgeFrame> *frames, TraceGraph *out) {
   *out = nullptr;
   Array<Point3> startTangents, endTangents;
   Array<Trace *> traces;
@@ -601,9 +608,9 @@ int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out, Array<Ed
       if (node->trace != nullptr) {
         Point3 start{}, end{}, tangent{};
         traceGetEndFrame(0, node->trace, &start, &tangent);
-        if (frames != nullptr) startTangents.push_back(tangent);
+        startTangents.push_back(tangent);
         traceGetEndFrame(1, node->trace, &end, &tangent);
-        if (frames != nullptr) endTangents.push_back(tangent);
+        endTangents.push_back(tangent);
         traces.push_back(node->trace);
         ends.push_back(start);
         ends.push_back(end);
@@ -616,27 +623,36 @@ int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out, Array<Ed
   if (points.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
   mergeGroups(tolerance, points, &owner);
   made.assign(points.size(), nullptr);
+  size_t kept = 0;
+  for (size_t j = 0; j < points.size(); ++j) kept += owner[j] == j ? 1 : 0;
+  // Sized up front: the records never move once linked.
+  store->vertices.reserve(kept);
+  store->edges.reserve(2 * traces.size());
   TraceGraph graph = nullptr;
   for (size_t j = 0; j < points.size(); ++j) {
     if (owner[j] != j) continue;
-    TraceGraphVertex *v = newVertex(ends[j]);
-    if (v == nullptr) {
-      tracegraphFreeVertices(&graph);
-      return STATUS_ERR(ST_NO_MEMORY);
-    }
-    bslistAppend(v, &graph);
-    made[j] = v;
+    TraceGraphVertex &v = store->vertices.emplace_back();
+    v.x = ends[j].x;
+    v.y = ends[j].y;
+    v.z = ends[j].z;
+    bslistAppend(&v, &graph);
+    made[j] = &v;
   }
-  if (frames != nullptr) frames->reserve(traces.size());
+  frames->reserve(traces.size());
   for (size_t t = 0; t < traces.size(); ++t) {
-    TraceGraphVertex *from = made[owner[2 * t]];
-    const int status = addEdgePair(from, made[owner[2 * t + 1]], traces[t], 0);
-    if (status != ST_OK) {
-      tracegraphFreeVertices(&graph);
-      return STATUS_ERR(status);
+    TraceGraphVertex *from = made[owner[2 * t]], *to = made[owner[2 * t + 1]];
+    TraceGraphEdge &first = store->edges.emplace_back();
+    TraceGraphEdge &twin = store->edges.emplace_back();
+    for (TraceGraphEdge *e : {&first, &twin}) {
+      e->from = from;
+      e->to = to;
+      e->trace = traces[t];
     }
-    if (frames != nullptr)
-      frames->push_back({static_cast<TraceGraphEdge *>(from->outgoing)->prev, startTangents[t], endTangents[t]});
+    first.twin = &twin;
+    twin.twin = &first;
+    bslistAppend(&first, &from->outgoing);
+    bslistAppend(&twin, &to->incoming);
+    frames->push_back({&first, startTangents[t], endTangents[t]});
   }
   *out = graph;
   return ST_OK;
@@ -1023,14 +1039,16 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
   if (list == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   if (*list == nullptr) return ST_OK;
 
-  TraceGraph graph = nullptr;
   int status = ST_OK;
   try {
     NodePool pool;
     Walk walk;
     status = pool.fill(countTraces(*list));
+    // The graph's records go with the store.
+    GraphStore store;
     Array<EdgeFrame> frames;
-    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &graph, &frames);
+    TraceGraph graph = nullptr;
+    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &store, &frames, &graph);
     if (status == ST_OK) {
       walk.init(graph);
       walk.startTangent.resize(walk.pathAt.size());
@@ -1065,7 +1083,6 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
   } catch (const std::bad_alloc &) {
     status = ST_NO_MEMORY;
   }
-  tracegraphFreeVertices(&graph);
   if (status != ST_OK) return STATUS_ERR(status);
   return ST_OK;
 }
