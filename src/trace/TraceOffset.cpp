@@ -606,6 +606,7 @@ struct SegmentTree {
   }
 
   void build(const Trace *trace) {
+    segs.reserve(size_t(ringCount(trace)));
     RingNode *cursor = nullptr;
     TraceSegment seg{};
     while (traceNextSegment(trace, &cursor, &seg)) {
