@@ -313,19 +313,38 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
     traceFreeList(&list);
     return status;
   }
+  // Closed loops of enough area are kept unless they cross the input; the input's segments are
+  // sorted once for all of them.
   const double keepArea = std::max(tol * tol, minArea);
-  TraceList kept = nullptr;
-  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&list)) != nullptr;) {
-    bool keep = false;
-    if (node->trace) {
-      if (!traceIsClosedXY(node->trace)) traceCloseWithin(1e-7, node->trace);
-      if (traceIsClosedXY(node->trace) && traceArea(node->trace) > keepArea) {
-        int meets = 1;
-        if (traceIntersects(1e-6, node->trace, const_cast<Trace *>(trace), &meets) != ST_OK) meets = 1;
-        keep = !meets;
-      }
+  Array<Trace *> candidates;
+  Array<int> meets;
+  try {
+    if (list) {
+      auto *head = static_cast<TraceListNode *>(list);
+      TraceListNode *node = head;
+      do {
+        Trace *t = node->trace;
+        if (t) {
+          if (!traceIsClosedXY(t)) traceCloseWithin(1e-7, t);
+          candidates.push_back(traceIsClosedXY(t) && traceArea(t) > keepArea ? t : nullptr);
+        } else {
+          candidates.push_back(nullptr);
+        }
+        node = node->next;
+      } while (node != head);
     }
-    if (keep)
+    meets.assign(candidates.size(), 1);
+  } catch (const std::bad_alloc &) {
+    traceFreeList(&list);
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  if (traceIntersectsEach(const_cast<Trace *>(trace), int(candidates.size()), candidates.data(), meets.data()) !=
+      ST_OK)
+    std::fill(meets.begin(), meets.end(), 1);
+  TraceList kept = nullptr;
+  size_t k = 0;
+  for (TraceListNode *node; (node = bslistPop<TraceListNode>(&list)) != nullptr; ++k) {
+    if (candidates[k] && !meets[k])
       bslistAppend(node, &kept);
     else
       traceFreeListNode(&node);
@@ -587,6 +606,7 @@ struct SegmentTree {
   }
 
   void build(const Trace *trace) {
+    segs.reserve(size_t(ringCount(trace)));
     RingNode *cursor = nullptr;
     TraceSegment seg{};
     while (traceNextSegment(trace, &cursor, &seg)) {
@@ -720,6 +740,36 @@ struct SegmentTree {
     return true;
   }
 
+  // True when some segment lies at a distance d from q (as segmentDistance measures it) for
+  // which `hit(d)` holds; only segments within `reach` (plus the slack) are measured, so `hit`
+  // must fail beyond it. The segments are tried in no particular order.
+  template <class Hit>
+  bool anyWithin(const Point3 &q, double reach, Hit hit, Array<Visit> *stack) const {
+    if (nodes.empty()) return false;
+    const double bound2 = (reach + slack) * (reach + slack);
+    stack->clear();
+    stack->push_back({0, boxDistance2(nodes[0], q)});
+    while (!stack->empty()) {
+      const Visit visit = stack->back();
+      stack->pop_back();
+      if (visit.distance2 > bound2) continue;
+      const Node &n = nodes[size_t(visit.node)];
+      if (n.left < 0) {
+        for (int k = n.begin; k < n.end; ++k) {
+          const Seg &s = segs[size_t(order[size_t(k)])];
+          if (s.seg.kind == TRACE_SEG_LINE && plainDistance2(s.seg, q) > bound2) continue;
+          double d = 0.0;
+          Point3 c{};
+          if (segmentDistance(s.seg, q, &d, &c) && hit(d)) return true;
+        }
+        continue;
+      }
+      stack->push_back({n.left, boxDistance2(nodes[size_t(n.left)], q)});
+      stack->push_back({n.right, boxDistance2(nodes[size_t(n.right)], q)});
+    }
+    return false;
+  }
+
   // True when some chord comes nearer to q than `limit` (> 0), measured as the clearance tests
   // measure: the squared XY distance to the chord's closest point.
   bool anyCloser(const Point3 &q, double limit, Array<Visit> *stack) const {
@@ -828,9 +878,14 @@ public:
         tree_.build(input_);
         built_ = true;
       }
-      double best = DBL_MAX;
-      minDistanceTo(tree_, loop, &best, nullptr, nullptr);
-      if (best < DBL_MAX && std::fabs(best - distance_) <= tol_) *flag = 1;
+      if (!(std::isfinite(distance_) && std::isfinite(tol_) && std::fabs(distance_) < 1e100 &&
+            std::fabs(tol_) < 1e100)) {
+        double best = DBL_MAX;
+        minDistanceTo(tree_, loop, &best, nullptr, nullptr);
+        if (best < DBL_MAX && std::fabs(best - distance_) <= tol_) *flag = 1;
+      } else {
+        *flag = nearestAtDistance(loop) ? 1 : 0;
+      }
     } catch (const std::bad_alloc &) {
       return STATUS_ERR(ST_NO_MEMORY);
     }
@@ -838,8 +893,36 @@ public:
   }
 
 private:
+  // Whether the least distance m from the tree's segments to the loop's points meets
+  // |m - distance| <= tol, without finding m. Below the distance that test grows with d, above
+  // it falls, so m fails it when some d below the distance fails it, and meets it otherwise
+  // exactly when some d meets it.
+  bool nearestAtDistance(const Trace *loop) {
+    auto meets = [this](double d) { return std::fabs(d - distance_) <= tol_; };
+    RingNode *first = firstNode(loop);
+    if (!first) return false;
+    const double low = distance_ - tol_;
+    if (low + tree_.slack > 0.0) {
+      RingNode *n = first;
+      do {
+        if (tree_.anyWithin(pos(rec(n)), low, [&](double d) { return d < distance_ && !meets(d); }, &stack_))
+          return false;
+        n = n->next;
+      } while (n != first);
+    }
+    const double high = distance_ + tol_;
+    if (!(high + tree_.slack >= 0.0)) return false;
+    RingNode *n = first;
+    do {
+      if (tree_.anyWithin(pos(rec(n)), high, meets, &stack_)) return true;
+      n = n->next;
+    } while (n != first);
+    return false;
+  }
+
   double distance_, tol_;
   const Trace *input_;
+  Array<SegmentTree::Visit> stack_;
   SegmentTree tree_;
   bool built_ = false;
 };

@@ -101,14 +101,36 @@ int collapsedArcOffset(double distance, const TraceSegment &seg, TraceOffsetEnds
   return ST_OK;
 }
 
+// The offset of one segment: a trace, or for a line its two records, which go straight onto the
+// trace being assembled.
+struct SegmentOffset {
+  Trace *piece = nullptr;
+  TracePoint line[2];
+  bool isLine = false;
+};
+
+// Moves the segment's offset behind the records of *dest, as appendPiece does.
+int appendOffset(SegmentOffset *offset, Trace **dest) {
+  if (!offset->isLine) return appendPiece(&offset->piece, dest);
+  int status = appendRecord(dest, &offset->line[0]);
+  if (status == ST_OK) status = appendRecord(dest, &offset->line[1]);
+  return status;
+}
+
 // Offset of one segment; *skip is set for a segment that gives nothing.
-int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *ends, Trace **piece, bool *skip) {
+int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *ends, SegmentOffset *offset,
+                  bool *skip) {
   *skip = false;
-  *piece = nullptr;
+  offset->piece = nullptr;
+  offset->isLine = false;
   if (seg.kind == TRACE_SEG_LINE) {
-    if (traceOffsetLineSegment(distance, seg.p0, seg.p1, ends, piece) != ST_OK) *skip = true;
+    if (traceOffsetLineRecords(distance, seg.p0, seg.p1, ends, offset->line) != ST_OK)
+      *skip = true;
+    else
+      offset->isLine = true;
     return ST_OK;
   }
+  Trace **piece = &offset->piece;
   if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
     const int status = traceOffsetArcSegment(distance, seg.p0, seg.p1, seg.p2, ends, piece);
     if (status != ST_OK) return status;
@@ -196,9 +218,10 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
   TraceSegment seg{};
   while (traceNextSegment(trace, &cursor, &seg)) {
     TraceOffsetEnds ends{};
-    Trace *piece = nullptr;
+    SegmentOffset offset;
+    Trace *&piece = offset.piece;
     bool skip = false;
-    if ((status = offsetSegment(distance, seg, &ends, &piece, &skip)) != ST_OK) return fail(status);
+    if ((status = offsetSegment(distance, seg, &ends, &offset, &skip)) != ST_OK) return fail(status);
     if (skip) continue;
     if (seg.kind == TRACE_SEG_CIRCLE) {
       traceRemoveZeroSegments(&piece);
@@ -239,7 +262,7 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
         return fail(status);
       }
     }
-    if ((status = appendPiece(&piece, &current)) != ST_OK) {
+    if ((status = appendOffset(&offset, &current)) != ST_OK) {
       if (piece) ringFree(&piece);
       return fail(status);
     }
@@ -297,9 +320,10 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
   TraceSegment seg{};
   while (traceNextSegment(trace, &cursor, &seg)) {
     TraceOffsetEnds ends{};
-    Trace *offset = nullptr;
+    SegmentOffset made;
+    Trace *&offset = made.piece;
     bool skip = false;
-    if ((status = offsetSegment(distance, seg, &ends, &offset, &skip)) != ST_OK) return fail(status);
+    if ((status = offsetSegment(distance, seg, &ends, &made, &skip)) != ST_OK) return fail(status);
     if (skip) continue;
     if (first) {
       first = false;
@@ -322,7 +346,7 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
         return fail(status);
       }
     }
-    if ((status = appendPiece(&offset, &piece)) != ST_OK) {
+    if ((status = appendOffset(&made, &piece)) != ST_OK) {
       if (offset) ringFree(&offset);
       return fail(status);
     }

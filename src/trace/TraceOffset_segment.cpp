@@ -101,10 +101,9 @@ const TracePoint *firstRecord(const Trace *t) { return static_cast<const TracePo
 
 }  // namespace
 
-int traceOffsetLineSegment(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,
-                           Trace **out) {
-  if (!p0 || !p1 || !ends || !out) return STATUS_ERR(ST_BAD_ARGS);
-  *out = nullptr;
+int traceOffsetLineRecords(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,
+                           TracePoint *records) {
+  if (!p0 || !p1 || !ends || !records) return STATUS_ERR(ST_BAD_ARGS);
   const double dx = p1->x - p0->x, dy = p1->y - p0->y;
   const double len = std::hypot(dx, dy);
   if (len <= 1e-6) return STATUS_ERR(ST_DEGENERATE);
@@ -119,17 +118,30 @@ int traceOffsetLineSegment(double distance, const TracePoint *p0, const TracePoi
   b.x = p1->x + distance * n.x;
   b.y = p1->y + distance * n.y;
   b.z = p1->z;
-  Trace *trace = nullptr;
-  int status = newTrace(&trace);
-  if (status != ST_OK) return status;
-  if ((status = ringAppend(trace, &a)) != ST_OK || (status = ringAppend(trace, &b)) != ST_OK) {
-    ringFree(&trace);
-    return status;
-  }
   ends->start = {a.x, a.y, a.z};
   ends->end = {b.x, b.y, b.z};
   ends->startNormal = ends->endNormal = n;
   ends->startTangent = ends->endTangent = t;
+  records[0] = a;
+  records[1] = b;
+  return ST_OK;
+}
+
+int traceOffsetLineSegment(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,
+                           Trace **out) {
+  if (!p0 || !p1 || !ends || !out) return STATUS_ERR(ST_BAD_ARGS);
+  *out = nullptr;
+  TraceOffsetEnds found{};
+  TracePoint records[2];
+  int status = traceOffsetLineRecords(distance, p0, p1, &found, records);
+  if (status != ST_OK) return status;
+  Trace *trace = nullptr;
+  if ((status = newTrace(&trace)) != ST_OK) return status;
+  if ((status = ringAppend(trace, &records[0])) != ST_OK || (status = ringAppend(trace, &records[1])) != ST_OK) {
+    ringFree(&trace);
+    return status;
+  }
+  *ends = found;
   *out = trace;
   return ST_OK;
 }

@@ -23,6 +23,10 @@ struct TraceOffsetEnds {
 // -3 when the XY length of the line is at most 1e-6.
 int traceOffsetLineSegment(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,
                            Trace **out);
+// The two records traceOffsetLineSegment puts on its trace, written to records[0] and [1], with
+// the same ends; nothing is written on a failure.
+int traceOffsetLineRecords(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,
+                           TracePoint *records);
 // p0, p1, p2 of an arc (p1 flagged) or the first three records of a full circle (p1 and p2
 // flagged). No trace when a counter-clockwise arc collapses.
 int traceOffsetArcSegment(double distance, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2,

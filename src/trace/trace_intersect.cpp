@@ -225,6 +225,92 @@ int intersectTables(Trace *traceA, const SegmentTable &a, Trace *traceB, const S
   return status;
 }
 
+// The segments of a table that the sweeps take as B (usable, with boxes that stay ordered when
+// widened by the margin) in a tree of their widened boxes, halved at the median, for searches
+// of one trace against many. A query finds every segment whose box meets a given one as
+// boxesMeet tests it, so its pairs are those the sweep finds.
+class BoxTree {
+ public:
+  explicit BoxTree(const SegmentTable &table) : table_(table) {
+    for (int j = 0; j < int(table.entries.size()); ++j) {
+      const SegmentEntry &e = table.entries[size_t(j)];
+      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
+      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
+      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
+      items_.push_back({loX, loY, hiX, hiY, j});
+    }
+    if (!items_.empty()) split(0, int(items_.size()));
+  }
+
+  // Calls visit(j) for each segment j whose box meets `box` until it returns false; false then.
+  template <typename Visit>
+  bool forEachMeeting(const BBox &box, Visit visit, MallocVec<int> *stack) const {
+    if (nodes_.empty()) return true;
+    stack->clear();
+    stack->push_back(0);
+    while (!stack->empty()) {
+      const Node &n = nodes_[size_t(stack->back())];
+      stack->pop_back();
+      if (n.hiX < box.minX || n.loX > box.maxX || n.hiY < box.minY || n.loY > box.maxY) continue;
+      if (n.left < 0) {
+        for (int k = n.begin; k < n.end; ++k) {
+          const int j = items_[size_t(k)].index;
+          if (boxesMeet(box, table_.entries[size_t(j)].box) && !visit(j)) return false;
+        }
+        continue;
+      }
+      stack->push_back(n.left);
+      stack->push_back(n.right);
+    }
+    return true;
+  }
+
+ private:
+  struct Item {
+    double loX, loY, hiX, hiY;
+    int index;
+  };
+  struct Node {
+    double loX, loY, hiX, hiY;
+    int begin, end, left, right;
+  };
+  static constexpr int kLeaf = 8;
+
+  int split(int begin, int end) {
+    const int at = int(nodes_.size());
+    Node node{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, begin, end, -1, -1};
+    for (int k = begin; k < end; ++k) {
+      const Item &it = items_[size_t(k)];
+      node.loX = std::min(node.loX, it.loX);
+      node.loY = std::min(node.loY, it.loY);
+      node.hiX = std::max(node.hiX, it.hiX);
+      node.hiY = std::max(node.hiY, it.hiY);
+    }
+    nodes_.push_back(node);
+    if (end - begin <= kLeaf) return at;
+    const bool alongX = !(node.hiY - node.loY > node.hiX - node.loX);
+    auto centre = [alongX](const Item &it) {
+      const double c = alongX ? it.loX + it.hiX : it.loY + it.hiY;
+      return std::isnan(c) ? HUGE_VAL : c;
+    };
+    const int mid = begin + (end - begin) / 2;
+    std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end,
+                     [&](const Item &a, const Item &b) {
+                       const double ca = centre(a), cb = centre(b);
+                       return ca < cb || (ca == cb && a.index < b.index);
+                     });
+    const int left = split(begin, mid);
+    const int right = split(mid, end);
+    nodes_[size_t(at)].left = left;
+    nodes_[size_t(at)].right = right;
+    return at;
+  }
+
+  const SegmentTable &table_;
+  MallocVec<Item> items_;
+  MallocVec<Node> nodes_;
+};
+
 // Traces whose usable boxes do not meet have no pair of segments that does.
 bool tablesMayMeet(const SegmentTable &a, const SegmentTable &b) {
   return bsIsBoxSet(&a.box) && bsIsBoxSet(&b.box) && boxesMeet(a.box, b.box);
@@ -972,6 +1058,40 @@ int traceIntersects(double /*tolerance*/, Trace *a, Trace *b, int *flag) {
       *flag = 1;
       return false;
     });
+  } catch (const std::bad_alloc &) {
+    return STATUS_ERR(ST_NO_MEMORY);
+  }
+  return ST_OK;
+}
+
+int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
+  if (count <= 0) return ST_OK;
+  if (!traces || !flags) return STATUS_ERR(ST_BAD_ARGS);
+  for (int k = 0; k < count; ++k) flags[k] = 0;
+  if (!b) return ST_OK;
+  try {
+    SegmentTable tb;
+    buildTable(b, &tb);
+    const BoxTree tree(tb);
+    SegmentTable ta;
+    MallocVec<int> stack;
+    for (int k = 0; k < count; ++k) {
+      if (!traces[k]) continue;
+      buildTable(traces[k], &ta);
+      if (!tablesMayMeet(ta, tb)) continue;
+      int found = 0;
+      for (const SegmentEntry &e : ta.entries) {
+        if (!e.usable || !ordered(e.box.minX, e.box.maxX) || !ordered(e.box.minY, e.box.maxY)) continue;
+        auto cross = [&](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
+          found = 1;
+          return false;
+        };
+        if (!tree.forEachMeeting(
+                e.box, [&](int j) { return visitPair(e.seg, tb.entries[size_t(j)].seg, cross); }, &stack))
+          break;
+      }
+      flags[k] = found;
+    }
   } catch (const std::bad_alloc &) {
     return STATUS_ERR(ST_NO_MEMORY);
   }

@@ -52,6 +52,10 @@ int traceComparePlaces(const void *a, const void *b);
 // B's.
 int traceIntersect(Trace *a, Trace *b, ElemArray *array);                    // 0 for a null trace
 int traceIntersects(double tolerance, Trace *a, Trace *b, int *flag);         // tolerance not used
+// flags[k] as traceIntersects gives it for traces[k] (as A) and B, for every k below count; B's
+// segments are sorted once. A null trace gets 0. -2 for a null array when count > 0, -7
+// without memory.
+int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags);
 int traceIntersectsList(Trace *trace, TraceList list);                        // 1 when it crosses one
 // Flag 1 when A and B cross at a place that is not within t of the start or end of either trace
 // (t as a parameter on their first and last segments at least t long). -2 when either trace

@@ -193,6 +193,9 @@ struct Walk {
   Array<TraceGraphEdge *> chains;   // the chains' edges, one after the other
   Array<size_t> chainEnds;          // end of each chain in `chains`
   Array<TraceGraphEdge *> freed;    // scratch of the closing test
+  // Per edge record, when known: the tangents at the start and end of its trace, as
+  // traceGetEndFrame gives them (chain walks, which turn no edge around).
+  Array<Point3> startTangent, endTangent;
 
   void init(TraceGraph graph) {
     size_t edges = 0, records = 0, degree = 0;
@@ -324,6 +327,64 @@ bool keepLoopAndResume(Walk &walk, size_t i) {
   return true;
 }
 
+// tracegraphTurnAngle from the walk's tangents.
+double turnAngle(const Walk &walk, const TraceGraphEdge *a, const TraceGraphEdge *b) {
+  const Point3 &ta = walk.endTangent[walk.index.at(a)], &tb = walk.startTangent[walk.index.at(b)];
+  double degrees = 0.0;
+  bsAngleBetweenVectors2D(&ta, &tb, nullptr, nullptr, &degrees);
+  if (std::fabs(degrees) <= kZero || std::fabs(degrees - 360.0) <= kZero)
+    degrees = 0.0;
+  else if (std::fabs(degrees - 180.0) <= kZero)
+    degrees = 180.0;
+  else if (degrees > 180.0)
+    degrees -= 360.0;
+  return degrees;
+}
+
+// tracegraphChainNext with the turning angles from the walk's tangents.
+TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
+  if (walk.endTangent.empty()) return tracegraphChainNext(flag, current);
+  if (current == nullptr || current->to == nullptr) return nullptr;
+  const TraceGraphVertex *v = current->to;
+  if (v->outgoing == nullptr || v->outgoing == current) return nullptr;
+  if (hasOne(v->outgoing)) {
+    auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
+    return e->used == 0 ? e : nullptr;
+  }
+  if (current->trace == nullptr) return nullptr;
+  TraceGraphEdge *best = nullptr;
+  double bestAngle = 0.0, tieAngle = 0.0;
+  bool tie = false;
+  auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
+  TraceGraphEdge *e = head;
+  do {
+    if (e->used == 0 && e->trace != nullptr) {
+      const double angle = turnAngle(walk, current, e);
+      if (best == nullptr) {
+        best = e;
+        bestAngle = angle;
+      } else if (std::fabs(angle - bestAngle) <= kZero) {
+        tie = true;
+        tieAngle = angle;
+      } else if (flag == 1 ? angle > bestAngle : angle < bestAngle) {
+        best = e;
+        bestAngle = angle;
+      }
+    }
+    e = e->next;
+  } while (e != head);
+  if (best == nullptr || !tie || std::fabs(tieAngle - bestAngle) > kZero) return best;
+
+  TraceGraphEdge *choice = best;
+  e = head;
+  do {
+    if (e->used == 0 && e->trace != nullptr && e != choice && std::fabs(turnAngle(walk, current, e) - tieAngle) <= kZero)
+      choice = tracegraphBreakTie(flag, choice, e);
+    e = e->next;
+  } while (e != head);
+  return choice;
+}
+
 // Walks the directed chains of a merged graph (tracegraphChainList).
 void walkChains(int flag, Walk &walk) {
   while (TraceGraphEdge *e = walk.start(chainStartAt)) {
@@ -349,7 +410,7 @@ void walkChains(int flag, Walk &walk) {
           out = out->next;
         } while (out != head);
         for (TraceGraphEdge *p : walk.freed) setUsed(p, 0);
-        TraceGraphEdge *next = tracegraphChainNext(flag, current);
+        TraceGraphEdge *next = chainNext(walk, flag, current);
         for (TraceGraphEdge *p : walk.freed) setUsed(p, 1);
         const int64_t closeAt = next == nullptr ? firstHere : walk.onPath(next);
         if (closeAt > 0 && walk.startPass == 0 && keepLoopAndResume(walk, static_cast<size_t>(closeAt))) continue;
@@ -358,7 +419,7 @@ void walkChains(int flag, Walk &walk) {
           break;
         }
       }
-      TraceGraphEdge *next = tracegraphChainNext(flag, current);
+      TraceGraphEdge *next = chainNext(walk, flag, current);
       if (next == nullptr) break;
       walk.take(next);
     }
@@ -514,12 +575,27 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32
   }
 }
 
+// Every edge pair of a chaining graph with its first record and the end tangents of its trace.
+struct EdgeFrame {
+  TraceGraphEdge *first;
+  Point3 startTangent, endTangent;
+};
+
+// The records of a chaining graph, sized once: the graph's lists link them, and they go with
+// the store (never through tracegraphFreeVertices).
+struct GraphStore {
+  Array<TraceGraphVertex> vertices;
+  Array<TraceGraphEdge> edges;
+};
+
 // tracegraphBuildPairs followed by tracegraphMergeVertices, with the merge worked out on the end
 // points first so that only the vertices that stay are made. The graph is the same: the
 // vertices that stay in list order, each with its own edge record first and those of the
-// vertices merged into it after, in list order.
-int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out) {
+// vertices merged into it after, in list order. Its records live in `store`; `frames` gets one
+// entry per edge pair.
+int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<EdgeFrame> *frames, TraceGraph *out) {
   *out = nullptr;
+  Array<Point3> startTangents, endTangents;
   Array<Trace *> traces;
   Array<MergePoint> points;
   Array<Point3> ends;
@@ -532,7 +608,9 @@ int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out) {
       if (node->trace != nullptr) {
         Point3 start{}, end{}, tangent{};
         traceGetEndFrame(0, node->trace, &start, &tangent);
+        startTangents.push_back(tangent);
         traceGetEndFrame(1, node->trace, &end, &tangent);
+        endTangents.push_back(tangent);
         traces.push_back(node->trace);
         ends.push_back(start);
         ends.push_back(end);
@@ -545,23 +623,36 @@ int buildMergedPairs(double tolerance, TraceList list, TraceGraph *out) {
   if (points.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
   mergeGroups(tolerance, points, &owner);
   made.assign(points.size(), nullptr);
+  size_t kept = 0;
+  for (size_t j = 0; j < points.size(); ++j) kept += owner[j] == j ? 1 : 0;
+  // Sized up front: the records never move once linked.
+  store->vertices.reserve(kept);
+  store->edges.reserve(2 * traces.size());
   TraceGraph graph = nullptr;
   for (size_t j = 0; j < points.size(); ++j) {
     if (owner[j] != j) continue;
-    TraceGraphVertex *v = newVertex(ends[j]);
-    if (v == nullptr) {
-      tracegraphFreeVertices(&graph);
-      return STATUS_ERR(ST_NO_MEMORY);
-    }
-    bslistAppend(v, &graph);
-    made[j] = v;
+    TraceGraphVertex &v = store->vertices.emplace_back();
+    v.x = ends[j].x;
+    v.y = ends[j].y;
+    v.z = ends[j].z;
+    bslistAppend(&v, &graph);
+    made[j] = &v;
   }
+  frames->reserve(traces.size());
   for (size_t t = 0; t < traces.size(); ++t) {
-    const int status = addEdgePair(made[owner[2 * t]], made[owner[2 * t + 1]], traces[t], 0);
-    if (status != ST_OK) {
-      tracegraphFreeVertices(&graph);
-      return STATUS_ERR(status);
+    TraceGraphVertex *from = made[owner[2 * t]], *to = made[owner[2 * t + 1]];
+    TraceGraphEdge &first = store->edges.emplace_back();
+    TraceGraphEdge &twin = store->edges.emplace_back();
+    for (TraceGraphEdge *e : {&first, &twin}) {
+      e->from = from;
+      e->to = to;
+      e->trace = traces[t];
     }
+    first.twin = &twin;
+    twin.twin = &first;
+    bslistAppend(&first, &from->outgoing);
+    bslistAppend(&twin, &to->incoming);
+    frames->push_back({&first, startTangents[t], endTangents[t]});
   }
   *out = graph;
   return ST_OK;
@@ -948,15 +1039,25 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
   if (list == nullptr) return STATUS_ERR(ST_BAD_ARGS);
   if (*list == nullptr) return ST_OK;
 
-  TraceGraph graph = nullptr;
   int status = ST_OK;
   try {
     NodePool pool;
     Walk walk;
     status = pool.fill(countTraces(*list));
-    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &graph);
+    // The graph's records go with the store.
+    GraphStore store;
+    Array<EdgeFrame> frames;
+    TraceGraph graph = nullptr;
+    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &store, &frames, &graph);
     if (status == ST_OK) {
       walk.init(graph);
+      walk.startTangent.resize(walk.pathAt.size());
+      walk.endTangent.resize(walk.pathAt.size());
+      for (const EdgeFrame &f : frames)
+        for (const TraceGraphEdge *e : {f.first, f.first->twin}) {
+          walk.startTangent[walk.index.at(e)] = f.startTangent;
+          walk.endTangent[walk.index.at(e)] = f.endTangent;
+        }
       walkChains(flag, walk);
 
       // Join each chain into the trace of its first edge and rebuild the list, chain by chain.
@@ -982,7 +1083,6 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
   } catch (const std::bad_alloc &) {
     status = ST_NO_MEMORY;
   }
-  tracegraphFreeVertices(&graph);
   if (status != ST_OK) return STATUS_ERR(status);
   return ST_OK;
 }

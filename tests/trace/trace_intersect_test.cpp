@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -374,6 +375,34 @@ TEST(TraceIntersect, SameAsEveryPairInOrder) {
     bruteIntersect(a.t, b.t, slow.array);
     expectSameRecords(fast, slow);
   }
+}
+
+// Many traces against one: each flag is whether trying every pair finds a crossing, whatever
+// the traces' size (a crowd of short walks, a long one, a point, none).
+TEST(TraceIntersectsEach, SameAsEveryPair) {
+  std::mt19937 rng(13);
+  OwnedTrace b(randomWalk(rng, 40, true));
+  std::deque<OwnedTrace> owned;   // stays in place as it grows
+  for (int k = 0; k < 60; ++k) owned.emplace_back(randomWalk(rng, k % 10 == 9 ? 80 : 1 + k % 4, k % 5 == 0));
+  owned.emplace_back(std::vector<P>{{20, 20}, {21, 21}});
+  owned.emplace_back(std::vector<P>{{1, 1}});
+  std::vector<Trace *> traces;
+  for (const OwnedTrace &t : owned) traces.push_back(t.t);
+  traces.push_back(nullptr);
+  std::vector<int> flags(traces.size(), -1);
+  ASSERT_EQ(traceIntersectsEach(b.t, int(traces.size()), traces.data(), flags.data()), ST_OK);
+  int crossing = 0;
+  for (size_t k = 0; k < traces.size(); ++k) {
+    SCOPED_TRACE("trace " + std::to_string(k));
+    Records all;
+    if (traces[k]) bruteIntersect(traces[k], b.t, all.array);
+    EXPECT_EQ(flags[k], all.count() > 0 ? 1 : 0);
+    crossing += flags[k];
+  }
+  EXPECT_GT(crossing, 10);
+  EXPECT_LT(crossing, int(traces.size()) - 3);
+  EXPECT_EQ(traceIntersectsEach(b.t, 1, nullptr, flags.data()), ST_BAD_ARGS);
+  EXPECT_EQ(traceIntersectsEach(b.t, 0, nullptr, nullptr), ST_OK);
 }
 
 TEST(TraceSelfIntersections, SameAsEveryPairInOrder) {
