@@ -410,36 +410,55 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
 // those of a whole-outline round: whenever a window does not hold (a bridge cut, an anchor not
 // found), the round falls back to the whole outline.
 
-// Segments of a work outline by node index.
+// Segments of a work outline by node index, with the nodes' places and the indices of the nodes
+// flagged 0x40 (ascending), read in the one walk over the outline.
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
+  std::vector<double> x, y;
+  std::vector<int> pieceStarts;
 };
 
+// The segments as traceNextSegment finds them, in one walk: false for a single point, a circle
+// or an arc left dangling at the end.
 bool viewOutline(const Trace *w, OutlineView *view) {
   view->nodes.clear();
   view->segStart.clear();
   view->segEnd.clear();
+  view->x.clear();
+  view->y.clear();
+  view->pieceStarts.clear();
   RingNode *first = firstNode(w);
   if (!first) return false;
-  RingNode *n = first;
-  do {
+  RingNode *last = first->prev;
+  if (last == first) return false;
+  // Adds the node to the view; whether it is an arc's middle point.
+  auto takeIsArc = [view](RingNode *n) {
+    const TracePoint *p = rec(n);
+    if (p->flags & TRACE_POINT_PIECE_START) view->pieceStarts.push_back(int(view->nodes.size()));
     view->nodes.push_back(n);
-    n = n->next;
-  } while (n != first);
-  RingNode *cursor = nullptr;
-  TraceSegment seg{};
-  size_t i = 0;
-  while (traceNextSegment(w, &cursor, &seg)) {
-    if (seg.kind != TRACE_SEG_LINE && seg.kind != TRACE_SEG_ARC) return false;
-    if (i >= view->nodes.size() || view->nodes[i] != seg.startNode) return false;
-    const size_t e = i + (seg.kind == TRACE_SEG_ARC ? 2 : 1);
-    if (e >= view->nodes.size() || view->nodes[e] != seg.endNode) return false;
-    view->segStart.push_back(int(i));
-    view->segEnd.push_back(int(e));
-    i = e;
+    view->x.push_back(p->x);
+    view->y.push_back(p->y);
+    return (p->flags & TRACE_POINT_ARC) != 0;
+  };
+  takeIsArc(first);
+  for (RingNode *n = first; n != last;) {
+    const int i = int(view->nodes.size()) - 1;
+    RingNode *b = n->next;
+    if (takeIsArc(b)) {
+      if (b == last) return false;
+      RingNode *m = b->next;
+      if (takeIsArc(m)) return false;
+      view->segStart.push_back(i);
+      view->segEnd.push_back(i + 2);
+      n = m;
+    } else {
+      view->segStart.push_back(i);
+      view->segEnd.push_back(i + 1);
+      n = b;
+    }
   }
-  return !view->segStart.empty() && i + 1 == view->nodes.size();
+  return true;
 }
 
 // A trace of copies of the nodes from..to (indices of the view).
@@ -575,8 +594,32 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     length += std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y);
   const double margin = 1e-3 + 1e-5 * length;
   std::vector<char> keep(size_t(segs), 0);
+  double lx0 = DBL_MAX, lx1 = -DBL_MAX, ly0 = DBL_MAX, ly1 = -DBL_MAX;
+  for (const Point3 &p : line) {
+    lx0 = std::fmin(lx0, p.x);
+    lx1 = std::fmax(lx1, p.x);
+    ly0 = std::fmin(ly0, p.y);
+    ly1 = std::fmax(ly1, p.y);
+  }
   for (int k = 0; k < segs; ++k) {
     const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
+    // A segment far outside the line's box is far from the line: an arc stays within twice its
+    // three points' path of them (its circle's box, or the points' box grown by that path).
+    {
+      const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
+      double x0 = std::fmin(ax, bx), x1 = std::fmax(ax, bx), y0 = std::fmin(ay, by), y1 = std::fmax(ay, by);
+      double reach = 0.0;
+      if (i1 - i0 == 2) {
+        const double mx = view.x[size_t(i0 + 1)], my = view.y[size_t(i0 + 1)];
+        x0 = std::fmin(x0, mx);
+        x1 = std::fmax(x1, mx);
+        y0 = std::fmin(y0, my);
+        y1 = std::fmax(y1, my);
+        reach = 2.5 * (std::fabs(mx - ax) + std::fabs(my - ay) + std::fabs(bx - mx) + std::fabs(by - my));
+      }
+      const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
+      if (x0 - g > lx1 || lx0 > x1 + g || y0 - g > ly1 || ly0 > y1 + g) continue;
+    }
     const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p2 = rec(view.nodes[size_t(i1)]);
     BBox box;
     bsInitBox(&box);
@@ -673,38 +716,43 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   return ST_OK;
 }
 
-// Gives the traces of the list their bridged stretches back, the points' 0x40 cleared as the
-// split clears it on every point it copies. False when a bridge is not found whole.
-bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridges, TraceList list, int *status) {
-  *status = ST_OK;
+// Gives the loop its bridged stretches back, the points' 0x40 cleared as the split clears it on
+// every point it copies: the stretches' nodes move over from the outline the view reads (its
+// first node stays). False, with nothing moved, when a bridge is not found whole or is found
+// twice (the whole outline is cut then).
+bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridges, Trace *loop) {
   if (bridges.empty()) return true;
-  size_t found = 0;
-  auto *firstPiece = static_cast<TraceListNode *>(list);
-  TraceListNode *piece = firstPiece;
-  do {
-    Trace *t = piece->trace;
-    if (RingNode *first = firstNode(t)) {
-      for (RingNode *n = first; n->next != first; n = n->next) {
-        for (size_t b = 0; b < bridges.size(); ++b) {
-          const Bridge &br = bridges[b];
-          if (!samePlace(rec(n), view.nodes[size_t(br.from)]) || !samePlace(rec(n->next), view.nodes[size_t(br.to)]))
-            continue;
-          RingNode *at = n;
-          for (int i = br.from + 1; i < br.to; ++i) {
-            TracePoint p = *rec(view.nodes[size_t(i)]);
-            p.flags &= ~TRACE_POINT_PIECE_START;
-            if ((*status = ringInsertAfter(at, t, &p)) != ST_OK) return false;
-            at = at->next;
-          }
-          n = at;
-          ++found;
-          break;
-        }
+  RingNode *first = firstNode(loop);
+  if (!first) return false;
+  // The edges of the loop that are bridges.
+  std::vector<std::pair<RingNode *, size_t>> at;
+  std::vector<char> seen(bridges.size(), 0);
+  for (RingNode *n = first; n->next != first; n = n->next)
+    for (size_t b = 0; b < bridges.size(); ++b) {
+      const Bridge &br = bridges[b];
+      if (samePlace(rec(n), view.nodes[size_t(br.from)]) && samePlace(rec(n->next), view.nodes[size_t(br.to)])) {
+        if (seen[b]) return false;
+        seen[b] = 1;
+        at.emplace_back(n, b);
+        break;
       }
     }
-    piece = piece->next;
-  } while (piece != firstPiece);
-  return found == bridges.size();
+  if (at.size() != bridges.size()) return false;
+  for (const auto &[n, b] : at) {
+    const Bridge &br = bridges[b];
+    RingNode *head = view.nodes[size_t(br.from + 1)], *tail = view.nodes[size_t(br.to - 1)];
+    RingNode *before = head->prev, *after = tail->next, *next = n->next;
+    before->next = after;
+    after->prev = before;
+    n->next = head;
+    head->prev = n;
+    tail->next = next;
+    next->prev = tail;
+    for (auto k = std::lower_bound(view.pieceStarts.begin(), view.pieceStarts.end(), br.from + 1);
+         k != view.pieceStarts.end() && *k < br.to; ++k)
+      rec(view.nodes[size_t(*k)])->flags &= ~TRACE_POINT_PIECE_START;
+  }
+  return true;
 }
 
 // The signed area of a closed trace, summed as traceGetArea sums it.
@@ -742,7 +790,8 @@ size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, co
 
 // The cut of one round on the outline with bridges: split at Q and at the closing line's
 // crossings, chained, the largest loop taken (its area is the bridged loop's plus what the
-// bridges left out of the outline), started at the origin and given its stretches back. No
+// bridges left out of the outline), started at the origin and given its stretches back (their
+// nodes taken out of the outline the view reads, which only the caller's free reads then). No
 // loop when the bridges do not come through whole or a step fails: the caller cuts the whole
 // outline then. Only a failed allocation is returned.
 int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
@@ -814,15 +863,9 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   traceFreeList(&list);
   const Point3 origin{0.0, 0.0, 0.0};
   traceSetStartAtPoint(&origin, chosen);
-  bool restored = false;
-  TraceListNode holder{};
-  holder.next = holder.prev = &holder;
-  holder.trace = chosen;
-  status = ST_OK;
-  restored = restoreStretches(view, bridges, &holder, &status);
-  if (status != ST_OK || !restored) {
+  if (!restoreStretches(view, bridges, chosen)) {
     ringFree(&chosen);
-    return status == ST_NO_MEMORY ? status : ST_OK;
+    return ST_OK;
   }
   *loop = chosen;
   *signedAfter = bestSigned;
@@ -885,8 +928,8 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     int a = 0, base = 0;
     if (viewed && haveAnchor && anchorIndex <= start) {
       for (size_t k = 0; k < view.segStart.size(); ++k) {
-        const TracePoint *p = rec(view.nodes[size_t(view.segStart[k])]);
-        if (p->x == anchorAt.x && p->y == anchorAt.y) {
+        const size_t i = size_t(view.segStart[k]);
+        if (view.x[i] == anchorAt.x && view.y[i] == anchorAt.y) {
           a = int(k);
           base = anchorIndex;
           break;
