@@ -5,11 +5,16 @@
 #include <cmath>
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/bslist.h"
+#include "core/array.h"
 #include "core/cv.h"
+#include "core/cvArc.h"
 #include "core/status.h"
 #include "machining/ttool.h"
 #include "trace/trace_arc.h"
@@ -755,8 +760,64 @@ bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridge
   return true;
 }
 
-// The signed area of a closed trace, summed as traceGetArea sums it.
-int signedArea(const Trace *t, double *area) {
+// The area terms of the arcs met so far, one for each chord of the stroke traceArcAreaTerm
+// draws (the arc's chord when no arc can be built), by the arc's three points. An arc comes
+// round again in round after round; its terms are added in the same order as the stroke's.
+class ArcAreaTerms {
+ public:
+  explicit ArcAreaTerms(double tol) : tol_(tol) {}
+  int add(const Point3 &a, const Point3 &b, const Point3 &c, double *sum) {
+    Key key;
+    const Point3 *p[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+      key.v[3 * i] = bitsOf(p[i]->x);
+      key.v[3 * i + 1] = bitsOf(p[i]->y);
+      key.v[3 * i + 2] = bitsOf(p[i]->z);
+    }
+    auto it = terms_.find(key);
+    if (it == terms_.end()) {
+      std::vector<double> t;
+      ElemArray *scratch = cvArcGetScratchPoints();
+      if (!scratch) return STATUS_ERR(ST_FAILURE);
+      const int status = cvArc3PointsToPoints(tol_, &a, &b, &c, scratch);
+      if (status == ST_NO_MEMORY) return status;
+      if (status != ST_OK) {
+        t.push_back((c.y - a.y) * (a.x + c.x) / 2.0);
+      } else {
+        if (scratch->count < 1) return STATUS_ERR(ST_FAILURE);
+        const auto *q = static_cast<const Point3 *>(scratch->data);
+        for (int i = 0; i + 1 < scratch->count; ++i) t.push_back((q[i + 1].y - q[i].y) * (q[i].x + q[i + 1].x) / 2.0);
+      }
+      it = terms_.emplace(key, std::move(t)).first;
+    }
+    for (double term : it->second) *sum += term;
+    return ST_OK;
+  }
+
+ private:
+  struct Key {
+    uint64_t v[9];
+    bool operator==(const Key &o) const { return std::memcmp(v, o.v, sizeof(v)) == 0; }
+  };
+  struct Hash {
+    size_t operator()(const Key &k) const {
+      uint64_t h = 1469598103934665603ull;
+      for (uint64_t x : k.v) h = (h ^ x) * 1099511628211ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  static uint64_t bitsOf(double d) {
+    uint64_t u = 0;
+    std::memcpy(&u, &d, sizeof(u));
+    return u;
+  }
+  double tol_;
+  std::unordered_map<Key, std::vector<double>, Hash> terms_;
+};
+
+// The signed area of a closed trace, summed as traceGetArea sums it (the arcs' terms from
+// `arcs` when given).
+int signedArea(const Trace *t, double *area, ArcAreaTerms *arcs = nullptr) {
   double sum = 0.0;
   RingNode *cursor = nullptr;
   TraceSegment seg{};
@@ -766,7 +827,8 @@ int signedArea(const Trace *t, double *area) {
     } else if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
       const Point3 a{seg.p0->x, seg.p0->y, seg.p0->z}, b{seg.p1->x, seg.p1->y, seg.p1->z},
           c{seg.p2->x, seg.p2->y, seg.p2->z};
-      const int status = traceArcAreaTerm(seg.kind, &a, &b, &c, &sum);
+      const int status = arcs && seg.kind == TRACE_SEG_ARC ? arcs->add(a, b, c, &sum)
+                                                             : traceArcAreaTerm(seg.kind, &a, &b, &c, &sum);
       if (status != ST_OK) return status;
     }
   }
@@ -795,7 +857,7 @@ size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, co
 // loop when the bridges do not come through whole or a step fails: the caller cuts the whole
 // outline then. Only a failed allocation is returned.
 int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
-                double area, Trace **loop, double *signedAfter, int *untouched) {
+                double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched) {
   *loop = nullptr;
   std::vector<Point3> pts;
   if (RingNode *f = firstNode(static_cast<TraceListNode *>(line)->trace)) {
@@ -814,7 +876,7 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
     return status == ST_NO_MEMORY ? status : ST_OK;
   }
   double reducedArea = 0.0;
-  status = signedArea(reduced, &reducedArea);
+  status = signedArea(reduced, &reducedArea, arcs);
   TraceList list = nullptr;
   if (status == ST_OK) status = traceListCopy(line, &list);
   if (status == ST_OK) status = traceSplitAtPoint(reduced, qNode, &Q, param, &list);
@@ -840,15 +902,14 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
       const size_t k = bridgesIn(view, bridges, node->trace);
       double s = 0.0;
       if (k != 0 && k != bridges.size()) whole = false;
-      if (whole && signedArea(node->trace, &s) == ST_OK) {
+      // Without bridges the area is traceGetArea's: the same sum, unsigned.
+      if (whole && signedArea(node->trace, &s, arcs) == ST_OK) {
         if (k != 0) s += area - reducedArea;
-        double a = 0.0;
-        if (k != 0 ? (a = std::fabs(s), true) : traceGetArea(node->trace, &a) == ST_OK) {
-          if (a > bestArea) {
-            best = node;
-            bestArea = a;
-            bestSigned = s;
-          }
+        const double a = std::fabs(s);
+        if (a > bestArea) {
+          best = node;
+          bestArea = a;
+          bestSigned = s;
         }
       }
     }
@@ -896,6 +957,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
   // area, carried from round to round by the change the cut made.
   bool seamed = false, haveArea = false;
   double area = 0.0;
+  ArcAreaTerms arcs(tol7);
   const long cap = 16L * (ringCount(profile) + 16);
   for (long round = 0;; ++round) {
     const bool currentClosed = traceIsClosed(current);
@@ -915,9 +977,9 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
       area = -area;
     }
     const bool closedXY = traceIsClosedXY(work) != 0;
-    if (!haveArea && closedXY) haveArea = signedArea(work, &area) == ST_OK;
     bool viewed = false;
     try {
+      if (!haveArea && closedXY) haveArea = signedArea(work, &area, &arcs) == ST_OK;
       viewed = viewOutline(work, &view);
     } catch (...) {
       ringFree(&work);
@@ -1058,7 +1120,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     if (status == ST_OK && segment && viewed && qSeg >= 0 && list && haveArea && closedXY) {
       int s2 = ST_OK;
       try {
-        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &loop, &signedAfter, &untouched);
+        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &arcs, &loop, &signedAfter, &untouched);
       } catch (...) {
         s2 = STATUS_ERR(ST_NO_MEMORY);
       }
