@@ -836,6 +836,21 @@ int signedArea(const Trace *t, double *area, ArcAreaTerms *arcs = nullptr) {
   return ST_OK;
 }
 
+// traceGetArea with the arcs' terms from `arcs`.
+int unsignedArea(const Trace *t, double *area, ArcAreaTerms *arcs) {
+  *area = 0.0;
+  if (!t || !traceIsClosedXY(t)) return STATUS_ERR(ST_BAD_ARGS);
+  double s = 0.0;
+  int status = ST_OK;
+  try {
+    status = signedArea(t, &s, arcs);
+  } catch (...) {
+    status = STATUS_ERR(ST_NO_MEMORY);
+  }
+  if (status == ST_OK) *area = std::fabs(s);
+  return status;
+}
+
 // How many of the bridges run whole (from one end to the other) through the trace.
 size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, const Trace *t) {
   size_t found = 0;
@@ -1108,7 +1123,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
         measured = closedXY;
         before = std::fabs(area);
       } else {
-        measured = traceGetArea(work, &before) == ST_OK;
+        measured = unsignedArea(work, &before, &arcs) == ST_OK;
       }
     }
     // The cut on the outline with bridges; whenever the bridges do not come through whole, the
@@ -1146,7 +1161,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
         else
           status = traceListTakeLargest(&list, &loop);
       }
-      if (status == ST_OK && measured && traceGetArea(loop, &after) != ST_OK) measured = false;
+      if (status == ST_OK && measured && unsignedArea(loop, &after, &arcs) != ST_OK) measured = false;
     }
     ringFree(&work);
     traceFreeList(&list);
