@@ -5,11 +5,16 @@
 #include <cmath>
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/bslist.h"
+#include "core/array.h"
 #include "core/cv.h"
+#include "core/cvArc.h"
 #include "core/status.h"
 #include "machining/ttool.h"
 #include "trace/trace_arc.h"
@@ -410,36 +415,55 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
 // those of a whole-outline round: whenever a window does not hold (a bridge cut, an anchor not
 // found), the round falls back to the whole outline.
 
-// Segments of a work outline by node index.
+// Segments of a work outline by node index, with the nodes' places and the indices of the nodes
+// flagged 0x40 (ascending), read in the one walk over the outline.
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
+  std::vector<double> x, y;
+  std::vector<int> pieceStarts;
 };
 
+// The segments as traceNextSegment finds them, in one walk: false for a single point, a circle
+// or an arc left dangling at the end.
 bool viewOutline(const Trace *w, OutlineView *view) {
   view->nodes.clear();
   view->segStart.clear();
   view->segEnd.clear();
+  view->x.clear();
+  view->y.clear();
+  view->pieceStarts.clear();
   RingNode *first = firstNode(w);
   if (!first) return false;
-  RingNode *n = first;
-  do {
+  RingNode *last = first->prev;
+  if (last == first) return false;
+  // Adds the node to the view; whether it is an arc's middle point.
+  auto takeIsArc = [view](RingNode *n) {
+    const TracePoint *p = rec(n);
+    if (p->flags & TRACE_POINT_PIECE_START) view->pieceStarts.push_back(int(view->nodes.size()));
     view->nodes.push_back(n);
-    n = n->next;
-  } while (n != first);
-  RingNode *cursor = nullptr;
-  TraceSegment seg{};
-  size_t i = 0;
-  while (traceNextSegment(w, &cursor, &seg)) {
-    if (seg.kind != TRACE_SEG_LINE && seg.kind != TRACE_SEG_ARC) return false;
-    if (i >= view->nodes.size() || view->nodes[i] != seg.startNode) return false;
-    const size_t e = i + (seg.kind == TRACE_SEG_ARC ? 2 : 1);
-    if (e >= view->nodes.size() || view->nodes[e] != seg.endNode) return false;
-    view->segStart.push_back(int(i));
-    view->segEnd.push_back(int(e));
-    i = e;
+    view->x.push_back(p->x);
+    view->y.push_back(p->y);
+    return (p->flags & TRACE_POINT_ARC) != 0;
+  };
+  takeIsArc(first);
+  for (RingNode *n = first; n != last;) {
+    const int i = int(view->nodes.size()) - 1;
+    RingNode *b = n->next;
+    if (takeIsArc(b)) {
+      if (b == last) return false;
+      RingNode *m = b->next;
+      if (takeIsArc(m)) return false;
+      view->segStart.push_back(i);
+      view->segEnd.push_back(i + 2);
+      n = m;
+    } else {
+      view->segStart.push_back(i);
+      view->segEnd.push_back(i + 1);
+      n = b;
+    }
   }
-  return !view->segStart.empty() && i + 1 == view->nodes.size();
+  return true;
 }
 
 // A trace of copies of the nodes from..to (indices of the view).
@@ -575,8 +599,32 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     length += std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y);
   const double margin = 1e-3 + 1e-5 * length;
   std::vector<char> keep(size_t(segs), 0);
+  double lx0 = DBL_MAX, lx1 = -DBL_MAX, ly0 = DBL_MAX, ly1 = -DBL_MAX;
+  for (const Point3 &p : line) {
+    lx0 = std::fmin(lx0, p.x);
+    lx1 = std::fmax(lx1, p.x);
+    ly0 = std::fmin(ly0, p.y);
+    ly1 = std::fmax(ly1, p.y);
+  }
   for (int k = 0; k < segs; ++k) {
     const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
+    // A segment far outside the line's box is far from the line: an arc stays within twice its
+    // three points' path of them (its circle's box, or the points' box grown by that path).
+    {
+      const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
+      double x0 = std::fmin(ax, bx), x1 = std::fmax(ax, bx), y0 = std::fmin(ay, by), y1 = std::fmax(ay, by);
+      double reach = 0.0;
+      if (i1 - i0 == 2) {
+        const double mx = view.x[size_t(i0 + 1)], my = view.y[size_t(i0 + 1)];
+        x0 = std::fmin(x0, mx);
+        x1 = std::fmax(x1, mx);
+        y0 = std::fmin(y0, my);
+        y1 = std::fmax(y1, my);
+        reach = 2.5 * (std::fabs(mx - ax) + std::fabs(my - ay) + std::fabs(bx - mx) + std::fabs(by - my));
+      }
+      const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
+      if (x0 - g > lx1 || lx0 > x1 + g || y0 - g > ly1 || ly0 > y1 + g) continue;
+    }
     const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p2 = rec(view.nodes[size_t(i1)]);
     BBox box;
     bsInitBox(&box);
@@ -673,42 +721,103 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   return ST_OK;
 }
 
-// Gives the traces of the list their bridged stretches back, the points' 0x40 cleared as the
-// split clears it on every point it copies. False when a bridge is not found whole.
-bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridges, TraceList list, int *status) {
-  *status = ST_OK;
+// Gives the loop its bridged stretches back, the points' 0x40 cleared as the split clears it on
+// every point it copies: the stretches' nodes move over from the outline the view reads (its
+// first node stays). False, with nothing moved, when a bridge is not found whole or is found
+// twice (the whole outline is cut then).
+bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridges, Trace *loop) {
   if (bridges.empty()) return true;
-  size_t found = 0;
-  auto *firstPiece = static_cast<TraceListNode *>(list);
-  TraceListNode *piece = firstPiece;
-  do {
-    Trace *t = piece->trace;
-    if (RingNode *first = firstNode(t)) {
-      for (RingNode *n = first; n->next != first; n = n->next) {
-        for (size_t b = 0; b < bridges.size(); ++b) {
-          const Bridge &br = bridges[b];
-          if (!samePlace(rec(n), view.nodes[size_t(br.from)]) || !samePlace(rec(n->next), view.nodes[size_t(br.to)]))
-            continue;
-          RingNode *at = n;
-          for (int i = br.from + 1; i < br.to; ++i) {
-            TracePoint p = *rec(view.nodes[size_t(i)]);
-            p.flags &= ~TRACE_POINT_PIECE_START;
-            if ((*status = ringInsertAfter(at, t, &p)) != ST_OK) return false;
-            at = at->next;
-          }
-          n = at;
-          ++found;
-          break;
-        }
+  RingNode *first = firstNode(loop);
+  if (!first) return false;
+  // The edges of the loop that are bridges.
+  std::vector<std::pair<RingNode *, size_t>> at;
+  std::vector<char> seen(bridges.size(), 0);
+  for (RingNode *n = first; n->next != first; n = n->next)
+    for (size_t b = 0; b < bridges.size(); ++b) {
+      const Bridge &br = bridges[b];
+      if (samePlace(rec(n), view.nodes[size_t(br.from)]) && samePlace(rec(n->next), view.nodes[size_t(br.to)])) {
+        if (seen[b]) return false;
+        seen[b] = 1;
+        at.emplace_back(n, b);
+        break;
       }
     }
-    piece = piece->next;
-  } while (piece != firstPiece);
-  return found == bridges.size();
+  if (at.size() != bridges.size()) return false;
+  for (const auto &[n, b] : at) {
+    const Bridge &br = bridges[b];
+    RingNode *head = view.nodes[size_t(br.from + 1)], *tail = view.nodes[size_t(br.to - 1)];
+    RingNode *before = head->prev, *after = tail->next, *next = n->next;
+    before->next = after;
+    after->prev = before;
+    n->next = head;
+    head->prev = n;
+    tail->next = next;
+    next->prev = tail;
+    for (auto k = std::lower_bound(view.pieceStarts.begin(), view.pieceStarts.end(), br.from + 1);
+         k != view.pieceStarts.end() && *k < br.to; ++k)
+      rec(view.nodes[size_t(*k)])->flags &= ~TRACE_POINT_PIECE_START;
+  }
+  return true;
 }
 
-// The signed area of a closed trace, summed as traceGetArea sums it.
-int signedArea(const Trace *t, double *area) {
+// The area terms of the arcs met so far, one for each chord of the stroke traceArcAreaTerm
+// draws (the arc's chord when no arc can be built), by the arc's three points. An arc comes
+// round again in round after round; its terms are added in the same order as the stroke's.
+class ArcAreaTerms {
+ public:
+  explicit ArcAreaTerms(double tol) : tol_(tol) {}
+  int add(const Point3 &a, const Point3 &b, const Point3 &c, double *sum) {
+    Key key;
+    const Point3 *p[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+      key.v[3 * i] = bitsOf(p[i]->x);
+      key.v[3 * i + 1] = bitsOf(p[i]->y);
+      key.v[3 * i + 2] = bitsOf(p[i]->z);
+    }
+    auto it = terms_.find(key);
+    if (it == terms_.end()) {
+      std::vector<double> t;
+      ElemArray *scratch = cvArcGetScratchPoints();
+      if (!scratch) return STATUS_ERR(ST_FAILURE);
+      const int status = cvArc3PointsToPoints(tol_, &a, &b, &c, scratch);
+      if (status == ST_NO_MEMORY) return status;
+      if (status != ST_OK) {
+        t.push_back((c.y - a.y) * (a.x + c.x) / 2.0);
+      } else {
+        if (scratch->count < 1) return STATUS_ERR(ST_FAILURE);
+        const auto *q = static_cast<const Point3 *>(scratch->data);
+        for (int i = 0; i + 1 < scratch->count; ++i) t.push_back((q[i + 1].y - q[i].y) * (q[i].x + q[i + 1].x) / 2.0);
+      }
+      it = terms_.emplace(key, std::move(t)).first;
+    }
+    for (double term : it->second) *sum += term;
+    return ST_OK;
+  }
+
+ private:
+  struct Key {
+    uint64_t v[9];
+    bool operator==(const Key &o) const { return std::memcmp(v, o.v, sizeof(v)) == 0; }
+  };
+  struct Hash {
+    size_t operator()(const Key &k) const {
+      uint64_t h = 1469598103934665603ull;
+      for (uint64_t x : k.v) h = (h ^ x) * 1099511628211ull;
+      return size_t(h ^ (h >> 29));
+    }
+  };
+  static uint64_t bitsOf(double d) {
+    uint64_t u = 0;
+    std::memcpy(&u, &d, sizeof(u));
+    return u;
+  }
+  double tol_;
+  std::unordered_map<Key, std::vector<double>, Hash> terms_;
+};
+
+// The signed area of a closed trace, summed as traceGetArea sums it (the arcs' terms from
+// `arcs` when given).
+int signedArea(const Trace *t, double *area, ArcAreaTerms *arcs = nullptr) {
   double sum = 0.0;
   RingNode *cursor = nullptr;
   TraceSegment seg{};
@@ -718,12 +827,28 @@ int signedArea(const Trace *t, double *area) {
     } else if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
       const Point3 a{seg.p0->x, seg.p0->y, seg.p0->z}, b{seg.p1->x, seg.p1->y, seg.p1->z},
           c{seg.p2->x, seg.p2->y, seg.p2->z};
-      const int status = traceArcAreaTerm(seg.kind, &a, &b, &c, &sum);
+      const int status = arcs && seg.kind == TRACE_SEG_ARC ? arcs->add(a, b, c, &sum)
+                                                             : traceArcAreaTerm(seg.kind, &a, &b, &c, &sum);
       if (status != ST_OK) return status;
     }
   }
   *area = sum;
   return ST_OK;
+}
+
+// traceGetArea with the arcs' terms from `arcs`.
+int unsignedArea(const Trace *t, double *area, ArcAreaTerms *arcs) {
+  *area = 0.0;
+  if (!t || !traceIsClosedXY(t)) return STATUS_ERR(ST_BAD_ARGS);
+  double s = 0.0;
+  int status = ST_OK;
+  try {
+    status = signedArea(t, &s, arcs);
+  } catch (...) {
+    status = STATUS_ERR(ST_NO_MEMORY);
+  }
+  if (status == ST_OK) *area = std::fabs(s);
+  return status;
 }
 
 // How many of the bridges run whole (from one end to the other) through the trace.
@@ -742,11 +867,12 @@ size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, co
 
 // The cut of one round on the outline with bridges: split at Q and at the closing line's
 // crossings, chained, the largest loop taken (its area is the bridged loop's plus what the
-// bridges left out of the outline), started at the origin and given its stretches back. No
+// bridges left out of the outline), started at the origin and given its stretches back (their
+// nodes taken out of the outline the view reads, which only the caller's free reads then). No
 // loop when the bridges do not come through whole or a step fails: the caller cuts the whole
 // outline then. Only a failed allocation is returned.
 int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
-                double area, Trace **loop, double *signedAfter, int *untouched) {
+                double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched) {
   *loop = nullptr;
   std::vector<Point3> pts;
   if (RingNode *f = firstNode(static_cast<TraceListNode *>(line)->trace)) {
@@ -765,7 +891,7 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
     return status == ST_NO_MEMORY ? status : ST_OK;
   }
   double reducedArea = 0.0;
-  status = signedArea(reduced, &reducedArea);
+  status = signedArea(reduced, &reducedArea, arcs);
   TraceList list = nullptr;
   if (status == ST_OK) status = traceListCopy(line, &list);
   if (status == ST_OK) status = traceSplitAtPoint(reduced, qNode, &Q, param, &list);
@@ -791,15 +917,14 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
       const size_t k = bridgesIn(view, bridges, node->trace);
       double s = 0.0;
       if (k != 0 && k != bridges.size()) whole = false;
-      if (whole && signedArea(node->trace, &s) == ST_OK) {
+      // Without bridges the area is traceGetArea's: the same sum, unsigned.
+      if (whole && signedArea(node->trace, &s, arcs) == ST_OK) {
         if (k != 0) s += area - reducedArea;
-        double a = 0.0;
-        if (k != 0 ? (a = std::fabs(s), true) : traceGetArea(node->trace, &a) == ST_OK) {
-          if (a > bestArea) {
-            best = node;
-            bestArea = a;
-            bestSigned = s;
-          }
+        const double a = std::fabs(s);
+        if (a > bestArea) {
+          best = node;
+          bestArea = a;
+          bestSigned = s;
         }
       }
     }
@@ -814,15 +939,9 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   traceFreeList(&list);
   const Point3 origin{0.0, 0.0, 0.0};
   traceSetStartAtPoint(&origin, chosen);
-  bool restored = false;
-  TraceListNode holder{};
-  holder.next = holder.prev = &holder;
-  holder.trace = chosen;
-  status = ST_OK;
-  restored = restoreStretches(view, bridges, &holder, &status);
-  if (status != ST_OK || !restored) {
+  if (!restoreStretches(view, bridges, chosen)) {
     ringFree(&chosen);
-    return status == ST_NO_MEMORY ? status : ST_OK;
+    return ST_OK;
   }
   *loop = chosen;
   *signedAfter = bestSigned;
@@ -853,6 +972,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
   // area, carried from round to round by the change the cut made.
   bool seamed = false, haveArea = false;
   double area = 0.0;
+  ArcAreaTerms arcs(tol7);
   const long cap = 16L * (ringCount(profile) + 16);
   for (long round = 0;; ++round) {
     const bool currentClosed = traceIsClosed(current);
@@ -872,9 +992,9 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
       area = -area;
     }
     const bool closedXY = traceIsClosedXY(work) != 0;
-    if (!haveArea && closedXY) haveArea = signedArea(work, &area) == ST_OK;
     bool viewed = false;
     try {
+      if (!haveArea && closedXY) haveArea = signedArea(work, &area, &arcs) == ST_OK;
       viewed = viewOutline(work, &view);
     } catch (...) {
       ringFree(&work);
@@ -885,8 +1005,8 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     int a = 0, base = 0;
     if (viewed && haveAnchor && anchorIndex <= start) {
       for (size_t k = 0; k < view.segStart.size(); ++k) {
-        const TracePoint *p = rec(view.nodes[size_t(view.segStart[k])]);
-        if (p->x == anchorAt.x && p->y == anchorAt.y) {
+        const size_t i = size_t(view.segStart[k]);
+        if (view.x[i] == anchorAt.x && view.y[i] == anchorAt.y) {
           a = int(k);
           base = anchorIndex;
           break;
@@ -1003,7 +1123,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
         measured = closedXY;
         before = std::fabs(area);
       } else {
-        measured = traceGetArea(work, &before) == ST_OK;
+        measured = unsignedArea(work, &before, &arcs) == ST_OK;
       }
     }
     // The cut on the outline with bridges; whenever the bridges do not come through whole, the
@@ -1015,7 +1135,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     if (status == ST_OK && segment && viewed && qSeg >= 0 && list && haveArea && closedXY) {
       int s2 = ST_OK;
       try {
-        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &loop, &signedAfter, &untouched);
+        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &arcs, &loop, &signedAfter, &untouched);
       } catch (...) {
         s2 = STATUS_ERR(ST_NO_MEMORY);
       }
@@ -1041,7 +1161,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
         else
           status = traceListTakeLargest(&list, &loop);
       }
-      if (status == ST_OK && measured && traceGetArea(loop, &after) != ST_OK) measured = false;
+      if (status == ST_OK && measured && unsignedArea(loop, &after, &arcs) != ST_OK) measured = false;
     }
     ringFree(&work);
     traceFreeList(&list);

@@ -102,9 +102,18 @@ const Shape kShapes[] = {
 // Long enough for many windows of the walk, anchors carried over many cuts, and many bridges.
 const Shape kLongShape{1000, 200.0, 0.05, 22.0, 2.0, 7.0};
 
+// Closing lines that run far: deep long waves (a line meets crests many waves away), short deep
+// waves under hollow arcs, and a shallow profile whose lines reach the end face at a low height.
+const Shape kFarShapes[] = {
+    {200, 400.0, 0.1, 40.0, 15.0, 25.0},
+    {300, 150.0, -0.05, 25.0, 6.0, 4.0},
+    {250, 160.0, 0.2, 8.0, 3.0, 9.0},
+};
+
 TEST_F(TraceTurningAdjustSameAsBefore, SteepCutsBothWays) {
   std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
   shapes.push_back(kLongShape);
+  shapes.insert(shapes.end(), std::begin(kFarShapes), std::end(kFarShapes));
   for (const Shape &s : shapes) {
     const double dx = s.length / s.n;
     Trace *profile = wavyProfile(s.n, dx, dx * s.bulgeRatio, s.r0, s.a, s.w);
