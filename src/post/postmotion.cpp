@@ -281,7 +281,7 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
       if (p == b) *p++ = '0';
     }
   }
-  var->text.assign(b, size_t(p - b));
+  TabAssignText(&var->text, std::string_view(b, size_t(p - b)));
 }
 
 }  // namespace
