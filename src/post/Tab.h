@@ -96,7 +96,21 @@ int TabAdd(PostVarTable *table, const PostVar *var);
 [[gnu::always_inline]] inline bool TabSameText(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
-  if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+  if (n > 64) return std::memcmp(a.data(), b.data(), n) == 0;
+  if (n > 16) {
+    // Eight characters at a time, the last eight overlapping.
+    uint64_t diff = 0;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      diff |= x ^ y;
+    }
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    return (diff | (x ^ y)) == 0;
+  }
   if (n >= 8) {
     uint64_t a0, a1, b0, b1;
     std::memcpy(&a0, a.data(), 8);

@@ -441,7 +441,7 @@ bool isModalAxisRule(Rule rule) {
   }
   if (rv.empty()) rv = r->view();
   // A variable that stands for its own name cannot be substituted.
-  if (rv == name) return false;
+  if (TabSameText(rv, name)) return false;
   *out = rv;
   return true;
 }
