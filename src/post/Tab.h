@@ -4,7 +4,9 @@
 // Each entry keeps its value as computed (integer or real) and the text written into blocks,
 // and the rules that turn a real number into the text an NC controller expects.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -58,6 +60,78 @@ int TabFind(PostVarTable *table, std::string_view name, PostVar **out);
 // Copies the variable onto the entry of its name (0; name and modalState of the entry stay), or
 // into a new entry appended at the end (0). -2 for a null table or variable, -7 without memory.
 int TabAdd(PostVarTable *table, const PostVar *var);
+// Copies n characters (the two may not overlap); short copies stay inline: a word of a block is
+// a few characters.
+[[gnu::always_inline]] inline void TabCopyChars(char *to, const char *from, size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t a = 0, b = 0;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a = 0, b = 0;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+// *dest becomes the text (which lies outside *dest). A short text no longer than *dest is copied
+// inline into its room; anything else is assigned.
+[[gnu::always_inline]] inline void TabAssignText(std::string *dest, std::string_view text) {
+  const size_t n = text.size();
+  if (n > 16 || n > dest->size()) {
+    dest->assign(text);
+    return;
+  }
+  TabCopyChars(dest->data(), text.data(), n);
+  dest->resize(n);  // no longer: the length is set, nothing is allocated
+}
+// True when the texts are equal; short ones are compared inline.
+[[gnu::always_inline]] inline bool TabSameText(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n > 64) return std::memcmp(a.data(), b.data(), n) == 0;
+  if (n > 16) {
+    // Eight characters at a time, the last eight overlapping.
+    uint64_t diff = 0;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      diff |= x ^ y;
+    }
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    return (diff | (x ^ y)) == 0;
+  }
+  if (n >= 8) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 8);
+    std::memcpy(&a1, a.data() + n - 8, 8);
+    std::memcpy(&b0, b.data(), 8);
+    std::memcpy(&b1, b.data() + n - 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  if (n >= 4) {
+    uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, a.data(), 4);
+    std::memcpy(&a1, a.data() + n - 4, 4);
+    std::memcpy(&b0, b.data(), 4);
+    std::memcpy(&b1, b.data() + n - 4, 4);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 // Kind, both values and text. Inline: moves copy a few variables each.
 inline void TabCopyVar(PostVar *dest, const PostVar *src) {
   if (!dest || !src || dest == src) return;

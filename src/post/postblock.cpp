@@ -26,7 +26,7 @@ bool isEobKind(int kind) { return kind == BK_EOB || kind == BK_NUMBERED_EOB; }
 bool isNumberedKind(int kind) { return kind == BK_NUMBERED || kind == BK_NUMBERED_EOB; }
 
 bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() && TabSameText(text.substr(text.size() - tail.size()), tail);
 }
 
 // The first `c` at or after `from`, or npos. Blocks are short: a plain loop beats a library
@@ -208,27 +208,6 @@ void setModal(PostVar *var, int32_t state) {
   if (var) var->modalState = state;
 }
 
-// Copies n characters; short copies stay inline (a block's words are a few characters each).
-[[gnu::always_inline]] inline void copyChars(char *to, const char *from, size_t n) {
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    uint64_t a = 0, b = 0;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + n - 8, &b, 8);
-  } else if (n >= 4) {
-    uint32_t a = 0, b = 0;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
 // A growing text for the formatter's pieces: appends of short texts without a library call.
 class TextBuf {
 public:
@@ -239,10 +218,10 @@ public:
   char operator[](size_t i) const { return data_[i]; }
   std::string_view view() const { return {data_.get(), size_}; }
   void shrink(size_t n) { size_ = n; }  // n <= size()
-  void append(std::string_view text) {
+  [[gnu::always_inline]] void append(std::string_view text) {
     if (text.empty()) return;
     if (text.size() > cap_ - size_) grow(text.size());
-    copyChars(data_.get() + size_, text.data(), text.size());
+    TabCopyChars(data_.get() + size_, text.data(), text.size());
     size_ += text.size();
   }
   void assign(std::string_view text) {
@@ -253,7 +232,7 @@ public:
 private:
   std::unique_ptr<char[]> data_;
   size_t size_ = 0, cap_ = 0;
-  void grow(size_t more) {
+  [[gnu::noinline]] void grow(size_t more) {
     size_t cap = cap_ < 256 ? 256 : cap_;
     while (cap - size_ < more) cap *= 2;
     std::unique_ptr<char[]> bigger(new char[cap]);
@@ -272,8 +251,8 @@ void blockWord(const PostDefinition *post, const PostVar *var, TextBuf *r) {
 
 // A motion or plane code that is written only when it differs from the last one written.
 void modalCode(const PostDefinition *post, const PostVar *var, PostVar *last, TextBuf *r) {
-  if (!last || var->text != last->text) {
-    if (last) last->text = var->text;
+  if (!last || !TabSameText(var->text, last->text)) {
+    if (last) TabAssignText(&last->text, var->text);
     r->assign(var->text);
   } else if (post->GENERAL.ModalGCode != 1) {
     r->assign(var->text);
@@ -354,10 +333,10 @@ bool isModalAxisRule(Rule rule) {
       if (g.ModalFeedrate != 0) setModal(slot(PVS_FEEDRATE_BLK), PV_WRITTEN);
       break;
     case RULE_UNDERLYING:
-      if (!p.befGcode || var->text != p.befGcode->text) {
+      if (!p.befGcode || !TabSameText(var->text, p.befGcode->text)) {
         p.save();
-        if (p.befUrmode) p.befUrmode->text.assign(name);
-        if (p.befGcode) p.befGcode->text = var->text;
+        if (p.befUrmode) TabAssignText(&p.befUrmode->text, name);
+        if (p.befGcode) TabAssignText(&p.befGcode->text, var->text);
         rv = var->text;
       } else if (g.ModalGCode != 1) {
         rv = var->text;
@@ -374,8 +353,8 @@ bool isModalAxisRule(Rule rule) {
       break;
     case RULE_CIR_PLANE: {
       PostVar *last = slot(PVS_BEF_PMODE);
-      if (!last || var->text != last->text) {
-        if (last) last->text = var->text;
+      if (!last || !TabSameText(var->text, last->text)) {
+        if (last) TabAssignText(&last->text, var->text);
         rv = var->text;
       }
       break;
@@ -462,7 +441,7 @@ bool isModalAxisRule(Rule rule) {
   }
   if (rv.empty()) rv = r->view();
   // A variable that stands for its own name cannot be substituted.
-  if (rv == name) return false;
+  if (TabSameText(rv, name)) return false;
   *out = rv;
   return true;
 }
@@ -611,7 +590,7 @@ const CompiledBlock *compiledBlock(std::string_view text, uint64_t stamp) {
     for (char ch : text) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
   }
   Entry &e = cache[(h ^ (h >> 32)) % kEntries];
-  if (!e.used || e.hash != h || e.block.text != text) {
+  if (!e.used || e.hash != h || !TabSameText(e.block.text, text)) {
     if (e.used && e.stamp == stamp) return nullptr;
     e.used = false;
     compileBlock(text, &e.block);
@@ -620,6 +599,27 @@ const CompiledBlock *compiledBlock(std::string_view text, uint64_t stamp) {
   }
   e.stamp = stamp;
   return &e.block;
+}
+
+// The word of an X, Y or Z token whose variable is to be written, as replacementOf makes it (the
+// register and the text), appended to *to when neither holds a '[' and it is not the token's name
+// by its length: the number of characters appended, 0 when nothing was done.
+size_t axisWord(const PostGeneral &g, Rule rule, std::string_view value, size_t nameSize, TextBuf *to) {
+  if (g.XYZShowLeadingZeros != 0) return 0;
+  const std::string *reg = nullptr;
+  switch (rule) {
+    case RULE_AXIS_X: reg = &g.XRegister; break;
+    case RULE_AXIS_Y: reg = &g.YRegister; break;
+    case RULE_AXIS_Z: reg = &g.ZRegister; break;
+    default: return 0;
+  }
+  const size_t n = reg->size() + value.size();
+  if (n == 0 || n == nameSize || findChar(*reg, '[', 0) != std::string_view::npos ||
+      findChar(value, '[', 0) != std::string_view::npos)
+    return 0;
+  to->append(*reg);
+  to->append(value);
+  return n;
 }
 
 // formatBlock with no tail, walking the compiled pieces of the text. A replacement with tokens
@@ -696,6 +696,13 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
     if (var && isModalAxisRule(rule) && var->modalState == PV_WRITTEN) {
       // replacementOf's answer for an axis word already written: nothing (the usual case of
       // an axis a move leaves where it was), without the call.
+    } else if (const size_t n = var ? axisWord(post->GENERAL, rule, var->text, name.size(), &pending) : 0) {
+      // replacementOf's answer for an axis word to write (its register and text), put straight
+      // behind the pending text.
+      var->modalState = PV_WRITTEN;
+      size += n;
+      size -= name.size();
+      continue;
     } else if (!replacementOf(p, var, rule, name, std::string_view(pending.data(), bEnd), rest, &r, &rv)) {
       raiseCounter(p.transError);
       out.append(pending.data(), bEnd);
@@ -828,7 +835,7 @@ int postBlockHasLinearAxis(std::string_view format) {
   // Moves ask about the same block again and again.
   thread_local std::string lastFormat;
   thread_local int lastAnswer = -1;
-  if (lastAnswer >= 0 && format == lastFormat) return lastAnswer;
+  if (lastAnswer >= 0 && TabSameText(format, lastFormat)) return lastAnswer;
   lastAnswer = -1;
   lastFormat.assign(format);
   lastAnswer = linearAxisOf(format);
@@ -914,7 +921,7 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
   if (format.empty() || !post) return 0;
   const PostGeneral &g = post->GENERAL;
   thread_local std::string text, numbered;
-  text.assign(format);
+  TabAssignText(&text, format);
   if (postBlockHasLinearAxis(text)) {
     postAddPendingWords(&text);
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
@@ -933,8 +940,8 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
   }
   if (text.empty()) return 0;
   PostVar *preLine = slot(PVS_PRE_LINE);
-  if (g.Mode == 0 && preLine && text == preLine->text) return 0;
-  if (preLine) preLine->text = text;
+  if (g.Mode == 0 && preLine && TabSameText(text, preLine->text)) return 0;
+  if (preLine) TabAssignText(&preLine->text, text);
   if (nc && nc->file && nc->failed == 0) {
     text += '\n';
     const bool ok = fwrite_unlocked(text.data(), 1, text.size(), nc->file) == text.size();

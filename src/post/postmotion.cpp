@@ -70,6 +70,15 @@ bool clampFeed(double *value, const PostDefinition *post, FILE *listFile, FeedMe
   return true;
 }
 
+// TabCopyVar, with a short text copied inline: a move copies a few variables for each axis.
+[[gnu::always_inline]] inline void copyVar(PostVar *dest, const PostVar *src) {
+  if (!dest || !src || dest == src) return;
+  dest->kind = src->kind;
+  dest->intValue = src->intValue;
+  dest->realValue = src->realValue;
+  TabAssignText(&dest->text, src->text);
+}
+
 // The polar values of the last move whose texts are still to be made, with their format.
 struct PolarText {
   int slot;
@@ -281,7 +290,7 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
       if (p == b) *p++ = '0';
     }
   }
-  var->text.assign(b, size_t(p - b));
+  TabAssignText(&var->text, std::string_view(b, size_t(p - b)));
 }
 
 }  // namespace
@@ -344,7 +353,7 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
     PostVar *next = slot(kNext[a]);
     PostVar *abs = slot(kAbs[a]);
     if (!next || !abs) continue;
-    TabCopyVar(slot(kCurr[a]), next);
+    copyVar(slot(kCurr[a]), next);
     const double last = abs->realValue;
     const double w = g.Mode == 1 ? v - last : v;
     if (notFirstMove == 0 || g.ModalXYZ == 0 || std::fabs(v - last) > tol) {
@@ -353,9 +362,9 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
       if (g.Mode == 1) {
         postFormatMotion(abs, v, post);
       } else {
-        TabCopyVar(abs, next);  // the same value in the same format
+        copyVar(abs, next);  // the same value in the same format
       }
-      TabCopyVar(slot(kNonModal[a]), next);
+      copyVar(slot(kNonModal[a]), next);
       ++changed;
     } else {
       next->modalState = PV_WRITTEN;

@@ -353,4 +353,30 @@ TEST_F(TabTableTest, NullArguments) {
   TabCopyVar(nullptr, &src);
 }
 
+// The inline text helpers against std::string at every length around their word sizes: a
+// difference at each place is seen, and an assignment gives the text whatever the target held.
+TEST(TabTextTest, InlineCompareAndAssignMatchTheLibrary) {
+  for (size_t n = 0; n <= 70; ++n) {
+    std::string a;
+    for (size_t i = 0; i < n; ++i) a.push_back(char('a' + (i * 7) % 26));
+    EXPECT_TRUE(TabSameText(a, std::string(a))) << n;
+    EXPECT_FALSE(TabSameText(a, a + "x")) << n;
+    for (size_t i = 0; i < n; ++i) {
+      std::string b = a;
+      b[i] = char(b[i] ^ 0x20);
+      EXPECT_FALSE(TabSameText(a, b)) << n << " at " << i;
+    }
+    for (size_t held : {size_t(0), n / 2, n, n + 1, size_t(40)}) {
+      std::string dest(held, '#');
+      TabAssignText(&dest, a);
+      EXPECT_EQ(dest, a) << n << " over " << held;
+      EXPECT_EQ(dest.c_str()[dest.size()], '\0');
+    }
+    char copy[80] = {};
+    TabCopyChars(copy, a.data(), n);
+    EXPECT_EQ(std::string(copy, n), a);
+    EXPECT_EQ(copy[n], '\0') << "no character written past the copy: " << n;
+  }
+}
+
 }  // namespace
