@@ -22,6 +22,7 @@ constexpr double kParamHigh = 1.00000000000001;      // 1 + 1e-14
 constexpr double kMinSegment = 1e-6;                 // shorter segments are not tested
 constexpr double kRayAngle = 0.19198621771937627;    // 11 degrees
 constexpr int kMaxRays = 36;
+constexpr double kTwoPi = 6.283185307179586;
 
 inline TracePoint *rec(const RingNode *node) { return static_cast<TracePoint *>(node->data); }
 inline RingNode *firstNode(const Trace *trace) { return static_cast<RingNode *>(trace->used); }
@@ -170,7 +171,15 @@ double rayLength(const BBox &box) {
 struct Ray {
   Point3 q, r;
   double dx, dy;   // r - q in XY
-  double length;   // XY length
+  // The XY length std::hypot gives lies in lengthLo .. lengthHi; exactLength takes it when the
+  // bounds do not settle a test.
+  double lengthLo, lengthHi;
+  mutable double length;
+  mutable bool exact;
+  double exactLength() const {
+    if (!exact) length = std::hypot(dx, dy), exact = true;
+    return length;
+  }
 };
 
 Ray makeRay(const Point3 &q, const Point3 &direction, double length) {
@@ -179,8 +188,39 @@ Ray makeRay(const Point3 &q, const Point3 &direction, double length) {
   ray.r = Point3{q.x + length * direction.x, q.y + length * direction.y, q.z};
   ray.dx = ray.r.x - ray.q.x;
   ray.dy = ray.r.y - ray.q.y;
-  ray.length = std::hypot(ray.dx, ray.dy);
+  ray.length = ray.lengthLo = ray.lengthHi = std::hypot(ray.dx, ray.dy);
+  ray.exact = true;
   return ray;
+}
+
+// makeRay with the length bounded by a square root, within a few units in the last place of
+// the one std::hypot gives (far from overflow and underflow; else taken exactly).
+Ray makeBoundedRay(const Point3 &q, const Point3 &direction, double length) {
+  Ray ray{};
+  ray.q = Point3{q.x, q.y, q.z};
+  ray.r = Point3{q.x + length * direction.x, q.y + length * direction.y, q.z};
+  ray.dx = ray.r.x - ray.q.x;
+  ray.dy = ray.r.y - ray.q.y;
+  const double root = std::sqrt(ray.dx * ray.dx + ray.dy * ray.dy);
+  if (root > 1e-150 && root < 1e150) {
+    ray.lengthLo = root * (1.0 - 1e-15);
+    ray.lengthHi = root * (1.0 + 1e-15);
+    ray.length = root;
+    ray.exact = false;
+  } else {
+    ray.length = ray.lengthLo = ray.lengthHi = std::hypot(ray.dx, ray.dy);
+    ray.exact = true;
+  }
+  return ray;
+}
+
+// pass(length) for the ray's exact length, where pass does not turn true as the length falls.
+template <typename Pass>
+inline bool passesAtLength(const Ray &ray, Pass pass) {
+  if (ray.exact) return pass(ray.length);
+  if (pass(ray.lengthHi)) return true;
+  if (!pass(ray.lengthLo)) return false;
+  return pass(ray.exactLength());
 }
 
 inline bool atPoint(const Point3 &p, const Point3 &q) {
@@ -193,16 +233,22 @@ constexpr int kUndecided = -2;
 
 // True when a line cannot meet the ray and is not parallel to it, so that its crossing step
 // counts nothing: its ends lie clearly on one side of the ray's line.
-inline bool lineClear(const Ray &ray, const Point3 &a, const Point3 &b) {
-  const double ax = a.x - ray.q.x, ay = a.y - ray.q.y;
-  const double bx = b.x - ray.q.x, by = b.y - ray.q.y;
+inline bool lineClear(const Ray &ray, double x0, double y0, double x1, double y1) {
+  const double ax = x0 - ray.q.x, ay = y0 - ray.q.y;
+  const double bx = x1 - ray.q.x, by = y1 - ray.q.y;
   const double sideA = ray.dx * ay - ray.dy * ax, sideB = ray.dx * by - ray.dy * bx;
-  const double sx = b.x - a.x, sy = b.y - a.y;
-  const double margin = 1e-12 * (1.0 + std::fabs(sx) + std::fabs(sy)) * ray.length;
-  if (!((sideA > margin && sideB > margin) || (sideA < -margin && sideB < -margin))) return false;
+  const double sx = x1 - x0, sy = y1 - y0;
+  const double scale = 1e-12 * (1.0 + std::fabs(sx) + std::fabs(sy));
+  const bool clear = passesAtLength(ray, [&](double length) {
+    const double margin = scale * length;
+    return (sideA > margin && sideB > margin) || (sideA < -margin && sideB < -margin);
+  });
+  if (!clear) return false;
   const double cross = ray.dx * sy - ray.dy * sx;
   return cross * cross > 4e-28 * (ray.dx * ray.dx + ray.dy * ray.dy) * (sx * sx + sy * sy);
 }
+
+inline bool lineClear(const Ray &ray, const Point3 &a, const Point3 &b) { return lineClear(ray, a.x, a.y, b.x, b.y); }
 
 // The ray against a line.
 int lineStep(const Ray &ray, const Point3 &a, const Point3 &b) {
@@ -220,9 +266,25 @@ int lineStep(const Ray &ray, const Point3 &a, const Point3 &b) {
 // True when the ray's line passes clearly beside the circle, which it then neither crosses nor
 // touches.
 inline bool circleClear(const Ray &ray, const ArcCircle &circle) {
-  if (!circle.valid || !(ray.length > 0.0)) return false;
+  if (!circle.valid || !(ray.lengthHi > 0.0)) return false;
   const double side = std::fabs(ray.dx * (circle.centre.y - ray.q.y) - ray.dy * (circle.centre.x - ray.q.x));
-  return side > (circle.radius * (1.0 + 1e-9) + 1e-9) * ray.length;
+  const double reach = circle.radius * (1.0 + 1e-9) + 1e-9;
+  return passesAtLength(ray, [&](double length) { return side > reach * length; });
+}
+
+// Fraction of a full turn from the arc's first point in its direction of travel, in [0, 1), as
+// the line and circle intersection measures it.
+int fullTurnParam(const Arc &arc, const Point3 &p, double *u) {
+  const double start = arc.clockwise ? arc.endAngle - kTwoPi : arc.startAngle;
+  double value = 0.0;
+  const int status = cvArcParamOfPoint(&arc.centre, start, start + kTwoPi, 0, &p, &value);
+  if (status != ST_OK) return status;
+  if (value <= -kZero)
+    value += 1.0;
+  else if (value >= 1.0 + kZero)
+    value -= 1.0;
+  *u = arc.clockwise ? 1.0 - value : value;
+  return ST_OK;
 }
 
 // The ray against an arc or a full circle.
@@ -238,8 +300,17 @@ int curvedStep(const Ray &ray, int kind, const Point3 &a, const Point3 &b, const
   Point3 hit[2] = {};
   double s[2] = {0.0, 0.0}, u[2] = {0.0, 0.0};
   int count = 0;
-  if (cvXIntersectLineCircle3P(ray.q, ray.r, a, b, c, &hit[0], &s[0], &u[0], &hit[1], &s[1], &u[1], &count) != ST_OK)
+  if (known) {
+    // cvXIntersectLineCircle3P on the circle it would build from the points.
+    if (cvXIntersectLineArc(ray.q, ray.r, arc.centre, arc.radius, 0.0, kTwoPi, arc.clockwise, &hit[0], &s[0], &u[0],
+                            &hit[1], &s[1], &u[1], &count) != ST_OK)
+      return 0;
+    for (int i = 0; i < count && i < 2; ++i)
+      if (fullTurnParam(arc, hit[i], &u[i]) != ST_OK) return 0;
+  } else if (cvXIntersectLineCircle3P(ray.q, ray.r, a, b, c, &hit[0], &s[0], &u[0], &hit[1], &s[1], &u[1], &count) !=
+             ST_OK) {
     return 0;
+  }
   if (count <= 0) return 0;
   if (count == 1) {
     Point3 foot{};
@@ -322,8 +393,10 @@ struct PreparedSegment {
 
 // lineStep for a line that is neither short, nor parallel to the ray, nor axis-parallel, where
 // the line intersection takes its general branch: the same arithmetic without the lengths and
-// unit vectors that only decide which branch to take. Other lines go to lineStep.
-int quickLineStep(const Ray &ray, const Point3 &a, const Point3 &b) {
+// unit vectors that only decide which branch to take. Other lines go to `full`, lineStep on the
+// line's points (`a` and `b` need only their x and y).
+template <typename Full>
+int quickLineStep(const Ray &ray, const Point3 &a, const Point3 &b, Full full) {
   constexpr double kSnap = 2e-14;   // the line intersection's parameter snapping
   const double d1x = ray.r.x - ray.q.x, d1y = ray.r.y - ray.q.y;
   const double d2x = b.x - a.x, d2y = b.y - a.y;
@@ -333,7 +406,7 @@ int quickLineStep(const Ray &ray, const Point3 &a, const Point3 &b) {
   const bool general = sq1 > 4e-28 && sq2 > 4e-28 && std::fabs(den) > 2e-14 * std::sqrt(sq1) * std::sqrt(sq2) &&
                        std::fabs(d1x) > kZero && std::fabs(d1y) > kZero && std::fabs(d2x) > kZero &&
                        std::fabs(d2y) > kZero;
-  if (!general) return lineStep(ray, a, b);
+  if (!general) return full();
   const double ex = a.x - ray.q.x, ey = a.y - ray.q.y;
   double s = (ey * d2x - ex * d2y) / den;
   double t = (ey * d1x - ex * d1y) / den;
@@ -353,10 +426,25 @@ int quickLineStep(const Ray &ray, const Point3 &a, const Point3 &b) {
   return s > 0.0 && s < 1.0 && t > 0.0 && t < 1.0 ? 1 : 0;
 }
 
+// True when the whole circle lies clearly behind the ray's start: the line and circle
+// intersection then finds no point on the ray (its snaps to the start reach 1e-9, and a hit is
+// never farther out than the radius from the centre's foot), so the step counts nothing.
+inline bool circleBehind(const Ray &ray, const ArcCircle &circle) {
+  if (!circle.valid || !(ray.lengthHi > 0.0)) return false;
+  const double along = ray.dx * (circle.centre.x - ray.q.x) + ray.dy * (circle.centre.y - ray.q.y);
+  const double margin = 1e-6 + 1e-9 * (std::fabs(ray.q.x) + std::fabs(ray.q.y) + std::fabs(circle.centre.x) +
+                                       std::fabs(circle.centre.y) + circle.radius + ray.lengthHi);
+  return along < -(circle.radius + margin) * ray.lengthHi;
+}
+
 // The crossing step of one segment as parityInside takes it (0 for a segment clear of the ray).
 int preparedStep(const Ray &ray, const PreparedSegment &g) {
-  if (g.kind == TRACE_SEG_LINE) return lineClear(ray, g.p0, g.p1) ? 0 : quickLineStep(ray, g.p0, g.p1);
-  return circleClear(ray, g.circle) ? 0 : curvedStep(ray, g.kind, g.p0, g.p1, g.p2, g.hasArc ? &g.arc : nullptr);
+  if (g.kind == TRACE_SEG_LINE) {
+    if (lineClear(ray, g.p0, g.p1)) return 0;
+    return quickLineStep(ray, g.p0, g.p1, [&] { return lineStep(ray, g.p0, g.p1); });
+  }
+  if (circleClear(ray, g.circle) || (g.hasArc && circleBehind(ray, g.circle))) return 0;
+  return curvedStep(ray, g.kind, g.p0, g.p1, g.p2, g.hasArc ? &g.arc : nullptr);
 }
 
 }  // namespace
@@ -374,7 +462,13 @@ struct TraceInsideTest {
   double base = 0.0, top = 0.0, width = 0.0;
   int buckets = 0;
   std::vector<int> bucketStart;   // buckets + 1 offsets into bucketSegments
-  std::vector<int> bucketSegments;
+  // A bucket's segments side by side: the index and, for a line, its ends in XY.
+  struct Entry {
+    double x0, y0, x1, y1;
+    int32_t index;
+    int32_t line;
+  };
+  std::vector<Entry> bucketSegments;
   std::vector<int> always;
 };
 
@@ -451,12 +545,14 @@ void indexPrepared(TraceInsideTest *t) {
     if (r.lo <= r.hi)
       for (int b = bucketOf(*t, r.lo), e = bucketOf(*t, r.hi); b <= e; ++b) ++t->bucketStart[size_t(b) + 1];
   for (size_t b = 0; b < size_t(t->buckets); ++b) t->bucketStart[b + 1] += t->bucketStart[b];
-  t->bucketSegments.assign(size_t(t->bucketStart.back()), 0);
+  t->bucketSegments.assign(size_t(t->bucketStart.back()), TraceInsideTest::Entry{});
   std::vector<int> fill(t->bucketStart.begin(), t->bucketStart.end() - 1);
   for (size_t i = 0; i < reach.size(); ++i)
     if (reach[i].lo <= reach[i].hi)
       for (int b = bucketOf(*t, reach[i].lo), e = bucketOf(*t, reach[i].hi); b <= e; ++b)
-        t->bucketSegments[size_t(fill[size_t(b)]++)] = int(i);
+        t->bucketSegments[size_t(fill[size_t(b)]++)] =
+            TraceInsideTest::Entry{t->segments[i].p0.x, t->segments[i].p0.y, t->segments[i].p1.x,
+                                   t->segments[i].p1.y, int32_t(i), t->segments[i].kind == TRACE_SEG_LINE ? 1 : 0};
   t->indexed = true;
 }
 
@@ -467,11 +563,10 @@ int preparedParity(const Point3 &q, const TraceInsideTest &t) {
   int count = 0;
   const bool useIndex = t.indexed && std::isfinite(q.x) && std::isfinite(q.y);
   for (int attempt = 0; attempt < kMaxRays; ++attempt) {
-    const Ray ray = makeRay(q, turner.direction, t.length);
+    const Ray ray = makeBoundedRay(q, turner.direction, t.length);
     count = 0;
     int verdict = 0;
-    auto visit = [&](const PreparedSegment &g) {
-      const int step = preparedStep(ray, g);
+    auto take = [&](int step) {
       if (step < 0) {
         verdict = step;
         return false;
@@ -480,7 +575,7 @@ int preparedParity(const Point3 &q, const TraceInsideTest &t) {
       return true;
     };
     if (attempt == 0 && useIndex) {
-      const int *b = nullptr, *be = nullptr;
+      const TraceInsideTest::Entry *b = nullptr, *be = nullptr;
       const double across = t.nx * q.x + t.ny * q.y;
       if (across >= t.base && across <= t.top && t.buckets > 0) {
         const int k = bucketOf(t, across);
@@ -489,12 +584,25 @@ int preparedParity(const Point3 &q, const TraceInsideTest &t) {
       }
       const int *a = t.always.data(), *ae = a + t.always.size();
       while (b != be || a != ae) {
-        const int i = (a == ae || (b != be && *b < *a)) ? *b++ : *a++;
-        if (!visit(t.segments[size_t(i)])) break;
+        if (a == ae || (b != be && b->index < *a)) {
+          // A line is tested from its entry, beside the bucket's others in memory.
+          const TraceInsideTest::Entry &e = *b++;
+          if (e.line) {
+            if (lineClear(ray, e.x0, e.y0, e.x1, e.y1)) continue;
+            const PreparedSegment &g = t.segments[size_t(e.index)];
+            if (!take(quickLineStep(ray, Point3{e.x0, e.y0, 0.0}, Point3{e.x1, e.y1, 0.0},
+                                    [&] { return lineStep(ray, g.p0, g.p1); })))
+              break;
+          } else if (!take(preparedStep(ray, t.segments[size_t(e.index)]))) {
+            break;
+          }
+        } else if (!take(preparedStep(ray, t.segments[size_t(*a++)]))) {
+          break;
+        }
       }
     } else {
       for (const PreparedSegment &g : t.segments)
-        if (!visit(g)) break;
+        if (!take(preparedStep(ray, g))) break;
     }
     if (verdict == kBoundary) return -1;
     if (verdict == 0) return count % 2;

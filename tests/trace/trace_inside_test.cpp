@@ -176,10 +176,17 @@ TEST(TraceIsPointInside, ArcsAndCircles) {
 // The prepared test answers as the plain one everywhere: at random points, on vertices, on the
 // middles of lines and arcs, on points that put a vertex or an edge on the first ray, just beside
 // all of these, and at the edges of the box; on loops with arcs, full circles, axis-parallel and
-// very short edges, far from the origin, and on traces with no area at all.
+// very short edges, far from the origin, and on traces with no area at all. Around arcs, the
+// points put the circle just behind or ahead of the first ray's start, or its line tangent to it.
 TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
   const double c11 = std::cos(11 * kDeg), s11 = std::sin(11 * kDeg);
-  std::vector<std::pair<const char *, std::vector<P>>> shapes;
+  struct Shape {
+    const char *name;
+    std::vector<P> points;
+    int randomQueries = 4000;
+    size_t vertexStride = 1;   // the vertices that get their own queries
+  };
+  std::vector<Shape> shapes;
   {
     std::vector<P> wavy;   // every 25th point the middle of an arc
     const int n = 400;
@@ -201,9 +208,26 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
   shapes.push_back({"flat", {{0, 0}, {2, 0}, {0, 0}}});
   shapes.push_back({"one point", {{1, 1}}});
   shapes.push_back({"empty", {}});
+  {
+    std::vector<P> arcs;   // every segment an arc, bulging out and in by turns
+    for (int k = 0; k <= 36; ++k) {
+      const double a = 10 * kDeg * (k % 36), r = k % 4 == 1 ? 5.3 : k % 4 == 3 ? 4.7 : 5.0;
+      arcs.push_back({r * std::cos(a), r * std::sin(a), 0.0, k % 2 ? A : 0});
+    }
+    shapes.push_back({"many arcs", arcs});
+  }
+  {
+    std::vector<P> big;   // every 100th point the middle of an arc
+    const int n = 100000;
+    for (int i = 0; i <= n; ++i) {
+      const double a = 2 * std::acos(-1.0) * (i % n) / n, r = 10.0 + std::sin(7.0 * a) + (i % 100 == 50 ? 0.01 : 0.0);
+      big.push_back({r * std::cos(a), r * std::sin(a), 0.001 * (i % 13), i % 100 == 50 ? A : 0});
+    }
+    shapes.push_back({"100,000 points", big, 40, 33333});
+  }
 
   std::mt19937 rng(11);
-  for (const auto &[name, points] : shapes) {
+  for (const auto &[name, points, randomQueries, vertexStride] : shapes) {
     SCOPED_TRACE(name);
     OwnedTrace trace(points);
     TraceInsideTest *prepared = nullptr;
@@ -219,14 +243,34 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     if (points.empty()) minX = minY = -1, maxX = maxY = 1;
     const double grow = 0.1 * (1.0 + (maxX - minX) + (maxY - minY));
     std::uniform_real_distribution<double> ux(minX - grow, maxX + grow), uy(minY - grow, maxY + grow);
-    for (int k = 0; k < 4000; ++k) queries.push_back({ux(rng), uy(rng), 0.0});
+    for (int k = 0; k < randomQueries; ++k) queries.push_back({ux(rng), uy(rng), 0.0});
     for (size_t i = 0; i < points.size(); ++i) {
       const P &p = points[i];
+      const bool arcNext = i + 2 < points.size() && (points[i + 1].flags & A);
+      if (i % vertexStride != 0 && !(arcNext && (i / 100) % vertexStride == 0)) continue;
       queries.push_back({p.x, p.y, p.z});
       // Points from which this vertex lies on the first ray, and beside them.
       for (double back : {0.5, 3.0}) {
         queries.push_back({p.x - back * c11, p.y - back * s11, 0.0});
         queries.push_back({p.x - back * c11, p.y - back * s11 + 1e-13, 0.0});
+      }
+      // Points from which it lies on the first ray's line behind the start.
+      for (double ahead : {1e-9, 1e-6, 0.5}) queries.push_back({p.x + ahead * c11, p.y + ahead * s11, 0.0});
+      if (arcNext) {
+        // The arc's circle just behind or ahead of the start along the first ray, and its line
+        // tangent to the circle.
+        const P &m = points[i + 1], &e = points[i + 2];
+        const double bx = m.x - p.x, by = m.y - p.y, cx = e.x - p.x, cy = e.y - p.y;
+        const double d = 2 * (bx * cy - by * cx);
+        const double ox = p.x + (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / d;
+        const double oy = p.y + (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / d;
+        const double r = std::hypot(p.x - ox, p.y - oy);
+        for (double gap : {0.0, 1e-9, 1e-7, 1e-6, 1.1e-6, 2e-6, 1e-5, 1e-3})
+          for (double side : {1.0, -1.0})
+            queries.push_back({ox + side * (r + gap) * c11, oy + side * (r + gap) * s11, 0.0});
+        for (double along : {-2.0, -0.5, 0.5, 2.0})
+          for (double off : {r, -r, r * (1 + 1e-12)})
+            queries.push_back({ox + along * r * c11 - off * s11, oy + along * r * s11 + off * c11, 0.0});
       }
       if (i + 1 < points.size()) {
         const P &q = points[i + 1];
