@@ -1,5 +1,6 @@
 #include "core/MESHFaceSet.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,22 @@ template <class T>
 using BlockAllocator = ArrayBlockAllocator<T>;
 
 bool distinct(const int32_t *c) { return c[0] != c[1] && c[1] != c[2] && c[0] != c[2]; }
+
+// The arithmetic of the mesh's box and normals, term for term.
+constexpr double kZero = 1e-14;
+Point3 minus(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3 cross(const Point3 &a, const Point3 &b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double length(const Point3 &a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+void widenBox(BBox *box, const Point3 &p) {
+  if (p.x < box->minX) box->minX = p.x;
+  if (p.y < box->minY) box->minY = p.y;
+  if (p.z < box->minZ) box->minZ = p.z;
+  if (p.x > box->maxX) box->maxX = p.x;
+  if (p.y > box->maxY) box->maxY = p.y;
+  if (p.z > box->maxZ) box->maxZ = p.z;
+}
 
 // -2 unless the list holds int32 entries, at least one whole triangle, every corner of those
 // triangles lies in 0 .. vertexCount-1 and one triangle has three distinct corners.
@@ -155,6 +172,7 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
     const Point3 p = block[i].position;
     std::memset(&block[i], 0, sizeof(MeshVertex));
     block[i].position = p;
+    block[i].state = 1;
   }
   copyName(mesh->name, sizeof mesh->name, name);
   mesh->vertices = block;
@@ -205,10 +223,15 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
     MeshVertex *a = &mesh->vertices[from], *b = &mesh->vertices[to];
     e->from = a;
     e->to = b;
+    e->state = 1;
     a->edges[a->edgeCount++] = e;
     b->edges[b->edgeCount++] = e;
   }
-  // Triangles in input order; an edge records its first two triangles.
+  // Triangles in input order; an edge records its first two triangles. The corners of a
+  // triangle are its three indexes in order, so its normal and the box follow here as
+  // meshUpdateBoxAndNormals would make them, and the states as meshResetStates sets them.
+  BBox box;
+  bsInitBox(&box);
   for (int64_t t = 0; t < n; ++t) {
     if (!distinct(idx + 3 * t)) continue;
     MeshTriangle *tri = &mesh->triangles[mesh->triangleCount++];
@@ -223,13 +246,24 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
       else if (e->tri1 == nullptr)
         e->tri1 = tri;
     }
+    const Point3 &p0 = mesh->vertices[idx[3 * t]].position, &p1 = mesh->vertices[idx[3 * t + 1]].position,
+                 &p2 = mesh->vertices[idx[3 * t + 2]].position;
+    widenBox(&box, p0);
+    widenBox(&box, p1);
+    widenBox(&box, p2);
+    const Point3 a = minus(p1, p0), d = minus(p2, p1);
+    if (length(d) > kZero && length(a) > kZero && length(cross(a, d)) > kZero) {
+      const Point3 nrm = cross(a, d);
+      const double len = length(nrm);
+      tri->normal = {nrm.x / len, nrm.y / len, nrm.z / len};
+    } else {
+      tri->flags |= MESH_TRIANGLE_DELETED;
+      tri->normal = {0.0, 0.0, 1.0};
+    }
+    tri->state = 1;
   }
-
-  if (int s = meshUpdateBoxAndNormals(mesh); s != ST_OK) {
-    meshFree(&mesh);
-    return STATUS_ERR(s);
-  }
-  meshResetStates(mesh);
+  mesh->box = box;
+  mesh->state = 1;
   mesh->stamp = TRINextStamp();
   *out = mesh;
   return ST_OK;

@@ -271,9 +271,13 @@ class CornerMerge {
     return kept;
   }
 
-  // Asks the cache for the table slot where a search of p starts (a corner a few ahead).
+  // Asks the cache for the table slot where a search of p starts (a corner a few ahead), unless
+  // the recent table knows p now, as it mostly still does when p comes to be added.
   void prefetch(const Point3 &p) const {
     if (!isFinite(p)) return;
+    const uint64_t bits[3] = {bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)};
+    const Recent &recent = recent_[mix(bits[0] ^ mix(bits[1] ^ mix(bits[2]))) & (kRecent - 1)];
+    if (recent.kept >= 0 && std::memcmp(recent.bits, bits, sizeof bits) == 0) return;
     const uint32_t tag = cellTag(cellKey(p.x), cellKey(p.y), cellKey(p.z));
     __builtin_prefetch(&cells_.data[tag & (cells_.size - 1)]);
   }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -96,6 +97,40 @@ TEST_F(FaceSetTest, SquareSharesItsDiagonalAndListsEdgesExactly) {
   }
   EXPECT_DOUBLE_EQ(mesh->box.maxX, 1.0);
   EXPECT_DOUBLE_EQ(mesh->box.minY, 0.0);
+}
+
+TEST_F(FaceSetTest, NormalsBoxFlagsAndStatesAreThoseTheMeshFunctionsGive) {
+  // Triangles over shared sides in both directions, a collinear and a tiny one (dropped as
+  // degenerate), one with a repeated corner (not built), and corners that are not finite.
+  const double inf = 1.0 / 0.0, nan = 0.0 / 0.0;
+  const std::vector<Point3> p = {{0, 0, 0},   {2, 0, 0.5},  {1, 3, 0},    {-1, 1, 2},   {1, 0, 0.25},
+                                 {4e-15, 0, 0}, {nan, 0, 0}, {0, inf, 1},  {-3, -2, -7}, {5, 5, 5}};
+  const std::vector<int32_t> idx = {0, 1, 2, 2, 1, 3, 0, 4, 1, 0, 5, 3, 2, 2, 3, 6, 0, 1,
+                                    7, 2, 3, 8, 3, 0, 3, 8, 9, 9, 8, 0, 1, 0, 8};
+  ASSERT_EQ(MESHFaceSetBuildMesh("", points(p), indexes(idx), &mesh), ST_OK);
+  ASSERT_EQ(mesh->triangleCount, 10);
+  std::vector<MeshTriangle> built(mesh->triangles, mesh->triangles + mesh->triangleCount);
+  const BBox box = mesh->box;
+  EXPECT_EQ(mesh->state, 1);
+  for (int i = 0; i < mesh->vertexCount; ++i) EXPECT_EQ(mesh->vertices[i].state, 1) << "vertex " << i;
+  for (int i = 0; i < mesh->edgeCount; ++i) EXPECT_EQ(mesh->edges[i].state, 1) << "edge " << i;
+
+  for (int t = 0; t < mesh->triangleCount; ++t) {
+    mesh->triangles[t].flags = 0;
+    mesh->triangles[t].normal = {0, 0, 0};
+  }
+  mesh->box = BBox{};
+  ASSERT_EQ(meshUpdateBoxAndNormals(mesh), ST_OK);
+  for (int t = 0; t < mesh->triangleCount; ++t) {
+    const MeshTriangle &a = built[size_t(t)], &b = mesh->triangles[t];
+    EXPECT_EQ(a.flags, b.flags) << "triangle " << t;
+    EXPECT_EQ(std::memcmp(&a.normal, &b.normal, sizeof a.normal), 0) << "triangle " << t;
+    EXPECT_EQ(a.state, 1) << "triangle " << t;
+  }
+  EXPECT_EQ(std::memcmp(&box, &mesh->box, sizeof box), 0);
+  // The collinear and tiny triangles and the one at a NaN corner are flagged; the first is not.
+  for (int t : {2, 3, 4}) EXPECT_NE(built[size_t(t)].flags & MESH_TRIANGLE_DELETED, 0) << "triangle " << t;
+  EXPECT_EQ(built[0].flags & MESH_TRIANGLE_DELETED, 0);
 }
 
 TEST_F(FaceSetTest, LeftoverIndexesAreIgnoredAndAThirdTriangleOnASideOnlyRefersToIt) {
