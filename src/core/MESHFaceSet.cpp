@@ -17,6 +17,7 @@
 #include "core/TRI.h"
 #include "core/bs.h"
 #include "core/mesh.h"
+#include "core/mesh_arith.h"
 #include "core/status.h"
 
 namespace {
@@ -40,21 +41,12 @@ using BlockAllocator = ArrayBlockAllocator<T>;
 
 bool distinct(const int32_t *c) { return c[0] != c[1] && c[1] != c[2] && c[0] != c[2]; }
 
-// The arithmetic of the mesh's box and normals, term for term.
+// The arithmetic of the mesh's box and normals.
 constexpr double kZero = 1e-14;
-Point3 minus(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Point3 cross(const Point3 &a, const Point3 &b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double length(const Point3 &a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
-void widenBox(BBox *box, const Point3 &p) {
-  if (p.x < box->minX) box->minX = p.x;
-  if (p.y < box->minY) box->minY = p.y;
-  if (p.z < box->minZ) box->minZ = p.z;
-  if (p.x > box->maxX) box->maxX = p.x;
-  if (p.y > box->maxY) box->maxY = p.y;
-  if (p.z > box->maxZ) box->maxZ = p.z;
-}
+using mesharith::cross;
+using mesharith::length;
+using mesharith::minus;
+using mesharith::widenBox;
 
 // -2 unless the list holds int32 entries, at least one whole triangle, every corner of those
 // triangles lies in 0 .. vertexCount-1 and one triangle has three distinct corners.

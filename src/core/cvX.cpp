@@ -44,18 +44,7 @@ int arcParamOfAngle(double start, double end, int clockwise, double angle, doubl
 }
 
 // Fraction of a full turn from the arc's first point in its direction of travel, in [0, 1).
-int fullTurnParam(const Arc &arc, const Point3 &p, double *u) {
-  const double start = arc.clockwise ? arc.endAngle - kTwoPi : arc.startAngle;
-  double value;
-  const int status = cvArcParamOfPoint(&arc.centre, start, start + kTwoPi, 0, &p, &value);
-  if (status != ST_OK) return status;
-  if (value <= -kZero)
-    value += 1.0;
-  else if (value >= 1.0 + kZero)
-    value -= 1.0;
-  *u = arc.clockwise ? 1.0 - value : value;
-  return ST_OK;
-}
+int fullTurnParam(const Arc &arc, const Point3 &p, double *u) { return cvXFullTurnParam(&arc, &p, u); }
 
 bool sameAngle(double a, double b) {
   const double d = std::fabs(std::remainder(a - b, kTwoPi));
@@ -562,5 +551,19 @@ int cvXAngleInArc(double startAngle, double endAngle, double angle, int *inside)
       in = angle >= startAngle - kZero || angle <= endAngle + kZero;
   }
   *inside = in ? 1 : 0;
+  return ST_OK;
+}
+
+int cvXFullTurnParam(const Arc *arc, const Point3 *p, double *u) {
+  if (!arc || !p || !u) return STATUS_ERR(ST_BAD_ARGS);
+  const double start = arc->clockwise ? arc->endAngle - kTwoPi : arc->startAngle;
+  double value = 0.0;
+  const int status = cvArcParamOfPoint(&arc->centre, start, start + kTwoPi, 0, p, &value);
+  if (status != ST_OK) return status;
+  if (value <= -kZero)
+    value += 1.0;
+  else if (value >= 1.0 + kZero)
+    value -= 1.0;
+  *u = arc->clockwise ? 1.0 - value : value;
   return ST_OK;
 }

@@ -8,6 +8,8 @@
 
 #include "core/bs.h"
 
+struct Arc;
+
 // kind -1 parallel, 0 crossing within both segments, 1 the lines cross outside a segment.
 int cvXIntersectSegments2D(Point3 A, Point3 B, Point3 Q, Point3 R, double point[2], double *s, double *t, int *kind);
 
@@ -28,6 +30,9 @@ int cvXIntersectLineArc3P(Point3 A, Point3 B, Point3 p1, Point3 p2, Point3 p3, P
 // The full circle through p1, p2, p3; u measured from the direction of p1 in the arc's sense.
 int cvXIntersectLineCircle3P(Point3 A, Point3 B, Point3 p1, Point3 p2, Point3 p3, Point3 *P1, double *s1, double *u1,
                              Point3 *P2, double *s2, double *u2, int *count);
+// The full-turn parameter of p on the arc's circle, from the arc's first point in its direction
+// of travel, in [0, 1): the u that cvXIntersectLineCircle3P gives for a hit at p.
+int cvXFullTurnParam(const Arc *arc, const Point3 *p, double *u);
 
 // count 0, 1, 2, or 3 when the circles coincide (arcs: lie on one circle and overlap, P1..P2
 // the overlap's ends); u on the first, w on the second.

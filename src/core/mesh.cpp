@@ -10,6 +10,7 @@
 #include "core/MOFF.h"
 #include "core/TRI.h"
 #include "core/cv.h"
+#include "core/mesh_arith.h"
 #include "core/numtext.h"
 #include "core/status.h"
 #include "trace/trace.h"
@@ -23,27 +24,18 @@ constexpr double kPointTol = 1e-6;
 // Finishing merges pairwise up to this many vertices, through the cell grid beyond.
 constexpr int kPairwiseMergeLimit = 1000;
 
-Point3 minus(const Point3 &a, const Point3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+using mesharith::cross;
+using mesharith::dot;
+using mesharith::length;
+using mesharith::minus;
+using mesharith::widenBox;
 Point3 plus(const Point3 &a, const Point3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-double dot(const Point3 &a, const Point3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Point3 cross(const Point3 &a, const Point3 &b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double length(const Point3 &a) { return std::sqrt(dot(a, a)); }
 
 bool isDeleted(const MeshTriangle *t) { return (t->flags & MESH_TRIANGLE_DELETED) != 0; }
 bool isDeleted(const MeshEdge *e) { return (e->flags & MESH_EDGE_DELETED) != 0; }
 bool isDeleted(const MeshVertex *v) { return (v->flags & MESH_VERTEX_DELETED) != 0; }
 bool isLive(const MeshTriangle *t) { return t != nullptr && !isDeleted(t); }
 
-void widenBox(BBox *box, const Point3 &p) {
-  if (p.x < box->minX) box->minX = p.x;
-  if (p.y < box->minY) box->minY = p.y;
-  if (p.z < box->minZ) box->minZ = p.z;
-  if (p.x > box->maxX) box->maxX = p.x;
-  if (p.y > box->maxY) box->maxY = p.y;
-  if (p.z > box->maxZ) box->maxZ = p.z;
-}
 
 // An edge is open while it lacks a live triangle on either side.
 bool isOpen(const MeshEdge *e) { return !isLive(e->tri0) || !isLive(e->tri1); }

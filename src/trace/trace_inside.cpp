@@ -272,21 +272,6 @@ inline bool circleClear(const Ray &ray, const ArcCircle &circle) {
   return passesAtLength(ray, [&](double length) { return side > reach * length; });
 }
 
-// Fraction of a full turn from the arc's first point in its direction of travel, in [0, 1), as
-// the line and circle intersection measures it.
-int fullTurnParam(const Arc &arc, const Point3 &p, double *u) {
-  const double start = arc.clockwise ? arc.endAngle - kTwoPi : arc.startAngle;
-  double value = 0.0;
-  const int status = cvArcParamOfPoint(&arc.centre, start, start + kTwoPi, 0, &p, &value);
-  if (status != ST_OK) return status;
-  if (value <= -kZero)
-    value += 1.0;
-  else if (value >= 1.0 + kZero)
-    value -= 1.0;
-  *u = arc.clockwise ? 1.0 - value : value;
-  return ST_OK;
-}
-
 // The ray against an arc or a full circle.
 // `known` is the arc cvArcFrom3Points2D gives for the points, when it gives one and has been
 // taken before.
@@ -306,7 +291,7 @@ int curvedStep(const Ray &ray, int kind, const Point3 &a, const Point3 &b, const
                             &hit[1], &s[1], &u[1], &count) != ST_OK)
       return 0;
     for (int i = 0; i < count && i < 2; ++i)
-      if (fullTurnParam(arc, hit[i], &u[i]) != ST_OK) return 0;
+      if (cvXFullTurnParam(&arc, &hit[i], &u[i]) != ST_OK) return 0;
   } else if (cvXIntersectLineCircle3P(ray.q, ray.r, a, b, c, &hit[0], &s[0], &u[0], &hit[1], &s[1], &u[1], &count) !=
              ST_OK) {
     return 0;

@@ -341,25 +341,18 @@ double turnAngle(const Walk &walk, const TraceGraphEdge *a, const TraceGraphEdge
   return degrees;
 }
 
-// tracegraphChainNext with the turning angles from the walk's tangents.
-TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
-  if (walk.endTangent.empty()) return tracegraphChainNext(flag, current);
-  if (current == nullptr || current->to == nullptr) return nullptr;
-  const TraceGraphVertex *v = current->to;
-  if (v->outgoing == nullptr || v->outgoing == current) return nullptr;
-  if (hasOne(v->outgoing)) {
-    auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
-    return e->used == 0 ? e : nullptr;
-  }
-  if (current->trace == nullptr) return nullptr;
+// The unused outgoing edge of v that turns most to the flag's side, ties within kZero broken by
+// tracegraphBreakTie; angleOf(e, &angle) gives an edge's turning angle, false when it has none.
+template <class AngleOf>
+TraceGraphEdge *turnMost(int flag, const TraceGraphVertex *v, AngleOf angleOf) {
   TraceGraphEdge *best = nullptr;
   double bestAngle = 0.0, tieAngle = 0.0;
   bool tie = false;
   auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
   TraceGraphEdge *e = head;
   do {
-    if (e->used == 0 && e->trace != nullptr) {
-      const double angle = turnAngle(walk, current, e);
+    double angle = 0.0;
+    if (e->used == 0 && e->trace != nullptr && angleOf(e, &angle)) {
       if (best == nullptr) {
         best = e;
         bestAngle = angle;
@@ -378,11 +371,30 @@ TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
   TraceGraphEdge *choice = best;
   e = head;
   do {
-    if (e->used == 0 && e->trace != nullptr && e != choice && std::fabs(turnAngle(walk, current, e) - tieAngle) <= kZero)
+    double angle = 0.0;
+    if (e->used == 0 && e->trace != nullptr && e != choice && angleOf(e, &angle) &&
+        std::fabs(angle - tieAngle) <= kZero)
       choice = tracegraphBreakTie(flag, choice, e);
     e = e->next;
   } while (e != head);
   return choice;
+}
+
+// tracegraphChainNext with the turning angles from the walk's tangents.
+TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
+  if (walk.endTangent.empty()) return tracegraphChainNext(flag, current);
+  if (current == nullptr || current->to == nullptr) return nullptr;
+  const TraceGraphVertex *v = current->to;
+  if (v->outgoing == nullptr || v->outgoing == current) return nullptr;
+  if (hasOne(v->outgoing)) {
+    auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
+    return e->used == 0 ? e : nullptr;
+  }
+  if (current->trace == nullptr) return nullptr;
+  return turnMost(flag, v, [&](const TraceGraphEdge *e, double *angle) {
+    *angle = turnAngle(walk, current, e);
+    return true;
+  });
 }
 
 // Walks the directed chains of a merged graph (tracegraphChainList).
@@ -883,39 +895,9 @@ TraceGraphEdge *tracegraphChainNext(int flag, TraceGraphEdge *current) {
     auto *e = static_cast<TraceGraphEdge *>(v->outgoing);
     return e->used == 0 ? e : nullptr;
   }
-  TraceGraphEdge *best = nullptr;
-  double bestAngle = 0.0, tieAngle = 0.0;
-  bool tie = false;
-  auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
-  TraceGraphEdge *e = head;
-  do {
-    double angle = 0.0;
-    if (e->used == 0 && e->trace != nullptr && tracegraphTurnAngle(current, e, &angle) == ST_OK) {
-      if (best == nullptr) {
-        best = e;
-        bestAngle = angle;
-      } else if (std::fabs(angle - bestAngle) <= kZero) {
-        tie = true;
-        tieAngle = angle;
-      } else if (flag == 1 ? angle > bestAngle : angle < bestAngle) {
-        best = e;
-        bestAngle = angle;
-      }
-    }
-    e = e->next;
-  } while (e != head);
-  if (best == nullptr || !tie || std::fabs(tieAngle - bestAngle) > kZero) return best;
-
-  TraceGraphEdge *choice = best;
-  e = head;
-  do {
-    double angle = 0.0;
-    if (e->used == 0 && e->trace != nullptr && e != choice && tracegraphTurnAngle(current, e, &angle) == ST_OK &&
-        std::fabs(angle - tieAngle) <= kZero)
-      choice = tracegraphBreakTie(flag, choice, e);
-    e = e->next;
-  } while (e != head);
-  return choice;
+  return turnMost(flag, v, [&](const TraceGraphEdge *e, double *angle) {
+    return tracegraphTurnAngle(current, e, angle) == ST_OK;
+  });
 }
 
 TraceGraphEdge *tracegraphBreakTie(int flag, TraceGraphEdge *current, TraceGraphEdge *candidate) {
