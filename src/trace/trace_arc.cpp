@@ -262,6 +262,12 @@ int traceArcGetQuadrantPoints(const TracePoint *p0, const TracePoint *p1, const 
   return ST_OK;
 }
 
+int traceArcTermStroke(int kind, const Point3 *p0, const Point3 *p1, const Point3 *p2, const Point3 **points,
+                       int *count, Point3 chord[2]) {
+  if (!points || !count || !chord) return STATUS_ERR(ST_BAD_ARGS);
+  return strokeForTerms(kind, p0, p1, p2, points, count, chord);
+}
+
 int traceArcAreaTerm(int kind, const Point3 *p0, const Point3 *p1, const Point3 *p2, double *sum) {
   if (!sum) return STATUS_ERR(ST_BAD_ARGS);
   const Point3 *pts = nullptr;

@@ -36,6 +36,10 @@ int traceArcGetQuadrantPoints(const TracePoint *p0, const TracePoint *p1, const 
 // Terms of an arc (kind TRACE_SEG_ARC) or full circle (TRACE_SEG_CIRCLE) added to running
 // sums, stroked at the machining tolerance.
 int traceArcAreaTerm(int kind, const Point3 *p0, const Point3 *p1, const Point3 *p2, double *sum);
+// The stroke those terms are taken over, in order: the scratch points of the arc module (valid
+// until its next stroke), or the chord p0, p2 in `chord` when no arc can be built.
+int traceArcTermStroke(int kind, const Point3 *p0, const Point3 *p1, const Point3 *p2, const Point3 **points,
+                       int *count, Point3 chord[2]);
 int traceArcOrientationTerm(int kind, const Point3 *p0, const Point3 *p1, const Point3 *p2, double *sum);
 int traceArcCentroidTerm(int kind, const Point3 *p0, const Point3 *p1, const Point3 *p2,
                          const Point3 *reference, double *areaSum, double *sumX, double *sumY);

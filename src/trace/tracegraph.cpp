@@ -327,9 +327,8 @@ bool keepLoopAndResume(Walk &walk, size_t i) {
   return true;
 }
 
-// tracegraphTurnAngle from the walk's tangents.
-double turnAngle(const Walk &walk, const TraceGraphEdge *a, const TraceGraphEdge *b) {
-  const Point3 &ta = walk.endTangent[walk.index.at(a)], &tb = walk.startTangent[walk.index.at(b)];
+// The turn from tangent ta to tangent tb in degrees, in (-180, 180]: 0 and 180 within kZero.
+double turnBetween(const Point3 &ta, const Point3 &tb) {
   double degrees = 0.0;
   bsAngleBetweenVectors2D(&ta, &tb, nullptr, nullptr, &degrees);
   if (std::fabs(degrees) <= kZero || std::fabs(degrees - 360.0) <= kZero)
@@ -339,6 +338,11 @@ double turnAngle(const Walk &walk, const TraceGraphEdge *a, const TraceGraphEdge
   else if (degrees > 180.0)
     degrees -= 360.0;
   return degrees;
+}
+
+// tracegraphTurnAngle from the walk's tangents.
+double turnAngle(const Walk &walk, const TraceGraphEdge *a, const TraceGraphEdge *b) {
+  return turnBetween(walk.endTangent[walk.index.at(a)], walk.startTangent[walk.index.at(b)]);
 }
 
 // The unused outgoing edge of v that turns most to the flag's side, ties within kZero broken by
@@ -862,15 +866,7 @@ int tracegraphTurnAngle(const TraceGraphEdge *a, const TraceGraphEdge *b, double
   Point3 p{}, ta{}, tb{};
   traceGetEndFrame(1, a->trace, &p, &ta);
   traceGetEndFrame(0, b->trace, &p, &tb);
-  double degrees = 0.0;
-  bsAngleBetweenVectors2D(&ta, &tb, nullptr, nullptr, &degrees);
-  if (std::fabs(degrees) <= kZero || std::fabs(degrees - 360.0) <= kZero)
-    degrees = 0.0;
-  else if (std::fabs(degrees - 180.0) <= kZero)
-    degrees = 180.0;
-  else if (degrees > 180.0)
-    degrees -= 360.0;
-  *angle = degrees;
+  *angle = turnBetween(ta, tb);
   return ST_OK;
 }
 

@@ -14,7 +14,6 @@
 #include "core/bslist.h"
 #include "core/array.h"
 #include "core/cv.h"
-#include "core/cvArc.h"
 #include "core/status.h"
 #include "machining/ttool.h"
 #include "trace/trace_arc.h"
@@ -761,11 +760,10 @@ bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridge
 }
 
 // The area terms of the arcs met so far, one for each chord of the stroke traceArcAreaTerm
-// draws (the arc's chord when no arc can be built), by the arc's three points. An arc comes
-// round again in round after round; its terms are added in the same order as the stroke's.
+// adds them over, by the arc's three points. An arc comes round again in round after round;
+// its terms are added in the same order as the stroke's.
 class ArcAreaTerms {
  public:
-  explicit ArcAreaTerms(double tol) : tol_(tol) {}
   int add(const Point3 &a, const Point3 &b, const Point3 &c, double *sum) {
     Key key;
     const Point3 *p[3] = {&a, &b, &c};
@@ -776,18 +774,13 @@ class ArcAreaTerms {
     }
     auto it = terms_.find(key);
     if (it == terms_.end()) {
+      const Point3 *q = nullptr;
+      int n = 0;
+      Point3 chord[2];
+      const int status = traceArcTermStroke(TRACE_SEG_ARC, &a, &b, &c, &q, &n, chord);
+      if (status != ST_OK) return status;
       std::vector<double> t;
-      ElemArray *scratch = cvArcGetScratchPoints();
-      if (!scratch) return STATUS_ERR(ST_FAILURE);
-      const int status = cvArc3PointsToPoints(tol_, &a, &b, &c, scratch);
-      if (status == ST_NO_MEMORY) return status;
-      if (status != ST_OK) {
-        t.push_back((c.y - a.y) * (a.x + c.x) / 2.0);
-      } else {
-        if (scratch->count < 1) return STATUS_ERR(ST_FAILURE);
-        const auto *q = static_cast<const Point3 *>(scratch->data);
-        for (int i = 0; i + 1 < scratch->count; ++i) t.push_back((q[i + 1].y - q[i].y) * (q[i].x + q[i + 1].x) / 2.0);
-      }
+      for (int i = 0; i + 1 < n; ++i) t.push_back((q[i + 1].y - q[i].y) * (q[i].x + q[i + 1].x) / 2.0);
       it = terms_.emplace(key, std::move(t)).first;
     }
     for (double term : it->second) *sum += term;
@@ -811,7 +804,6 @@ class ArcAreaTerms {
     std::memcpy(&u, &d, sizeof(u));
     return u;
   }
-  double tol_;
   std::unordered_map<Key, std::vector<double>, Hash> terms_;
 };
 
@@ -972,7 +964,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
   // area, carried from round to round by the change the cut made.
   bool seamed = false, haveArea = false;
   double area = 0.0;
-  ArcAreaTerms arcs(tol7);
+  ArcAreaTerms arcs;
   const long cap = 16L * (ringCount(profile) + 16);
   for (long round = 0;; ++round) {
     const bool currentClosed = traceIsClosed(current);
