@@ -879,7 +879,7 @@ int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
   const std::vector<double> &across = onY ? view.x : view.y, &along = onY ? view.y : view.x;
   const double top = onY ? e.y : e.x;
   size_t i = n - 1;
-  // Pairs of equal piece starts, each pair above the last.
+  // Pairs of equal piece starts, each pair above the last and clear below e.
   while (i >= 3) {
     const size_t a = i - 2, b = i - 1;
     const TracePoint *pa = rec(view.nodes[a]), *pb = rec(view.nodes[b]);
@@ -889,12 +889,12 @@ int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
       break;
     i = a;
   }
-  // Above the highest pair the run goes on past e, or ends clear below e where the outline
-  // leaves the axis. The chord starts at that pair's second point.
+  // Above the highest of those pairs the run goes on to e (or near it), or the outline leaves
+  // the axis below e. The chord starts at that pair's second point.
   if (i == n - 1 || i < 2) return -1;
   const size_t up = i - 1;
   if (across[up] != 0.0 || (rec(view.nodes[up])->flags & TRACE_POINT_ARC)) return -1;
-  if (!(along[up] >= top) && !(along[up] < top - 1e-3 && across[up - 1] != 0.0)) return -1;
+  if (!(along[up] >= top - 1e-3) && across[up - 1] == 0.0) return -1;
   return int(i + 1);
 }
 
