@@ -615,14 +615,15 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     // three points' path of them (its circle's box, or the points' box grown by that path).
     {
       const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
-      double x0 = std::fmin(ax, bx), x1 = std::fmax(ax, bx), y0 = std::fmin(ay, by), y1 = std::fmax(ay, by);
+      // Plain comparisons: a NaN coordinate keeps the segment for the full test.
+      double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
       double reach = 0.0;
       if (i1 - i0 == 2) {
         const double mx = view.x[size_t(i0 + 1)], my = view.y[size_t(i0 + 1)];
-        x0 = std::fmin(x0, mx);
-        x1 = std::fmax(x1, mx);
-        y0 = std::fmin(y0, my);
-        y1 = std::fmax(y1, my);
+        x0 = std::min(x0, mx);
+        x1 = std::max(x1, mx);
+        y0 = std::min(y0, my);
+        y1 = std::max(y1, my);
         reach = 2.5 * (std::fabs(mx - ax) + std::fabs(my - ay) + std::fabs(bx - mx) + std::fabs(by - my));
       }
       const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
