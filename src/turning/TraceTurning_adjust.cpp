@@ -582,15 +582,19 @@ struct Bridge {
   int from, to;   // node indices of the view: the chord's ends
 };
 
-// The outline with the stretches far from the closing line replaced by chords; `qNode` receives
-// the node of the reduced trace where the segment `qSeg` starts.
-int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int qSeg, Trace **out,
+// The outline with the stretches far from the closing line replaced by chords, and with the run
+// after the node `chordFrom` (unless -1) replaced by one chord to the outline's end; `qNode`
+// receives the node of the reduced trace where the segment `qSeg` starts.
+int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int qSeg, int chordFrom, Trace **out,
                    RingNode **qNode, std::vector<Bridge> *bridges, int *untouched) {
   *out = nullptr;
   *qNode = nullptr;
   *untouched = 0;
   bridges->clear();
-  const int segs = int(view.segStart.size());
+  // The segments up to the face chord's start (its run has one segment for each node).
+  const int segs = chordFrom >= 0 ? int(view.segStart.size()) - (int(view.nodes.size()) - 1 - chordFrom)
+                                  : int(view.segStart.size());
+  if (segs < 1 || qSeg >= segs || (chordFrom >= 0 && view.segEnd[size_t(segs - 1)] != chordFrom)) return ST_FAILURE;
   // Far beyond every tolerance of the crossing search, whose parameter window grows with the
   // length of the closing line.
   double length = 0.0;
@@ -611,14 +615,15 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     // three points' path of them (its circle's box, or the points' box grown by that path).
     {
       const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
-      double x0 = std::fmin(ax, bx), x1 = std::fmax(ax, bx), y0 = std::fmin(ay, by), y1 = std::fmax(ay, by);
+      // Plain comparisons: a NaN coordinate keeps the segment for the full test.
+      double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
       double reach = 0.0;
       if (i1 - i0 == 2) {
         const double mx = view.x[size_t(i0 + 1)], my = view.y[size_t(i0 + 1)];
-        x0 = std::fmin(x0, mx);
-        x1 = std::fmax(x1, mx);
-        y0 = std::fmin(y0, my);
-        y1 = std::fmax(y1, my);
+        x0 = std::min(x0, mx);
+        x1 = std::max(x1, mx);
+        y0 = std::min(y0, my);
+        y1 = std::max(y1, my);
         reach = 2.5 * (std::fabs(mx - ax) + std::fabs(my - ay) + std::fabs(bx - mx) + std::fabs(by - my));
       }
       const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
@@ -711,6 +716,7 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     }
     ++k;
   }
+  if (status == ST_OK && chordFrom >= 0) status = ringAppend(t, rec(view.nodes[size_t(chordFrom)]));
   if (status == ST_OK) status = ringAppend(t, rec(view.nodes.back()));
   if (status != ST_OK) {
     ringFree(&t);
@@ -857,12 +863,48 @@ size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, co
   return found;
 }
 
+// A closing line Q, e, origin whose last leg runs down an axis (the y axis or the x axis) lies
+// there over the outline's own last run along that axis, which holds the ends of the earlier
+// cuts, each twice: the line split at them gives the loop those points again. The run below the
+// highest of its points short of e then becomes one chord, and the loop gets the outline's nodes
+// of the run back in its place. The view's index of the chord's upper end, or -1 when the run
+// below e is not all pairs of piece starts.
+int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
+  const size_t n = view.nodes.size();
+  if (line.size() != 3 || n < 4 || line[2].x != 0.0 || line[2].y != 0.0) return -1;
+  if (view.x[n - 1] != 0.0 || view.y[n - 1] != 0.0) return -1;
+  const Point3 &e = line[1];
+  const bool onY = std::fabs(e.x) <= 1e-6 && e.y > 1e-6, onX = std::fabs(e.y) <= 1e-6 && e.x > 1e-6;
+  if (onY == onX) return -1;
+  // The run's points have 0 across the axis, and their place along it grows walking back.
+  const std::vector<double> &across = onY ? view.x : view.y, &along = onY ? view.y : view.x;
+  const double top = onY ? e.y : e.x;
+  size_t i = n - 1;
+  // Pairs of equal piece starts, each pair above the last and clear below e.
+  while (i >= 3) {
+    const size_t a = i - 2, b = i - 1;
+    const TracePoint *pa = rec(view.nodes[a]), *pb = rec(view.nodes[b]);
+    if (across[a] != 0.0 || across[b] != 0.0 || along[a] != along[b] || !(along[b] > along[i]) ||
+        pa->flags != TRACE_POINT_PIECE_START || pb->flags != TRACE_POINT_PIECE_START || pa->z != 0.0 ||
+        pb->z != 0.0 || along[a] >= top - 1e-3)
+      break;
+    i = a;
+  }
+  // Above the highest of those pairs the run goes on to e (or near it), or the outline leaves
+  // the axis below e. The chord starts at that pair's second point.
+  if (i == n - 1 || i < 2) return -1;
+  const size_t up = i - 1;
+  if (across[up] != 0.0 || (rec(view.nodes[up])->flags & TRACE_POINT_ARC)) return -1;
+  if (!(along[up] >= top - 1e-3) && across[up - 1] == 0.0) return -1;
+  return int(i + 1);
+}
+
 // The cut of one round on the outline with bridges: split at Q and at the closing line's
 // crossings, chained, the largest loop taken (its area is the bridged loop's plus what the
-// bridges left out of the outline), started at the origin and given its stretches back (their
-// nodes taken out of the outline the view reads, which only the caller's free reads then). No
-// loop when the bridges do not come through whole or a step fails: the caller cuts the whole
-// outline then. Only a failed allocation is returned.
+// bridges left out of the outline), started at the origin and given its stretches back, the end
+// face's run included (their nodes taken out of the outline the view reads, which only the
+// caller's free reads then). No loop when the bridges do not come through whole or a step
+// fails: the caller cuts the whole outline then. Only a failed allocation is returned.
 int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
                 double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched) {
   *loop = nullptr;
@@ -874,10 +916,11 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
       n = n->next;
     } while (n != f);
   }
+  const int chordFrom = faceChordStart(view, pts);
   Trace *reduced = nullptr;
   RingNode *qNode = nullptr;
   std::vector<Bridge> bridges;
-  int status = reducedOutline(view, pts, qSeg, &reduced, &qNode, &bridges, untouched);
+  int status = reducedOutline(view, pts, qSeg, chordFrom, &reduced, &qNode, &bridges, untouched);
   if (status != ST_OK || !qNode) {
     ringFree(&reduced);
     return status == ST_NO_MEMORY ? status : ST_OK;
@@ -931,9 +974,38 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   traceFreeList(&list);
   const Point3 origin{0.0, 0.0, 0.0};
   traceSetStartAtPoint(&origin, chosen);
+  // The face chord's edge, found once.
+  RingNode *chord = nullptr;
+  if (chordFrom >= 0) {
+    const RingNode *from = view.nodes[size_t(chordFrom)], *to = view.nodes.back();
+    RingNode *f = firstNode(chosen), *n = f;
+    int found = 0;
+    do {
+      if (samePlace(rec(n), from) && samePlace(rec(n->next), to)) {
+        chord = n;
+        ++found;
+      }
+      n = n->next;
+    } while (n != f);
+    if (found != 1) {
+      ringFree(&chosen);
+      return ST_OK;
+    }
+  }
   if (!restoreStretches(view, bridges, chosen)) {
     ringFree(&chosen);
     return ST_OK;
+  }
+  if (chord && size_t(chordFrom) + 2 < view.nodes.size()) {
+    // The run's nodes between the chord's ends move over, piece starts as they are.
+    RingNode *head = view.nodes[size_t(chordFrom + 1)], *tail = view.nodes[view.nodes.size() - 2];
+    RingNode *before = head->prev, *after = tail->next, *next = chord->next;
+    before->next = after;
+    after->prev = before;
+    chord->next = head;
+    head->prev = chord;
+    tail->next = next;
+    next->prev = tail;
   }
   *loop = chosen;
   *signedAfter = bestSigned;

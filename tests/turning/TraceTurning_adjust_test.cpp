@@ -28,11 +28,12 @@ TracePoint pointAt(double x, double y, int flags = 0) {
 }
 
 // An outer profile from the y axis to the x axis: n segments of length dx, lines and arcs
-// (rising `bulge` over their chord) by turns over a radius r0 + a sin(x / w), then the end face.
-Trace *wavyProfile(int n, double dx, double bulge, double r0, double a, double w) {
+// (rising `bulge` over their chord) by turns over a radius r0 + a sin(x / w) + taper x, then the
+// end face.
+Trace *wavyProfile(int n, double dx, double bulge, double r0, double a, double w, double taper = 0.0) {
   Trace *trace = nullptr;
   if (ringCreate(int(sizeof(TracePoint)), &trace) != ST_OK) return nullptr;
-  auto radius = [&](double x) { return r0 + a * std::sin(x / w); };
+  auto radius = [&](double x) { return r0 + a * std::sin(x / w) + taper * x; };
   TracePoint p = pointAt(0, radius(0));
   ringAppend(trace, &p);
   for (int i = 0; i < n; ++i) {
@@ -91,7 +92,7 @@ class TraceTurningAdjustSameAsBefore : public ::testing::Test {
 
 struct Shape {
   int n;
-  double length, bulgeRatio, r0, a, w;
+  double length, bulgeRatio, r0, a, w, taper = 0.0;
 };
 
 const Shape kShapes[] = {
@@ -110,13 +111,21 @@ const Shape kFarShapes[] = {
     {250, 160.0, 0.2, 8.0, 3.0, 9.0},
 };
 
+// Tapered waves: the closing lines' ends climb the end face in long runs of earlier ends (rising
+// to the right), or the lines run out on the axis (falling).
+const Shape kTaperShapes[] = {
+    {300, 200.0, 0.05, 5.0, 1.0, 5.0, 0.06},
+    {300, 200.0, 0.05, 40.0, 1.0, 5.0, -0.06},
+};
+
 TEST_F(TraceTurningAdjustSameAsBefore, SteepCutsBothWays) {
   std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
   shapes.push_back(kLongShape);
   shapes.insert(shapes.end(), std::begin(kFarShapes), std::end(kFarShapes));
+  shapes.insert(shapes.end(), std::begin(kTaperShapes), std::end(kTaperShapes));
   for (const Shape &s : shapes) {
     const double dx = s.length / s.n;
-    Trace *profile = wavyProfile(s.n, dx, dx * s.bulgeRatio, s.r0, s.a, s.w);
+    Trace *profile = wavyProfile(s.n, dx, dx * s.bulgeRatio, s.r0, s.a, s.w, s.taper);
     ASSERT_NE(profile, nullptr);
     for (double angle : {3.0, 5.0, 30.0}) {
       for (int side : {0, 1}) {
