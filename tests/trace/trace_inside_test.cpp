@@ -178,6 +178,10 @@ TEST(TraceIsPointInside, ArcsAndCircles) {
 // all of these, and at the edges of the box; on loops with arcs, full circles, axis-parallel and
 // very short edges, far from the origin, and on traces with no area at all. Around arcs, the
 // points put the circle just behind or ahead of the first ray's start, or its line tangent to it.
+// Random points beside every edge and beside the first ray's line through every vertex, from far
+// off to well within rounding of it, and rows of points across the first ray, reach the prepared
+// test's shortcuts and the edges of their safe margins; loops that cross themselves, run over
+// themselves or are tiny test what the shortcuts take for a closed chain.
 TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
   const double c11 = std::cos(11 * kDeg), s11 = std::sin(11 * kDeg);
   struct Shape {
@@ -225,6 +229,10 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     }
     shapes.push_back({"100,000 points", big, 40, 33333});
   }
+  shapes.push_back({"bow tie", {{0, 0}, {4, 3}, {4, 0}, {0, 3}, {0, 0}}});
+  shapes.push_back({"square with an edge run over", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0.6, 0}, {0, 0}}});
+  shapes.push_back({"tiny with an arc", {{0, 0}, {3e-6, 0}, {4e-6, 1e-6, 0, A}, {3e-6, 2e-6}, {0, 2e-6}, {0, 0}}});
+  shapes.push_back({"open", {{0, 0}, {3, 0}, {3, 2}, {0, 2}}});
 
   std::mt19937 rng(11);
   for (const auto &[name, points, randomQueries, vertexStride] : shapes) {
@@ -284,6 +292,27 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     }
     for (double x : {minX, maxX, minX - 1e-14, maxX + 2e-14})
       for (double y : {minY, maxY, 0.5 * (minY + maxY)}) queries.push_back({x, y, 0.0});
+    // Beside the edges and beside the first ray's line through the vertices, at distances
+    // relative to the loop's size.
+    const double size = std::fmax(maxX - minX, maxY - minY) + std::fmax(std::fabs(minX), std::fabs(maxX));
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (size_t i = 0; i + 1 < points.size() && vertexStride == 1; ++i) {
+      const P &p = points[i], &q = points[i + 1];
+      const double dx = q.x - p.x, dy = q.y - p.y, l = std::hypot(dx, dy);
+      if (!(l > 0)) continue;
+      for (double off : {1e-3, 1e-6, 1e-7, 3e-8, 1.2e-8, 1e-9, 1e-11, 1e-13, 0.0})
+        for (double side : {1.0, -1.0}) {
+          const double t = unit(rng), o = side * off * (off < 1e-12 ? 1.0 : size) / l;
+          queries.push_back({p.x + t * dx - o * dy, p.y + t * dy + o * dx, 0.0});
+          const double back = 4 * unit(rng) * size;
+          queries.push_back({p.x - back * c11 - o * l * s11, p.y - back * s11 + o * l * c11, 0.0});
+        }
+    }
+    // Rows of points across the first ray, closely spaced.
+    for (int row = 0; row < randomQueries / 500; ++row) {
+      const double ox = minX + (maxX - minX) * unit(rng), oy = minY + (maxY - minY) * unit(rng);
+      for (int k = -200; k <= 200; ++k) queries.push_back({ox - k * 0.003 * size * s11, oy + k * 0.003 * size * c11, 0.0});
+    }
 
     int differ = 0, boundary = 0, in = 0;
     for (const Point3 &q : queries) {
