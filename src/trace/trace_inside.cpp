@@ -631,21 +631,27 @@ int preparedParity(const Point3 &q, const TraceInsideTest &t) {
 
 // ---- The grid of prepared tests
 //
-// A point's answer is the parity of its first ray's crossings whenever that ray passes every
-// vertex and every tangent of an arc's circle at more than a margin m, and the point lies farther
-// than m from the trace: every step of the ray then sits far from the thresholds of the line and
-// circle intersections (the largest of them, the 1e-9 snap of a circle hit to the ray's start, is
-// below m = 1e-9 S + 1e-8, with S the size of the coordinates; their rounding is near 1e-16 S),
-// so it counts the exact crossings. For two such points c and q the path c, the far end of c's
-// ray, the far end of q's ray (both far outside the box, and the piece between them too), q,
-// back to c is closed, and so is the chain: its crossings are even. The answer at q is the one at
-// c flipped by each crossing of the segment c q. A cell keeps such a c with its answer and the
-// lines that come within 2 m of it, so that only those can cross c q; the crossings are counted
-// when every line's ends lie clearly off c q's line and c and q clearly off the line's (by 2 m:
-// the rounding of those cross products is below 5e-16 S times the lengths). Anything closer, an
-// arc in the cell, or a strip of a vertex or tangent near q's first ray, leaves the point to the
-// rays. The arcs' ends lie within rounding of their vertices, so closing the chain through them
-// moves nothing by m.
+// Why the grid answers as the rays do. Let m = 1e-9 S + 1e-8, S the largest coordinate's size
+// plus the box's extent.
+// 1. A point farther than m from the trace, whose first ray passes every vertex and every tangent
+//    point of an arc's circle ahead of it at more than m, gets its answer from that first ray,
+//    and that answer is the parity of the exact crossings: the steps decide by thresholds at
+//    1e-14 in the parameters and at 1e-9 in distances (a circle hit snapped to the ray's start),
+//    the exact crossings lie m / length or m away from them, and the steps round by about
+//    1e-16 S. Every segment meets the ray at an angle (else there is no grid).
+// 2. For two such points c and q, the closed path c, the end of c's ray, the end of q's ray, q,
+//    c meets the closed chain an even number of times. The piece between the rays' ends lies
+//    three box radii out (the rays are four long), so the answer at q is the one at c flipped by
+//    each crossing of the segment c q. Arcs end within rounding of their vertices: the gaps
+//    there lie within m of a vertex that every piece passes farther off.
+// 3. A cell lists every line that comes within 2 m of it; a cell an arc comes near gives no
+//    answer. q and c lie in the cell, so only its lines come near c q. A line is crossed when its
+//    ends lie on either side of c q's line and c, q on either side of its own, each by more than
+//    2 m times the lengths; the cross products round by under 5e-16 S times the same lengths.
+// 4. A strip is a vertex's or a tangent's value across the ray, for points up to 2 m beyond it
+//    along the ray (a tangent's up to the radius beyond the centre). Across values round by
+//    about 1e-16 S, so a point more than 2 m across from every strip meets the ray's condition
+//    of 1. The reference point of a cell passes the same tests when the cell is built.
 
 inline double alongOf(const TraceInsideTest &t, double x, double y) { return t.ny * x - t.nx * y; }
 inline double acrossOf(const TraceInsideTest &t, double x, double y) { return t.nx * x + t.ny * y; }
@@ -703,9 +709,9 @@ int preparedAnswer(const Point3 &q, const TraceInsideTest &t) {
   return preparedParity(q, t);
 }
 
-// Builds the grid of a prepared test whose segments form a closed chain (`closed`).
-void gridPrepared(TraceInsideTest *t, bool closed) {
-  if (!closed || !t->indexed || !t->always.empty() || t->segments.empty()) return;
+// Builds the grid of a prepared test whose segments form a closed chain; false, leaving the grid
+// half-built, when it would take too much work.
+bool buildGrid(TraceInsideTest *t) {
   const BBox &box = t->box;
   double umin = HUGE_VAL, umax = -HUGE_VAL, wmin = HUGE_VAL, wmax = -HUGE_VAL;
   for (double x : {box.minX, box.maxX})
@@ -716,16 +722,17 @@ void gridPrepared(TraceInsideTest *t, bool closed) {
   const double largest =
       std::max({std::fabs(box.minX), std::fabs(box.maxX), std::fabs(box.minY), std::fabs(box.maxY)});
   const double size = largest + std::max(umax - umin, wmax - wmin);
-  if (!std::isfinite(size) || !(umax > umin) || !(wmax > wmin)) return;
+  if (!std::isfinite(size) || !(umax > umin) || !(wmax > wmin)) return false;
   const double m = 1e-9 * size + 1e-8, m2 = 2.0 * m;
   t->margin = m;
   t->u0 = umin - 4.0 * m;
   t->w0 = wmin - 4.0 * m;
   const double wu = umax + 4.0 * m - t->u0, ww = wmax + 4.0 * m - t->w0;
-  // About 16 cells a segment, near square.
+  // About 16 cells a segment, near square, none narrower than 8 margins.
   const double wanted = std::clamp(16.0 * double(t->segments.size()), 64.0, double(1 << 18));
-  t->gu = int(std::clamp(std::round(std::sqrt(wanted * wu / ww)), 1.0, 4096.0));
-  t->gw = int(std::clamp(std::round(wanted / t->gu), 1.0, 4096.0));
+  auto most = [m](double width, double cap) { return std::max(1.0, std::min(cap, std::floor(width / (8.0 * m)))); };
+  t->gu = int(std::clamp(std::round(std::sqrt(wanted * wu / ww)), 1.0, most(wu, 4096.0)));
+  t->gw = int(std::clamp(std::round(wanted / t->gu), 1.0, most(ww, 4096.0)));
   t->invHu = t->gu / wu;
   t->invHw = t->gw / ww;
 
@@ -742,7 +749,8 @@ void gridPrepared(TraceInsideTest *t, bool closed) {
       strips.push_back(TraceInsideTest::Strip{wc + r, uc});
     }
   }
-  t->bands = int(std::clamp(4.0 * double(strips.size()), 64.0, double(1 << 20)));
+  // Four bands a strip, none narrower than 8 margins, so that a strip lies in one or two.
+  t->bands = int(std::clamp(4.0 * double(strips.size()), 1.0, most(ww, double(1 << 20))));
   t->invHs = t->bands / ww;
   std::vector<uint32_t> &start = t->bandStart;
   start.assign(size_t(t->bands) + 1, 0);
@@ -759,6 +767,9 @@ void gridPrepared(TraceInsideTest *t, bool closed) {
   const size_t cellCount = size_t(t->gu) * size_t(t->gw);
   std::vector<uint8_t> arcCell(cellCount, 0);
   std::vector<std::pair<uint32_t, uint32_t>> listed;   // cell, segment
+  // Segments that reach across many cells: no grid.
+  const size_t workLimit = 64 * cellCount + (size_t(1) << 20);
+  size_t arcWork = 0;
   const double hu = 1.0 / t->invHu;
   for (size_t i = 0; i < t->segments.size(); ++i) {
     const PreparedSegment &g = t->segments[i];
@@ -777,6 +788,7 @@ void gridPrepared(TraceInsideTest *t, bool closed) {
         }
         for (int r = rowOf(*t, w1 - m2), re = rowOf(*t, w2 + m2); r <= re; ++r)
           listed.emplace_back(uint32_t(size_t(r) * size_t(t->gu) + size_t(c)), uint32_t(i));
+        if (listed.size() > workLimit) return false;
       }
       continue;
     }
@@ -803,9 +815,11 @@ void gridPrepared(TraceInsideTest *t, bool closed) {
       ul = std::min(ul, u), uh = std::max(uh, u), wl = std::min(wl, w), wh = std::max(wh, w);
     }
     const double pad = m2 + 1e-9 * r;
-    for (int rr = rowOf(*t, wl - pad), re = rowOf(*t, wh + pad); rr <= re; ++rr)
-      for (int c = columnOf(*t, ul - pad), ce = columnOf(*t, uh + pad); c <= ce; ++c)
-        arcCell[size_t(rr) * size_t(t->gu) + size_t(c)] = 1;
+    const int r0 = rowOf(*t, wl - pad), r1 = rowOf(*t, wh + pad);
+    const int c0 = columnOf(*t, ul - pad), c1 = columnOf(*t, uh + pad);
+    if ((arcWork += size_t(r1 - r0 + 1) * size_t(c1 - c0 + 1)) > workLimit) return false;
+    for (int rr = r0; rr <= r1; ++rr)
+      for (int c = c0; c <= c1; ++c) arcCell[size_t(rr) * size_t(t->gu) + size_t(c)] = 1;
   }
   std::vector<uint32_t> first(cellCount + 1, 0);
   for (const auto &l : listed) ++first[l.first + 1];
@@ -870,7 +884,23 @@ void gridPrepared(TraceInsideTest *t, bool closed) {
       }
     }
   }
-  t->grid = true;
+  return true;
+}
+
+// The grid of a prepared test whose segments form a closed chain (`closed`), when it can be had.
+void gridPrepared(TraceInsideTest *t, bool closed) {
+  if (!closed || !t->indexed || !t->always.empty() || t->segments.empty()) return;
+  try {
+    t->grid = buildGrid(t);
+  } catch (const std::bad_alloc &) {
+    t->grid = false;
+  }
+  if (!t->grid) {
+    t->cells = {};
+    t->cellEntries = {};
+    t->bandStart = {};
+    t->strips = {};
+  }
 }
 
 // A copy of a trace in the frame's coordinates (a plain copy without a frame).
