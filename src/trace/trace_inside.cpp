@@ -684,17 +684,18 @@ int gridAnswer(const Point3 &q, const TraceInsideTest &t) {
   const TraceInsideTest::Cell &cell = t.cells[size_t(int(fw)) * size_t(t.gu) + size_t(int(fu))];
   if (cell.state < 0 || !stripFree(t, u, w)) return -1;
   if (cell.count == 0) return cell.state;
-  const TraceInsideTest::CellEntry *e = t.cellEntries.data() + cell.first;
-  const double cx = e->ax, cy = e->ay;
+  const TraceInsideTest::CellEntry *entry = t.cellEntries.data() + cell.first;
+  const double cx = entry[0].ax, cy = entry[0].ay;   // the reference point
   const double dqx = q.x - cx, dqy = q.y - cy;
   const double tolPath = 2.0 * t.margin * (std::fabs(dqx) + std::fabs(dqy));
   int state = cell.state;
-  for (const TraceInsideTest::CellEntry *end = e + 1 + cell.count; ++e != end;) {
-    const double side = e->ex * (q.y - e->ay) - e->ey * (q.x - e->ax);
-    if (std::fabs(side) <= e->tol) return -1;   // q beside the line
-    if ((side > 0.0) == (e->refSide != 0)) continue;
-    const double bx = e->ax + e->ex, by = e->ay + e->ey;
-    const double sa = dqx * (e->ay - cy) - dqy * (e->ax - cx);
+  for (uint32_t k = 1; k <= cell.count; ++k) {
+    const TraceInsideTest::CellEntry &e = entry[k];
+    const double side = e.ex * (q.y - e.ay) - e.ey * (q.x - e.ax);
+    if (std::fabs(side) <= e.tol) return -1;   // q beside the line
+    if ((side > 0.0) == (e.refSide != 0)) continue;
+    const double bx = e.ax + e.ex, by = e.ay + e.ey;
+    const double sa = dqx * (e.ay - cy) - dqy * (e.ax - cx);
     const double sb = dqx * (by - cy) - dqy * (bx - cx);
     if (std::fabs(sa) <= tolPath || std::fabs(sb) <= tolPath) return -1;   // an end beside c q
     if ((sa > 0.0) != (sb > 0.0)) state ^= 1;

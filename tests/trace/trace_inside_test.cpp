@@ -189,6 +189,7 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     std::vector<P> points;
     int randomQueries = 4000;
     size_t vertexStride = 1;   // the vertices that get their own queries
+    std::vector<P> more = {};  // queries of their own
   };
   std::vector<Shape> shapes;
   {
@@ -233,9 +234,21 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
   shapes.push_back({"square with an edge run over", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0.6, 0}, {0, 0}}});
   shapes.push_back({"tiny with an arc", {{0, 0}, {3e-6, 0}, {4e-6, 1e-6, 0, A}, {3e-6, 2e-6}, {0, 2e-6}, {0, 0}}});
   shapes.push_back({"open", {{0, 0}, {3, 0}, {3, 2}, {0, 2}}});
+  // A first ray that passes within rounding of a vertex 9,000 away, where the rays' answer is not
+  // the geometric one.
+  shapes.push_back({"large with short edges",
+                    {{12101.18456837001, 10.378069758773618},   {12101.184569899719, 10.378071047179809},
+                     {3416.2405887744903, 10575.053955353063},  {3416.2405875215122, 10575.053953794202},
+                     {-11871.044901392774, 7608.4573554665749}, {-11871.044903378961, 7608.45735570123},
+                     {-8147.9327953721577, -6008.6989554687016}, {-8147.932797156981, -6008.6989545662564},
+                     {3779.3507579568936, -11548.494046183741},  {3779.350757015518, -11548.494044419142},
+                     {12101.18456837001, 10.378069758773618}},
+                    4000,
+                    1,
+                    {{-5568.8298983692112, 8828.5331751225731}}});
 
   std::mt19937 rng(11);
-  for (const auto &[name, points, randomQueries, vertexStride] : shapes) {
+  for (const auto &[name, points, randomQueries, vertexStride, more] : shapes) {
     SCOPED_TRACE(name);
     OwnedTrace trace(points);
     TraceInsideTest *prepared = nullptr;
@@ -252,6 +265,7 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     const double grow = 0.1 * (1.0 + (maxX - minX) + (maxY - minY));
     std::uniform_real_distribution<double> ux(minX - grow, maxX + grow), uy(minY - grow, maxY + grow);
     for (int k = 0; k < randomQueries; ++k) queries.push_back({ux(rng), uy(rng), 0.0});
+    for (const P &p : more) queries.push_back({p.x, p.y, 0.0});
     for (size_t i = 0; i < points.size(); ++i) {
       const P &p = points[i];
       const bool arcNext = i + 2 < points.size() && (points[i + 1].flags & A);
