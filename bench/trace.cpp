@@ -520,7 +520,7 @@ void BM_TraceIsPointInside(benchmark::State &state) {
 }
 BENCHMARK(BM_TraceIsPointInside)->Name("1,000,000 inside tests, 1,000-point loop")->Unit(benchmark::kMillisecond);
 
-// The same tests against the loop prepared once (box, arc circles and segment index); the
+// The same tests against the loop prepared once (box, arc circles, segment index and grid); the
 // checksum matches the one above when the answers do. The preparation is timed with the tests.
 void BM_TraceIsPointInsidePrepared(benchmark::State &state) {
   Trace *loop = wavyLoop(1000);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <new>
 #include <vector>
 
@@ -455,6 +457,37 @@ struct TraceInsideTest {
   };
   std::vector<Entry> bucketSegments;
   std::vector<int> always;
+
+  // A grid over the trace's box, its rows across the first ray, that answers most points without
+  // casting it (see gridAnswer). Set up only for a closed chain of lines and arcs that every ray
+  // meets at an angle.
+  struct Cell {
+    uint32_t first;   // into cellEntries: the reference point, then the cell's lines
+    uint16_t count;   // lines
+    int8_t state;     // the answer at the reference point: 0 or 1, -1 when the cell gives none
+    int8_t pad;
+  };
+  struct CellEntry {
+    double ax, ay, ex, ey;   // a line's start and its end less its start; the reference point in ax, ay
+    double tol;              // 2 margin |e|
+    int32_t refSide;         // the reference point lies left of the line
+    int32_t pad;
+  };
+  // A vertex or a tangent of an arc's circle: the first ray of a point with across value w
+  // (within 2 margins) and along value up to uMax passes close to it.
+  struct Strip {
+    double w, uMax;
+  };
+  bool grid = false;
+  double margin = 0.0;                 // the safe distance, see gridAnswer
+  double u0 = 0.0, w0 = 0.0;           // the grid's corner along and across the first ray
+  double invHu = 0.0, invHw = 0.0;     // cells per unit along and across
+  double invHs = 0.0;                  // strip bands per unit across
+  int gu = 0, gw = 0, bands = 0;
+  std::vector<Cell> cells;             // gw rows of gu cells
+  std::vector<CellEntry> cellEntries;
+  std::vector<uint32_t> bandStart;     // bands + 1 offsets into strips
+  std::vector<Strip> strips;
 };
 
 namespace {
@@ -596,6 +629,281 @@ int preparedParity(const Point3 &q, const TraceInsideTest &t) {
   return count % 2;
 }
 
+// ---- The grid of prepared tests
+//
+// Why the grid answers as the rays do. Let m = 1e-9 S + 1e-8, S the largest coordinate's size
+// plus the box's extent.
+// 1. A point farther than m from the trace, whose first ray passes every vertex and every tangent
+//    point of an arc's circle ahead of it at more than m, gets its answer from that first ray,
+//    and that answer is the parity of the exact crossings: the steps decide by thresholds at
+//    1e-14 in the parameters and at 1e-9 in distances (a circle hit snapped to the ray's start),
+//    the exact crossings lie m / length or m away from them, and the steps round by about
+//    1e-16 S. Every segment meets the ray at an angle (else there is no grid).
+// 2. For two such points c and q, the closed path c, the end of c's ray, the end of q's ray, q,
+//    c meets the closed chain an even number of times. The piece between the rays' ends lies
+//    three box radii out (the rays are four long), so the answer at q is the one at c flipped by
+//    each crossing of the segment c q. Arcs end within rounding of their vertices: the gaps
+//    there lie within m of a vertex that every piece passes farther off.
+// 3. A cell lists every line that comes within 2 m of it; a cell an arc comes near gives no
+//    answer. q and c lie in the cell, so only its lines come near c q. A line is crossed when its
+//    ends lie on either side of c q's line and c, q on either side of its own, each by more than
+//    2 m times the lengths; the cross products round by under 5e-16 S times the same lengths.
+// 4. A strip is a vertex's or a tangent's value across the ray, for points up to 2 m beyond it
+//    along the ray (a tangent's up to the radius beyond the centre). Across values round by
+//    about 1e-16 S, so a point more than 2 m across from every strip meets the ray's condition
+//    of 1. The reference point of a cell passes the same tests when the cell is built.
+
+inline double alongOf(const TraceInsideTest &t, double x, double y) { return t.ny * x - t.nx * y; }
+inline double acrossOf(const TraceInsideTest &t, double x, double y) { return t.nx * x + t.ny * y; }
+
+inline int clampedIndex(double f, int n) {
+  if (!(f >= 0.0)) return 0;
+  return f >= double(n) ? n - 1 : int(f);
+}
+inline int columnOf(const TraceInsideTest &t, double u) { return clampedIndex((u - t.u0) * t.invHu, t.gu); }
+inline int rowOf(const TraceInsideTest &t, double w) { return clampedIndex((w - t.w0) * t.invHw, t.gw); }
+inline int bandOf(const TraceInsideTest &t, double w) { return clampedIndex((w - t.w0) * t.invHs, t.bands); }
+
+// True when no vertex or tangent lies within 2 margins across the first ray of the point (u, w)
+// ahead of it.
+inline bool stripFree(const TraceInsideTest &t, double u, double w) {
+  const int b = bandOf(t, w);
+  const double m2 = 2.0 * t.margin;
+  for (uint32_t k = t.bandStart[size_t(b)], e = t.bandStart[size_t(b) + 1]; k < e; ++k) {
+    const TraceInsideTest::Strip &s = t.strips[k];
+    if (u <= s.uMax && std::fabs(w - s.w) <= m2) return false;
+  }
+  return true;
+}
+
+// The point's answer from the grid, or -1 when the rays have to give it.
+int gridAnswer(const Point3 &q, const TraceInsideTest &t) {
+  const double u = alongOf(t, q.x, q.y), w = acrossOf(t, q.x, q.y);
+  const double fu = (u - t.u0) * t.invHu, fw = (w - t.w0) * t.invHw;
+  if (!(fu >= 0.0 && fu < double(t.gu) && fw >= 0.0 && fw < double(t.gw))) return -1;
+  const TraceInsideTest::Cell &cell = t.cells[size_t(int(fw)) * size_t(t.gu) + size_t(int(fu))];
+  if (cell.state < 0 || !stripFree(t, u, w)) return -1;
+  if (cell.count == 0) return cell.state;
+  const TraceInsideTest::CellEntry *entry = t.cellEntries.data() + cell.first;
+  const double cx = entry[0].ax, cy = entry[0].ay;   // the reference point
+  const double dqx = q.x - cx, dqy = q.y - cy;
+  const double tolPath = 2.0 * t.margin * (std::fabs(dqx) + std::fabs(dqy));
+  int state = cell.state;
+  for (uint32_t k = 1; k <= cell.count; ++k) {
+    const TraceInsideTest::CellEntry &e = entry[k];
+    const double side = e.ex * (q.y - e.ay) - e.ey * (q.x - e.ax);
+    if (std::fabs(side) <= e.tol) return -1;   // q beside the line
+    if ((side > 0.0) == (e.refSide != 0)) continue;
+    const double bx = e.ax + e.ex, by = e.ay + e.ey;
+    const double sa = dqx * (e.ay - cy) - dqy * (e.ax - cx);
+    const double sb = dqx * (by - cy) - dqy * (bx - cx);
+    if (std::fabs(sa) <= tolPath || std::fabs(sb) <= tolPath) return -1;   // an end beside c q
+    if ((sa > 0.0) != (sb > 0.0)) state ^= 1;
+  }
+  return state;
+}
+
+// traceIsPointInsidePrepared's answer by the rays.
+int preparedAnswer(const Point3 &q, const TraceInsideTest &t) {
+  const BBox &box = t.box;
+  if (q.x < box.minX - kZero || q.x > box.maxX + kZero || q.y < box.minY - kZero || q.y > box.maxY + kZero) return 0;
+  return preparedParity(q, t);
+}
+
+// Builds the grid of a prepared test whose segments form a closed chain; false, leaving the grid
+// half-built, when it would take too much work.
+bool buildGrid(TraceInsideTest *t) {
+  const BBox &box = t->box;
+  double umin = HUGE_VAL, umax = -HUGE_VAL, wmin = HUGE_VAL, wmax = -HUGE_VAL;
+  for (double x : {box.minX, box.maxX})
+    for (double y : {box.minY, box.maxY}) {
+      umin = std::min(umin, alongOf(*t, x, y)), umax = std::max(umax, alongOf(*t, x, y));
+      wmin = std::min(wmin, acrossOf(*t, x, y)), wmax = std::max(wmax, acrossOf(*t, x, y));
+    }
+  const double largest =
+      std::max({std::fabs(box.minX), std::fabs(box.maxX), std::fabs(box.minY), std::fabs(box.maxY)});
+  const double size = largest + std::max(umax - umin, wmax - wmin);
+  if (!std::isfinite(size) || !(umax > umin) || !(wmax > wmin)) return false;
+  const double m = 1e-9 * size + 1e-8, m2 = 2.0 * m;
+  t->margin = m;
+  t->u0 = umin - 4.0 * m;
+  t->w0 = wmin - 4.0 * m;
+  const double wu = umax + 4.0 * m - t->u0, ww = wmax + 4.0 * m - t->w0;
+  // About 16 cells a segment, near square, none narrower than 8 margins.
+  const double wanted = std::clamp(16.0 * double(t->segments.size()), 64.0, double(1 << 18));
+  auto most = [m](double width, double cap) { return std::max(1.0, std::min(cap, std::floor(width / (8.0 * m)))); };
+  t->gu = int(std::clamp(std::round(std::sqrt(wanted * wu / ww)), 1.0, most(wu, 4096.0)));
+  t->gw = int(std::clamp(std::round(wanted / t->gu), 1.0, most(ww, 4096.0)));
+  t->invHu = t->gu / wu;
+  t->invHw = t->gw / ww;
+
+  // Strips: every segment's ends, and the two tangents across the first ray of an arc's circle.
+  auto &strips = t->strips;
+  for (const PreparedSegment &g : t->segments) {
+    const Point3 &end = g.kind == TRACE_SEG_LINE ? g.p1 : g.kind == TRACE_SEG_ARC ? g.p2 : g.p0;
+    for (const Point3 *p : {&g.p0, &end})
+      strips.push_back(TraceInsideTest::Strip{acrossOf(*t, p->x, p->y), alongOf(*t, p->x, p->y) + m2});
+    if (g.kind != TRACE_SEG_LINE) {
+      const Point3 &c = g.circle.centre;
+      const double r = g.circle.radius, uc = alongOf(*t, c.x, c.y) + r + m2, wc = acrossOf(*t, c.x, c.y);
+      strips.push_back(TraceInsideTest::Strip{wc - r, uc});
+      strips.push_back(TraceInsideTest::Strip{wc + r, uc});
+    }
+  }
+  // Four bands a strip, none narrower than 8 margins, so that a strip lies in one or two.
+  t->bands = int(std::clamp(4.0 * double(strips.size()), 1.0, most(ww, double(1 << 20))));
+  t->invHs = t->bands / ww;
+  std::vector<uint32_t> &start = t->bandStart;
+  start.assign(size_t(t->bands) + 1, 0);
+  for (const auto &s : strips)
+    for (int b = bandOf(*t, s.w - 3.0 * m), e = bandOf(*t, s.w + 3.0 * m); b <= e; ++b) ++start[size_t(b) + 1];
+  for (size_t b = 0; b < size_t(t->bands); ++b) start[b + 1] += start[b];
+  std::vector<TraceInsideTest::Strip> banded(start.back());
+  std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+  for (const auto &s : strips)
+    for (int b = bandOf(*t, s.w - 3.0 * m), e = bandOf(*t, s.w + 3.0 * m); b <= e; ++b) banded[fill[size_t(b)]++] = s;
+  strips.swap(banded);
+
+  // The cells each segment comes within 2 margins of: a line column by column, an arc by its box.
+  const size_t cellCount = size_t(t->gu) * size_t(t->gw);
+  std::vector<uint8_t> arcCell(cellCount, 0);
+  std::vector<std::pair<uint32_t, uint32_t>> listed;   // cell, segment
+  // Segments that reach across many cells: no grid.
+  const size_t workLimit = 64 * cellCount + (size_t(1) << 20);
+  size_t arcWork = 0;
+  const double hu = 1.0 / t->invHu;
+  for (size_t i = 0; i < t->segments.size(); ++i) {
+    const PreparedSegment &g = t->segments[i];
+    if (g.kind == TRACE_SEG_LINE) {
+      const double ua = alongOf(*t, g.p0.x, g.p0.y), wa = acrossOf(*t, g.p0.x, g.p0.y);
+      const double ub = alongOf(*t, g.p1.x, g.p1.y), wb = acrossOf(*t, g.p1.x, g.p1.y);
+      const double lo = std::min(ua, ub), hi = std::max(ua, ub);
+      const bool steep = hi - lo < hu;   // within a column's width: its whole span everywhere
+      for (int c = columnOf(*t, lo - m2), ce = columnOf(*t, hi + m2); c <= ce; ++c) {
+        double w1 = std::min(wa, wb), w2 = std::max(wa, wb);
+        if (!steep) {
+          const double s0 = std::clamp(t->u0 + c * hu - m2, lo, hi), s1 = std::clamp(t->u0 + (c + 1) * hu + m2, lo, hi);
+          const double k = (wb - wa) / (ub - ua);
+          const double v0 = wa + (s0 - ua) * k, v1 = wa + (s1 - ua) * k;
+          w1 = std::max(w1, std::min(v0, v1)), w2 = std::min(w2, std::max(v0, v1));
+        }
+        for (int r = rowOf(*t, w1 - m2), re = rowOf(*t, w2 + m2); r <= re; ++r)
+          listed.emplace_back(uint32_t(size_t(r) * size_t(t->gu) + size_t(c)), uint32_t(i));
+        if (listed.size() > workLimit) return false;
+      }
+      continue;
+    }
+    // The arc's box across and along the ray: its points and the extremes of its circle it passes.
+    double ul = HUGE_VAL, uh = -HUGE_VAL, wl = HUGE_VAL, wh = -HUGE_VAL;
+    auto add = [&](double x, double y) {
+      const double u = alongOf(*t, x, y), w = acrossOf(*t, x, y);
+      ul = std::min(ul, u), uh = std::max(uh, u), wl = std::min(wl, w), wh = std::max(wh, w);
+    };
+    add(g.p0.x, g.p0.y), add(g.p1.x, g.p1.y), add(g.p2.x, g.p2.y);
+    const double r = g.circle.radius, cu = alongOf(*t, g.circle.centre.x, g.circle.centre.y);
+    const double cw = acrossOf(*t, g.circle.centre.x, g.circle.centre.y);
+    const double turn = std::atan2(-t->nx, t->ny);   // the angle of the first ray
+    for (int k = 0; k < 4; ++k) {
+      int on = 1;
+      if (g.kind == TRACE_SEG_ARC) {
+        double a = std::fmod(turn + k * 1.5707963267948966, kTwoPi);
+        if (a < 0.0) a += kTwoPi;
+        cvXAngleInArc(g.arc.startAngle, g.arc.endAngle, a, &on);
+      }
+      if (!on) continue;
+      const double reach = r * (1.0 + 1e-9);
+      const double u = cu + (k == 0 ? reach : k == 2 ? -reach : 0.0), w = cw + (k == 1 ? reach : k == 3 ? -reach : 0.0);
+      ul = std::min(ul, u), uh = std::max(uh, u), wl = std::min(wl, w), wh = std::max(wh, w);
+    }
+    const double pad = m2 + 1e-9 * r;
+    const int r0 = rowOf(*t, wl - pad), r1 = rowOf(*t, wh + pad);
+    const int c0 = columnOf(*t, ul - pad), c1 = columnOf(*t, uh + pad);
+    if ((arcWork += size_t(r1 - r0 + 1) * size_t(c1 - c0 + 1)) > workLimit) return false;
+    for (int rr = r0; rr <= r1; ++rr)
+      for (int c = c0; c <= c1; ++c) arcCell[size_t(rr) * size_t(t->gu) + size_t(c)] = 1;
+  }
+  std::vector<uint32_t> first(cellCount + 1, 0);
+  for (const auto &l : listed) ++first[l.first + 1];
+  for (size_t c = 0; c < cellCount; ++c) first[c + 1] += first[c];
+  std::vector<uint32_t> lines(listed.size());
+  {
+    std::vector<uint32_t> at(first.begin(), first.end() - 1);
+    for (const auto &l : listed) lines[at[l.first]++] = l.second;
+  }
+  listed = {};
+
+  // Each cell's reference point: the middle of the cell along the ray at one of a few heights,
+  // free of strips and clear of its lines; its answer by the rays, or the previous cell's in the
+  // row when neither has lines.
+  t->cells.assign(cellCount, TraceInsideTest::Cell{0, 0, -1, 0});
+  const double hw = 1.0 / t->invHw;
+  constexpr double kHeights[] = {0.5, 0.25, 0.75, 0.125, 0.375, 0.625, 0.875};
+  std::vector<TraceInsideTest::CellEntry> own;
+  for (int r = 0; r < t->gw; ++r) {
+    int previous = -1;   // the answer of the previous cell when it has no lines
+    for (int c = 0; c < t->gu; ++c) {
+      const size_t index = size_t(r) * size_t(t->gu) + size_t(c);
+      const uint32_t from = first[index], count = first[index + 1] - from;
+      const int carried = previous;
+      previous = -1;
+      if (arcCell[index] || count > 4096) continue;
+      bool found = false;
+      double x = 0.0, y = 0.0;
+      for (double h : kHeights) {
+        const double uc = t->u0 + (c + 0.5) * hu, wc = t->w0 + (r + h) * hw;
+        x = t->ny * uc + t->nx * wc;   // back from along and across
+        y = -t->nx * uc + t->ny * wc;
+        const double u = alongOf(*t, x, y), w = acrossOf(*t, x, y);
+        if (columnOf(*t, u) != c || rowOf(*t, w) != r || !stripFree(*t, u, w)) continue;
+        own.clear();
+        own.push_back(TraceInsideTest::CellEntry{x, y, 0.0, 0.0, 0.0, 0, 0});
+        bool clear = true;
+        for (uint32_t k = from; k < from + count && clear; ++k) {
+          const PreparedSegment &g = t->segments[lines[k]];
+          const double ex = g.p1.x - g.p0.x, ey = g.p1.y - g.p0.y;
+          const double tol = m2 * std::hypot(ex, ey);
+          const double side = ex * (y - g.p0.y) - ey * (x - g.p0.x);
+          clear = std::fabs(side) > tol;
+          own.push_back(TraceInsideTest::CellEntry{g.p0.x, g.p0.y, ex, ey, tol, side > 0.0 ? 1 : 0, 0});
+        }
+        if (clear) {
+          found = true;
+          break;
+        }
+      }
+      if (!found) continue;
+      const int state = count == 0 && carried >= 0 ? carried : preparedAnswer(Point3{x, y, 0.0}, *t);
+      if (state < 0) continue;
+      TraceInsideTest::Cell &cell = t->cells[index];
+      cell.state = int8_t(state);
+      if (count > 0) {
+        cell.first = uint32_t(t->cellEntries.size());
+        cell.count = uint16_t(count);
+        t->cellEntries.insert(t->cellEntries.end(), own.begin(), own.end());
+      } else {
+        previous = state;
+      }
+    }
+  }
+  return true;
+}
+
+// The grid of a prepared test whose segments form a closed chain (`closed`), when it can be had.
+void gridPrepared(TraceInsideTest *t, bool closed) {
+  if (!closed || !t->indexed || !t->always.empty() || t->segments.empty()) return;
+  try {
+    t->grid = buildGrid(t);
+  } catch (const std::bad_alloc &) {
+    t->grid = false;
+  }
+  if (!t->grid) {
+    t->cells = {};
+    t->cellEntries = {};
+    t->bandStart = {};
+    t->strips = {};
+  }
+}
+
 // A copy of a trace in the frame's coordinates (a plain copy without a frame).
 int copyInFrame(const PlaneFrame *frame, const Trace *trace, Trace **out) {
   const int status = traceCopy(trace, out);
@@ -650,18 +958,30 @@ int traceCreateInsideTest(const Trace *trace, TraceInsideTest **out) {
       insideBox(trace, &t->box, &circles);
       t->length = rayLength(t->box);
       size_t arcIndex = 0;
+      // Whether the tested segments join end to start all round (in XY).
+      bool closed = true, started = false;
+      double startX = 0.0, startY = 0.0, endX = 0.0, endY = 0.0;
       walkSegments(trace, [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2,
-                              const TracePoint *) {
+                              const TracePoint *p3) {
         if (kind == TRACE_SEG_POINT) return true;
         PreparedSegment g{kind, pos(p0), pos(p1), pos(p2), ArcCircle{}, false, Arc{}};
         if (kind != TRACE_SEG_LINE) {
           g.circle = circles[arcIndex++];
           g.hasArc = cvArcFrom3Points2D(&g.p0, &g.p1, &g.p2, &g.arc) == ST_OK;
         }
-        if (segmentLength(kind, p0, p1, p2) >= kMinSegment) t->segments.push_back(g);
+        const TracePoint *last = kind == TRACE_SEG_LINE ? p1 : kind == TRACE_SEG_ARC ? p2 : p3;
+        if (kind == TRACE_SEG_CIRCLE && (p3->x != p0->x || p3->y != p0->y)) closed = false;
+        if (!started) startX = p0->x, startY = p0->y, started = true;
+        else if (p0->x != endX || p0->y != endY) closed = false;
+        endX = last->x, endY = last->y;
+        if (segmentLength(kind, p0, p1, p2) >= kMinSegment)
+          t->segments.push_back(g);
+        else
+          closed = false;
         return true;
       });
       indexPrepared(t);
+      gridPrepared(t, closed && started && endX == startX && endY == startY);
     }
   } catch (const std::bad_alloc &) {
     delete t;
@@ -686,7 +1006,8 @@ int traceIsPointInsidePrepared(const Point3 *point, const TraceInsideTest *test,
   if (point->x < box.minX - kZero || point->x > box.maxX + kZero || point->y < box.minY - kZero ||
       point->y > box.maxY + kZero)
     return ST_OK;
-  *result = preparedParity(*point, *test);
+  const int answer = test->grid ? gridAnswer(*point, *test) : -1;
+  *result = answer >= 0 ? answer : preparedParity(*point, *test);
   return ST_OK;
 }
 

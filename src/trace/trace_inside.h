@@ -16,8 +16,9 @@
 // null point or result.
 int traceIsPointInside(const Point3 *point, const Trace *trace, int *result);
 
-// A closed trace prepared for many inside tests: its box, the circles of its arcs and an index
-// of its segments across the first ray are built once. The prepared test answers as
+// A closed trace prepared for many inside tests: its box, the circles of its arcs, an index of
+// its segments across the first ray and a grid of cells with known answers (for a closed chain
+// of lines and arcs) are built once. The prepared test answers as
 // traceIsPointInside does for the trace as it was when prepared; it keeps its own copy of the
 // points, so the trace may change or go afterwards.
 struct TraceInsideTest;

@@ -178,6 +178,10 @@ TEST(TraceIsPointInside, ArcsAndCircles) {
 // all of these, and at the edges of the box; on loops with arcs, full circles, axis-parallel and
 // very short edges, far from the origin, and on traces with no area at all. Around arcs, the
 // points put the circle just behind or ahead of the first ray's start, or its line tangent to it.
+// Random points beside every edge and beside the first ray's line through every vertex, from far
+// off to well within rounding of it, and rows of points across the first ray, reach the prepared
+// test's shortcuts and the edges of their safe margins; loops that cross themselves, run over
+// themselves or are tiny test what the shortcuts take for a closed chain.
 TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
   const double c11 = std::cos(11 * kDeg), s11 = std::sin(11 * kDeg);
   struct Shape {
@@ -185,6 +189,7 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     std::vector<P> points;
     int randomQueries = 4000;
     size_t vertexStride = 1;   // the vertices that get their own queries
+    std::vector<P> more = {};  // queries of their own
   };
   std::vector<Shape> shapes;
   {
@@ -225,9 +230,48 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     }
     shapes.push_back({"100,000 points", big, 40, 33333});
   }
+  shapes.push_back({"bow tie", {{0, 0}, {4, 3}, {4, 0}, {0, 3}, {0, 0}}});
+  shapes.push_back({"square with an edge run over", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {0.6, 0}, {0, 0}}});
+  shapes.push_back({"tiny with an arc", {{0, 0}, {3e-6, 0}, {4e-6, 1e-6, 0, A}, {3e-6, 2e-6}, {0, 2e-6}, {0, 0}}});
+  shapes.push_back({"open", {{0, 0}, {3, 0}, {3, 2}, {0, 2}}});
+  // A first ray that passes within rounding of a vertex 9,000 away, where the rays' answer is not
+  // the geometric one.
+  shapes.push_back({"large with short edges",
+                    {{12101.18456837001, 10.378069758773618},   {12101.184569899719, 10.378071047179809},
+                     {3416.2405887744903, 10575.053955353063},  {3416.2405875215122, 10575.053953794202},
+                     {-11871.044901392774, 7608.4573554665749}, {-11871.044903378961, 7608.45735570123},
+                     {-8147.9327953721577, -6008.6989554687016}, {-8147.932797156981, -6008.6989545662564},
+                     {3779.3507579568936, -11548.494046183741},  {3779.350757015518, -11548.494044419142},
+                     {12101.18456837001, 10.378069758773618}},
+                    4000,
+                    1,
+                    {{-5568.8298983692112, 8828.5331751225731}}});
+  // A first ray within rounding of the tangent to an arc's circle: again the rays answer against
+  // the geometry.
+  shapes.push_back({"arcs and a near tangent",
+                    {{103.1375299627969, 0},
+                     {104.51572294158875, 43.291829923634893, 0, A},
+                     {84.503820817516555, 84.503820817516555},
+                     {47.045756163267434, 113.57850258145784, 0, A},
+                     {6.4482485221649334e-15, 105.30789002436384},
+                     {-45.798030849779131, 110.5662272075182, 0, A},
+                     {-74.372142117838393, 74.372142117838408},
+                     {-106.37914130407034, 44.063683081749843, 0, A},
+                     {-124.12884015409749, 1.5201398677658893e-14},
+                     {-112.6383337020783, -46.65632546250729, 0, A},
+                     {-78.454620288164918, -78.454620288164904},
+                     {-44.502716210488387, -107.43906103780186, 0, A},
+                     {-1.8885641360187772e-14, -102.80864313061089},
+                     {48.325388610937587, -116.66780859147573, 0, A},
+                     {73.506538189426493, -73.506538189426522},
+                     {104.69801393521595, -43.367337325493828, 0, A},
+                     {103.1375299627969, 0}},
+                    4000,
+                    1,
+                    {{-98.298635073446306, 101.34227064786714}}});
 
   std::mt19937 rng(11);
-  for (const auto &[name, points, randomQueries, vertexStride] : shapes) {
+  for (const auto &[name, points, randomQueries, vertexStride, more] : shapes) {
     SCOPED_TRACE(name);
     OwnedTrace trace(points);
     TraceInsideTest *prepared = nullptr;
@@ -244,6 +288,7 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     const double grow = 0.1 * (1.0 + (maxX - minX) + (maxY - minY));
     std::uniform_real_distribution<double> ux(minX - grow, maxX + grow), uy(minY - grow, maxY + grow);
     for (int k = 0; k < randomQueries; ++k) queries.push_back({ux(rng), uy(rng), 0.0});
+    for (const P &p : more) queries.push_back({p.x, p.y, 0.0});
     for (size_t i = 0; i < points.size(); ++i) {
       const P &p = points[i];
       const bool arcNext = i + 2 < points.size() && (points[i + 1].flags & A);
@@ -284,6 +329,27 @@ TEST(TraceInsideTest, PreparedAnswersAsThePlainTest) {
     }
     for (double x : {minX, maxX, minX - 1e-14, maxX + 2e-14})
       for (double y : {minY, maxY, 0.5 * (minY + maxY)}) queries.push_back({x, y, 0.0});
+    // Beside the edges and beside the first ray's line through the vertices, at distances
+    // relative to the loop's size.
+    const double size = std::fmax(maxX - minX, maxY - minY) + std::fmax(std::fabs(minX), std::fabs(maxX));
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (size_t i = 0; i + 1 < points.size() && vertexStride == 1; ++i) {
+      const P &p = points[i], &q = points[i + 1];
+      const double dx = q.x - p.x, dy = q.y - p.y, l = std::hypot(dx, dy);
+      if (!(l > 0)) continue;
+      for (double off : {1e-3, 1e-6, 1e-7, 3e-8, 1.2e-8, 1e-9, 1e-11, 1e-13, 0.0})
+        for (double side : {1.0, -1.0}) {
+          const double t = unit(rng), o = side * off * (off < 1e-12 ? 1.0 : size) / l;
+          queries.push_back({p.x + t * dx - o * dy, p.y + t * dy + o * dx, 0.0});
+          const double back = 4 * unit(rng) * size;
+          queries.push_back({p.x - back * c11 - o * l * s11, p.y - back * s11 + o * l * c11, 0.0});
+        }
+    }
+    // Rows of points across the first ray, closely spaced.
+    for (int row = 0; row < randomQueries / 500; ++row) {
+      const double ox = minX + (maxX - minX) * unit(rng), oy = minY + (maxY - minY) * unit(rng);
+      for (int k = -200; k <= 200; ++k) queries.push_back({ox - k * 0.003 * size * s11, oy + k * 0.003 * size * c11, 0.0});
+    }
 
     int differ = 0, boundary = 0, in = 0;
     for (const Point3 &q : queries) {
