@@ -510,7 +510,9 @@ void finishPass(Pass &p, std::string &out, std::string *t) {
   const int s = p.s;
   if ((s == 1 && out.size() == seqLength) || (s == 2 && out.size() == 1) || (s == 3 && out.size() <= seqLength + 1))
     out.clear();
-  if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string::npos) out.clear();
+  if (out.empty() || out[0] == ' ' || out.size() == g.EndBlockCharacter.size()) {
+    if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string::npos) out.clear();
+  }
   t->swap(out);  // out is a pass's scratch text: the next pass clears it first
 }
 
@@ -693,14 +695,15 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
     Frame &f = frames.back();
     const CompiledBlock &b = *f.block;
     if (f.next == b.tokens.size()) {
-      pending.append(std::string_view(b.text).substr(b.tail));
+      pending.append(std::string_view(b.text.data() + b.tail, b.text.size() - b.tail));
       frames.pop_back();
       continue;
     }
     const CompiledBlock::Token &token = b.tokens[f.next++];
+    // The token's offsets lie within its text: views without the checks of substr.
     const std::string_view text = b.text;
-    pending.append(text.substr(token.literal, token.open - token.literal));
-    const std::string_view name = text.substr(token.open, token.close + 1 - token.open);
+    pending.append(std::string_view(text.data() + token.literal, token.open - token.literal));
+    const std::string_view name(text.data() + token.open, token.close + 1 - token.open);
     if (++p.substitutions > kPostMaxSubstitutions || size > kMaxWorkChars) {
       raiseCounter(p.transError);
       out.append(pending.view());
@@ -713,7 +716,7 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
     while (bEnd > 0 && pending[bEnd - 1] == ' ') --bEnd;
     PostVar *var = variableOf(table, name, token.known ? &token.info : nullptr);
     const Rule rule = token.known ? token.info.rule : RULE_OTHER;
-    std::string_view rest = text.substr(token.close + 1);
+    std::string_view rest(text.data() + token.close + 1, text.size() - token.close - 1);
     if (rule == RULE_DELIMITER && frames.size() > 1) {
       after.clear();
       appendRest(&after);
