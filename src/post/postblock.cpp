@@ -198,7 +198,12 @@ const NameInfo *nameInfo(std::string_view name) {
 // looking it up.
 PostVar *variableOf(PostVarTable *table, std::string_view name, const NameInfo *info) {
   PostVar *var = info ? g_postVarSlots.var[info->slot] : nullptr;
-  if (!var) TabFind(table, name, &var);
+  if (var) {
+    // Each slot holds its own entry: the polar values by their slots.
+    if (info->slot == PVS_NEXT_NONMDL_L || info->slot == PVS_NEXT_NONMDL_E) postFlushPolarTexts();
+    return var;
+  }
+  TabFind(table, name, &var);
   if (var && (var == g_postVarSlots.var[PVS_NEXT_NONMDL_L] || var == g_postVarSlots.var[PVS_NEXT_NONMDL_E]))
     postFlushPolarTexts();
   return var;
