@@ -219,8 +219,8 @@ inline double roundHalfEven(double x) {
   } else {
     p = std::to_chars(p, buf + sizeof buf, whole).ptr;
   }
-  *p++ = '.';
-  // The seven decimals: one digit, then three pairs.
+  // The point and the seven decimals (one digit, then three pairs) as one word, the point in its
+  // lowest byte, stored at once.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -228,20 +228,23 @@ inline double roundHalfEven(double x) {
   const uint32_t fraction = uint32_t(n % 10000000u);
   const uint32_t head = fraction / 1000000u, rest = fraction % 1000000u;
   const uint32_t pairs[3] = {rest / 10000u, rest / 100u % 100u, rest % 100u};
-  p[0] = char('0' + head);
-  for (int i = 0; i < 3; ++i) std::memcpy(p + 1 + 2 * i, kPairs + 2 * pairs[i], 2);
-  p += 7;
+  uint64_t word = uint64_t('.') | uint64_t('0' + head) << 8;
+  for (int i = 0; i < 3; ++i) {
+    uint16_t pair;
+    std::memcpy(&pair, kPairs + 2 * pairs[i], 2);
+    if constexpr (std::endian::native != std::endian::little) pair = uint16_t(pair >> 8 | pair << 8);
+    word |= uint64_t(pair) << (16 + 16 * i);
+  }
+  const uint64_t stored = std::endian::native == std::endian::little ? word : __builtin_bswap64(word);
+  std::memcpy(p, &stored, 8);
+  p += 8;
   var->realValue = x;
   var->kind = PV_REAL;
   // Trailing zeros: at most 7 - decimals of them go when they are to be shown, else all.
   int trim = 7;
   if (trailingZeros == 1) trim = decimals < INT_MIN + 7 ? -1 : 7 - decimals;
-  // The zeros the seven decimals end with (7 for none but zeros): the point and the seven digits
-  // read as one word, the last digit in its highest byte; a byte is zero where a '0' stands, and
-  // the point's byte never is.
-  uint64_t word;
-  std::memcpy(&word, p - 8, 8);
-  if constexpr (std::endian::native != std::endian::little) word = __builtin_bswap64(word);
+  // The zeros the seven decimals end with (7 for none but zeros): the last digit is the highest
+  // byte of the word; a byte is zero where a '0' stands, and the point's byte never is.
   const int zeros = __builtin_clzll(word ^ 0x3030303030303030ull) / 8;
   // A negative limit is none. The point goes too once all seven went and the limit allows more.
   bool hasPoint = true;
