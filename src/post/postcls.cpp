@@ -65,7 +65,7 @@ public:
       const char *to = buffer_.get() + end_;
       const char *stop = static_cast<const char *>(std::memchr(from, '\n', size_t(to - from)));
       if (!stop) stop = to;
-      if (const char *cr = static_cast<const char *>(std::memchr(from, '\r', size_t(stop - from)))) stop = cr;
+      if (const char *cr = nextCr(from); cr < stop) stop = cr;
       const size_t n = size_t(stop - from);
       if (!spilled && stop != to && n <= kMaxLine) {
         // The whole line lies in the buffer: handed out where it is, unless the buffer must be
@@ -106,8 +106,23 @@ private:
   std::unique_ptr<char[]> buffer_;
   size_t at_ = 0, end_ = 0;
   std::string spill_;  // a line that runs across pieces of the file
+  size_t crAt_ = 0;     // the first CR at or after the place it was looked for from, or end_
+  bool crKnown_ = false;
+
+  // The first CR at or after from in the buffer, or its end: one search serves every line in
+  // front of it.
+  const char *nextCr(const char *from) {
+    const size_t at = size_t(from - buffer_.get());
+    if (!crKnown_ || crAt_ < at) {
+      const void *cr = std::memchr(from, '\r', end_ - at);
+      crAt_ = cr ? size_t(static_cast<const char *>(cr) - buffer_.get()) : end_;
+      crKnown_ = true;
+    }
+    return buffer_.get() + crAt_;
+  }
 
   bool fill() {
+    crKnown_ = false;
     at_ = 0;
     end_ = std::fread(buffer_.get(), 1, kBufferSize, file_);
     return end_ > 0;

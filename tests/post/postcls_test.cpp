@@ -259,6 +259,21 @@ TEST(PostClsGolden, CrLfAndLoneCrLineEndsReadLikeLf) {
   EXPECT_EQ(dump(b.list), dump(a.list));
   EXPECT_EQ(dump(c.list), dump(a.list));
   EXPECT_EQ(b.warnings + c.warnings, 0);
+  // The three kinds mixed in one file read like LF too.
+  std::string mixed;
+  size_t line = 0;
+  for (char ch : lf) {
+    if (ch != '\n') {
+      mixed += ch;
+      continue;
+    }
+    const size_t kind = line++ % 7;
+    mixed += kind == 3 ? "\r\n" : kind == 5 ? "\r" : "\n";
+  }
+  Read m;
+  readText(mixed, &m);
+  EXPECT_EQ(dump(m.list), dump(a.list));
+  EXPECT_EQ(m.warnings, 0);
 }
 
 TEST(PostClsGolden, DamagedFileSkipsEveryBadStatementWithANamedWarning) {
