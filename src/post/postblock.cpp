@@ -198,7 +198,12 @@ const NameInfo *nameInfo(std::string_view name) {
 // looking it up.
 PostVar *variableOf(PostVarTable *table, std::string_view name, const NameInfo *info) {
   PostVar *var = info ? g_postVarSlots.var[info->slot] : nullptr;
-  if (!var) TabFind(table, name, &var);
+  if (var) {
+    // Each slot holds its own entry: the polar values by their slots.
+    if (info->slot == PVS_NEXT_NONMDL_L || info->slot == PVS_NEXT_NONMDL_E) postFlushPolarTexts();
+    return var;
+  }
+  TabFind(table, name, &var);
   if (var && (var == g_postVarSlots.var[PVS_NEXT_NONMDL_L] || var == g_postVarSlots.var[PVS_NEXT_NONMDL_E]))
     postFlushPolarTexts();
   return var;
@@ -510,7 +515,9 @@ void finishPass(Pass &p, std::string &out, std::string *t) {
   const int s = p.s;
   if ((s == 1 && out.size() == seqLength) || (s == 2 && out.size() == 1) || (s == 3 && out.size() <= seqLength + 1))
     out.clear();
-  if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string::npos) out.clear();
+  if (out.empty() || out[0] == ' ' || out.size() == g.EndBlockCharacter.size()) {
+    if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string::npos) out.clear();
+  }
   t->swap(out);  // out is a pass's scratch text: the next pass clears it first
 }
 
@@ -601,6 +608,33 @@ const CompiledBlock *compiledBlock(std::string_view text, uint64_t stamp) {
   return &e.block;
 }
 
+// The compiled form of a replacement with tokens (the motion code's "[LINEAR]", "[RAPID]"): a
+// few recent ones are kept apart from the table of block texts, ahead of it. An entry taken by
+// the formatting under way is not replaced; the table is asked then.
+const CompiledBlock *compiledReplacement(std::string_view text, uint64_t stamp) {
+  struct Entry {
+    uint64_t stamp = 0;
+    bool used = false;
+    CompiledBlock block;
+  };
+  static constexpr size_t kEntries = 4;
+  thread_local Entry entries[kEntries];
+  thread_local size_t oldest = 0;
+  for (Entry &e : entries) {
+    if (e.used && TabSameText(e.block.text, text)) {
+      e.stamp = stamp;
+      return &e.block;
+    }
+  }
+  Entry &e = entries[oldest];
+  if (e.used && e.stamp == stamp) return compiledBlock(text, stamp);
+  oldest = (oldest + 1) % kEntries;
+  compileBlock(text, &e.block);
+  e.used = true;
+  e.stamp = stamp;
+  return &e.block;
+}
+
 // The word of an X, Y or Z token whose variable is to be written, as replacementOf makes it (the
 // register and the text), appended to *to when neither holds a '[' and it is not the token's name
 // by its length: the number of characters appended, 0 when nothing was done.
@@ -666,14 +700,15 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
     Frame &f = frames.back();
     const CompiledBlock &b = *f.block;
     if (f.next == b.tokens.size()) {
-      pending.append(std::string_view(b.text).substr(b.tail));
+      pending.append(std::string_view(b.text.data() + b.tail, b.text.size() - b.tail));
       frames.pop_back();
       continue;
     }
     const CompiledBlock::Token &token = b.tokens[f.next++];
+    // The token's offsets lie within its text: views without the checks of substr.
     const std::string_view text = b.text;
-    pending.append(text.substr(token.literal, token.open - token.literal));
-    const std::string_view name = text.substr(token.open, token.close + 1 - token.open);
+    pending.append(std::string_view(text.data() + token.literal, token.open - token.literal));
+    const std::string_view name(text.data() + token.open, token.close + 1 - token.open);
     if (++p.substitutions > kPostMaxSubstitutions || size > kMaxWorkChars) {
       raiseCounter(p.transError);
       out.append(pending.view());
@@ -686,7 +721,7 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
     while (bEnd > 0 && pending[bEnd - 1] == ' ') --bEnd;
     PostVar *var = variableOf(table, name, token.known ? &token.info : nullptr);
     const Rule rule = token.known ? token.info.rule : RULE_OTHER;
-    std::string_view rest = text.substr(token.close + 1);
+    std::string_view rest(text.data() + token.close + 1, text.size() - token.close - 1);
     if (rule == RULE_DELIMITER && frames.size() > 1) {
       after.clear();
       appendRest(&after);
@@ -721,7 +756,7 @@ void formatCompiledBlock(const PostDefinition *post, int kind, std::string *t, P
       pending.append(rv);
       continue;
     }
-    const CompiledBlock *inner = compiledBlock(rv, stamp);
+    const CompiledBlock *inner = compiledReplacement(rv, stamp);
     if (inner && findChar(inner->text, '[', inner->tail) == std::string::npos) {
       frames.push_back(Frame{inner, 0});
       continue;
@@ -923,7 +958,11 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
   thread_local std::string text, numbered;
   TabAssignText(&text, format);
   if (postBlockHasLinearAxis(text)) {
-    postAddPendingWords(&text);
+    // Most moves have no pending word to add.
+    const PostVar *coolant = slot(PVS_COOLANT_MODE), *feed = slot(PVS_FEEDRATE_BLK), *spindle = slot(PVS_SPINDLE_BLK);
+    if ((coolant && coolant->intValue == 2) || (feed && feed->modalState == PV_PENDING) ||
+        (spindle && spindle->modalState == PV_PENDING))
+      postAddPendingWords(&text);
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
   if (isEobKind(kind) && !g.EndBlockCharacter.empty()) text += g.EndBlockCharacter;
@@ -941,17 +980,19 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
   if (text.empty()) return 0;
   PostVar *preLine = slot(PVS_PRE_LINE);
   if (g.Mode == 0 && preLine && TabSameText(text, preLine->text)) return 0;
-  if (preLine) TabAssignText(&preLine->text, text);
+  // The block becomes the last line; the text's room takes the last line's old one.
+  if (preLine) preLine->text.swap(text);
+  std::string &block = preLine ? preLine->text : text;
   if (nc && nc->file && nc->failed == 0) {
-    text += '\n';
-    const bool ok = fwrite_unlocked(text.data(), 1, text.size(), nc->file) == text.size();
-    text.pop_back();
+    block += '\n';
+    const bool ok = fwrite_unlocked(block.data(), 1, block.size(), nc->file) == block.size();
+    block.pop_back();
     safeWriterCheck(nc, ok);
   }
   if (listFile) {
     thread_local std::string line;
     line.assign("\t\t");
-    line += text;
+    line += block;
     line += '\n';
     fwrite_unlocked(line.data(), 1, line.size(), listFile);
   }

@@ -1,6 +1,7 @@
 #include "post/postcls.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstddef>
@@ -64,7 +65,7 @@ public:
       const char *to = buffer_.get() + end_;
       const char *stop = static_cast<const char *>(std::memchr(from, '\n', size_t(to - from)));
       if (!stop) stop = to;
-      if (const char *cr = static_cast<const char *>(std::memchr(from, '\r', size_t(stop - from)))) stop = cr;
+      if (const char *cr = nextCr(from); cr < stop) stop = cr;
       const size_t n = size_t(stop - from);
       if (!spilled && stop != to && n <= kMaxLine) {
         // The whole line lies in the buffer: handed out where it is, unless the buffer must be
@@ -105,8 +106,23 @@ private:
   std::unique_ptr<char[]> buffer_;
   size_t at_ = 0, end_ = 0;
   std::string spill_;  // a line that runs across pieces of the file
+  size_t crAt_ = 0;     // the first CR at or after the place it was looked for from, or end_
+  bool crKnown_ = false;
+
+  // The first CR at or after from in the buffer, or its end: one search serves every line in
+  // front of it.
+  const char *nextCr(const char *from) {
+    const size_t at = size_t(from - buffer_.get());
+    if (!crKnown_ || crAt_ < at) {
+      const void *cr = std::memchr(from, '\r', end_ - at);
+      crAt_ = cr ? size_t(static_cast<const char *>(cr) - buffer_.get()) : end_;
+      crKnown_ = true;
+    }
+    return buffer_.get() + crAt_;
+  }
 
   bool fill() {
+    crKnown_ = false;
     at_ = 0;
     end_ = std::fread(buffer_.get(), 1, kBufferSize, file_);
     return end_ > 0;
@@ -261,9 +277,8 @@ NumRead readReal(std::string_view item, double *value) {
   return NUM_VALUE;
 }
 
-// True when the text is exactly `count` numbers of readReal's short form (a sign, up to 15 digits
-// and a point, no blanks, no exponent) between single commas; out gets the values readReal gives.
-bool plainNumbers(std::string_view text, size_t count, double *out) {
+// plainNumbers of a text too long to be copied, a digit at a time.
+bool plainNumbersLong(std::string_view text, size_t count, double *out) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const char *p = text.data(), *stop = p + text.size();
@@ -281,6 +296,83 @@ bool plainNumbers(std::string_view text, size_t count, double *out) {
     if (p < stop && *p == '.') {
       const char *fractionStart = ++p;
       while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
+      fraction = size_t(p - fractionStart);
+      digits += fraction;
+    }
+    if (digits == 0 || digits > 15) return false;
+    const double v = double(m) / kTens[fraction];
+    out[k] = negative ? -v : v;
+  }
+  return p == stop;
+}
+
+// The digits that begin at p, of which at least eight characters can be read: their number (0 to
+// 8), with the value of those digits in *value.
+inline int leadingDigits(const char *p, uint64_t *value) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
+  // Per character: bit 7 set for a digit, each test within its own byte.
+  constexpr uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t low = v & kLow7;
+  const uint64_t atLeast0 = (low + 0x5050505050505050ull) & kHigh;  // low >= '0'
+  const uint64_t above9 = (low + 0x4646464646464646ull) & kHigh;    // low > '9'
+  const uint64_t other = ~(atLeast0 & ~above9 & ~v) & kHigh;
+  const int n = other ? __builtin_ctzll(other) / 8 : 8;
+  if (n == 0) {
+    *value = 0;
+    return 0;
+  }
+  // The digits' values, the first one in the lowest byte, moved up so that the bytes behind
+  // them fall off and leading zeros come in; then combined in pairs, fours and eights.
+  uint64_t d = (v - 0x3030303030303030ull) << (8 * (8 - n));
+  d = d * 10 + (d >> 8);
+  d = (((d & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((d >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+  *value = d;
+  return n;
+}
+
+// m * 10 + digit for each digit at p, eight at a time (the arithmetic of a digit loop, modulo
+// 2^64 like it); the end of the digits. Behind the digits there is a character that is no digit,
+// and eight can be read from any position up to it.
+inline const char *accumulateDigits(const char *p, uint64_t *m) {
+  static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  for (;;) {
+    uint64_t value;
+    const int n = leadingDigits(p, &value);
+    *m = *m * kScale[n] + value;
+    p += n;
+    if (n < 8) return p;
+  }
+}
+
+// True when the text is exactly `count` numbers of readReal's short form (a sign, up to 15 digits
+// and a point, no blanks, no exponent) between single commas; out gets the values readReal gives.
+// The text is read from a copy with zeros behind it, so that digits can be taken eight at a time.
+bool plainNumbers(std::string_view text, size_t count, double *out) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  constexpr size_t kCopied = 120;
+  if (text.size() > kCopied) return plainNumbersLong(text, count, out);
+  char copy[kCopied + 8];
+  std::memcpy(copy, text.data(), text.size());
+  std::memset(copy + text.size(), 0, 8);
+  const char *p = copy, *stop = p + text.size();
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0) {
+      if (p == stop || *p != ',') return false;
+      ++p;
+    }
+    const bool negative = p < stop && *p == '-';
+    if (p < stop && (*p == '+' || *p == '-')) ++p;
+    uint64_t m = 0;
+    const char *digitsStart = p;
+    p = accumulateDigits(p, &m);
+    size_t digits = size_t(p - digitsStart), fraction = 0;
+    if (p < stop && *p == '.') {
+      const char *fractionStart = ++p;
+      p = accumulateDigits(p, &m);
       fraction = size_t(p - fractionStart);
       digits += fraction;
     }

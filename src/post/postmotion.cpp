@@ -10,6 +10,7 @@
 #include "post/ppg.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -188,8 +189,9 @@ inline double roundHalfEven(double x) {
 // TabFormatReal's text, made without the general printing for the values of moves and feeds
 // (magnitudes below 9e8, where the value times 10^7 and its error are exact doubles): "%.7f" of the
 // exact value, halves to even, then TabFormatReal's rules. Larger values go to TabFormatReal.
-// The text is built in a local buffer and stored once.
-void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
+// The text is built in a local buffer and stored once. Inline where a move formats its coordinates.
+[[gnu::always_inline]] inline void formatRealInline(PostVar *var, double x, int keepPoint, int trailingZeros,
+                                                    int decimals, int plusSign) {
   if (!var) return;
   if (!(std::fabs(x) < 9e8)) {
     TabFormatReal(var, x, keepPoint, trailingZeros, decimals, plusSign);
@@ -217,8 +219,8 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
   } else {
     p = std::to_chars(p, buf + sizeof buf, whole).ptr;
   }
-  *p++ = '.';
-  // The seven decimals: one digit, then three pairs.
+  // The point and the seven decimals (one digit, then three pairs) as one word, the point in its
+  // lowest byte, stored at once.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -226,23 +228,24 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
   const uint32_t fraction = uint32_t(n % 10000000u);
   const uint32_t head = fraction / 1000000u, rest = fraction % 1000000u;
   const uint32_t pairs[3] = {rest / 10000u, rest / 100u % 100u, rest % 100u};
-  p[0] = char('0' + head);
-  for (int i = 0; i < 3; ++i) std::memcpy(p + 1 + 2 * i, kPairs + 2 * pairs[i], 2);
-  p += 7;
+  uint64_t word = uint64_t('.') | uint64_t('0' + head) << 8;
+  for (int i = 0; i < 3; ++i) {
+    uint16_t pair;
+    std::memcpy(&pair, kPairs + 2 * pairs[i], 2);
+    if constexpr (std::endian::native != std::endian::little) pair = uint16_t(pair >> 8 | pair << 8);
+    word |= uint64_t(pair) << (16 + 16 * i);
+  }
+  const uint64_t stored = std::endian::native == std::endian::little ? word : __builtin_bswap64(word);
+  std::memcpy(p, &stored, 8);
+  p += 8;
   var->realValue = x;
   var->kind = PV_REAL;
   // Trailing zeros: at most 7 - decimals of them go when they are to be shown, else all.
   int trim = 7;
   if (trailingZeros == 1) trim = decimals < INT_MIN + 7 ? -1 : 7 - decimals;
-  // The zeros the seven decimals end with: 7 for none but zeros, else found by halving steps.
-  int zeros = 7;
-  if (fraction != 0) {
-    uint32_t f = fraction;
-    zeros = 0;
-    if (f % 10000u == 0) f /= 10000u, zeros = 4;
-    if (f % 100u == 0) f /= 100u, zeros += 2;
-    if (f % 10u == 0) zeros += 1;
-  }
+  // The zeros the seven decimals end with (7 for none but zeros): the last digit is the highest
+  // byte of the word; a byte is zero where a '0' stands, and the point's byte never is.
+  const int zeros = __builtin_clzll(word ^ 0x3030303030303030ull) / 8;
   // A negative limit is none. The point goes too once all seven went and the limit allows more.
   bool hasPoint = true;
   if (trim < 0 || trim > zeros) {
@@ -291,6 +294,16 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
     }
   }
   TabAssignText(&var->text, std::string_view(b, size_t(p - b)));
+}
+
+void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
+  formatRealInline(var, x, keepPoint, trailingZeros, decimals, plusSign);
+}
+
+// postFormatMotion, inline.
+[[gnu::always_inline]] inline void formatMotion(PostVar *var, double x, const PostDefinition *post) {
+  const int n = post->MOTION.NumOfDecimalPlaces;
+  formatRealInline(var, x, n, post->MOTION.ShowMotionTrailingZeros, n, post->GENERAL.OutputPlusSign);
 }
 
 }  // namespace
@@ -358,7 +371,7 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
     const double w = g.Mode == 1 ? v - last : v;
     if (notFirstMove == 0 || g.ModalXYZ == 0 || std::fabs(v - last) > tol) {
       next->modalState = PV_PENDING;
-      postFormatMotion(next, w, post);
+      formatMotion(next, w, post);
       if (g.Mode == 1) {
         postFormatMotion(abs, v, post);
       } else {

@@ -273,6 +273,35 @@ TEST_F(BlockTest, PendingWordsTravelWithTheNextMove) {
   EXPECT_EQ(block("M01"), "M01");
 }
 
+// Each pending word travels alone too, and the block written becomes the last line.
+TEST_F(BlockTest, EachPendingWordTravelsAloneAndTheBlockBecomesTheLastLine) {
+  const struct {
+    int coolantMode;
+    int32_t feed, spindle;
+    const char *written;
+  } cases[] = {
+      {2, 0, 0, "G01 X1. M08"},
+      {0, PV_PENDING, 0, "G01 X1. F250."},
+      {0, 0, PV_PENDING, "G01 X1. S1200"},
+      {0, 0, 0, "G01 X1."},
+  };
+  for (const auto &c : cases) {
+    build();
+    var("COOLANT_MODE")->intValue = c.coolantMode;
+    set("[CLNT_CODE]", "M08");
+    set("[FEEDRATE_BLK]", "F[FEEDRATE]", c.feed);
+    set("[FEEDRATE]", "250.");
+    set("[SPINDLE_BLK]", "S[SPINDLE_SPD]", c.spindle);
+    set("[SPINDLE_SPD]", "1200");
+    set("[NEXT_X]", "1.", PV_PENDING);
+    EXPECT_EQ(block("[G_CODE] [NEXT_X]", BK_EOB), c.written) << c.written;
+    EXPECT_EQ(var("PRE_LINE")->text, c.written);
+    EXPECT_EQ(block(c.written), "<none>") << "the same line again";
+    EXPECT_EQ(block("M01"), "M01");
+    EXPECT_EQ(var("PRE_LINE")->text, "M01");
+  }
+}
+
 TEST_F(BlockTest, BlockScanners) {
   const struct {
     const char *format;

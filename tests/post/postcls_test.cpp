@@ -259,6 +259,21 @@ TEST(PostClsGolden, CrLfAndLoneCrLineEndsReadLikeLf) {
   EXPECT_EQ(dump(b.list), dump(a.list));
   EXPECT_EQ(dump(c.list), dump(a.list));
   EXPECT_EQ(b.warnings + c.warnings, 0);
+  // The three kinds mixed in one file read like LF too.
+  std::string mixed;
+  size_t line = 0;
+  for (char ch : lf) {
+    if (ch != '\n') {
+      mixed += ch;
+      continue;
+    }
+    const size_t kind = line++ % 7;
+    mixed += kind == 3 ? "\r\n" : kind == 5 ? "\r" : "\n";
+  }
+  Read m;
+  readText(mixed, &m);
+  EXPECT_EQ(dump(m.list), dump(a.list));
+  EXPECT_EQ(m.warnings, 0);
 }
 
 TEST(PostClsGolden, DamagedFileSkipsEveryBadStatementWithANamedWarning) {
@@ -357,6 +372,42 @@ TEST(PostClsStatements, NumbersReadAsTheCorrectlyRoundedDouble) {
     const double expected = numtextParseDouble(texts[i].c_str(), nullptr);
     const double x = static_cast<const PostClsPoint *>(r.records[i]->payload)->x;
     EXPECT_EQ(std::memcmp(&x, &expected, sizeof x), 0) << texts[i] << " read as " << x;
+  }
+}
+
+// The numbers of a move read the same in each of its three places: the digits run across words
+// of eight characters, up to the end of the line.
+TEST(PostClsStatements, MoveNumbersReadAsTheCorrectlyRoundedDoubleInEveryPlace) {
+  std::vector<std::string> texts = {"7",         "12345678",        "123456789",        "1234567.8",
+                                    "0.12345678", "-99999999.9999999", "12345678.1234567", "+87654321.",
+                                    "00000000",   "0.00000001",        "1234567890123.45", "-.12345678"};
+  std::mt19937_64 random(107);
+  for (int i = 0; i < 3000; ++i) {
+    const int digits = 1 + int(random() % 15);
+    std::string t = (random() % 3 == 0) ? "-" : "";
+    const int point = int(random() % uint64_t(digits + 1));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += char('0' + random() % 10);
+    }
+    texts.push_back(t);
+  }
+  std::string text;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string &a = texts[i], &b = texts[(i + 1) % texts.size()], &c = texts[(i + 2) % texts.size()];
+    text += "GOTO/" + a + "," + b + "," + c + "\n";
+  }
+  Read r;
+  readText(text + "FINI\n", &r);
+  ASSERT_EQ(r.records.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto *p = static_cast<const PostClsPoint *>(r.records[i]->payload);
+    const double got[3] = {p->x, p->y, p->z};
+    for (size_t k = 0; k < 3; ++k) {
+      const std::string &t = texts[(i + k) % texts.size()];
+      const double expected = numtextParseDouble(t.c_str(), nullptr);
+      EXPECT_EQ(std::memcmp(&got[k], &expected, sizeof expected), 0) << t << " in place " << k;
+    }
   }
 }
 
