@@ -49,6 +49,16 @@ struct SegmentTable {
   BBox box;
 };
 
+// bsIsBoxSet and bsUnionBoxes, inline for the tables' inner loops.
+inline bool boxSet(const BBox &b) {
+  return b.minX != DBL_MAX && b.minY != DBL_MAX && b.minZ != DBL_MAX && b.maxX != -DBL_MAX && b.maxY != -DBL_MAX &&
+         b.maxZ != -DBL_MAX;
+}
+inline void unite(const BBox &b, BBox *into) {
+  *into = {std::fmin(into->minX, b.minX), std::fmin(into->minY, b.minY), std::fmin(into->minZ, b.minZ),
+           std::fmax(into->maxX, b.maxX), std::fmax(into->maxY, b.maxY), std::fmax(into->maxZ, b.maxZ)};
+}
+
 void buildTable(const Trace *trace, SegmentTable *table) {
   table->entries.clear();
   table->entries.reserve(size_t(ringCount(trace)));
@@ -70,7 +80,7 @@ void buildTable(const Trace *trace, SegmentTable *table) {
       e.usable = length >= kZero;
       traceSegmentGetBBox(&seg, &e.box);
     }
-    if (e.usable && bsIsBoxSet(&e.box)) bsUnionBoxes(&table->box, &e.box, &table->box);
+    if (e.usable && boxSet(e.box)) unite(e.box, &table->box);
     table->entries.push_back(e);
   }
 }
@@ -82,6 +92,9 @@ inline bool boxesMeet(const BBox &a, const BBox &b) {
 }
 
 inline bool ordered(double lo, double hi) { return lo <= hi; }  // false for NaN
+
+// Tables this small are paired without a sweep.
+constexpr size_t kFewPairs = 256;
 
 struct Interval {
   double lo, hi;
@@ -97,6 +110,22 @@ void sweepPairs(const SegmentTable &a, const SegmentTable &b, Keep keep, Emit em
   bsInitBox(&all);
   bsUnionBoxes(&a.box, &b.box, &all);
   if (!bsIsBoxSet(&all)) return;
+  // Few pairs are tried one by one, in order of i, then j: the sweep's pairs are exactly those
+  // that pass the box test.
+  if (a.entries.size() * b.entries.size() <= kFewPairs) {
+    for (int i = 0; i < int(a.entries.size()); ++i) {
+      const SegmentEntry &ea = a.entries[size_t(i)];
+      if (!ea.usable || !ordered(ea.box.minX, ea.box.maxX) || !ordered(ea.box.minY, ea.box.maxY)) continue;
+      for (int j = 0; j < int(b.entries.size()); ++j) {
+        const SegmentEntry &eb = b.entries[size_t(j)];
+        if (!eb.usable || !ordered(eb.box.minX - kWindow, eb.box.maxX + kWindow) ||
+            !ordered(eb.box.minY - kWindow, eb.box.maxY + kWindow))
+          continue;
+        if (keep(i, j) && boxesMeet(ea.box, eb.box) && !emit(i, j)) return;
+      }
+    }
+    return;
+  }
   // Sweep along the axis on which the boxes overlap less.
   double widthX = 0.0, widthY = 0.0;
   for (const SegmentTable *t : {&a, &b})
