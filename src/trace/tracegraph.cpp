@@ -617,6 +617,12 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<
   Array<Point3> ends;
   Array<uint32_t> owner;
   Array<TraceGraphVertex *> made;
+  const size_t count = countTraces(list);
+  startTangents.reserve(count);
+  endTangents.reserve(count);
+  traces.reserve(count);
+  points.reserve(2 * count);
+  ends.reserve(2 * count);
   if (list != nullptr) {
     auto *head = static_cast<TraceListNode *>(list);
     TraceListNode *node = head;
