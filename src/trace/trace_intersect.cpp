@@ -49,6 +49,16 @@ struct SegmentTable {
   BBox box;
 };
 
+// bsIsBoxSet and bsUnionBoxes, inline for the tables' inner loops.
+inline bool boxSet(const BBox &b) {
+  return b.minX != DBL_MAX && b.minY != DBL_MAX && b.minZ != DBL_MAX && b.maxX != -DBL_MAX && b.maxY != -DBL_MAX &&
+         b.maxZ != -DBL_MAX;
+}
+inline void unite(const BBox &b, BBox *into) {
+  *into = {std::fmin(into->minX, b.minX), std::fmin(into->minY, b.minY), std::fmin(into->minZ, b.minZ),
+           std::fmax(into->maxX, b.maxX), std::fmax(into->maxY, b.maxY), std::fmax(into->maxZ, b.maxZ)};
+}
+
 void buildTable(const Trace *trace, SegmentTable *table) {
   table->entries.clear();
   table->entries.reserve(size_t(ringCount(trace)));
@@ -70,7 +80,7 @@ void buildTable(const Trace *trace, SegmentTable *table) {
       e.usable = length >= kZero;
       traceSegmentGetBBox(&seg, &e.box);
     }
-    if (e.usable && bsIsBoxSet(&e.box)) bsUnionBoxes(&table->box, &e.box, &table->box);
+    if (e.usable && boxSet(e.box)) unite(e.box, &table->box);
     table->entries.push_back(e);
   }
 }
@@ -82,6 +92,9 @@ inline bool boxesMeet(const BBox &a, const BBox &b) {
 }
 
 inline bool ordered(double lo, double hi) { return lo <= hi; }  // false for NaN
+
+// Tables this small are paired without a sweep.
+constexpr size_t kFewPairs = 256;
 
 struct Interval {
   double lo, hi;
@@ -97,6 +110,22 @@ void sweepPairs(const SegmentTable &a, const SegmentTable &b, Keep keep, Emit em
   bsInitBox(&all);
   bsUnionBoxes(&a.box, &b.box, &all);
   if (!bsIsBoxSet(&all)) return;
+  // Few pairs are tried one by one, in order of i, then j: the sweep's pairs are exactly those
+  // that pass the box test.
+  if (a.entries.size() * b.entries.size() <= kFewPairs) {
+    for (int i = 0; i < int(a.entries.size()); ++i) {
+      const SegmentEntry &ea = a.entries[size_t(i)];
+      if (!ea.usable || !ordered(ea.box.minX, ea.box.maxX) || !ordered(ea.box.minY, ea.box.maxY)) continue;
+      for (int j = 0; j < int(b.entries.size()); ++j) {
+        const SegmentEntry &eb = b.entries[size_t(j)];
+        if (!eb.usable || !ordered(eb.box.minX - kWindow, eb.box.maxX + kWindow) ||
+            !ordered(eb.box.minY - kWindow, eb.box.maxY + kWindow))
+          continue;
+        if (keep(i, j) && boxesMeet(ea.box, eb.box) && !emit(i, j)) return;
+      }
+    }
+    return;
+  }
   // Sweep along the axis on which the boxes overlap less.
   double widthX = 0.0, widthY = 0.0;
   for (const SegmentTable *t : {&a, &b})
@@ -495,10 +524,11 @@ class Splitter {
  public:
   Splitter(Trace *trace, TraceList *out) : t_(trace), out_(out) {}
 
-  int run(ElemArray *places) {
+  // `at` is scratch, emptied first.
+  int run(ElemArray *places, MallocVec<PlaceOn> &at) {
     arraySortElem(places, traceComparePlaces);
     const auto *sorted = static_cast<const TracePlace *>(places->data);
-    MallocVec<PlaceOn> at;
+    at.clear();
     for (int k = 0; k < places->count; ++k) {
       PlaceOn p{sorted[k], TraceSegment{}, false};
       p.hasSegment = segmentAt(t_, p.place.node, &p.seg);
@@ -648,8 +678,16 @@ int wholeTraceAsPiece(Trace *t, TraceList *out) {
   return piece.finish(out, nullptr);
 }
 
+// Working arrays of splitAtPlaces, kept over the traces of a list.
+struct SplitScratch {
+  ~SplitScratch() { arrayFree(sorted); }
+  ElemArray *sorted = nullptr;
+  MallocVec<PlaceOn> at;
+  MallocVec<const RingNode *> nodes;
+};
+
 // The places of T among `records` (first, then second of each), cut into pieces.
-int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out) {
+int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out, SplitScratch &scratch) {
   if (places.empty()) return wholeTraceAsPiece(t, out);
   // Every node named must be one of T's: a few places are looked for along T, many in a
   // sorted copy of its node addresses.
@@ -666,8 +704,8 @@ int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out)
       if (!found) return STATUS_ERR(ST_BAD_ARGS);
     }
   } else {
-    MallocVec<const RingNode *> nodes;
-    nodes.reserve(size_t(ringCount(t)));
+    MallocVec<const RingNode *> &nodes = scratch.nodes;
+    nodes.clear();
     RingNode *first = firstNode(t), *n = first;
     do {
       nodes.push_back(n);
@@ -680,17 +718,15 @@ int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out)
   }
   if (places.size() > size_t(INT32_MAX / 2)) return STATUS_ERR(ST_NO_MEMORY);
 
-  ElemArray *sorted = nullptr;
-  int status = arrayCreateElem(int(sizeof(TracePlace)), int(places.size()), 10, &sorted);
-  if (status != ST_OK) return status;
+  int status = ST_OK;
+  if (scratch.sorted) {
+    if (scratch.sorted->count > 0) arrayTruncateElem(scratch.sorted, 0);
+  } else if ((status = arrayCreateElem(int(sizeof(TracePlace)), int(places.size()), 10, &scratch.sorted)) != ST_OK)
+    return status;
   for (const TracePlace &p : places)
-    if ((status = arrayAppendElem(&p, sorted)) != ST_OK) break;
-  if (status == ST_OK) {
-    Splitter splitter(t, out);
-    status = splitter.run(sorted);
-  }
-  arrayFree(sorted);
-  return status;
+    if ((status = arrayAppendElem(&p, scratch.sorted)) != ST_OK) return status;
+  Splitter splitter(t, out);
+  return splitter.run(scratch.sorted, scratch.at);
 }
 
 void placesNaming(const ElemArray *array, const Trace *t, MallocVec<TracePlace> *places) {
@@ -732,6 +768,7 @@ int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, 
   };
   std::sort(named.begin(), named.end(), byTrace);
   MallocVec<TracePlace> places;
+  SplitScratch scratch;
   for (TraceListNode *node : nodes) {
     if (!node->trace) continue;
     places.clear();
@@ -741,7 +778,7 @@ int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, 
       const TraceIntersection &r = records[it->second / 2];
       places.push_back(it->second % 2 == 0 ? r.first : r.second);
     }
-    const int status = splitAtPlaces(places, node->trace, pieces);
+    const int status = splitAtPlaces(places, node->trace, pieces, scratch);
     if (status != ST_OK) return status;
   }
   return ST_OK;
@@ -1235,7 +1272,8 @@ int traceSplitAtIntersections(const ElemArray *array, Trace *trace, TraceList *o
   try {
     MallocVec<TracePlace> places;
     placesNaming(array, trace, &places);
-    status = splitAtPlaces(places, trace, &pieces);
+    SplitScratch scratch;
+    status = splitAtPlaces(places, trace, &pieces, scratch);
   } catch (const std::bad_alloc &) {
     status = STATUS_ERR(ST_NO_MEMORY);
   }

@@ -617,6 +617,12 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<
   Array<Point3> ends;
   Array<uint32_t> owner;
   Array<TraceGraphVertex *> made;
+  const size_t count = countTraces(list);
+  startTangents.reserve(count);
+  endTangents.reserve(count);
+  traces.reserve(count);
+  points.reserve(2 * count);
+  ends.reserve(2 * count);
   if (list != nullptr) {
     auto *head = static_cast<TraceListNode *>(list);
     TraceListNode *node = head;
@@ -1019,9 +1025,18 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
 
   int status = ST_OK;
   try {
-    NodePool pool;
+    // The chains go onto the list's own nodes, cleared as new ones would be: there are never
+    // more chains than traces.
+    Array<TraceListNode *> nodes;
+    {
+      auto *head = static_cast<TraceListNode *>(*list);
+      TraceListNode *node = head;
+      do {
+        nodes.push_back(node);
+        node = node->next;
+      } while (node != head);
+    }
     Walk walk;
-    status = pool.fill(countTraces(*list));
     // The graph's records go with the store.
     GraphStore store;
     Array<EdgeFrame> frames;
@@ -1040,7 +1055,7 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
 
       // Join each chain into the trace of its first edge and rebuild the list, chain by chain.
       TraceList rebuilt = nullptr;
-      size_t begin = 0;
+      size_t begin = 0, reused = 0;
       for (size_t end : walk.chainEnds) {
         Trace *first = walk.chains[begin]->trace;
         for (size_t k = begin + 1; k < end; ++k) {
@@ -1050,12 +1065,13 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
           ringMergeInto(&piece, &first);
           e->trace = e->twin->trace = nullptr;
         }
-        TraceListNode *node = pool.take();
+        TraceListNode *node = nodes[reused++];
+        *node = TraceListNode{};
         node->trace = first;
         bslistAppend(node, &rebuilt);
         begin = end;
       }
-      freeNodesOnly(list);
+      for (size_t k = reused; k < nodes.size(); ++k) std::free(nodes[k]);
       *list = rebuilt;
     }
   } catch (const std::bad_alloc &) {

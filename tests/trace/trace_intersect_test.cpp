@@ -591,6 +591,31 @@ TEST(TraceListSplit, WithinAndBetweenLists) {
   EXPECT_EQ(traceSplitAtListIntersections(nullptr, &cut.list), ST_BAD_ARGS);
 }
 
+TEST(TraceListSplit, TracesWithManyAndFewPlacesInEitherOrder) {
+  // A line crossed by five uprights: six pieces of the line, two of each upright, whichever
+  // comes first in the list.
+  const std::vector<P> line = {{0, 0}, {6, 0}};
+  for (bool lineFirst : {true, false}) {
+    SCOPED_TRACE(lineFirst ? "line first" : "line last");
+    std::vector<std::vector<P>> traces;
+    if (lineFirst) traces.push_back(line);
+    for (int k = 1; k <= 5; ++k) traces.push_back({{double(k), -1}, {double(k), 1}});
+    if (!lineFirst) traces.push_back(line);
+    OwnedList list(traces);
+    ASSERT_EQ(traceListSplitAtIntersections(&list.list), ST_OK);
+    const std::vector<Trace *> t = tracesOf(list.list);
+    ASSERT_EQ(t.size(), 16u);
+    const size_t lineAt = lineFirst ? 0 : 10, uprightsAt = lineFirst ? 6 : 0;
+    expectPoints(t[lineAt], {{0, 0}, {1, 0, 0, M}});
+    for (int k = 1; k < 5; ++k) expectPoints(t[lineAt + size_t(k)], {{double(k), 0, 0, M}, {k + 1.0, 0, 0, M}});
+    expectPoints(t[lineAt + 5], {{5, 0, 0, M}, {6, 0}});
+    for (int k = 1; k <= 5; ++k) {
+      expectPoints(t[uprightsAt + 2 * size_t(k - 1)], {{double(k), -1}, {double(k), 0, 0, M}});
+      expectPoints(t[uprightsAt + 2 * size_t(k - 1) + 1], {{double(k), 0, 0, M}, {double(k), 1}});
+    }
+  }
+}
+
 #ifdef SPINDARA_ALLOC_LIMIT
 // The segment tables of a 20,000-point trace do not fit: -7, and the caller's traces and lists
 // stay as they were.

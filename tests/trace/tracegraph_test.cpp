@@ -210,6 +210,33 @@ TEST(TraceGraphChainList, LoopBehindALeadIsClosedFirst) {
   traceFreeList(&list);
 }
 
+TEST(TraceGraphChainList, ChainsComeOnClearedNodesAndEmptyNodesGo) {
+  // Words on the pieces' nodes and nodes without a trace: the chains' nodes carry nothing over.
+  const Point3 A = {0, 0, 0}, B = {1, 0, 0}, C = {1, 1, 0}, D = {5, 5, 0}, E = {6, 5, 0};
+  TraceList list = makeList({{A, B}, {D, E}, {B, C}});
+  bslistAppend(bslistNewRecord<TraceListNode>(), &list);
+  int word = 1;
+  for (TraceListNode *node : nodesOf(list)) {
+    node->stamp = word;
+    for (int32_t &w : node->userWords) w = ++word;
+    node->motionType = 101;
+    node->compensation = 203;
+  }
+  ASSERT_EQ(tracegraphChainList(1e-6, 1, &list), ST_OK);
+  const auto out = contents(list);
+  ASSERT_EQ(out.size(), 2u);
+  expectPoints(out[0], {A, B, B, C});
+  expectPoints(out[1], {D, E});
+  for (const TraceListNode *node : nodesOf(list)) {
+    ASSERT_NE(node->trace, nullptr);
+    EXPECT_EQ(node->stamp, 0);
+    for (int32_t w : node->userWords) EXPECT_EQ(w, 0);
+    EXPECT_EQ(node->motionType, 0);
+    EXPECT_EQ(node->compensation, 0);
+  }
+  traceFreeList(&list);
+}
+
 TEST(TraceGraphChainList, ForkTakesLeftOrRightMost) {
   const Point3 A = {-1, 0, 0}, O = {0, 0, 0};
   const Points straight = {O, {1, 0, 0}}, left = {O, {0, 1, 0}}, right = {O, {0, -1, 0}};
