@@ -148,39 +148,31 @@ int TRIPointInTriangle(const Point3 *point, const MeshTriangle *tri, MeshEdge **
   return ST_OK;
 }
 
-int TRIIsTriangleCut(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal) {
-  if (tri == nullptr) return 0;
-  MeshVertex *corners[3];
-  if (meshGetTriangleCorners(tri, corners) != ST_OK) return 0;
+namespace {
+
+// Whether the plane cuts or touches the triangle of these corners (not parallel to it, corners
+// not all on one side).
+bool cornersCut(MeshVertex *const corners[3], const MeshTriangle *tri, const Point3 *planePoint,
+                const Point3 *planeNormal) {
   Point3 linePoint, direction;
   int found = 0;
   plnIntersectPlanes(&corners[0]->position, &tri->normal, planePoint, planeNormal, &linePoint, &direction, &found);
-  if (!found) return 0;
+  if (!found) return false;
   int above = 0, below = 0;
-  for (MeshVertex *c : corners) {
-    Point3 v = minus(c->position, *planePoint);
+  for (int k = 0; k < 3; ++k) {
+    Point3 v = minus(corners[k]->position, *planePoint);
     const double tol = g_toleranceTable.values[1];
     if (!(std::fabs(v.x) <= tol && std::fabs(v.y) <= tol && std::fabs(v.z) <= tol)) bsNormalize(&v);
     const double s = dot(v, *planeNormal);
     if (s > kZero) ++above;
     if (s < -kZero) ++below;
   }
-  return (above == 3 || below == 3) ? 0 : 1;
+  return above != 3 && below != 3;
 }
 
-int TRIIntersectTrianglePlane(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal,
-                              Point3 *point1, MeshEdge **side1, Point3 *point2, MeshEdge **side2, int *count) {
-  *count = 0;
-  if (tri == nullptr) return STATUS_ERR(ST_NULL_REF);
-  MeshVertex *corners[3];
-  int status = meshGetTriangleCorners(tri, corners);
-  if (status != ST_OK) return STATUS_ERR(status);
-  Point3 linePoint, direction;
-  int found = 0;
-  status = plnIntersectPlanes(&corners[0]->position, &tri->normal, planePoint, planeNormal, &linePoint, &direction,
-                              &found);
-  if (status != ST_OK) return STATUS_ERR(status);
-  if (!found) return ST_OK;
+// Up to two distinct crossings of the sides e0, e1, e2 with the plane.
+void sideCrossings(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal, Point3 *point1,
+                   MeshEdge **side1, Point3 *point2, MeshEdge **side2, int *count) {
   MeshEdge *sides[3] = {tri->e0, tri->e1, tri->e2};
   for (MeshEdge *e : sides) {
     Point3 p;
@@ -202,5 +194,43 @@ int TRIIntersectTrianglePlane(const MeshTriangle *tri, const Point3 *planePoint,
       break;
     }
   }
+}
+
+}  // namespace
+
+int TRIIsTriangleCut(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal) {
+  if (tri == nullptr) return 0;
+  MeshVertex *corners[3];
+  if (meshGetTriangleCorners(tri, corners) != ST_OK) return 0;
+  return cornersCut(corners, tri, planePoint, planeNormal) ? 1 : 0;
+}
+
+int TRIIntersectTrianglePlane(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal,
+                              Point3 *point1, MeshEdge **side1, Point3 *point2, MeshEdge **side2, int *count) {
+  *count = 0;
+  if (tri == nullptr) return STATUS_ERR(ST_NULL_REF);
+  MeshVertex *corners[3];
+  int status = meshGetTriangleCorners(tri, corners);
+  if (status != ST_OK) return STATUS_ERR(status);
+  Point3 linePoint, direction;
+  int found = 0;
+  status = plnIntersectPlanes(&corners[0]->position, &tri->normal, planePoint, planeNormal, &linePoint, &direction,
+                              &found);
+  if (status != ST_OK) return STATUS_ERR(status);
+  if (!found) return ST_OK;
+  sideCrossings(tri, planePoint, planeNormal, point1, side1, point2, side2, count);
+  return ST_OK;
+}
+
+int TRICutTrianglePlane(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal, int *cut,
+                        Point3 *point1, MeshEdge **side1, Point3 *point2, MeshEdge **side2, int *count) {
+  *cut = 0;
+  *count = 0;
+  if (tri == nullptr) return ST_OK;
+  MeshVertex *corners[3];
+  if (meshGetTriangleCorners(tri, corners) != ST_OK || !cornersCut(corners, tri, planePoint, planeNormal))
+    return ST_OK;
+  *cut = 1;
+  sideCrossings(tri, planePoint, planeNormal, point1, side1, point2, side2, count);
   return ST_OK;
 }

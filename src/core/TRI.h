@@ -59,3 +59,8 @@ int TRIIsTriangleCut(const MeshTriangle *tri, const Point3 *planePoint, const Po
 // -9 for a null triangle; failures of meshGetTriangleCorners pass up.
 int TRIIntersectTrianglePlane(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal,
                               Point3 *point1, MeshEdge **side1, Point3 *point2, MeshEdge **side2, int *count);
+
+// Both of the above at once: cut = TRIIsTriangleCut, and for a cut triangle the crossings of
+// TRIIntersectTrianglePlane (count 0 for one not cut). Returns 0.
+int TRICutTrianglePlane(const MeshTriangle *tri, const Point3 *planePoint, const Point3 *planeNormal, int *cut,
+                        Point3 *point1, MeshEdge **side1, Point3 *point2, MeshEdge **side2, int *count);

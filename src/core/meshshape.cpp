@@ -131,11 +131,12 @@ struct ChainPiece {
   Point3 b;
 };
 
-// A fixed set of points filed in cubic cells of over 16 times the coincidence distance: a
-// query visits the one to eight cells that the box of that distance around it touches. Entries
-// of one cell are kept in increasing order, the cells in a flat open-addressing table under a
-// 64-bit hash of their numbers (cells whose hashes agree share their entries: a query may visit
-// points beyond the distance, as it does in its own cells, and callers test the distance).
+// A fixed set of points filed in cubic cells of over 16 times the coincidence distance. Each
+// point is filed in every cell that the box of that distance around it touches (one to eight),
+// so the points near an entry are all in the entry's own cell. Entries of one cell are kept in
+// increasing order, the cells in a flat open-addressing table under a 64-bit hash of their
+// numbers (cells whose hashes agree share their entries: a query may visit points beyond the
+// distance, as it does in its own cell, and callers test the distance).
 class PointIndex {
  public:
   // pointAt(i) is the position of entry i < count; points that are not finite are left out (they
@@ -148,39 +149,62 @@ class PointIndex {
     for (size_t i = 0; i < count; ++i) {
       const Point3 p = pointAt(i);
       if (!finite(p)) continue;
-      largest = std::fmax(largest, std::fmax(std::fabs(p.x), std::fmax(std::fabs(p.y), std::fabs(p.z))));
+      largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
       ++filed;
     }
     // No round multiple: points at round coordinates then seldom lie on a face of a cell.
-    cell_ = std::fmax(17.320508075688772 * tolerance, largest * 1e-9);
-    if (!(cell_ > 0.0) || !std::isfinite(cell_)) cell_ = 1.0;
+    double side = std::fmax(69.28203230275509 * tolerance, largest * 1e-9);
+    if (!(side > 0.0) || !std::isfinite(side)) side = 1.0;
+    perCell_ = 1.0 / side;
 
     // Cells numbered as they are first met and counted, then each handed its range of ids_,
-    // filled in increasing order.
+    // filled in increasing order. The cells of an entry beyond its own wait in `others`.
     size_t capacity = 16;
     while (capacity < filed) capacity *= 2;
     slots_.assign(capacity, Slot{0, -1});
     ranges_.reserve(filed);
     cellOfEntry_.assign(count, -1);
+    WorkVector<int32_t> others;
+    WorkVector<uint8_t> otherCount(count, 0);
+    auto cellFor = [&](uint32_t tag) {
+      Slot &slot = slotForTag(tag);
+      if (slot.cell < 0) {
+        slot.cell = static_cast<int32_t>(ranges_.size());
+        ranges_.push_back(Range{0, 0});
+      }
+      const int32_t cell = slot.cell;
+      if (ranges_.size() * 10 > slots_.size() * 7) grow();
+      ++ranges_[static_cast<size_t>(cell)].end;
+      return cell;
+    };
     // The table is asked for the slot of an entry a few ahead while this one is filed.
-    constexpr size_t kAhead = 12;
-    uint64_t ahead[kAhead] = {};
+    constexpr size_t kAhead = 24;
+    uint32_t ahead[kAhead] = {};
     for (size_t i = 0; i < count + kAhead; ++i) {
-      if (i >= kAhead && finite(pointAt(i - kAhead))) {
+      if (i >= kAhead) {
         const size_t at = i - kAhead;
-        Slot &slot = slotForTag(ahead[at % kAhead]);
-        if (slot.cell < 0) {
-          slot.cell = static_cast<int32_t>(ranges_.size());
-          ranges_.push_back(Range{0, 0});
+        const Point3 p = pointAt(at);
+        if (finite(p)) {
+          const Key own = keyOf(p);
+          cellOfEntry_[at] = cellFor(ahead[at % kAhead]);
+          const Key lo = keyOf({p.x - reach_, p.y - reach_, p.z - reach_});
+          const Key hi = keyOf({p.x + reach_, p.y + reach_, p.z + reach_});
+          if (lo.x != hi.x || lo.y != hi.y || lo.z != hi.z) {
+            uint8_t n = 0;
+            for (int64_t x = lo.x; x <= hi.x; ++x)
+              for (int64_t y = lo.y; y <= hi.y; ++y)
+                for (int64_t z = lo.z; z <= hi.z; ++z) {
+                  if (x == own.x && y == own.y && z == own.z) continue;
+                  others.push_back(cellFor(tagOf(Key{x, y, z})));
+                  ++n;
+                }
+            otherCount[at] = n;
+          }
         }
-        const int32_t cell = slot.cell;
-        if (ranges_.size() * 10 > slots_.size() * 7) grow();
-        cellOfEntry_[at] = cell;
-        ++ranges_[static_cast<size_t>(cell)].end;
       }
       if (i < count) {
         const Point3 q = pointAt(i);
-        const uint64_t tag = finite(q) ? hashOf(keyOf(q)) : 0;
+        const uint32_t tag = finite(q) ? tagOf(keyOf(q)) : 0;
         ahead[i % kAhead] = tag;
         __builtin_prefetch(&slots_[tag & (slots_.size() - 1)]);
       }
@@ -191,41 +215,26 @@ class PointIndex {
       range.begin = range.end = cursor;
       cursor += n;
     }
-    ids_.resize(filed);
+    ids_.resize(static_cast<size_t>(cursor));
+    size_t other = 0;
     for (size_t i = 0; i < count; ++i) {
       const int32_t cell = cellOfEntry_[i];
-      if (cell >= 0) ids_[static_cast<size_t>(ranges_[static_cast<size_t>(cell)].end++)] = static_cast<int32_t>(i);
+      if (cell < 0) continue;
+      const int32_t id = static_cast<int32_t>(i);
+      ids_[static_cast<size_t>(ranges_[static_cast<size_t>(cell)].end++)] = id;
+      for (uint8_t k = 0; k < otherCount[i]; ++k, ++other)
+        ids_[static_cast<size_t>(ranges_[static_cast<size_t>(others[other])].end++)] = id;
     }
   }
 
-  // Calls visit(entry) for the entries of the cells within the coincidence distance of p, cell by
-  // cell (not in one overall order). `at` may name an entry at exactly p: its cell is then known.
+  // Calls visit(entry) for the entries filed in the cell of entry `at`: among them every entry
+  // within the coincidence distance of it (none for an entry left out).
   template <class Visit>
-  void forNear(const Point3 &p, Visit visit, int32_t at = -1) const {
-    if (!finite(p)) return;
-    const int32_t known = at >= 0 ? cellOfEntry_[static_cast<size_t>(at)] : -1;
-    const Key own = keyOf(p);
-    const Key lo = keyOf({p.x - reach_, p.y - reach_, p.z - reach_});
-    const Key hi = keyOf({p.x + reach_, p.y + reach_, p.z + reach_});
-    for (int64_t x = lo.x; x <= hi.x; ++x)
-      for (int64_t y = lo.y; y <= hi.y; ++y)
-        for (int64_t z = lo.z; z <= hi.z; ++z) {
-          int32_t cell = -1;
-          if (known >= 0 && x == own.x && y == own.y && z == own.z) {
-            cell = known;
-          } else {
-            const uint64_t tag = hashOf(Key{x, y, z});
-            const size_t mask = slots_.size() - 1;
-            for (size_t k = tag & mask; slots_[k].cell >= 0; k = (k + 1) & mask) {
-              if (slots_[k].tag != tag) continue;
-              cell = slots_[k].cell;
-              break;
-            }
-          }
-          if (cell < 0) continue;
-          const Range &range = ranges_[static_cast<size_t>(cell)];
-          for (int32_t k = range.begin; k < range.end; ++k) visit(ids_[static_cast<size_t>(k)]);
-        }
+  void forNear(int32_t at, Visit visit) const {
+    const int32_t cell = cellOfEntry_[static_cast<size_t>(at)];
+    if (cell < 0) return;
+    const Range &range = ranges_[static_cast<size_t>(cell)];
+    for (int32_t k = range.begin; k < range.end; ++k) visit(ids_[static_cast<size_t>(k)]);
   }
 
  private:
@@ -233,7 +242,7 @@ class PointIndex {
     int64_t x, y, z;
   };
   struct Slot {
-    uint64_t tag;    // hash of the cell's numbers
+    uint32_t tag;    // high half of the hash of the cell's numbers
     int32_t cell;    // its cell, -1 for a free slot
   };
   struct Range {
@@ -247,18 +256,21 @@ class PointIndex {
     u = (u ^ (u >> 27)) * 0x94D049BB133111EBull;
     return u ^ (u >> 31);
   }
-  static uint64_t hashOf(const Key &k) {
-    return mix(mix(mix(static_cast<uint64_t>(k.x)) ^ static_cast<uint64_t>(k.y)) ^ static_cast<uint64_t>(k.z));
+  static uint32_t tagOf(const Key &k) {
+    const uint64_t u = mix(mix(mix(static_cast<uint64_t>(k.x)) ^ static_cast<uint64_t>(k.y)) ^ static_cast<uint64_t>(k.z));
+    return static_cast<uint32_t>(u >> 32);
   }
   // Cell numbers are clamped so that a point far beyond the sized extent cannot overflow them.
   int64_t cellOf(double v) const {
-    const double c = std::floor(v / cell_);
-    return static_cast<int64_t>(std::fmax(-1e15, std::fmin(1e15, c)));
+    double c = std::floor(v * perCell_);
+    if (!(c <= 1e15)) c = 1e15;
+    if (c < -1e15) c = -1e15;
+    return static_cast<int64_t>(c);
   }
   Key keyOf(const Point3 &p) const { return {cellOf(p.x), cellOf(p.y), cellOf(p.z)}; }
 
   // The slot of a tag: its own, or the free one where it goes.
-  Slot &slotForTag(uint64_t tag) {
+  Slot &slotForTag(uint32_t tag) {
     const size_t mask = slots_.size() - 1;
     size_t at = tag & mask;
     while (slots_[at].cell >= 0 && slots_[at].tag != tag) at = (at + 1) & mask;
@@ -274,10 +286,10 @@ class PointIndex {
   }
 
   double reach_;
-  double cell_ = 1.0;
+  double perCell_ = 1.0;             // cells per unit length
   WorkVector<int32_t> ids_;          // entries cell by cell
   WorkVector<Range> ranges_;         // cells in the order they were first met
-  WorkVector<int32_t> cellOfEntry_;  // -1 for an entry left out
+  WorkVector<int32_t> cellOfEntry_;  // own cell of each entry, -1 for an entry left out
   WorkVector<Slot> slots_;           // cell of each cell tag
 };
 
@@ -328,8 +340,8 @@ class TraceBuilder {
   }
 
  private:
+  // Only the position changes; every other field stays zero.
   TracePoint &record(const Point3 &p) {
-    record_ = TracePoint{};
     record_.x = p.x;
     record_.y = p.y;
     record_.z = p.z;
@@ -357,7 +369,7 @@ int chainPieces(const WorkVector<ChainPiece> &pieces, std::vector<char> used, co
     const Point3 &p = (from & 1) == 0 ? pieces[static_cast<size_t>(from >> 1)].a : pieces[static_cast<size_t>(from >> 1)].b;
     int32_t best = -1;
     index.forNear(
-        p,
+        from,
         [&](int32_t entry) {
           const int32_t i = entry >> 1;
           if (used[i] || (best >= 0 && i > best)) return;
@@ -370,8 +382,7 @@ int chainPieces(const WorkVector<ChainPiece> &pieces, std::vector<char> used, co
           } else if (atStart == preferStart) {
             *preferred = true;
           }
-        },
-        from);
+        });
     return best;
   };
   TraceBuilder trace;
@@ -735,7 +746,9 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
   Point3 n;
   if (!unit(*normal, &n) || !finite(*point)) return STATUS_ERR(ST_BAD_ARGS);
   if (mesh->triangles == nullptr) return ST_OK;
-  MarkGuard guard(mesh);
+  // The walk mark is never set here, only cleared: on the edges first, on each triangle as it is
+  // tested.
+  for (int i = 0; i < mesh->edgeCount && mesh->edges != nullptr; ++i) mesh->edges[i].flags &= ~MESH_EDGE_PICKED;
   try {
     // Cut segments, in the order of the triangles. Room for one a triangle costs address space
     // only until it is filled; without it the list grows as it goes.
@@ -744,16 +757,28 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
       cuts.reserve(static_cast<size_t>(mesh->triangleCount));
     } catch (const std::bad_alloc &) {
     }
+    // The sides of a triangle some way ahead and the corners of a nearer one are asked for early.
+    constexpr int kSidesAhead = 16, kCornersAhead = 8;
     for (int i = 0; i < mesh->triangleCount; ++i) {
+      if (i + kSidesAhead < mesh->triangleCount) {
+        const MeshTriangle *a = mesh->triangles + i + kSidesAhead;
+        for (const MeshEdge *e : {a->e0, a->e1, a->e2}) __builtin_prefetch(e);
+      }
+      if (i + kCornersAhead < mesh->triangleCount) {
+        const MeshTriangle *a = mesh->triangles + i + kCornersAhead;
+        for (const MeshEdge *e : {a->e0, a->e1, a->e2})
+          if (e != nullptr) {
+            __builtin_prefetch(e->from);
+            __builtin_prefetch(e->to);
+          }
+      }
       MeshTriangle *t = mesh->triangles + i;
-      if (marked(t) || !TRIIsTriangleCut(t, point, &n)) continue;
-      mark(t);
+      t->flags &= ~MESH_TRIANGLE_PICKED;
       Point3 p1{}, p2{};
       MeshEdge *s1 = nullptr, *s2 = nullptr;
-      int count = 0;
-      const int status = TRIIntersectTrianglePlane(t, point, &n, &p1, &s1, &p2, &s2, &count);
-      if (status != ST_OK) return STATUS_ERR(status);
-      if (count >= 2) cuts.push_back({p1, p2});
+      int cut = 0, count = 0;
+      TRICutTrianglePlane(t, point, &n, &cut, &p1, &s1, &p2, &s2, &count);
+      if (cut && count >= 2) cuts.push_back({p1, p2});
     }
     // A cut segment whose ends lie within 1e-6 of an earlier kept one's (either way round) is a
     // duplicate from a neighbouring triangle; duplicates take no part in the chaining, which uses
@@ -764,7 +789,7 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
       const ChainPiece &c = cuts[i];
       bool duplicate = false;
       index.forNear(
-          c.a,
+          static_cast<int32_t>(2 * i),
           [&](int32_t entry) {
             const size_t j = static_cast<size_t>(entry >> 1);
             if (j >= i || dropped[j]) return;
@@ -772,14 +797,15 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
             if ((distance(c.a, s.a) < kPointTol && distance(c.b, s.b) < kPointTol) ||
                 (distance(c.a, s.b) < kPointTol && distance(c.b, s.a) < kPointTol))
               duplicate = true;
-          },
-          static_cast<int32_t>(2 * i));
+          });
       dropped[i] = duplicate ? 1 : 0;
     }
+    const size_t earlier = static_cast<size_t>(bslistCount(*out));
     int status = chainPieces(cuts, std::move(dropped), index, kPointTol, true, out);
     if (status != ST_OK) return STATUS_ERR(status);
 
-    // Traces shorter than 1e-6 leave the whole list.
+    // Traces shorter than 1e-6 leave the whole list. The traces made here are of lines, whose
+    // lengths are never negative: one whose first line is not shorter is kept without the sum.
     std::vector<TraceListNode *> nodes;
     if (*out != nullptr) {
       TraceListNode *first = static_cast<TraceListNode *>(*out), *node = first;
@@ -788,14 +814,21 @@ int meshSliceWithPlane(const Point3 *point, const Point3 *normal, Mesh *mesh, Tr
         node = node->next;
       } while (node != first);
     }
-    for (TraceListNode *node : nodes) {
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      TraceListNode *node = nodes[k];
+      if (node->trace == nullptr) continue;
       double length = 0.0;
-      if (node->trace == nullptr || traceGetLength(node->trace, &length) != ST_OK || !(length < kPointTol)) continue;
+      RingNode *head = static_cast<RingNode *>(node->trace->used);
+      if (k >= earlier && head != nullptr && traceGetLengthBetween(node->trace, nullptr, head->next, &length) == ST_OK &&
+          !(length < kPointTol))
+        continue;
+      if (traceGetLength(node->trace, &length) != ST_OK || !(length < kPointTol)) continue;
       bslistUnlink(node, out);
       ringFree(&node->trace);
       std::free(node);
     }
   } catch (const std::bad_alloc &) {
+    clearMarks(mesh);
     return STATUS_ERR(ST_NO_MEMORY);
   }
   return ST_OK;

@@ -320,4 +320,39 @@ TEST(TRIIntersectTrianglePlane, PointsOnTheSides) {
   EXPECT_EQ(count, 0);
 }
 
+TEST(TRICutTrianglePlane, AgreesWithTheTwoSeparateTests) {
+  // Bit for bit the cut flag of TRIIsTriangleCut and, for cut triangles, the crossings of
+  // TRIIntersectTrianglePlane; triangles not cut give count 0 even where a side crosses.
+  const Point3 corners[3] = {{0, 0, 0}, {2, 0, 2}, {0, 2, -2}};
+  const Point3 flat[3] = {{0, 0, 3}, {1, 0, 3}, {0, 1, 3}};
+  OneTriangle t(corners), level(flat);
+  const Point3 up = {0, 0, 1};
+  const struct {
+    const char *name;
+    MeshTriangle *tri;
+    Point3 planePoint;
+    Point3 normal;
+  } cases[] = {
+      {"through a corner", t.tri(), {0, 0, 0}, up},       {"crossing two sides", t.tri(), {0, 0, 1}, up},
+      {"touching a corner", t.tri(), {0, 0, 2}, up},      {"above", t.tri(), {0, 0, 5}, up},
+      {"slanted", t.tri(), {0.3, 0.1, 0}, {1, -2, 0.5}}, {"parallel", level.tri(), {0, 0, 3}, up},
+      {"null triangle", nullptr, {0, 0, 0}, up},
+  };
+  for (const auto &c : cases) {
+    Point3 p1 = {}, p2 = {}, q1 = {}, q2 = {};
+    MeshEdge *s1 = nullptr, *s2 = nullptr, *r1 = nullptr, *r2 = nullptr;
+    int cut = -1, count = -1, expected = 0;
+    ASSERT_EQ(TRICutTrianglePlane(c.tri, &c.planePoint, &c.normal, &cut, &p1, &s1, &p2, &s2, &count), ST_OK);
+    EXPECT_EQ(cut, TRIIsTriangleCut(c.tri, &c.planePoint, &c.normal)) << c.name;
+    if (cut) TRIIntersectTrianglePlane(c.tri, &c.planePoint, &c.normal, &q1, &r1, &q2, &r2, &expected);
+    ASSERT_EQ(count, expected) << c.name;
+    if (count >= 1) {
+      EXPECT_TRUE(p1.x == q1.x && p1.y == q1.y && p1.z == q1.z && s1 == r1) << c.name;
+    }
+    if (count == 2) {
+      EXPECT_TRUE(p2.x == q2.x && p2.y == q2.y && p2.z == q2.z && s2 == r2) << c.name;
+    }
+  }
+}
+
 }  // namespace

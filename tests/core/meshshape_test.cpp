@@ -504,6 +504,50 @@ TEST(MeshWalks, SliceThroughSharedEdgesDropsDuplicates) {
   meshFree(&m);
 }
 
+// Two triangles in a vertical plane along `axis` (x or y) whose cuts at z = 0.5 run from
+// along 0.5 before `at` to `at`, and from `at` + gap to 0.5 beyond it: their vertices lie a unit
+// apart, so only the cut points come near each other.
+Mesh *nearlyMeeting(double at, double gap, int axis) {
+  auto p = [&](double along, double z) { return axis == 0 ? Point3{along, 0.25, z} : Point3{-0.75, along, z}; };
+  const Point3 first[3] = {p(at, -1), p(at, 2), p(at - 1, 0)};
+  const Point3 second[3] = {p(at + gap, -1), p(at + gap + 1, 2), p(at + gap, 2)};
+  const int capacity = 2;
+  Mesh *m = nullptr;
+  EXPECT_EQ(meshCreate("near", &capacity, &m), ST_OK);
+  EXPECT_EQ(meshAddTriangle(first, nullptr, m), ST_OK);
+  EXPECT_EQ(meshAddTriangle(second, nullptr, m), ST_OK);
+  EXPECT_EQ(meshBuildTopology(m), ST_OK);
+  return m;
+}
+
+TEST(MeshWalks, SliceJoinsCutEndsWithinTheToleranceWhereverTheyLie) {
+  // The meeting point swept in steps of 2e-7 over 1e-4, along x and along y: ends 9e-7 apart join
+  // into one trace of three points, ends 1.1e-6 apart stay two traces. Marks set before the slice
+  // are cleared.
+  const struct {
+    double gap;
+    size_t traces;
+  } cases[] = {{0.0, 1}, {9e-7, 1}, {1.1e-6, 2}};
+  for (int axis = 0; axis < 2; ++axis)
+    for (const auto &c : cases)
+      for (int k = 0; k < 500; ++k) {
+        const double at = 0.3 + 2e-7 * k;
+        Mesh *m = nearlyMeeting(at, c.gap, axis);
+        for (int i = 0; i < m->triangleCount; ++i) m->triangles[i].flags |= MESH_TRIANGLE_PICKED;
+        for (int i = 0; i < m->edgeCount; ++i) m->edges[i].flags |= MESH_EDGE_PICKED;
+        const Point3 level{0, 0, 0.5}, up{0, 0, 1};
+        TraceList out = nullptr;
+        ASSERT_EQ(meshSliceWithPlane(&level, &up, m, &out), ST_OK);
+        EXPECT_TRUE(noMarks(m));
+        const auto traces = takeTraces(&out);
+        ASSERT_EQ(traces.size(), c.traces) << "axis " << axis << " gap " << c.gap << " at " << at;
+        size_t points = 0;
+        for (const Points &t : traces) points += t.size();
+        EXPECT_EQ(points, c.traces == 1 ? 3u : 4u);
+        meshFree(&m);
+      }
+}
+
 TEST(MeshWalks, SliceOfATubeGivesTwoCircles) {
   Mesh *m = tube(1, 2, 1, 0.01);
   const Point3 at{0, 0, 0.25}, up{0, 0, 1};
