@@ -161,6 +161,9 @@ constexpr double kMergeTol = 1e-6;
 // seldom lie at its faces where a search needs two cubes.
 constexpr double kCell = 17.320508075688772 * kMergeTol;
 constexpr double kReach = kMergeTol * (1.0 + 1e-9);
+// A cube's numbers are taken by a product, not a quotient: filing and search round alike, and the
+// numbers grow with the coordinate, which is all the search needs.
+constexpr double kCellsPerUnit = 1.0 / kCell;
 constexpr double kMaxCellKey = 4.0e18;
 
 uint64_t mix(uint64_t u) {
@@ -222,7 +225,7 @@ struct RoomAllocator {
 bool isFinite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 int64_t cellKey(double value) {
-  const double q = std::floor(value / kCell);
+  const double q = std::floor(value * kCellsPerUnit);
   if (!(q > -kMaxCellKey)) return std::isnan(q) ? 0 : static_cast<int64_t>(-kMaxCellKey);
   if (q > kMaxCellKey) return static_cast<int64_t>(kMaxCellKey);
   return static_cast<int64_t>(q);
