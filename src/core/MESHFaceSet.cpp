@@ -73,8 +73,8 @@ void layOutLists(Mesh *mesh) {
 static_assert(sizeof(MeshTriangle) >= 3 * sizeof(int32_t) + 3 * sizeof(std::pair<int32_t, int32_t>));
 static_assert(alignof(MeshTriangle) >= alignof(std::pair<int32_t, int32_t>));
 
-// Side s = 3 t + k of a triangle runs from idx[s] to idx[3 t + (k + 1) % 3].
-int64_t nextSide(int64_t s) { return s - s % 3 + (s % 3 + 1) % 3; }
+// Side s = 3 t + k of a triangle runs from corner k to corner kNext[k].
+constexpr int kNext[3] = {1, 2, 0};
 
 // Links of the sides of one edge: the first side holds -2 - the next side of its edge (-1 after
 // its last); once the edge is made, every side of it holds the edge's number.
@@ -87,16 +87,18 @@ int64_t linkSides(const int32_t *idx, int64_t n, Mesh *mesh, int32_t *start, std
   const int vertexCount = mesh->vertexCount;
   // start[v + 2] counts the sides under v; after filing, v's lie in start[v] .. start[v + 1].
   for (int64_t t = 0; t < n; ++t) {
-    if (!distinct(idx + 3 * t)) continue;
-    for (int64_t s = 3 * t; s < 3 * t + 3; ++s) ++start[std::min(idx[s], idx[nextSide(s)]) + 2];
+    const int32_t *c = idx + 3 * t;
+    if (!distinct(c)) continue;
+    for (int k = 0; k < 3; ++k) ++start[std::min(c[k], c[kNext[k]]) + 2];
   }
   for (int v = 1; v <= vertexCount; ++v) start[v + 1] += start[v];
   // (other vertex, side) under the lower vertex; sides in increasing order.
   for (int64_t t = 0; t < n; ++t) {
-    if (!distinct(idx + 3 * t)) continue;
-    for (int64_t s = 3 * t; s < 3 * t + 3; ++s) {
-      const int32_t a = idx[s], b = idx[nextSide(s)];
-      filed[start[std::min(a, b) + 1]++] = {std::max(a, b), int32_t(s)};
+    const int32_t *c = idx + 3 * t;
+    if (!distinct(c)) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t a = c[k], b = c[kNext[k]];
+      filed[start[std::min(a, b) + 1]++] = {std::max(a, b), int32_t(3 * t + k)};
     }
   }
   int64_t edges = 0;
@@ -178,7 +180,8 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
   BBox box;
   bsInitBox(&box);
   for (int64_t t = 0; t < n; ++t) {
-    if (!distinct(idx + 3 * t)) continue;
+    const int32_t *c = idx + 3 * t;
+    if (!distinct(c)) continue;
     const int32_t sideLink[3] = {link[3 * t], link[3 * t + 1], link[3 * t + 2]};
     MeshEdge *side[3];
     for (int k = 0; k < 3; ++k) {
@@ -186,7 +189,7 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
       if (number < 0) {
         number = mesh->edgeCount++;
         MeshEdge *e = &mesh->edges[number];
-        MeshVertex *a = &mesh->vertices[idx[3 * t + k]], *b = &mesh->vertices[idx[nextSide(3 * t + k)]];
+        MeshVertex *a = &mesh->vertices[c[k]], *b = &mesh->vertices[c[kNext[k]]];
         e->from = a;
         e->to = b;
         e->state = 1;
@@ -211,8 +214,8 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
       else if (e->tri1 == nullptr)
         e->tri1 = tri;
     }
-    const Point3 &p0 = mesh->vertices[idx[3 * t]].position, &p1 = mesh->vertices[idx[3 * t + 1]].position,
-                 &p2 = mesh->vertices[idx[3 * t + 2]].position;
+    const Point3 &p0 = mesh->vertices[c[0]].position, &p1 = mesh->vertices[c[1]].position,
+                 &p2 = mesh->vertices[c[2]].position;
     widenBox(&box, p0);
     widenBox(&box, p1);
     widenBox(&box, p2);
