@@ -32,8 +32,8 @@ constexpr int kBinaryHeader = 80;
 constexpr uint64_t kBinaryRecord = 50;
 // Records decoded per read.
 constexpr size_t kBinaryChunk = 4096;
-// The merge's table is asked for this many corners ahead of the one merged.
-constexpr size_t kPrefetchAhead = 12;
+// The merge's table is asked for the corners this many records ahead of the one merged.
+constexpr size_t kPrefetchRecords = 4;
 // ASCII words are cut to this many characters.
 constexpr size_t kMaxWord = 255;
 // The facet size estimate: characters of the first facet that are separators or letters, plus
@@ -584,15 +584,16 @@ int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
         status = ST_BAD_ARGS;
         break;
       }
-      // Corner c of the chunk, past its record's normal.
-      auto corner = [&](size_t c) {
-        const unsigned char *at = chunk + (c / 3) * kBinaryRecord + 12 + (c % 3) * 12;
+      // Corner k of record r of the chunk, past the record's normal.
+      auto corner = [&](size_t r, int k) {
+        const unsigned char *at = chunk + r * kBinaryRecord + 12 + 12 * k;
         return Point3{floatAt(at), floatAt(at + 4), floatAt(at + 8)};
       };
-      const size_t corners = 3 * records;
-      for (size_t c = 0; c < corners; ++c) {
-        if (c + kPrefetchAhead < corners) merge.prefetch(corner(c + kPrefetchAhead));
-        *idx++ = merge.add(corner(c));
+      for (size_t r = 0; r < records; ++r) {
+        for (int k = 0; k < 3; ++k) {
+          if (r + kPrefetchRecords < records) merge.prefetch(corner(r + kPrefetchRecords, k));
+          *idx++ = merge.add(corner(r, k));
+        }
       }
       done += static_cast<int64_t>(records);
     }
