@@ -224,11 +224,15 @@ struct RoomAllocator {
 
 bool isFinite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// The cube number along one axis: the floor of value * kCellsPerUnit, clamped to kMaxCellKey.
+// Inside the clamps the truncated number is exact (numbers that large are whole), so the floor
+// is that number less one where it lies above.
 int64_t cellKey(double value) {
-  const double q = std::floor(value * kCellsPerUnit);
+  const double q = value * kCellsPerUnit;
   if (!(q > -kMaxCellKey)) return std::isnan(q) ? 0 : static_cast<int64_t>(-kMaxCellKey);
   if (q > kMaxCellKey) return static_cast<int64_t>(kMaxCellKey);
-  return static_cast<int64_t>(q);
+  const auto whole = static_cast<int64_t>(q);
+  return whole - (static_cast<double>(whole) > q ? 1 : 0);
 }
 
 // The low half of the cube's hash: the table keeps 32-bit tags (cubes whose tags agree share a
