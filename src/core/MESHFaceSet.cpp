@@ -8,7 +8,6 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <algorithm>
-#include <utility>
 
 #include "core/TRI.h"
 #include "core/bs.h"
@@ -70,8 +69,8 @@ void layOutLists(Mesh *mesh) {
 // The working lists live in the triangle array before it is filled: the filed sides at its
 // front, the side links at its back (12 bytes a triangle of its 64). Triangle t is written only
 // after its own links are read and ends before the links of triangle t + 1 begin.
-static_assert(sizeof(MeshTriangle) >= 3 * sizeof(int32_t) + 3 * sizeof(std::pair<int32_t, int32_t>));
-static_assert(alignof(MeshTriangle) >= alignof(std::pair<int32_t, int32_t>));
+static_assert(sizeof(MeshTriangle) >= 3 * sizeof(int32_t) + 3 * sizeof(uint64_t));
+static_assert(alignof(MeshTriangle) >= alignof(uint64_t));
 
 // Side s = 3 t + k of a triangle runs from corner k to corner kNext[k].
 constexpr int kNext[3] = {1, 2, 0};
@@ -82,8 +81,7 @@ int32_t linkTo(int64_t side) { return static_cast<int32_t>(-2 - side); }
 
 // Files the sides of the kept triangles under their lower vertex and links the sides of each edge
 // in increasing order; counts the edges and each vertex's (edgeCount). Returns the edge count.
-int64_t linkSides(const int32_t *idx, int64_t n, Mesh *mesh, int32_t *start, std::pair<int32_t, int32_t> *filed,
-                  int32_t *link) {
+int64_t linkSides(const int32_t *idx, int64_t n, Mesh *mesh, int32_t *start, uint64_t *filed, int32_t *link) {
   const int vertexCount = mesh->vertexCount;
   // start[v + 2] counts the sides under v; after filing, v's lie in start[v] .. start[v + 1].
   for (int64_t t = 0; t < n; ++t) {
@@ -92,26 +90,30 @@ int64_t linkSides(const int32_t *idx, int64_t n, Mesh *mesh, int32_t *start, std
     for (int k = 0; k < 3; ++k) ++start[std::min(c[k], c[kNext[k]]) + 2];
   }
   for (int v = 1; v <= vertexCount; ++v) start[v + 1] += start[v];
-  // (other vertex, side) under the lower vertex; sides in increasing order.
+  // Entries under the lower vertex: the other vertex in the high half, the side in the low half;
+  // neither is negative, so the entries order as (other, side) pairs.
+  auto otherOf = [](uint64_t entry) { return static_cast<int32_t>(entry >> 32); };
+  auto sideOf = [](uint64_t entry) { return static_cast<int32_t>(entry & 0xFFFFFFFFu); };
   for (int64_t t = 0; t < n; ++t) {
     const int32_t *c = idx + 3 * t;
     if (!distinct(c)) continue;
     for (int k = 0; k < 3; ++k) {
       const int32_t a = c[k], b = c[kNext[k]];
-      filed[start[std::min(a, b) + 1]++] = {std::max(a, b), int32_t(3 * t + k)};
+      filed[start[std::min(a, b) + 1]++] = uint64_t(uint32_t(std::max(a, b))) << 32 | uint32_t(3 * t + k);
     }
   }
   int64_t edges = 0;
   for (int v = 0; v < vertexCount; ++v) {
-    auto *const first = filed + start[v], *const last = filed + start[v + 1];
+    uint64_t *const first = filed + start[v], *const last = filed + start[v + 1];
     std::sort(first, last);
-    for (auto *at = first; at != last;) {
-      auto *end = at + 1;
-      for (; end != last && end->first == at->first; ++end) link[(end - 1)->second] = linkTo(end->second);
-      link[(end - 1)->second] = -1;
+    for (uint64_t *at = first; at != last;) {
+      const int32_t other = otherOf(*at);
+      uint64_t *end = at + 1;
+      for (; end != last && otherOf(*end) == other; ++end) link[sideOf(end[-1])] = linkTo(sideOf(*end));
+      link[sideOf(end[-1])] = -1;
       ++edges;
       ++mesh->vertices[v].edgeCount;
-      ++mesh->vertices[at->first].edgeCount;
+      ++mesh->vertices[other].edgeCount;
       at = end;
     }
   }
@@ -152,7 +154,7 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
     } else {
       auto *scratch = reinterpret_cast<unsigned char *>(mesh->triangles);
       link = reinterpret_cast<int32_t *>(scratch + static_cast<size_t>(n) * (sizeof(MeshTriangle) - 3 * sizeof(int32_t)));
-      edgeCount = linkSides(idx, n, mesh, start, reinterpret_cast<std::pair<int32_t, int32_t> *>(scratch), link);
+      edgeCount = linkSides(idx, n, mesh, start, reinterpret_cast<uint64_t *>(scratch), link);
     }
     std::free(start);
   }
@@ -219,10 +221,9 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
     widenBox(&box, p0);
     widenBox(&box, p1);
     widenBox(&box, p2);
-    const Point3 a = minus(p1, p0), d = minus(p2, p1);
-    if (length(d) > kZero && length(a) > kZero && length(cross(a, d)) > kZero) {
-      const Point3 nrm = cross(a, d);
-      const double len = length(nrm);
+    const Point3 a = minus(p1, p0), d = minus(p2, p1), nrm = cross(a, d);
+    const double len = length(nrm);
+    if (length(d) > kZero && length(a) > kZero && len > kZero) {
       tri->normal = {nrm.x / len, nrm.y / len, nrm.z / len};
     } else {
       tri->flags |= MESH_TRIANGLE_DELETED;
