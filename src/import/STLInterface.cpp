@@ -270,7 +270,7 @@ class CornerMerge {
     if (!isFinite(p)) return keep(p, -1);
     // Positions met lately answer from a small table that stays in the cache.
     const uint64_t bits[3] = {bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)};
-    Recent &recent = recent_[mix(bits[0] ^ mix(bits[1] ^ mix(bits[2]))) & (kRecent - 1)];
+    Recent &recent = recent_[recentSlot(bits)];
     if (recent.kept >= 0 && std::memcmp(recent.bits, bits, sizeof bits) == 0) return recent.kept;
     const int32_t kept = search(p);
     std::memcpy(recent.bits, bits, sizeof bits);
@@ -283,7 +283,7 @@ class CornerMerge {
   void prefetch(const Point3 &p) const {
     if (!isFinite(p)) return;
     const uint64_t bits[3] = {bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)};
-    const Recent &recent = recent_[mix(bits[0] ^ mix(bits[1] ^ mix(bits[2]))) & (kRecent - 1)];
+    const Recent &recent = recent_[recentSlot(bits)];
     if (recent.kept >= 0 && std::memcmp(recent.bits, bits, sizeof bits) == 0) return;
     const uint32_t tag = cellTag(cellKey(p.x), cellKey(p.y), cellKey(p.z));
     __builtin_prefetch(&cells_.data[tag & (cells_.size - 1)]);
@@ -391,12 +391,19 @@ class CornerMerge {
       if (old[i].head != 0) cell(old[i].tag) = old[i];
   }
 
+  // The recent table's entry for a position's bits: the high bits of a product per axis (the
+  // table only saves searches, so any spread will do).
+  static size_t recentSlot(const uint64_t bits[3]) {
+    const uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull ^ bits[1] * 0xC2B2AE3D27D4EB4Full ^ bits[2] * 0x165667B19E3779F9ull;
+    return static_cast<size_t>(h >> (64 - kRecentBits));
+  }
   // A finite position met before (its bits) and its kept vertex; -1 for an empty entry.
   struct Recent {
     uint64_t bits[3];
     int32_t kept;
   };
-  static constexpr size_t kRecent = 8192;
+  static constexpr int kRecentBits = 13;
+  static constexpr size_t kRecent = size_t(1) << kRecentBits;
 
   std::vector<Recent> recent_ = std::vector<Recent>(kRecent, Recent{{0, 0, 0}, -1});
   std::vector<Position, RoomAllocator<Position>> positions_;   // distinct positions in the order they first appear
