@@ -8,12 +8,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <algorithm>
-#include <memory>
-#include <new>
-#include <utility>
-#include <vector>
 
-#include "core/ArrayAllocator.h"
 #include "core/TRI.h"
 #include "core/bs.h"
 #include "core/mesh.h"
@@ -21,23 +16,6 @@
 #include "core/status.h"
 
 namespace {
-
-// A zero-filled working block of n records (huge pages for large ones). Throws std::bad_alloc.
-template <class T>
-struct Block {
-  explicit Block(size_t n) : data(static_cast<T *>(arrayZeroBlock(n > 0 ? n : 1, sizeof(T)))) {
-    if (data == nullptr) throw std::bad_alloc();
-  }
-  Block(const Block &) = delete;
-  Block &operator=(const Block &) = delete;
-  ~Block() { std::free(data); }
-  T &operator[](size_t i) { return data[i]; }
-  const T &operator[](size_t i) const { return data[i]; }
-  T *data;
-};
-
-template <class T>
-using BlockAllocator = ArrayBlockAllocator<T>;
 
 bool distinct(const int32_t *c) { return c[0] != c[1] && c[1] != c[2] && c[0] != c[2]; }
 
@@ -87,67 +65,59 @@ void layOutLists(Mesh *mesh) {
 // the ends of that first side, and the edge of every side of every kept triangle. The sides are
 // filed under their lower vertex and sorted there by the other one, so the cost is linear in the
 // triangles (and n log n in the valence of a vertex).
-struct EdgePlan {
-  explicit EdgePlan(int64_t triangles) : sides(static_cast<size_t>(3 * triangles)) {}
-  std::vector<std::pair<int32_t, int32_t>, BlockAllocator<std::pair<int32_t, int32_t>>> ends;   // from, to
-  Block<int32_t> sides;                            // three per triangle; -1 for dropped ones
-};
+//
+// The working lists live in the triangle array before it is filled: the filed sides at its
+// front, the side links at its back (12 bytes a triangle of its 64). Triangle t is written only
+// after its own links are read and ends before the links of triangle t + 1 begin.
+static_assert(sizeof(MeshTriangle) >= 3 * sizeof(int32_t) + 3 * sizeof(uint64_t));
+static_assert(alignof(MeshTriangle) >= alignof(uint64_t));
 
-int planEdges(const int32_t *idx, int64_t n, int vertexCount, EdgePlan *plan) {
-  try {
-    Block<int32_t> &sides = plan->sides;
-    for (int64_t s = 0; s < 3 * n; ++s) sides[static_cast<size_t>(s)] = -1;
-    {
-      // Side s = 3 t + k of a kept triangle runs from idx[s] to idx[3 t + (k + 1) % 3].
-      auto other = [&](int64_t s) { return idx[s - s % 3 + (s % 3 + 1) % 3]; };
-      Block<int64_t> start(static_cast<size_t>(vertexCount) + 1);
-      for (int64_t t = 0; t < n; ++t) {
-        if (!distinct(idx + 3 * t)) continue;
-        for (int64_t s = 3 * t; s < 3 * t + 3; ++s) ++start[static_cast<size_t>(std::min(idx[s], other(s))) + 1];
-      }
-      for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v) start[v + 1] += start[v];
-      // (other vertex, side) under the lower vertex; sides in increasing order.
-      Block<std::pair<int32_t, int32_t>> filed(static_cast<size_t>(start[static_cast<size_t>(vertexCount)]));
-      Block<int64_t> cursor(static_cast<size_t>(vertexCount));
-      std::memcpy(cursor.data, start.data, static_cast<size_t>(vertexCount) * sizeof(int64_t));
-      for (int64_t t = 0; t < n; ++t) {
-        if (!distinct(idx + 3 * t)) continue;
-        for (int64_t s = 3 * t; s < 3 * t + 3; ++s) {
-          const int32_t a = idx[s], b = other(s);
-          filed[static_cast<size_t>(cursor[static_cast<size_t>(std::min(a, b))]++)] = {std::max(a, b), int32_t(s)};
-        }
-      }
-      // Every side names the first side of its edge.
-      for (size_t v = 0; v < static_cast<size_t>(vertexCount); ++v) {
-        auto *const first = filed.data + start[v], *const last = filed.data + start[v + 1];
-        std::sort(first, last);
-        for (auto *at = first; at != last;) {
-          auto *end = at;
-          while (end != last && end->first == at->first) ++end;
-          for (auto *e = at; e != end; ++e) sides[static_cast<size_t>(e->second)] = at->second;
-          at = end;
-        }
-      }
-    }
-    // Edges numbered in side order; a later side takes its first side's number.
-    const size_t count = static_cast<size_t>(3 * n);
-    size_t edges = 0;
-    for (size_t s = 0; s < count; ++s) edges += sides[s] == int32_t(s);
-    plan->ends.reserve(edges);
-    for (size_t s = 0; s < count; ++s) {
-      const int32_t first = sides[s];
-      if (first < 0) continue;
-      if (first == int32_t(s)) {
-        sides[s] = static_cast<int32_t>(plan->ends.size());
-        plan->ends.emplace_back(idx[s], idx[s - s % 3 + (s % 3 + 1) % 3]);
-      } else {
-        sides[s] = sides[static_cast<size_t>(first)];
-      }
-    }
-  } catch (const std::bad_alloc &) {
-    return STATUS_ERR(ST_NO_MEMORY);
+// Side s = 3 t + k of a triangle runs from corner k to corner kNext[k].
+constexpr int kNext[3] = {1, 2, 0};
+
+// Links of the sides of one edge: the first side holds -2 - the next side of its edge (-1 after
+// its last); once the edge is made, every side of it holds the edge's number.
+int32_t linkTo(int64_t side) { return static_cast<int32_t>(-2 - side); }
+
+// Files the sides of the kept triangles under their lower vertex and links the sides of each edge
+// in increasing order; counts the edges and each vertex's (edgeCount). Returns the edge count.
+int64_t linkSides(const int32_t *idx, int64_t n, Mesh *mesh, int32_t *start, uint64_t *filed, int32_t *link) {
+  const int vertexCount = mesh->vertexCount;
+  // start[v + 2] counts the sides under v; after filing, v's lie in start[v] .. start[v + 1].
+  for (int64_t t = 0; t < n; ++t) {
+    const int32_t *c = idx + 3 * t;
+    if (!distinct(c)) continue;
+    for (int k = 0; k < 3; ++k) ++start[std::min(c[k], c[kNext[k]]) + 2];
   }
-  return ST_OK;
+  for (int v = 1; v <= vertexCount; ++v) start[v + 1] += start[v];
+  // Entries under the lower vertex: the other vertex in the high half, the side in the low half;
+  // neither is negative, so the entries order as (other, side) pairs.
+  auto otherOf = [](uint64_t entry) { return static_cast<int32_t>(entry >> 32); };
+  auto sideOf = [](uint64_t entry) { return static_cast<int32_t>(entry & 0xFFFFFFFFu); };
+  for (int64_t t = 0; t < n; ++t) {
+    const int32_t *c = idx + 3 * t;
+    if (!distinct(c)) continue;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t a = c[k], b = c[kNext[k]];
+      filed[start[std::min(a, b) + 1]++] = uint64_t(uint32_t(std::max(a, b))) << 32 | uint32_t(3 * t + k);
+    }
+  }
+  int64_t edges = 0;
+  for (int v = 0; v < vertexCount; ++v) {
+    uint64_t *const first = filed + start[v], *const last = filed + start[v + 1];
+    std::sort(first, last);
+    for (uint64_t *at = first; at != last;) {
+      const int32_t other = otherOf(*at);
+      uint64_t *end = at + 1;
+      for (; end != last && otherOf(*end) == other; ++end) link[sideOf(end[-1])] = linkTo(sideOf(*end));
+      link[sideOf(end[-1])] = -1;
+      ++edges;
+      ++mesh->vertices[v].edgeCount;
+      ++mesh->vertices[other].edgeCount;
+      at = end;
+    }
+  }
+  return edges;
 }
 
 // Builds the mesh over a vertex block it owns from now on (freed with the mesh on failure).
@@ -173,27 +143,26 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
 
   const auto *idx = static_cast<const int32_t *>(indexes->data);
   const int64_t n = indexes->count / 3;
-  std::unique_ptr<EdgePlan> planned;
-  int st = ST_OK;
-  if (3 * n > INT32_MAX) st = ST_NO_MEMORY;
-  try {
-    if (st == ST_OK) planned = std::make_unique<EdgePlan>(n);
-  } catch (const std::bad_alloc &) {
-    st = ST_NO_MEMORY;
+  int st = 3 * n > INT32_MAX ? ST_NO_MEMORY : ST_OK;
+  int64_t edgeCount = 0;
+  int32_t *link = nullptr;
+  if (st == ST_OK) {
+    mesh->triangles = static_cast<MeshTriangle *>(arrayZeroBlock(static_cast<size_t>(n), sizeof(MeshTriangle)));
+    auto *start = static_cast<int32_t *>(arrayZeroBlock(static_cast<size_t>(vertexCount) + 2, sizeof(int32_t)));
+    if (mesh->triangles == nullptr || start == nullptr) {
+      st = ST_NO_MEMORY;
+    } else {
+      auto *scratch = reinterpret_cast<unsigned char *>(mesh->triangles);
+      link = reinterpret_cast<int32_t *>(scratch + static_cast<size_t>(n) * (sizeof(MeshTriangle) - 3 * sizeof(int32_t)));
+      edgeCount = linkSides(idx, n, mesh, start, reinterpret_cast<uint64_t *>(scratch), link);
+    }
+    std::free(start);
   }
-  if (st == ST_OK) st = planEdges(idx, n, vertexCount, planned.get());
-  if (st != ST_OK) {
-    meshFree(&mesh);
-    return STATUS_ERR(st);
-  }
-  EdgePlan &plan = *planned;
-  const int64_t edgeCount = static_cast<int64_t>(plan.ends.size());
   if (st == ST_OK && 2 * edgeCount > INT32_MAX) st = ST_NO_MEMORY;
   if (st == ST_OK) {
     mesh->edgeSlots = static_cast<MeshEdge **>(arrayZeroBlock(static_cast<size_t>(2 * edgeCount) + 1, sizeof(MeshEdge *)));
     mesh->edges = static_cast<MeshEdge *>(arrayZeroBlock(static_cast<size_t>(edgeCount) + 1, sizeof(MeshEdge)));
-    mesh->triangles = static_cast<MeshTriangle *>(arrayZeroBlock(static_cast<size_t>(n), sizeof(MeshTriangle)));
-    if (mesh->edgeSlots == nullptr || mesh->edges == nullptr || mesh->triangles == nullptr) st = ST_NO_MEMORY;
+    if (mesh->edgeSlots == nullptr || mesh->edges == nullptr) st = ST_NO_MEMORY;
   }
   if (st != ST_OK) {
     meshFree(&mesh);
@@ -203,32 +172,41 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
   mesh->slotsPerVertex = 1;
   mesh->edgeCapacity = static_cast<int32_t>(edgeCount);
   mesh->triangleCapacity = static_cast<int32_t>(n);
-
-  // Each edge sits in the lists of both its ends, in the order the edges were made.
-  for (const auto &[from, to] : plan.ends) {
-    ++mesh->vertices[from].edgeCount;
-    ++mesh->vertices[to].edgeCount;
-  }
   layOutLists(mesh);
-  for (const auto &[from, to] : plan.ends) {
-    MeshEdge *e = &mesh->edges[mesh->edgeCount++];
-    MeshVertex *a = &mesh->vertices[from], *b = &mesh->vertices[to];
-    e->from = a;
-    e->to = b;
-    e->state = 1;
-    a->edges[a->edgeCount++] = e;
-    b->edges[b->edgeCount++] = e;
-  }
-  // Triangles in input order; an edge records its first two triangles. The corners of a
-  // triangle are its three indexes in order, so its normal and the box follow here as
-  // meshUpdateBoxAndNormals would make them, and the states as meshResetStates sets them.
+
+  // Triangles in input order. A side that first names its edge makes it (the edge joins the
+  // lists of both its ends, so they list edges in the order they were made) and hands the
+  // number on to the later sides of the edge; an edge records its first two triangles. The
+  // corners of a triangle are its three indexes in order, so its normal and the box follow here
+  // as meshUpdateBoxAndNormals would make them, and the states as meshResetStates sets them.
   BBox box;
   bsInitBox(&box);
   for (int64_t t = 0; t < n; ++t) {
-    if (!distinct(idx + 3 * t)) continue;
-    MeshTriangle *tri = &mesh->triangles[mesh->triangleCount++];
+    const int32_t *c = idx + 3 * t;
+    if (!distinct(c)) continue;
+    const int32_t sideLink[3] = {link[3 * t], link[3 * t + 1], link[3 * t + 2]};
     MeshEdge *side[3];
-    for (int k = 0; k < 3; ++k) side[k] = &mesh->edges[plan.sides[static_cast<size_t>(3 * t + k)]];
+    for (int k = 0; k < 3; ++k) {
+      int32_t number = sideLink[k];
+      if (number < 0) {
+        number = mesh->edgeCount++;
+        MeshEdge *e = &mesh->edges[number];
+        MeshVertex *a = &mesh->vertices[c[k]], *b = &mesh->vertices[c[kNext[k]]];
+        e->from = a;
+        e->to = b;
+        e->state = 1;
+        a->edges[a->edgeCount++] = e;
+        b->edges[b->edgeCount++] = e;
+        for (int32_t later = sideLink[k]; later != -1;) {
+          const int64_t s = -2 - int64_t{later};
+          later = link[s];
+          link[s] = number;
+        }
+      }
+      side[k] = &mesh->edges[number];
+    }
+    MeshTriangle *tri = &mesh->triangles[mesh->triangleCount++];
+    std::memset(tri, 0, sizeof *tri);
     tri->e0 = side[0];
     tri->e1 = side[1];
     tri->e2 = side[2];
@@ -238,15 +216,14 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
       else if (e->tri1 == nullptr)
         e->tri1 = tri;
     }
-    const Point3 &p0 = mesh->vertices[idx[3 * t]].position, &p1 = mesh->vertices[idx[3 * t + 1]].position,
-                 &p2 = mesh->vertices[idx[3 * t + 2]].position;
+    const Point3 &p0 = mesh->vertices[c[0]].position, &p1 = mesh->vertices[c[1]].position,
+                 &p2 = mesh->vertices[c[2]].position;
     widenBox(&box, p0);
     widenBox(&box, p1);
     widenBox(&box, p2);
-    const Point3 a = minus(p1, p0), d = minus(p2, p1);
-    if (length(d) > kZero && length(a) > kZero && length(cross(a, d)) > kZero) {
-      const Point3 nrm = cross(a, d);
-      const double len = length(nrm);
+    const Point3 a = minus(p1, p0), d = minus(p2, p1), nrm = cross(a, d);
+    const double len = length(nrm);
+    if (length(d) > kZero && length(a) > kZero && len > kZero) {
       tri->normal = {nrm.x / len, nrm.y / len, nrm.z / len};
     } else {
       tri->flags |= MESH_TRIANGLE_DELETED;
@@ -254,6 +231,9 @@ int buildOver(const char *name, const ElemArray *indexes, int vertexCount, MeshV
     }
     tri->state = 1;
   }
+  // The room past the kept triangles held working lists.
+  std::memset(mesh->triangles + mesh->triangleCount, 0,
+              static_cast<size_t>(n - mesh->triangleCount) * sizeof(MeshTriangle));
   mesh->box = box;
   mesh->state = 1;
   mesh->stamp = TRINextStamp();

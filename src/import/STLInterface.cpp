@@ -32,8 +32,8 @@ constexpr int kBinaryHeader = 80;
 constexpr uint64_t kBinaryRecord = 50;
 // Records decoded per read.
 constexpr size_t kBinaryChunk = 4096;
-// The merge's table is asked for this many corners ahead of the one merged.
-constexpr size_t kPrefetchAhead = 12;
+// The merge's table is asked for the corners this many records ahead of the one merged.
+constexpr size_t kPrefetchRecords = 4;
 // ASCII words are cut to this many characters.
 constexpr size_t kMaxWord = 255;
 // The facet size estimate: characters of the first facet that are separators or letters, plus
@@ -161,6 +161,9 @@ constexpr double kMergeTol = 1e-6;
 // seldom lie at its faces where a search needs two cubes.
 constexpr double kCell = 17.320508075688772 * kMergeTol;
 constexpr double kReach = kMergeTol * (1.0 + 1e-9);
+// A cube's numbers are taken by a product, not a quotient: filing and search round alike, and the
+// numbers grow with the coordinate, which is all the search needs.
+constexpr double kCellsPerUnit = 1.0 / kCell;
 constexpr double kMaxCellKey = 4.0e18;
 
 uint64_t mix(uint64_t u) {
@@ -221,11 +224,15 @@ struct RoomAllocator {
 
 bool isFinite(const Point3 &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+// The cube number along one axis: the floor of value * kCellsPerUnit, clamped to kMaxCellKey.
+// Inside the clamps the truncated number is exact (numbers that large are whole), so the floor
+// is that number less one where it lies above.
 int64_t cellKey(double value) {
-  const double q = std::floor(value / kCell);
+  const double q = value * kCellsPerUnit;
   if (!(q > -kMaxCellKey)) return std::isnan(q) ? 0 : static_cast<int64_t>(-kMaxCellKey);
   if (q > kMaxCellKey) return static_cast<int64_t>(kMaxCellKey);
-  return static_cast<int64_t>(q);
+  const auto whole = static_cast<int64_t>(q);
+  return whole - (static_cast<double>(whole) > q ? 1 : 0);
 }
 
 // The low half of the cube's hash: the table keeps 32-bit tags (cubes whose tags agree share a
@@ -263,7 +270,7 @@ class CornerMerge {
     if (!isFinite(p)) return keep(p, -1);
     // Positions met lately answer from a small table that stays in the cache.
     const uint64_t bits[3] = {bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)};
-    Recent &recent = recent_[mix(bits[0] ^ mix(bits[1] ^ mix(bits[2]))) & (kRecent - 1)];
+    Recent &recent = recent_[recentSlot(bits)];
     if (recent.kept >= 0 && std::memcmp(recent.bits, bits, sizeof bits) == 0) return recent.kept;
     const int32_t kept = search(p);
     std::memcpy(recent.bits, bits, sizeof bits);
@@ -276,7 +283,7 @@ class CornerMerge {
   void prefetch(const Point3 &p) const {
     if (!isFinite(p)) return;
     const uint64_t bits[3] = {bitsOf(p.x), bitsOf(p.y), bitsOf(p.z)};
-    const Recent &recent = recent_[mix(bits[0] ^ mix(bits[1] ^ mix(bits[2]))) & (kRecent - 1)];
+    const Recent &recent = recent_[recentSlot(bits)];
     if (recent.kept >= 0 && std::memcmp(recent.bits, bits, sizeof bits) == 0) return;
     const uint32_t tag = cellTag(cellKey(p.x), cellKey(p.y), cellKey(p.z));
     __builtin_prefetch(&cells_.data[tag & (cells_.size - 1)]);
@@ -384,12 +391,19 @@ class CornerMerge {
       if (old[i].head != 0) cell(old[i].tag) = old[i];
   }
 
+  // The recent table's entry for a position's bits: the high bits of a product per axis (the
+  // table only saves searches, so any spread will do).
+  static size_t recentSlot(const uint64_t bits[3]) {
+    const uint64_t h = bits[0] * 0x9E3779B97F4A7C15ull ^ bits[1] * 0xC2B2AE3D27D4EB4Full ^ bits[2] * 0x165667B19E3779F9ull;
+    return static_cast<size_t>(h >> (64 - kRecentBits));
+  }
   // A finite position met before (its bits) and its kept vertex; -1 for an empty entry.
   struct Recent {
     uint64_t bits[3];
     int32_t kept;
   };
-  static constexpr size_t kRecent = 8192;
+  static constexpr int kRecentBits = 13;
+  static constexpr size_t kRecent = size_t(1) << kRecentBits;
 
   std::vector<Recent> recent_ = std::vector<Recent>(kRecent, Recent{{0, 0, 0}, -1});
   std::vector<Position, RoomAllocator<Position>> positions_;   // distinct positions in the order they first appear
@@ -581,15 +595,16 @@ int STLInterfaceReadBinaryMesh(const char *path, FILE *file, Mesh **out) {
         status = ST_BAD_ARGS;
         break;
       }
-      // Corner c of the chunk, past its record's normal.
-      auto corner = [&](size_t c) {
-        const unsigned char *at = chunk + (c / 3) * kBinaryRecord + 12 + (c % 3) * 12;
+      // Corner k of record r of the chunk, past the record's normal.
+      auto corner = [&](size_t r, int k) {
+        const unsigned char *at = chunk + r * kBinaryRecord + 12 + 12 * k;
         return Point3{floatAt(at), floatAt(at + 4), floatAt(at + 8)};
       };
-      const size_t corners = 3 * records;
-      for (size_t c = 0; c < corners; ++c) {
-        if (c + kPrefetchAhead < corners) merge.prefetch(corner(c + kPrefetchAhead));
-        *idx++ = merge.add(corner(c));
+      for (size_t r = 0; r < records; ++r) {
+        for (int k = 0; k < 3; ++k) {
+          if (r + kPrefetchRecords < records) merge.prefetch(corner(r + kPrefetchRecords, k));
+          *idx++ = merge.add(corner(r, k));
+        }
       }
       done += static_cast<int64_t>(records);
     }

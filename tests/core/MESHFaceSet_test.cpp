@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -151,6 +154,85 @@ TEST_F(FaceSetTest, LeftoverIndexesAreIgnoredAndAThirdTriangleOnASideOnlyRefersT
   EXPECT_EQ(index(shared->tri1), 1);
   EXPECT_EQ(mesh->triangles[2].e0, shared);
   expectListsExact();
+}
+
+TEST_F(FaceSetTest, SeededFaceSetsMatchAddingTheTrianglesOneByOne) {
+  // Few vertices for many triangles: fans, sides with three or more triangles, both directions,
+  // triangles with a repeated corner anywhere in the list (also last) and unused vertices.
+  struct Case {
+    const char *what;
+    int vertices, triangles;
+    unsigned seed;
+  };
+  const Case cases[] = {{"dense", 6, 60, 1u}, {"sparse", 40, 25, 2u}, {"one vertex short", 4, 9, 3u},
+                        {"large", 300, 2000, 4u}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 rng(c.seed);
+    std::uniform_int_distribution<int32_t> pick(0, c.vertices - 1);
+    std::vector<Point3> p;
+    for (int i = 0; i < c.vertices; ++i) p.push_back({double(i % 7), double(i * i % 11), double(i % 3)});
+    std::vector<int32_t> idx;
+    for (int i = 0; i < 3 * c.triangles; ++i) idx.push_back(pick(rng));
+    idx.insert(idx.end(), {0, 1, 2, 1, 1, 0});   // a kept triangle and, last, a dropped one
+    ASSERT_EQ(MESHFaceSetBuildMesh("", points(p), indexes(idx), &mesh), ST_OK);
+
+    // The twin: each side looks its edge up among the edges made so far.
+    struct Edge {
+      int from, to, tri0 = -1, tri1 = -1;
+    };
+    std::vector<Edge> edges;
+    std::vector<std::vector<int>> lists(p.size());
+    std::vector<std::array<int, 3>> sides;
+    for (size_t t = 0; 3 * t + 2 < idx.size(); ++t) {
+      const int32_t *v = &idx[3 * t];
+      if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+      std::array<int, 3> side{};
+      for (int k = 0; k < 3; ++k) {
+        const int a = v[k], b = v[(k + 1) % 3];
+        auto found = std::find_if(edges.begin(), edges.end(), [&](const Edge &e) {
+          return (e.from == a && e.to == b) || (e.from == b && e.to == a);
+        });
+        side[k] = int(found - edges.begin());
+        if (found == edges.end()) {
+          edges.push_back({a, b});
+          lists[size_t(a)].push_back(side[k]);
+          lists[size_t(b)].push_back(side[k]);
+        }
+        Edge &e = edges[size_t(side[k])];
+        if (e.tri0 < 0)
+          e.tri0 = int(sides.size());
+        else if (e.tri1 < 0)
+          e.tri1 = int(sides.size());
+      }
+      sides.push_back(side);
+    }
+    ASSERT_EQ(mesh->edgeCount, int(edges.size()));
+    ASSERT_EQ(mesh->triangleCount, int(sides.size()));
+    EXPECT_EQ(mesh->slotsTotal, 2 * mesh->edgeCount);
+    for (size_t i = 0; i < edges.size(); ++i) {
+      const MeshEdge &e = mesh->edges[i];
+      EXPECT_EQ(index(e.from), edges[i].from) << "edge " << i;
+      EXPECT_EQ(index(e.to), edges[i].to) << "edge " << i;
+      EXPECT_EQ(index(e.tri0), edges[i].tri0) << "edge " << i;
+      EXPECT_EQ(index(e.tri1), edges[i].tri1) << "edge " << i;
+    }
+    for (size_t t = 0; t < sides.size(); ++t) {
+      const MeshTriangle &tri = mesh->triangles[t];
+      EXPECT_EQ((std::array<int, 3>{index(tri.e0), index(tri.e1), index(tri.e2)}), sides[t]) << "triangle " << t;
+      EXPECT_EQ(tri.reserved, 0) << "triangle " << t;
+    }
+    for (size_t i = 0; i < p.size(); ++i) {
+      std::vector<int> listed;
+      for (int k = 0; k < mesh->vertices[i].edgeCount; ++k) listed.push_back(index(mesh->vertices[i].edges[k]));
+      EXPECT_EQ(listed, lists[i]) << "vertex " << i;
+    }
+    // The room past the built triangles is blank.
+    const auto *room = reinterpret_cast<const unsigned char *>(mesh->triangles + mesh->triangleCount);
+    const size_t bytes = size_t(mesh->triangleCapacity - mesh->triangleCount) * sizeof(MeshTriangle);
+    EXPECT_EQ(std::count(room, room + bytes, 0), std::ptrdiff_t(bytes));
+    meshFree(&mesh);
+  }
 }
 
 TEST_F(FaceSetTest, RefusesBadListsAndCornersOutsideThePoints) {

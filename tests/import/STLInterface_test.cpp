@@ -218,78 +218,83 @@ void putFloat(std::string *out, float f) {
 // has it, and the kept vertices come in the order they were first met.
 TEST(STLInterfaceMerge, BinaryCornersTakeTheFirstKeptVertexWithinTheTolerance) {
   constexpr int kSide = 24, kVariants = 4, kTriangles = 30000;
-  std::mt19937 rng(35);
-  std::uniform_int_distribution<int> pickPoint(0, kSide * kSide * kSide - 1), pickVariant(0, kVariants - 1);
-  std::uniform_real_distribution<double> spread(-9e-7, 9e-7);
-  // Variant v of lattice point i, in single precision as the file keeps it.
-  std::vector<Point3> variant(static_cast<size_t>(kSide * kSide * kSide * kVariants));
-  for (size_t i = 0; i < variant.size(); ++i) {
-    const int point = static_cast<int>(i / kVariants);
-    const double base[3] = {double(point % kSide), double(point / kSide % kSide), double(point / (kSide * kSide))};
-    float c[3];
-    for (int a = 0; a < 3; ++a) c[a] = static_cast<float>(base[a] + spread(rng));
-    variant[i] = {c[0], c[1], c[2]};
-  }
-  std::string file(80, ' ');
-  for (int k = 0; k < 4; ++k) file.push_back(static_cast<char>((uint32_t(kTriangles) >> (8 * k)) & 0xff));
-  std::vector<int> cornerOf;   // variant index of every corner
-  while (cornerOf.size() < 3u * kTriangles) {
-    int p[3];
-    for (int &q : p) q = pickPoint(rng);
-    if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
-    for (int k = 0; k < 3; ++k) putFloat(&file, 0.0f);
-    for (int q : p) {
-      const int v = q * kVariants + pickVariant(rng);
-      cornerOf.push_back(v);
-      for (double c : {variant[v].x, variant[v].y, variant[v].z}) putFloat(&file, static_cast<float>(c));
+  // A lattice of positive coordinates, and one about the origin, where the variants of the
+  // lattice points on the planes through it lie on both sides of zero.
+  for (const double origin : {0.0, -kSide / 2.0}) {
+    SCOPED_TRACE(origin);
+    std::mt19937 rng(35);
+    std::uniform_int_distribution<int> pickPoint(0, kSide * kSide * kSide - 1), pickVariant(0, kVariants - 1);
+    std::uniform_real_distribution<double> spread(-9e-7, 9e-7);
+    // Variant v of lattice point i, in single precision as the file keeps it.
+    std::vector<Point3> variant(static_cast<size_t>(kSide * kSide * kSide * kVariants));
+    for (size_t i = 0; i < variant.size(); ++i) {
+      const int point = static_cast<int>(i / kVariants);
+      const double base[3] = {origin + point % kSide, origin + point / kSide % kSide, origin + point / (kSide * kSide)};
+      float c[3];
+      for (int a = 0; a < 3; ++a) c[a] = static_cast<float>(base[a] + spread(rng));
+      variant[i] = {c[0], c[1], c[2]};
     }
-    file.append(2, '\0');
-  }
-
-  // The rule itself; only variants of one lattice point can lie within the tolerance.
-  auto within = [](const Point3 &a, const Point3 &b) {
-    return std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6 && std::fabs(a.z - b.z) <= 1e-6;
-  };
-  std::vector<int> keptOfVariant(variant.size(), -1);
-  std::vector<std::vector<int>> keptAtPoint(static_cast<size_t>(kSide * kSide * kSide));
-  std::vector<Point3> kept;
-  std::vector<int> expected;
-  for (int v : cornerOf) {
-    if (keptOfVariant[v] < 0) {
-      int best = -1;
-      for (int k : keptAtPoint[static_cast<size_t>(v / kVariants)])
-        if (within(kept[k], variant[v]) && (best < 0 || k < best)) best = k;
-      if (best < 0) {
-        best = static_cast<int>(kept.size());
-        kept.push_back(variant[v]);
-        keptAtPoint[static_cast<size_t>(v / kVariants)].push_back(best);
+    std::string file(80, ' ');
+    for (int k = 0; k < 4; ++k) file.push_back(static_cast<char>((uint32_t(kTriangles) >> (8 * k)) & 0xff));
+    std::vector<int> cornerOf;   // variant index of every corner
+    while (cornerOf.size() < 3u * kTriangles) {
+      int p[3];
+      for (int &q : p) q = pickPoint(rng);
+      if (p[0] == p[1] || p[1] == p[2] || p[0] == p[2]) continue;
+      for (int k = 0; k < 3; ++k) putFloat(&file, 0.0f);
+      for (int q : p) {
+        const int v = q * kVariants + pickVariant(rng);
+        cornerOf.push_back(v);
+        for (double c : {variant[v].x, variant[v].y, variant[v].z}) putFloat(&file, static_cast<float>(c));
       }
-      keptOfVariant[v] = best;
+      file.append(2, '\0');
     }
-    expected.push_back(keptOfVariant[v]);
-  }
 
-  const NamedFile stl(file, ".stl");
-  GeomSet *set = nullptr;
-  ASSERT_EQ(STLInterfaceReadBinary(stl.c_str(), &set), ST_OK);
-  const Mesh *mesh = onlyMesh(set);
-  ASSERT_EQ(mesh->vertexCount, static_cast<int>(kept.size()));
-  for (int i = 0; i < mesh->vertexCount; ++i) {
-    ASSERT_EQ(mesh->vertices[i].position.x, kept[i].x) << i;
-    ASSERT_EQ(mesh->vertices[i].position.y, kept[i].y) << i;
-    ASSERT_EQ(mesh->vertices[i].position.z, kept[i].z) << i;
+    // The rule itself; only variants of one lattice point can lie within the tolerance.
+    auto within = [](const Point3 &a, const Point3 &b) {
+      return std::fabs(a.x - b.x) <= 1e-6 && std::fabs(a.y - b.y) <= 1e-6 && std::fabs(a.z - b.z) <= 1e-6;
+    };
+    std::vector<int> keptOfVariant(variant.size(), -1);
+    std::vector<std::vector<int>> keptAtPoint(static_cast<size_t>(kSide * kSide * kSide));
+    std::vector<Point3> kept;
+    std::vector<int> expected;
+    for (int v : cornerOf) {
+      if (keptOfVariant[v] < 0) {
+        int best = -1;
+        for (int k : keptAtPoint[static_cast<size_t>(v / kVariants)])
+          if (within(kept[k], variant[v]) && (best < 0 || k < best)) best = k;
+        if (best < 0) {
+          best = static_cast<int>(kept.size());
+          kept.push_back(variant[v]);
+          keptAtPoint[static_cast<size_t>(v / kVariants)].push_back(best);
+        }
+        keptOfVariant[v] = best;
+      }
+      expected.push_back(keptOfVariant[v]);
+    }
+
+    const NamedFile stl(file, ".stl");
+    GeomSet *set = nullptr;
+    ASSERT_EQ(STLInterfaceReadBinary(stl.c_str(), &set), ST_OK);
+    const Mesh *mesh = onlyMesh(set);
+    ASSERT_EQ(mesh->vertexCount, static_cast<int>(kept.size()));
+    for (int i = 0; i < mesh->vertexCount; ++i) {
+      ASSERT_EQ(mesh->vertices[i].position.x, kept[i].x) << i;
+      ASSERT_EQ(mesh->vertices[i].position.y, kept[i].y) << i;
+      ASSERT_EQ(mesh->vertices[i].position.z, kept[i].z) << i;
+    }
+    ASSERT_EQ(mesh->triangleCount, kTriangles);
+    for (int t = 0; t < kTriangles; ++t) {
+      MeshVertex *corners[3] = {};
+      int count = 0;
+      ASSERT_EQ(meshGetTriangleVertices(&mesh->triangles[t], corners, &count), ST_OK);
+      ASSERT_EQ(count, 3);
+      std::vector<int> got, want(expected.begin() + 3 * t, expected.begin() + 3 * t + 3);
+      for (MeshVertex *c : corners) got.push_back(static_cast<int>(c - mesh->vertices));
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+      ASSERT_EQ(got, want) << "triangle " << t;
+    }
+    geomFree(&set);
   }
-  ASSERT_EQ(mesh->triangleCount, kTriangles);
-  for (int t = 0; t < kTriangles; ++t) {
-    MeshVertex *corners[3] = {};
-    int count = 0;
-    ASSERT_EQ(meshGetTriangleVertices(&mesh->triangles[t], corners, &count), ST_OK);
-    ASSERT_EQ(count, 3);
-    std::vector<int> got, want(expected.begin() + 3 * t, expected.begin() + 3 * t + 3);
-    for (MeshVertex *c : corners) got.push_back(static_cast<int>(c - mesh->vertices));
-    std::sort(got.begin(), got.end());
-    std::sort(want.begin(), want.end());
-    ASSERT_EQ(got, want) << "triangle " << t;
-  }
-  geomFree(&set);
 }
