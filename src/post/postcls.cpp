@@ -277,11 +277,12 @@ NumRead readReal(std::string_view item, double *value) {
   return NUM_VALUE;
 }
 
-// plainNumbers of a text too long to be copied, a digit at a time.
-bool plainNumbersLong(std::string_view text, size_t count, double *out) {
+// The numbers of plainNumbers read from [p, stop); `digits(p, stop, &m)` takes the digits at p
+// into m (m * 10 + digit each) and gives their end.
+template <class Digits>
+bool plainNumbersIn(const char *p, const char *stop, size_t count, double *out, Digits digits) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char *p = text.data(), *stop = p + text.size();
   for (size_t k = 0; k < count; ++k) {
     if (k > 0) {
       if (p == stop || *p != ',') return false;
@@ -291,15 +292,15 @@ bool plainNumbersLong(std::string_view text, size_t count, double *out) {
     if (p < stop && (*p == '+' || *p == '-')) ++p;
     uint64_t m = 0;
     const char *digitsStart = p;
-    while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
-    size_t digits = size_t(p - digitsStart), fraction = 0;
+    p = digits(p, stop, &m);
+    size_t figures = size_t(p - digitsStart), fraction = 0;
     if (p < stop && *p == '.') {
       const char *fractionStart = ++p;
-      while (p < stop && isDigit(*p)) m = m * 10 + uint64_t(*p++ - '0');
+      p = digits(p, stop, &m);
       fraction = size_t(p - fractionStart);
-      digits += fraction;
+      figures += fraction;
     }
-    if (digits == 0 || digits > 15) return false;
+    if (figures == 0 || figures > 15) return false;
     const double v = double(m) / kTens[fraction];
     out[k] = negative ? -v : v;
   }
@@ -351,36 +352,20 @@ inline const char *accumulateDigits(const char *p, uint64_t *m) {
 // and a point, no blanks, no exponent) between single commas; out gets the values readReal gives.
 // The text is read from a copy with zeros behind it, so that digits can be taken eight at a time.
 bool plainNumbers(std::string_view text, size_t count, double *out) {
-  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   constexpr size_t kCopied = 120;
-  if (text.size() > kCopied) return plainNumbersLong(text, count, out);
+  if (text.size() > kCopied) {
+    // Too long to be copied: a digit at a time.
+    return plainNumbersIn(text.data(), text.data() + text.size(), count, out,
+                          [](const char *p, const char *stop, uint64_t *m) {
+                            while (p < stop && isDigit(*p)) *m = *m * 10 + uint64_t(*p++ - '0');
+                            return p;
+                          });
+  }
   char copy[kCopied + 8];
   std::memcpy(copy, text.data(), text.size());
   std::memset(copy + text.size(), 0, 8);
-  const char *p = copy, *stop = p + text.size();
-  for (size_t k = 0; k < count; ++k) {
-    if (k > 0) {
-      if (p == stop || *p != ',') return false;
-      ++p;
-    }
-    const bool negative = p < stop && *p == '-';
-    if (p < stop && (*p == '+' || *p == '-')) ++p;
-    uint64_t m = 0;
-    const char *digitsStart = p;
-    p = accumulateDigits(p, &m);
-    size_t digits = size_t(p - digitsStart), fraction = 0;
-    if (p < stop && *p == '.') {
-      const char *fractionStart = ++p;
-      p = accumulateDigits(p, &m);
-      fraction = size_t(p - fractionStart);
-      digits += fraction;
-    }
-    if (digits == 0 || digits > 15) return false;
-    const double v = double(m) / kTens[fraction];
-    out[k] = negative ? -v : v;
-  }
-  return p == stop;
+  return plainNumbersIn(copy, copy + text.size(), count, out,
+                        [](const char *p, const char *, uint64_t *m) { return accumulateDigits(p, m); });
 }
 
 // A 32-bit integer: a word reads as 0; a value out of range is bad.

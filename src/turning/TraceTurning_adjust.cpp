@@ -726,6 +726,17 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   return ST_OK;
 }
 
+// Takes the run head..tail out of its ring and links it in behind n.
+void moveRunBehind(RingNode *n, RingNode *head, RingNode *tail) {
+  RingNode *before = head->prev, *after = tail->next, *next = n->next;
+  before->next = after;
+  after->prev = before;
+  n->next = head;
+  head->prev = n;
+  tail->next = next;
+  next->prev = tail;
+}
+
 // Gives the loop its bridged stretches back, the points' 0x40 cleared as the split clears it on
 // every point it copies: the stretches' nodes move over from the outline the view reads (its
 // first node stays). False, with nothing moved, when a bridge is not found whole or is found
@@ -750,14 +761,7 @@ bool restoreStretches(const OutlineView &view, const std::vector<Bridge> &bridge
   if (at.size() != bridges.size()) return false;
   for (const auto &[n, b] : at) {
     const Bridge &br = bridges[b];
-    RingNode *head = view.nodes[size_t(br.from + 1)], *tail = view.nodes[size_t(br.to - 1)];
-    RingNode *before = head->prev, *after = tail->next, *next = n->next;
-    before->next = after;
-    after->prev = before;
-    n->next = head;
-    head->prev = n;
-    tail->next = next;
-    next->prev = tail;
+    moveRunBehind(n, view.nodes[size_t(br.from + 1)], view.nodes[size_t(br.to - 1)]);
     for (auto k = std::lower_bound(view.pieceStarts.begin(), view.pieceStarts.end(), br.from + 1);
          k != view.pieceStarts.end() && *k < br.to; ++k)
       rec(view.nodes[size_t(*k)])->flags &= ~TRACE_POINT_PIECE_START;
@@ -998,14 +1002,7 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   }
   if (chord && size_t(chordFrom) + 2 < view.nodes.size()) {
     // The run's nodes between the chord's ends move over, piece starts as they are.
-    RingNode *head = view.nodes[size_t(chordFrom + 1)], *tail = view.nodes[view.nodes.size() - 2];
-    RingNode *before = head->prev, *after = tail->next, *next = chord->next;
-    before->next = after;
-    after->prev = before;
-    chord->next = head;
-    head->prev = chord;
-    tail->next = next;
-    next->prev = tail;
+    moveRunBehind(chord, view.nodes[size_t(chordFrom + 1)], view.nodes[view.nodes.size() - 2]);
   }
   *loop = chosen;
   *signedAfter = bestSigned;
