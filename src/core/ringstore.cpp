@@ -84,7 +84,9 @@ struct Pool {
 };
 
 constinit Pool g_pool;
-std::atomic<uintptr_t> g_begin{0}, g_end{0};
+// The range, published once: the size first, then the start (null until reserved).
+std::atomic<uintptr_t> g_begin{0};
+std::atomic<size_t> g_size{0};
 std::atomic<size_t> g_heldChunks{0};
 
 thread_local Store *t_store = nullptr;
@@ -127,8 +129,8 @@ bool reserveLocked() {
 #ifdef SPINDARA_RINGSTORE_GAP
     __lsan_register_root_region(pool.base, size);  // records may hold the only pointer to a block
 #endif
-    g_begin.store(begin, std::memory_order_relaxed);
-    g_end.store(begin + size, std::memory_order_relaxed);
+    g_size.store(size, std::memory_order_relaxed);
+    g_begin.store(begin, std::memory_order_release);
     return true;
   }
   return false;
@@ -323,8 +325,8 @@ void ringstoreFree(void *slot) {
 }
 
 bool ringstoreOwns(const void *p) {
-  const uintptr_t begin = g_begin.load(std::memory_order_relaxed);
-  return uintptr_t(p) - begin < g_end.load(std::memory_order_relaxed) - begin;
+  const uintptr_t begin = g_begin.load(std::memory_order_acquire);
+  return begin != 0 && uintptr_t(p) - begin < g_size.load(std::memory_order_relaxed);
 }
 
 size_t ringstoreBytesHeld() { return g_heldChunks.load(std::memory_order_relaxed) * kChunkBytes; }

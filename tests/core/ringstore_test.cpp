@@ -11,10 +11,12 @@
 
 #include "core/ring.h"
 #include "core/status.h"
+#include "trace/trace.h"
 
 namespace {
 
 constexpr int kServed = kRingstoreRecordBytes;
+static_assert(sizeof(TracePoint) == kServed, "the store serves trace points");
 
 struct Record {
   unsigned char bytes[kServed];
