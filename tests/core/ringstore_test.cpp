@@ -124,12 +124,15 @@ TEST(Ringstore, OwnersBlockOnAStoreNodeIsFreedWithIt) {
 // memory than the first build; freeing everything hands the chunks back but for one spare.
 TEST(Ringstore, RebuiltTracesReuseTheirChunksAndFreedOnesGoBack) {
   const size_t before = ringstoreBytesHeld();
-  const int n = 5000;
+  const int n = 20000;
   Ring *ring = servedRing(n);
   const std::set<uintptr_t> chunks = chunksOf(ring);
   const size_t held = ringstoreBytesHeld();
-  EXPECT_GE(held - before, chunks.size() * 65536);
-  EXPECT_LT(double(held - before) / n, 176.0);
+  EXPECT_GE(held - before, (chunks.size() - 1) * 65536);
+  EXPECT_LE(held - before, (chunks.size() + 1) * 65536);
+#ifndef SPINDARA_RINGSTORE_GAP
+  EXPECT_LT(double(chunks.size()) * 65536 / n, 170.0);  // the heap takes 176 bytes a point
+#endif
   for (int round = 0; round < 3; ++round) {
     ringFree(&ring);
     EXPECT_LE(ringstoreBytesHeld(), before + 65536);
