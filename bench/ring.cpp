@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/ring.h"
+#include "core/ringstore.h"
 #include "trace/trace.h"
 
 namespace {
@@ -33,9 +34,10 @@ uint64_t checksumOf(const Trace *trace) {
   return sum;
 }
 
+// The heap in use, with the ring store's chunks (mapped apart from the heap).
 size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + ringstoreBytesHeld();
 }
 
 // Heap bytes per point of a fresh 1,000,000-point trace (measured on the first build only: a

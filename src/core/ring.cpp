@@ -15,6 +15,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include "core/ringstore.h"
 #include "core/status.h"
 
 namespace {
@@ -68,9 +69,21 @@ constexpr size_t kRecordOffset =
 
 inline void *inlineRecord(RingNode *node) { return reinterpret_cast<unsigned char *>(node) + kRecordOffset; }
 
-// A self-linked node with its block behind it; the block is zero-filled when `zero` is set
-// (else the caller fills it at once). Null without memory.
+inline void *storeRecord(RingNode *node) { return reinterpret_cast<unsigned char *>(node) + kRingstoreRecordOffset; }
+
+// A self-linked node with its block behind it, from the ring store for the records it serves;
+// the block is zero-filled when `zero` is set (else the caller fills it at once). Null without
+// memory.
 RingNode *nodeNew(int32_t elemSize, bool zero) {
+  if (elemSize == kRingstoreRecordBytes) {
+    if (void *slot = ringstoreAlloc()) {
+      auto *node = static_cast<RingNode *>(slot);
+      node->next = node->prev = node;
+      node->data = storeRecord(node);
+      if (zero) std::memset(node->data, 0, static_cast<size_t>(elemSize));
+      return node;
+    }
+  }
   void *block = std::malloc(kRecordOffset + static_cast<size_t>(elemSize));
   if (!block) return nullptr;
   auto *node = static_cast<RingNode *>(block);
@@ -86,6 +99,11 @@ RingNode *nodeNew(int32_t elemSize, bool zero) {
 
 // Frees a node and its block; a block the owner put on the node in place of its own goes too.
 inline void nodeFree(RingNode *node) {
+  if (ringstoreOwns(node)) {
+    if (node->data != storeRecord(node)) std::free(node->data);
+    ringstoreFree(node);
+    return;
+  }
   if (node->data != inlineRecord(node)) std::free(node->data);
   std::free(node);
 }

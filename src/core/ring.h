@@ -8,8 +8,10 @@
 #include "core/bslist.h"
 
 // A record on a ring's or stack's lists: the two links of a BsNode, then the block it owns.
-// Node and block are one allocation (the block lies behind the node): ringFreeNode, or
-// std::free of the node, frees both; the block is never freed on its own.
+// Node and block are one allocation (the block lies behind the node); the block is never freed
+// on its own. Nodes of kRingstoreRecordBytes-byte records (trace points) come from the ring
+// store and are freed by ringFreeNode or with their ring only; for other sizes std::free of the
+// node frees both as well.
 struct RingNode {
   RingNode *next;
   RingNode *prev;
