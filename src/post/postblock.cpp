@@ -958,11 +958,7 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
   thread_local std::string text, numbered;
   TabAssignText(&text, format);
   if (postBlockHasLinearAxis(text)) {
-    // Most moves have no pending word to add.
-    const PostVar *coolant = slot(PVS_COOLANT_MODE), *feed = slot(PVS_FEEDRATE_BLK), *spindle = slot(PVS_SPINDLE_BLK);
-    if ((coolant && coolant->intValue == 2) || (feed && feed->modalState == PV_PENDING) ||
-        (spindle && spindle->modalState == PV_PENDING))
-      postAddPendingWords(&text);
+    postAddPendingWords(&text);
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
   if (isEobKind(kind) && !g.EndBlockCharacter.empty()) text += g.EndBlockCharacter;

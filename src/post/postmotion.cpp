@@ -326,10 +326,7 @@ double postRoundTolerance(int n) {
 double postRoundDigits(double x, int n) { return roundDigits(x, n); }
 
 
-void postFormatMotion(PostVar *var, double x, const PostDefinition *post) {
-  const int n = post->MOTION.NumOfDecimalPlaces;
-  formatReal(var, x, n, post->MOTION.ShowMotionTrailingZeros, n, post->GENERAL.OutputPlusSign);
-}
+void postFormatMotion(PostVar *var, double x, const PostDefinition *post) { formatMotion(var, x, post); }
 
 void postFormatFeed(PostVar *var, double x, const PostDefinition *post) {
   const PostFeedrate &f = post->FEEDRATE;
