@@ -506,8 +506,7 @@ int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter 
   if (!post || !gcode) return 0;
   const std::string_view code = gcode->text;
   if (code == "[RAPID]") return postWriteMacro(post->MOTION.RapidBlock, post, postNumberedKind(post), table, nc, listFile);
-  if (code == "[LINEAR]")
-    return postWriteBlock(post->MOTION.LinearBlock, post, postNumberedEobKind(post), table, nc, listFile);
+  if (code == "[LINEAR]") return postWriteLinearBlock(post, table, nc, listFile, nullptr);
   if (code == "[CCW_ARC]" || code == "[CW_ARC]") {
     const PostCircle &c = post->CIRCLE;
     if (c.LimitArcs == 0) return postWriteArc(post, table, nc, listFile);

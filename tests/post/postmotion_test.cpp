@@ -276,4 +276,152 @@ TEST_F(MotionTest, MotionWriterFollowsTheMotionCode) {
   std::fclose(nc.file);
 }
 
+// The linear block of a plain move is formatted from the block's pieces (postWriteLinearBlock);
+// over seeded moves it must write what the general formatting writes, block for block, and leave
+// the same variables behind. Cases marked byPlan must take the pieces for most moves.
+TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
+  struct Case {
+    const char *name;
+    void (*set)(PostDefinition *);
+    bool byPlan;
+  };
+  const Case cases[] = {
+      {"modal words", [](PostDefinition *) {}, true},
+      {"code in every block", [](PostDefinition *p) { p->GENERAL.ModalGCode = 0; }, true},
+      {"every axis in every block", [](PostDefinition *p) { p->GENERAL.ModalXYZ = 0; }, true},
+      {"numbers, delimiter and end of block",
+       [](PostDefinition *p) {
+         p->GENERAL.UseSequencNo = 1;
+         p->GENERAL.ShowLeadingZeros = 1;
+         p->GENERAL.LeadingZerosNumOfDigit = 4;
+         p->GENERAL.Delimiter = 3;
+         p->GENERAL.UserDefinedDelimiter = ",";
+         p->GENERAL.EndBlockCharacter = ";";
+       },
+       true},
+      {"incremental, plus sign, trailing zeros",
+       [](PostDefinition *p) {
+         p->GENERAL.Mode = 1;
+         p->GENERAL.OutputPlusSign = 1;
+         p->MOTION.ShowMotionTrailingZeros = 1;
+       },
+       true},
+      {"no decimals", [](PostDefinition *p) { p->MOTION.NumOfDecimalPlaces = 0; }, true},
+      {"four decimals", [](PostDefinition *p) { p->MOTION.NumOfDecimalPlaces = 4; }, true},
+      {"registers long and empty",
+       [](PostDefinition *p) {
+         p->GENERAL.XRegister = "X = ";
+         p->GENERAL.YRegister.clear();
+       },
+       true},
+      {"words in another order without blanks",
+       [](PostDefinition *p) { p->MOTION.LinearBlock = "  [NEXT_Z][NEXT_Y] ([G_CODE])[NEXT_X] [G_CODE] "; }, true},
+      {"no motion code", [](PostDefinition *p) { p->MOTION.LinearBlock = "[NEXT_X] [NEXT_Y] [NEXT_Z]"; }, true},
+      {"feeds in the block", [](PostDefinition *p) { p->FEEDRATE.OutputPlace = 1; }, true},
+      {"polar words",
+       [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] L[NEXT_NONMDL_L] E[NEXT_NONMDL_E] [NEXT_Z]"; },
+       false},
+      {"feed word of its own", [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] [NEXT_X] F[FEEDRATE]"; },
+       false},
+      {"leading zeros",
+       [](PostDefinition *p) {
+         p->GENERAL.XYZShowLeadingZeros = 1;
+         p->GENERAL.XYZLeadingZerosNumOfDigit = 3;
+       },
+       false},
+      {"register with a token", [](PostDefinition *p) { p->GENERAL.ZRegister = "[G_CODE]"; }, false},
+      {"unclosed bracket", [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] [NEXT_X] [NEXT_Y"; }, false},
+  };
+  // What a block leaves in the variables it may change.
+  auto state = [&]() {
+    std::string s;
+    for (const char *name : {"BEF_GCODE", "BEF_URMODE", "[G_CODE]", "[SEQNUM]", "PRE_LINE"})
+      s += std::string(" ") + name + "=" + text(name);
+    for (const char *name : {"[NEXT_X]", "[NEXT_Y]", "[NEXT_Z]", "[FEEDRATE_BLK]", "[SPINDLE_BLK]",
+                             "[ROTATION_FEEDVALUE]"})
+      s += std::string(" ") + name + ":" + std::to_string(var(name)->modalState);
+    for (const char *name : {"TRANS_ERROR", "COOLANT_MODE"}) s += " " + std::to_string(var(name)->intValue);
+    return s;
+  };
+  ASSERT_GE(MStrSplitToArray("[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]", '\n', post->MOTION.RapidBlock), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string transcript[2];
+    int byPlan = 0, linear = 0;
+    for (int general : {0, 1}) {
+      ppgSetDefaults(post);
+      post->GENERAL.UseSequencNo = 0;
+      post->MOTION.NumOfDecimalPlaces = 3;
+      post->MOTION.ShowMotionTrailingZeros = 0;
+      post->MOTION.LinearBlock = "[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]";
+      post->FEEDRATE.HighValue = 5000.0;
+      post->FEEDRATE.LowValue = 1.0;
+      post->FEEDRATE.NumOfDecimalPlaces = 1;
+      post->FEEDRATE.Block = "F[FEEDRATE]";
+      c.set(post);
+      TabFree(&table);
+      build();
+      SafeWriter nc;
+      nc.file = std::tmpfile();
+      ASSERT_NE(nc.file, nullptr);
+      const size_t listed = listText().size();
+      std::mt19937 random(11);
+      std::uniform_int_distribution<int> pick(0, 99);
+      // Coordinates on a coarse grid repeat (modal words) and meet the halves of the last digit.
+      std::uniform_int_distribution<int> grid(-40, 40);
+      double x = 0.0, y = 0.0, z = 0.0;
+      int first = 0;
+      for (int step = 0; step < 400; ++step) {
+        const int r = pick(random);
+        if (r < 5) {
+          postRapid(post);
+        } else if (r < 9) {
+          feedRate(100.0 + 50.0 * (r % 3), "MMPM");
+        } else if (r < 11) {
+          var("COOLANT_MODE")->intValue = 2;
+        } else if (r < 13) {
+          var("[SPINDLE_BLK]")->modalState = PV_PENDING;
+        } else if (r < 14) {
+          postForgetModalAxes(post);
+        } else if (r < 15) {
+          first = 0;
+        }
+        const int k = pick(random);
+        if (k < 40) x = grid(random) * 0.25 + (k % 4 == 0 ? 0.0005 : 0.0);
+        if (k % 3 == 0) y = grid(random) * 0.0125 - (k % 5 == 0 ? 0.0004 : 0.0);  // -0.0004 writes as 0
+        if (k > 85) z = grid(random) * 1e-5;
+        postGoto(x, y, z, 1.0, first, post);
+        first = 1;
+        int written = 0;
+        if (text("[G_CODE]") == "[LINEAR]") {
+          ++linear;
+          if (general) {
+            written = postWriteBlock(post->MOTION.LinearBlock, post, postNumberedEobKind(post), table, &nc, list);
+          } else {
+            int planned = 0;
+            written = postWriteLinearBlock(post, table, &nc, list, &planned);
+            byPlan += planned;
+          }
+        } else {
+          written = postWriteMotion(post, table, &nc, list);
+        }
+        transcript[general] += std::to_string(written) + state() + "\n";
+      }
+      std::fflush(nc.file);
+      std::rewind(nc.file);
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, nc.file)) > 0) transcript[general].append(buf, n);
+      std::fclose(nc.file);
+      transcript[general] += listText().substr(listed);
+    }
+    EXPECT_EQ(transcript[0], transcript[1]);
+    if (c.byPlan) {
+      EXPECT_GT(byPlan, linear / 4) << byPlan << " of " << linear;
+    } else {
+      EXPECT_EQ(byPlan, 0);
+    }
+  }
+}
+
 }  // namespace
