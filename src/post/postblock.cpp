@@ -846,8 +846,10 @@ struct MotionPlan {
 // Longer blocks, words and texts go the general way; within these the general walk's limits of
 // substitutions and size are never reached.
 constexpr size_t kPlanMaxBlock = 1024;
-constexpr size_t kPlanMaxPieces = 64;
-constexpr size_t kPlanMaxText = 256;
+constexpr size_t kPlanMaxPieces = 16;
+constexpr size_t kPlanMaxText = 64;
+// Room for the block, a register and a text for each piece, and the end of block.
+constexpr size_t kPlanMaxOutput = kPlanMaxBlock + kPlanMaxPieces * 3 * kPlanMaxText + kPlanMaxText;
 
 void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   plan->text.assign(text);
@@ -884,7 +886,10 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   plan->usable = !plan->pieces.empty();
 }
 
-bool planText(std::string_view text) { return text.size() <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos; }
+// A text the plan writes as it is: short, and no token in it.
+bool planText(std::string_view text) {
+  return text.size() <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
+}
 
 // postWriteBlock's steps up to the formatted text for the linear block of a plain move ([G_CODE]
 // "[LINEAR]", no coolant, feed or spindle word pending, no leading zeros): true and the text in
@@ -919,18 +924,18 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
   Pass p{post, kind, table};
-  thread_local TextBuf buf;
-  thread_local std::string out;
-  buf.clear();
+  char buf[kPlanMaxOutput];
+  size_t size = 0;
+  auto append = [&buf, &size](std::string_view t) {
+    for (const char c : t) buf[size++] = c;  // a few characters each
+  };
   // A word that gives nothing takes the blanks in front of it along.
-  auto dropBlanks = [] {
-    size_t n = buf.size();
-    while (n > 0 && buf[n - 1] == ' ') --n;
-    buf.shrink(n);
+  auto dropBlanks = [&buf, &size] {
+    while (size > 0 && buf[size - 1] == ' ') --size;
   };
   const char *const text = plan.text.data();
   for (const MotionPlan::Piece &piece : plan.pieces) {
-    buf.append(std::string_view(text + piece.literal, piece.length));
+    append(std::string_view(text + piece.literal, piece.length));
     if (piece.word == MotionPlan::WORD_GCODE) {
       // "[LINEAR]": the underlying code, written when it differs from the last one.
       std::string_view rv;
@@ -945,7 +950,7 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
       if (rv.empty()) {
         dropBlanks();
       } else {
-        buf.append(rv);
+        append(rv);
       }
       continue;
     }
@@ -960,13 +965,24 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
       dropBlanks();
       continue;
     }
-    buf.append(*registers[a]);
-    buf.append(axis->text);
+    append(*registers[a]);
+    append(axis->text);
   }
-  buf.append(std::string_view(text + plan.tail, plan.text.size() - plan.tail));
-  if (eob) buf.append(g.EndBlockCharacter);
-  out.assign(buf.data(), buf.size());
-  finishPass(p, out, result);
+  append(std::string_view(text + plan.tail, plan.text.size() - plan.tail));
+  if (eob) append(g.EndBlockCharacter);
+  // finishPass's closing steps (no sequence number is substituted here).
+  std::string_view out(buf, size);
+  if (isEobKind(kind) && p.befGcode && endsWith(out, p.befGcode->text)) {
+    out.remove_suffix(p.befGcode->text.size());
+    if (p.saved) {
+      TabCopyVar(p.befGcode, &t_savedGcode);
+      if (p.befUrmode) TabCopyVar(p.befUrmode, &t_savedUrmode);
+    }
+  }
+  if (out.empty() || out[0] == ' ' || out.size() == g.EndBlockCharacter.size()) {
+    if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string_view::npos) out = {};
+  }
+  TabAssignText(result, out);
   return true;
 }
 
@@ -1159,7 +1175,8 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   if (!post) return 0;
   const int kind = postNumberedEobKind(post);
   thread_local std::string text;
-  if (!formatByPlan(post, kind, table, &text)) return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
+  if (!formatByPlan(post, kind, table, &text))
+    return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
   return writeFormatted(post, kind, table, text, nc, listFile);
 }
