@@ -278,17 +278,20 @@ TEST_F(MotionTest, MotionWriterFollowsTheMotionCode) {
 
 // The linear block of a plain move is formatted from the block's pieces (postWriteLinearBlock);
 // over seeded moves it must write what the general formatting writes, block for block, and leave
-// the same variables behind. Cases marked byPlan must take the pieces for most moves.
+// the same variables behind.
 TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
+  // How many blocks are to take the pieces: most of them, none, or any number (only blocks that
+  // write no axis word can).
+  enum Pieces { MOST, NONE, ANY };
   struct Case {
     const char *name;
     void (*set)(PostDefinition *);
-    bool byPlan;
+    Pieces byPlan;
   };
   const Case cases[] = {
-      {"modal words", [](PostDefinition *) {}, true},
-      {"code in every block", [](PostDefinition *p) { p->GENERAL.ModalGCode = 0; }, true},
-      {"every axis in every block", [](PostDefinition *p) { p->GENERAL.ModalXYZ = 0; }, true},
+      {"modal words", [](PostDefinition *) {}, MOST},
+      {"code in every block", [](PostDefinition *p) { p->GENERAL.ModalGCode = 0; }, MOST},
+      {"every axis in every block", [](PostDefinition *p) { p->GENERAL.ModalXYZ = 0; }, MOST},
       {"numbers, delimiter and end of block",
        [](PostDefinition *p) {
          p->GENERAL.UseSequencNo = 1;
@@ -298,39 +301,46 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
          p->GENERAL.UserDefinedDelimiter = ",";
          p->GENERAL.EndBlockCharacter = ";";
        },
-       true},
+       MOST},
       {"incremental, plus sign, trailing zeros",
        [](PostDefinition *p) {
          p->GENERAL.Mode = 1;
          p->GENERAL.OutputPlusSign = 1;
          p->MOTION.ShowMotionTrailingZeros = 1;
        },
-       true},
-      {"no decimals", [](PostDefinition *p) { p->MOTION.NumOfDecimalPlaces = 0; }, true},
-      {"four decimals", [](PostDefinition *p) { p->MOTION.NumOfDecimalPlaces = 4; }, true},
+       MOST},
+      {"no decimals", [](PostDefinition *p) { p->MOTION.NumOfDecimalPlaces = 0; }, MOST},
+      {"four decimals", [](PostDefinition *p) { p->MOTION.NumOfDecimalPlaces = 4; }, MOST},
       {"registers long and empty",
        [](PostDefinition *p) {
          p->GENERAL.XRegister = "X = ";
          p->GENERAL.YRegister.clear();
        },
-       true},
+       MOST},
       {"words in another order without blanks",
-       [](PostDefinition *p) { p->MOTION.LinearBlock = "  [NEXT_Z][NEXT_Y] ([G_CODE])[NEXT_X] [G_CODE] "; }, true},
-      {"no motion code", [](PostDefinition *p) { p->MOTION.LinearBlock = "[NEXT_X] [NEXT_Y] [NEXT_Z]"; }, true},
-      {"feeds in the block", [](PostDefinition *p) { p->FEEDRATE.OutputPlace = 1; }, true},
+       [](PostDefinition *p) { p->MOTION.LinearBlock = "  [NEXT_Z][NEXT_Y] ([G_CODE])[NEXT_X] [G_CODE] "; }, MOST},
+      {"no motion code", [](PostDefinition *p) { p->MOTION.LinearBlock = "[NEXT_X] [NEXT_Y] [NEXT_Z]"; }, MOST},
+      {"feeds in the block", [](PostDefinition *p) { p->FEEDRATE.OutputPlace = 1; }, MOST},
       {"polar words",
        [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] L[NEXT_NONMDL_L] E[NEXT_NONMDL_E] [NEXT_Z]"; },
-       false},
+       NONE},
       {"feed word of its own", [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] [NEXT_X] F[FEEDRATE]"; },
-       false},
+       NONE},
       {"leading zeros",
        [](PostDefinition *p) {
          p->GENERAL.XYZShowLeadingZeros = 1;
          p->GENERAL.XYZLeadingZerosNumOfDigit = 3;
        },
-       false},
-      {"register with a token", [](PostDefinition *p) { p->GENERAL.ZRegister = "[G_CODE]"; }, false},
-      {"unclosed bracket", [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] [NEXT_X] [NEXT_Y"; }, false},
+       NONE},
+      {"register with a token", [](PostDefinition *p) { p->GENERAL.ZRegister = "[G_CODE]"; }, NONE},
+      {"registers with brackets",
+       [](PostDefinition *p) {
+         p->GENERAL.XRegister = "X = [";
+         p->GENERAL.YRegister = "Y[";
+       },
+       NONE},
+      {"bracket as the decimal character", [](PostDefinition *) { TabSetDecimalChar("["); }, ANY},
+      {"unclosed bracket", [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] [NEXT_X] [NEXT_Y"; }, NONE},
   };
   // What a block leaves in the variables it may change.
   auto state = [&]() {
@@ -415,12 +425,10 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
       std::fclose(nc.file);
       transcript[general] += listText().substr(listed);
     }
+    TabSetDecimalChar(".");
     EXPECT_EQ(transcript[0], transcript[1]);
-    if (c.byPlan) {
-      EXPECT_GT(byPlan, linear / 4) << byPlan << " of " << linear;
-    } else {
-      EXPECT_EQ(byPlan, 0);
-    }
+    if (c.byPlan == MOST) EXPECT_GT(byPlan, linear / 4) << byPlan << " of " << linear;
+    if (c.byPlan == NONE) EXPECT_EQ(byPlan, 0);
   }
 }
 
