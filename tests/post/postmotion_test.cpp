@@ -427,8 +427,11 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
     }
     TabSetDecimalChar(".");
     EXPECT_EQ(transcript[0], transcript[1]);
-    if (c.byPlan == MOST) EXPECT_GT(byPlan, linear / 4) << byPlan << " of " << linear;
-    if (c.byPlan == NONE) EXPECT_EQ(byPlan, 0);
+    if (c.byPlan == MOST) {
+      EXPECT_GT(byPlan, linear / 4) << byPlan << " of " << linear;
+    } else if (c.byPlan == NONE) {
+      EXPECT_EQ(byPlan, 0);
+    }
   }
 }
 
