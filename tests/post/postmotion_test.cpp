@@ -199,9 +199,18 @@ TEST(PostFormatReal, EqualsTheTableFormatter) {
   std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.99999999999999, 0.999999999999995, 1.0, -1.0,
                                 0.00000005, 0.00000015, 8.9999999e8, 9e8, 1e300, -1e300, 123.4567895};
   for (int k = -600; k <= 600; ++k) values.push_back(k / 256.0);  // halves of the seventh decimal
+  // Whole parts of one to four digits, and the edges between them.
+  std::uniform_real_distribution<double> hundreds(-1200.0, 1200.0);
+  for (double edge : {10.0, 100.0, 1000.0}) {
+    for (double d : {-1e-7, -5e-8, -1e-8, 0.0, 5e-8}) {
+      values.push_back(edge + d);
+      values.push_back(-edge - d);
+    }
+  }
   for (int i = 0; i < 400; ++i) {
     values.push_back(wide(random));
     values.push_back(near(random));
+    values.push_back(hundreds(random));
     values.push_back(tiny(random));
     values.push_back(std::round(near(random) * 1000.0) / 1000.0);
   }
