@@ -927,7 +927,8 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
   char buf[kPlanMaxOutput];
   size_t size = 0;
   auto append = [&buf, &size](std::string_view t) {
-    for (const char c : t) buf[size++] = c;  // a few characters each
+    TabCopyChars(buf + size, t.data(), t.size());
+    size += t.size();
   };
   // A word that gives nothing takes the blanks in front of it along.
   auto dropBlanks = [&buf, &size] {
