@@ -825,6 +825,168 @@ bool numberBlock(const PostDefinition *post, int kind, std::string *text) {
   return true;
 }
 
+// The linear motion block of a definition split once into its literal pieces and its words, when
+// it holds no token but [G_CODE] and the axis words: the block of a plain move is then formatted
+// from the pieces without the general walk, with the general walk's rules for these words.
+struct MotionPlan {
+  enum Word : uint8_t { WORD_GCODE, WORD_X, WORD_Y, WORD_Z };
+  struct Piece {
+    uint32_t literal;  // the literal text in front of the word: [literal, literal + length)
+    uint32_t length;
+    Word word;
+  };
+  std::string text;  // the block text the plan was made from
+  std::vector<Piece> pieces;
+  uint32_t tail = 0;    // the literal text behind the last word
+  bool made = false;
+  bool usable = false;
+  bool linear = false;  // an axis word: the block takes the pending words (postBlockHasLinearAxis)
+};
+
+// Longer blocks, words and texts go the general way; within these the general walk's limits of
+// substitutions and size are never reached.
+constexpr size_t kPlanMaxBlock = 1024;
+constexpr size_t kPlanMaxPieces = 16;
+constexpr size_t kPlanMaxText = 64;
+// Room for the block, a register and a text for each piece, and the end of block.
+constexpr size_t kPlanMaxOutput = kPlanMaxBlock + kPlanMaxPieces * 3 * kPlanMaxText + kPlanMaxText;
+
+void makeMotionPlan(std::string_view text, MotionPlan *plan) {
+  plan->text.assign(text);
+  plan->pieces.clear();
+  plan->made = true;
+  plan->usable = false;
+  plan->linear = false;
+  if (text.empty() || text.size() > kPlanMaxBlock || text.back() == '\n' || text.back() == '\r') return;
+  static constexpr struct {
+    std::string_view name;
+    MotionPlan::Word word;
+  } kWords[] = {{"[G_CODE]", MotionPlan::WORD_GCODE},
+                {"[NEXT_X]", MotionPlan::WORD_X},
+                {"[NEXT_Y]", MotionPlan::WORD_Y},
+                {"[NEXT_Z]", MotionPlan::WORD_Z}};
+  size_t from = 0;
+  for (;;) {
+    const size_t open = findChar(text, '[', from);
+    if (open == std::string_view::npos) break;
+    const size_t close = findChar(text, ']', open + 1);
+    if (close == std::string_view::npos) return;  // an unclosed '[' in the tail
+    const std::string_view name = text.substr(open, close + 1 - open);
+    bool known = false;
+    for (const auto &w : kWords) {
+      if (w.name != name) continue;
+      plan->pieces.push_back(MotionPlan::Piece{uint32_t(from), uint32_t(open - from), w.word});
+      plan->linear = plan->linear || w.word != MotionPlan::WORD_GCODE;
+      known = true;
+    }
+    if (!known || plan->pieces.size() > kPlanMaxPieces) return;
+    from = close + 1;
+  }
+  plan->tail = uint32_t(from);
+  plan->usable = !plan->pieces.empty();
+}
+
+// A text the plan writes as it is: short, and no token in it.
+bool planText(std::string_view text) {
+  return text.size() <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
+}
+
+// postWriteBlock's steps up to the formatted text for the linear block of a plain move ([G_CODE]
+// "[LINEAR]", no coolant, feed or spindle word pending, no leading zeros): true and the text in
+// *result; false, with nothing changed, for any other block.
+bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std::string *result) {
+  const PostGeneral &g = post->GENERAL;
+  thread_local MotionPlan plan;
+  const std::string &format = post->MOTION.LinearBlock;
+  if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
+  if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
+  const bool eob = isEobKind(kind) && !g.EndBlockCharacter.empty();
+  if (eob) {
+    const std::string &e = g.EndBlockCharacter;
+    if (!planText(e) || e.back() == '\n' || e.back() == '\r') return false;
+  }
+  const PostVar *gcode = slot(PVS_G_CODE);
+  PostVar *linear = slot(PVS_LINEAR);
+  PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
+  const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
+  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || gcode->text != "[LINEAR]" || !planText(linear->text))
+    return false;
+  for (int a = 0; a < 3; ++a) {
+    if (!planText(*registers[a]) || (axes[a]->modalState != PV_WRITTEN && !planText(axes[a]->text))) return false;
+  }
+  if (plan.linear) {
+    const PostVar *coolant = slot(PVS_COOLANT_MODE);
+    const PostVar *feed = slot(PVS_FEEDRATE_BLK);
+    const PostVar *spindle = slot(PVS_SPINDLE_BLK);
+    if ((coolant && coolant->intValue == 2) || (feed && feed->modalState == PV_PENDING) ||
+        (spindle && spindle->modalState == PV_PENDING))
+      return false;
+    setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
+  }
+  Pass p{post, kind, table};
+  char buf[kPlanMaxOutput];
+  size_t size = 0;
+  auto append = [&buf, &size](std::string_view t) {
+    TabCopyChars(buf + size, t.data(), t.size());
+    size += t.size();
+  };
+  // A word that gives nothing takes the blanks in front of it along.
+  auto dropBlanks = [&buf, &size] {
+    while (size > 0 && buf[size - 1] == ' ') --size;
+  };
+  const char *const text = plan.text.data();
+  for (const MotionPlan::Piece &piece : plan.pieces) {
+    append(std::string_view(text + piece.literal, piece.length));
+    if (piece.word == MotionPlan::WORD_GCODE) {
+      // "[LINEAR]": the underlying code, written when it differs from the last one.
+      std::string_view rv;
+      if (!p.befGcode || !TabSameText(linear->text, p.befGcode->text)) {
+        p.save();
+        if (p.befUrmode) TabAssignText(&p.befUrmode->text, "[LINEAR]");
+        if (p.befGcode) TabAssignText(&p.befGcode->text, linear->text);
+        rv = linear->text;
+      } else if (g.ModalGCode != 1) {
+        rv = linear->text;
+      }
+      if (rv.empty()) {
+        dropBlanks();
+      } else {
+        append(rv);
+      }
+      continue;
+    }
+    const int a = piece.word - MotionPlan::WORD_X;
+    PostVar *axis = axes[a];
+    if (axis->modalState == PV_WRITTEN) {
+      dropBlanks();
+      continue;
+    }
+    axis->modalState = PV_WRITTEN;
+    if (registers[a]->empty() && axis->text.empty()) {
+      dropBlanks();
+      continue;
+    }
+    append(*registers[a]);
+    append(axis->text);
+  }
+  append(std::string_view(text + plan.tail, plan.text.size() - plan.tail));
+  if (eob) append(g.EndBlockCharacter);
+  // finishPass's closing steps (no sequence number is substituted here).
+  std::string_view out(buf, size);
+  if (isEobKind(kind) && p.befGcode && endsWith(out, p.befGcode->text)) {
+    out.remove_suffix(p.befGcode->text.size());
+    if (p.saved) {
+      TabCopyVar(p.befGcode, &t_savedGcode);
+      if (p.befUrmode) TabCopyVar(p.befUrmode, &t_savedUrmode);
+    }
+  }
+  if (out.empty() || out[0] == ' ' || out.size() == g.EndBlockCharacter.size()) {
+    if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string_view::npos) out = {};
+  }
+  TabAssignText(result, out);
+  return true;
+}
+
 }  // namespace
 
 void postFormatBlock(const PostDefinition *post, int kind, std::string *text, PostVarTable *table) {
@@ -951,19 +1113,14 @@ int postNumberedEobKind(const PostDefinition *post) {
   return post && post->GENERAL.UseSequencNo != 0 ? BK_NUMBERED_EOB : BK_EOB;
 }
 
-int postWriteBlock(std::string_view format, const PostDefinition *post, int kind, PostVarTable *table,
-                   SafeWriter *nc, FILE *listFile) {
-  if (format.empty() || !post) return 0;
+namespace {
+
+// postWriteBlock's steps behind the formatting: the sequence number, then the block is written
+// unless it is empty or repeats the last one.
+int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, std::string &text, SafeWriter *nc,
+                   FILE *listFile) {
   const PostGeneral &g = post->GENERAL;
-  thread_local std::string text, numbered;
-  TabAssignText(&text, format);
-  if (postBlockHasLinearAxis(text)) {
-    postAddPendingWords(&text);
-    setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
-  }
-  if (isEobKind(kind) && !g.EndBlockCharacter.empty()) text += g.EndBlockCharacter;
-  chompNewlines(&text);
-  formatCompiledBlock(post, kind, &text, table);
+  thread_local std::string numbered;
   if (!text.empty() && isNumberedKind(kind) && !numberBlock(post, kind, &text)) {
     numbered.assign(g.Delimiter != 0 ? "[SEQ_PRECHAR][SEQNUM][DELIMITER]" : "[SEQ_PRECHAR][SEQNUM]");
     const size_t prefix = numbered.size();
@@ -993,6 +1150,36 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
     fwrite_unlocked(line.data(), 1, line.size(), listFile);
   }
   return 1;
+}
+
+}  // namespace
+
+int postWriteBlock(std::string_view format, const PostDefinition *post, int kind, PostVarTable *table,
+                   SafeWriter *nc, FILE *listFile) {
+  if (format.empty() || !post) return 0;
+  const PostGeneral &g = post->GENERAL;
+  thread_local std::string text;
+  TabAssignText(&text, format);
+  if (postBlockHasLinearAxis(text)) {
+    postAddPendingWords(&text);
+    setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
+  }
+  if (isEobKind(kind) && !g.EndBlockCharacter.empty()) text += g.EndBlockCharacter;
+  chompNewlines(&text);
+  formatCompiledBlock(post, kind, &text, table);
+  return writeFormatted(post, kind, table, text, nc, listFile);
+}
+
+int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
+                         int *byPlan) {
+  if (byPlan) *byPlan = 0;
+  if (!post) return 0;
+  const int kind = postNumberedEobKind(post);
+  thread_local std::string text;
+  if (!formatByPlan(post, kind, table, &text))
+    return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
+  if (byPlan) *byPlan = 1;
+  return writeFormatted(post, kind, table, text, nc, listFile);
 }
 
 int postWriteMacro(const PtrArray *lines, const PostDefinition *post, int kind, PostVarTable *table,

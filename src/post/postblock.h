@@ -39,6 +39,12 @@ inline constexpr int kPostMaxPadDigits = 32;
 // the writer (its commit then fails). nc may be null (nothing is written there).
 int postWriteBlock(std::string_view format, const PostDefinition *post, int kind, PostVarTable *table,
                    SafeWriter *nc, FILE *listFile);
+// postWriteBlock of the definition's linear block (MOTION_LinearBlock, of the kind
+// postNumberedEobKind gives), with the same output and changes of the variables: the block of a
+// plain move is formatted from the block's pieces, split once, any other block the general way.
+// *byPlan (may be null) is 1 when the pieces were used, else 0.
+int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
+                         int *byPlan);
 // Substitutes the variables of text in place.
 void postFormatBlock(const PostDefinition *post, int kind, std::string *text, PostVarTable *table);
 // The same by searching the text for tokens at every substitution: slower, the reference for

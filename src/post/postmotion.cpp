@@ -213,18 +213,27 @@ inline double roundHalfEven(double x) {
   char *const begin = buf + 2;
   char *p = begin;
   if (std::signbit(x) && n != 0) *p++ = '-';  // a value that rounds to zero is written as zero
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  // The whole part: up to three digits by hand (the most of a move's coordinates), more by
+  // to_chars.
   const uint64_t whole = n / 10000000u;
   if (whole < 10) {
     *p++ = char('0' + whole);
+  } else if (whole < 100) {
+    std::memcpy(p, kPairs + 2 * whole, 2);
+    p += 2;
+  } else if (whole < 1000) {
+    *p++ = char('0' + whole / 100);
+    std::memcpy(p, kPairs + 2 * (whole % 100), 2);
+    p += 2;
   } else {
     p = std::to_chars(p, buf + sizeof buf, whole).ptr;
   }
   // The point and the seven decimals (one digit, then three pairs) as one word, the point in its
   // lowest byte, stored at once.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   const uint32_t fraction = uint32_t(n % 10000000u);
   const uint32_t head = fraction / 1000000u, rest = fraction % 1000000u;
   const uint32_t pairs[3] = {rest / 10000u, rest / 100u % 100u, rest % 100u};
@@ -506,8 +515,7 @@ int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter 
   if (!post || !gcode) return 0;
   const std::string_view code = gcode->text;
   if (code == "[RAPID]") return postWriteMacro(post->MOTION.RapidBlock, post, postNumberedKind(post), table, nc, listFile);
-  if (code == "[LINEAR]")
-    return postWriteBlock(post->MOTION.LinearBlock, post, postNumberedEobKind(post), table, nc, listFile);
+  if (code == "[LINEAR]") return postWriteLinearBlock(post, table, nc, listFile, nullptr);
   if (code == "[CCW_ARC]" || code == "[CW_ARC]") {
     const PostCircle &c = post->CIRCLE;
     if (c.LimitArcs == 0) return postWriteArc(post, table, nc, listFile);

@@ -199,9 +199,18 @@ TEST(PostFormatReal, EqualsTheTableFormatter) {
   std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.99999999999999, 0.999999999999995, 1.0, -1.0,
                                 0.00000005, 0.00000015, 8.9999999e8, 9e8, 1e300, -1e300, 123.4567895};
   for (int k = -600; k <= 600; ++k) values.push_back(k / 256.0);  // halves of the seventh decimal
+  // Whole parts of one to four digits, and the edges between them.
+  std::uniform_real_distribution<double> hundreds(-1200.0, 1200.0);
+  for (double edge : {10.0, 100.0, 1000.0}) {
+    for (double d : {-1e-7, -5e-8, -1e-8, 0.0, 5e-8}) {
+      values.push_back(edge + d);
+      values.push_back(-edge - d);
+    }
+  }
   for (int i = 0; i < 400; ++i) {
     values.push_back(wide(random));
     values.push_back(near(random));
+    values.push_back(hundreds(random));
     values.push_back(tiny(random));
     values.push_back(std::round(near(random) * 1000.0) / 1000.0);
   }
@@ -274,6 +283,165 @@ TEST_F(MotionTest, MotionWriterFollowsTheMotionCode) {
   const size_t n = std::fread(buf, 1, sizeof buf - 1, nc.file);
   EXPECT_EQ(std::string(buf, n), "N001 G01 X1.\nN002 G00 X2.\nN003 M01\n");
   std::fclose(nc.file);
+}
+
+// The linear block of a plain move is formatted from the block's pieces (postWriteLinearBlock);
+// over seeded moves it must write what the general formatting writes, block for block, and leave
+// the same variables behind.
+TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
+  // How many blocks are to take the pieces: most of them, none, or any number (only blocks that
+  // write no axis word can).
+  enum Pieces { MOST, NONE, ANY };
+  struct Case {
+    const char *name;
+    void (*set)(PostDefinition *);
+    Pieces byPlan;
+  };
+  const Case cases[] = {
+      {"modal words", [](PostDefinition *) {}, MOST},
+      {"code in every block", [](PostDefinition *p) { p->GENERAL.ModalGCode = 0; }, MOST},
+      {"every axis in every block", [](PostDefinition *p) { p->GENERAL.ModalXYZ = 0; }, MOST},
+      {"numbers, delimiter and end of block",
+       [](PostDefinition *p) {
+         p->GENERAL.UseSequencNo = 1;
+         p->GENERAL.ShowLeadingZeros = 1;
+         p->GENERAL.LeadingZerosNumOfDigit = 4;
+         p->GENERAL.Delimiter = 3;
+         p->GENERAL.UserDefinedDelimiter = ",";
+         p->GENERAL.EndBlockCharacter = ";";
+       },
+       MOST},
+      {"incremental, plus sign, trailing zeros",
+       [](PostDefinition *p) {
+         p->GENERAL.Mode = 1;
+         p->GENERAL.OutputPlusSign = 1;
+         p->MOTION.ShowMotionTrailingZeros = 1;
+       },
+       MOST},
+      {"no decimals", [](PostDefinition *p) { p->MOTION.NumOfDecimalPlaces = 0; }, MOST},
+      {"four decimals", [](PostDefinition *p) { p->MOTION.NumOfDecimalPlaces = 4; }, MOST},
+      {"registers long and empty",
+       [](PostDefinition *p) {
+         p->GENERAL.XRegister = "X = ";
+         p->GENERAL.YRegister.clear();
+       },
+       MOST},
+      {"words in another order without blanks",
+       [](PostDefinition *p) { p->MOTION.LinearBlock = "  [NEXT_Z][NEXT_Y] ([G_CODE])[NEXT_X] [G_CODE] "; }, MOST},
+      {"no motion code", [](PostDefinition *p) { p->MOTION.LinearBlock = "[NEXT_X] [NEXT_Y] [NEXT_Z]"; }, MOST},
+      {"feeds in the block", [](PostDefinition *p) { p->FEEDRATE.OutputPlace = 1; }, MOST},
+      {"polar words",
+       [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] L[NEXT_NONMDL_L] E[NEXT_NONMDL_E] [NEXT_Z]"; },
+       NONE},
+      {"feed word of its own", [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] [NEXT_X] F[FEEDRATE]"; },
+       NONE},
+      {"leading zeros",
+       [](PostDefinition *p) {
+         p->GENERAL.XYZShowLeadingZeros = 1;
+         p->GENERAL.XYZLeadingZerosNumOfDigit = 3;
+       },
+       NONE},
+      {"register with a token", [](PostDefinition *p) { p->GENERAL.ZRegister = "[G_CODE]"; }, NONE},
+      {"registers with brackets",
+       [](PostDefinition *p) {
+         p->GENERAL.XRegister = "X = [";
+         p->GENERAL.YRegister = "Y[";
+       },
+       NONE},
+      {"bracket as the decimal character", [](PostDefinition *) { TabSetDecimalChar("["); }, ANY},
+      {"unclosed bracket", [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] [NEXT_X] [NEXT_Y"; }, NONE},
+  };
+  // What a block leaves in the variables it may change.
+  auto state = [&]() {
+    std::string s;
+    for (const char *name : {"BEF_GCODE", "BEF_URMODE", "[G_CODE]", "[SEQNUM]", "PRE_LINE"})
+      s += std::string(" ") + name + "=" + text(name);
+    for (const char *name : {"[NEXT_X]", "[NEXT_Y]", "[NEXT_Z]", "[FEEDRATE_BLK]", "[SPINDLE_BLK]",
+                             "[ROTATION_FEEDVALUE]"})
+      s += std::string(" ") + name + ":" + std::to_string(var(name)->modalState);
+    for (const char *name : {"TRANS_ERROR", "COOLANT_MODE"}) s += " " + std::to_string(var(name)->intValue);
+    return s;
+  };
+  ASSERT_GE(MStrSplitToArray("[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]", '\n', post->MOTION.RapidBlock), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string transcript[2];
+    int byPlan = 0, linear = 0;
+    for (int general : {0, 1}) {
+      ppgSetDefaults(post);
+      post->GENERAL.UseSequencNo = 0;
+      post->MOTION.NumOfDecimalPlaces = 3;
+      post->MOTION.ShowMotionTrailingZeros = 0;
+      post->MOTION.LinearBlock = "[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]";
+      post->FEEDRATE.HighValue = 5000.0;
+      post->FEEDRATE.LowValue = 1.0;
+      post->FEEDRATE.NumOfDecimalPlaces = 1;
+      post->FEEDRATE.Block = "F[FEEDRATE]";
+      c.set(post);
+      TabFree(&table);
+      build();
+      SafeWriter nc;
+      nc.file = std::tmpfile();
+      ASSERT_NE(nc.file, nullptr);
+      const size_t listed = listText().size();
+      std::mt19937 random(11);
+      std::uniform_int_distribution<int> pick(0, 99);
+      // Coordinates on a coarse grid repeat (modal words) and meet the halves of the last digit.
+      std::uniform_int_distribution<int> grid(-40, 40);
+      double x = 0.0, y = 0.0, z = 0.0;
+      int first = 0;
+      for (int step = 0; step < 400; ++step) {
+        const int r = pick(random);
+        if (r < 5) {
+          postRapid(post);
+        } else if (r < 9) {
+          feedRate(100.0 + 50.0 * (r % 3), "MMPM");
+        } else if (r < 11) {
+          var("COOLANT_MODE")->intValue = 2;
+        } else if (r < 13) {
+          var("[SPINDLE_BLK]")->modalState = PV_PENDING;
+        } else if (r < 14) {
+          postForgetModalAxes(post);
+        } else if (r < 15) {
+          first = 0;
+        }
+        const int k = pick(random);
+        if (k < 40) x = grid(random) * 0.25 + (k % 4 == 0 ? 0.0005 : 0.0);
+        if (k % 3 == 0) y = grid(random) * 0.0125 - (k % 5 == 0 ? 0.0004 : 0.0);  // -0.0004 writes as 0
+        if (k > 85) z = grid(random) * 1e-5;
+        postGoto(x, y, z, 1.0, first, post);
+        first = 1;
+        int written = 0;
+        if (text("[G_CODE]") == "[LINEAR]") {
+          ++linear;
+          if (general) {
+            written = postWriteBlock(post->MOTION.LinearBlock, post, postNumberedEobKind(post), table, &nc, list);
+          } else {
+            int planned = 0;
+            written = postWriteLinearBlock(post, table, &nc, list, &planned);
+            byPlan += planned;
+          }
+        } else {
+          written = postWriteMotion(post, table, &nc, list);
+        }
+        transcript[general] += std::to_string(written) + state() + "\n";
+      }
+      std::fflush(nc.file);
+      std::rewind(nc.file);
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, nc.file)) > 0) transcript[general].append(buf, n);
+      std::fclose(nc.file);
+      transcript[general] += listText().substr(listed);
+    }
+    TabSetDecimalChar(".");
+    EXPECT_EQ(transcript[0], transcript[1]);
+    if (c.byPlan == MOST) {
+      EXPECT_GT(byPlan, linear / 4) << byPlan << " of " << linear;
+    } else if (c.byPlan == NONE) {
+      EXPECT_EQ(byPlan, 0);
+    }
+  }
 }
 
 }  // namespace
