@@ -584,6 +584,7 @@ struct SegmentTree {
   Array<Seg> segs;
   Array<int> order;
   Array<Node> nodes;
+  Array<double> centres;   // while the tree is built
   double slack = 0.0;    // allowance for rounding when a box distance prunes a search
 
   // The straight chords between consecutive points of a trace (arcs not evaluated).
@@ -633,8 +634,18 @@ struct SegmentTree {
     order.resize(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) order[i] = int(i);
     if (segs.empty()) return;
+    // The boxes' centres (doubled) along each axis, a NaN as HUGE_VAL to keep the order strict.
+    centres.resize(2 * segs.size());
+    for (size_t i = 0; i < segs.size(); ++i) {
+      const BBox &b = segs[i].box;
+      const double cx = b.minX + b.maxX, cy = b.minY + b.maxY;
+      centres[2 * i] = std::isnan(cx) ? HUGE_VAL : cx;
+      centres[2 * i + 1] = std::isnan(cy) ? HUGE_VAL : cy;
+    }
     nodes.reserve(segs.size() / 4 + 1);   // leaves hold 8 to 16 segments
     split(0, int(segs.size()));
+    centres.clear();
+    centres.shrink_to_fit();
   }
 
   int split(int begin, int end) {
@@ -650,14 +661,10 @@ struct SegmentTree {
     nodes.push_back(node);
     if (end - begin <= kLeaf) return index;
     const bool alongX = !(node.maxY - node.minY > node.maxX - node.minX);
-    auto centre = [&](int i) {
-      const BBox &b = segs[size_t(i)].box;
-      const double c = alongX ? b.minX + b.maxX : b.minY + b.maxY;
-      return std::isnan(c) ? HUGE_VAL : c;   // keeps the order strict
-    };
+    const double *centre = centres.data() + (alongX ? 0 : 1);
     const int mid = begin + (end - begin) / 2;
-    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](int a, int b) {
-      const double ca = centre(a), cb = centre(b);
+    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [centre](int a, int b) {
+      const double ca = centre[2 * size_t(a)], cb = centre[2 * size_t(b)];
       return ca < cb || (ca == cb && a < b);
     });
     const int left = split(begin, mid);
