@@ -980,8 +980,11 @@ private:
     do {
       const Point3 q = pos(rec(n));
       n = n->next;
+      // A point repeated (as at the seams of joined pieces) is as far from every segment.
+      if (started && q.x == previous.x && q.y == previous.y && q.z == previous.z) continue;
       if (started) {
-        walked += std::hypot(q.x - previous.x, q.y - previous.y);
+        const double dx = q.x - previous.x, dy = q.y - previous.y;
+        walked += std::sqrt(dx * dx + dy * dy);
         ++steps;
       }
       previous = q;
