@@ -584,6 +584,7 @@ struct SegmentTree {
   Array<Seg> segs;
   Array<int> order;
   Array<Node> nodes;
+  Array<double> centres;   // while the tree is built
   double slack = 0.0;    // allowance for rounding when a box distance prunes a search
 
   // The straight chords between consecutive points of a trace (arcs not evaluated).
@@ -633,8 +634,18 @@ struct SegmentTree {
     order.resize(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) order[i] = int(i);
     if (segs.empty()) return;
+    // The boxes' centres (doubled) along each axis, a NaN as HUGE_VAL to keep the order strict.
+    centres.resize(2 * segs.size());
+    for (size_t i = 0; i < segs.size(); ++i) {
+      const BBox &b = segs[i].box;
+      const double cx = b.minX + b.maxX, cy = b.minY + b.maxY;
+      centres[2 * i] = std::isnan(cx) ? HUGE_VAL : cx;
+      centres[2 * i + 1] = std::isnan(cy) ? HUGE_VAL : cy;
+    }
     nodes.reserve(segs.size() / 4 + 1);   // leaves hold 8 to 16 segments
     split(0, int(segs.size()));
+    centres.clear();
+    centres.shrink_to_fit();
   }
 
   int split(int begin, int end) {
@@ -650,14 +661,10 @@ struct SegmentTree {
     nodes.push_back(node);
     if (end - begin <= kLeaf) return index;
     const bool alongX = !(node.maxY - node.minY > node.maxX - node.minX);
-    auto centre = [&](int i) {
-      const BBox &b = segs[size_t(i)].box;
-      const double c = alongX ? b.minX + b.maxX : b.minY + b.maxY;
-      return std::isnan(c) ? HUGE_VAL : c;   // keeps the order strict
-    };
+    const double *centre = centres.data() + (alongX ? 0 : 1);
     const int mid = begin + (end - begin) / 2;
-    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [&](int a, int b) {
-      const double ca = centre(a), cb = centre(b);
+    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end, [centre](int a, int b) {
+      const double ca = centre[2 * size_t(a)], cb = centre[2 * size_t(b)];
       return ca < cb || (ca == cb && a < b);
     });
     const int left = split(begin, mid);
@@ -755,19 +762,58 @@ struct SegmentTree {
       if (visit.distance2 > bound2) continue;
       const Node &n = nodes[size_t(visit.node)];
       if (n.left < 0) {
-        for (int k = n.begin; k < n.end; ++k) {
-          const Seg &s = segs[size_t(order[size_t(k)])];
-          if (s.seg.kind == TRACE_SEG_LINE && plainDistance2(s.seg, q) > bound2) continue;
-          double d = 0.0;
-          Point3 c{};
-          if (segmentDistance(s.seg, q, &d, &c) && hit(d)) return true;
-        }
+        for (int k = n.begin; k < n.end; ++k)
+          if (hits(segs[size_t(order[size_t(k)])], q, bound2, hit)) return true;
         continue;
       }
       stack->push_back({n.left, boxDistance2(nodes[size_t(n.left)], q)});
       stack->push_back({n.right, boxDistance2(nodes[size_t(n.right)], q)});
     }
     return false;
+  }
+
+  // Whether one segment is measured by anyWithin at a distance d with hit(d).
+  template <class Hit>
+  static bool hits(const Seg &s, const Point3 &q, double bound2, Hit hit) {
+    if (s.seg.kind == TRACE_SEG_LINE && plainDistance2(s.seg, q) > bound2) return false;
+    double d = 0.0;
+    Point3 c{};
+    return segmentDistance(s.seg, q, &d, &c) && hit(d);
+  }
+
+  // A lower bound of the squared XY distance from q to a segment: the distance to its box.
+  static double lowerBound2(const Seg &s, const Point3 &q) {
+    const double dx = std::max({s.box.minX - q.x, 0.0, q.x - s.box.maxX});
+    const double dy = std::max({s.box.minY - q.y, 0.0, q.y - s.box.maxY});
+    return dx * dx + dy * dy;
+  }
+
+  // The segments (positions in `segs`) whose lower bound from q is within `reach` plus the
+  // slack, in *out; false when there are more than `most`, *out then incomplete.
+  bool collectWithin(const Point3 &q, double reach, size_t most, Array<int> *out, Array<Visit> *stack) const {
+    out->clear();
+    if (nodes.empty()) return true;
+    const double bound2 = (reach + slack) * (reach + slack);
+    stack->clear();
+    stack->push_back({0, boxDistance2(nodes[0], q)});
+    while (!stack->empty()) {
+      const Visit visit = stack->back();
+      stack->pop_back();
+      if (visit.distance2 > bound2) continue;
+      const Node &n = nodes[size_t(visit.node)];
+      if (n.left < 0) {
+        for (int k = n.begin; k < n.end; ++k) {
+          const int i = order[size_t(k)];
+          if (lowerBound2(segs[size_t(i)], q) > bound2) continue;
+          if (out->size() >= most) return false;
+          out->push_back(i);
+        }
+        continue;
+      }
+      stack->push_back({n.left, boxDistance2(nodes[size_t(n.left)], q)});
+      stack->push_back({n.right, boxDistance2(nodes[size_t(n.right)], q)});
+    }
+    return true;
   }
 
   // True when some chord comes nearer to q than `limit` (> 0), measured as the clearance tests
@@ -902,14 +948,8 @@ private:
     RingNode *first = firstNode(loop);
     if (!first) return false;
     const double low = distance_ - tol_;
-    if (low + tree_.slack > 0.0) {
-      RingNode *n = first;
-      do {
-        if (tree_.anyWithin(pos(rec(n)), low, [&](double d) { return d < distance_ && !meets(d); }, &stack_))
-          return false;
-        n = n->next;
-      } while (n != first);
-    }
+    if (low + tree_.slack > 0.0 && anyPointWithin(loop, low, [&](double d) { return d < distance_ && !meets(d); }))
+      return false;
     const double high = distance_ + tol_;
     if (!(high + tree_.slack >= 0.0)) return false;
     RingNode *n = first;
@@ -920,9 +960,71 @@ private:
     return false;
   }
 
+  // Whether some point of the loop has a segment that anyWithin(point, reach, hit) finds, where
+  // hit fails beyond `reach`. The points are taken in order: the segments that may come in reach
+  // over the next stretch of path are gathered once around its first point, and each is
+  // measured again only when the path walked since could have brought it in reach. A point q
+  // walked w from a measure at p is at least |p - s| - w from segment s.
+  template <class Hit>
+  bool anyPointWithin(const Trace *loop, double reach, Hit hit) {
+    RingNode *first = firstNode(loop), *n = first;
+    if (!first) return false;
+    const double bound2 = (reach + tree_.slack) * (reach + tree_.slack);
+    const double stretch = kStretch * std::max(reach, 0.0);
+    // Allowance for the rounding of the bounds and of the path's sum.
+    const double guard = tree_.slack + 1e-10 * (std::fabs(reach) + stretch);
+    Point3 previous{};
+    double walked = 0.0;   // path since the first point of the stretch
+    int steps = 0;
+    bool started = false, crowded = false;
+    do {
+      const Point3 q = pos(rec(n));
+      n = n->next;
+      // A point repeated (as at the seams of joined pieces) is as far from every segment.
+      if (started && q.x == previous.x && q.y == previous.y && q.z == previous.z) continue;
+      if (started) {
+        const double dx = q.x - previous.x, dy = q.y - previous.y;
+        walked += std::sqrt(dx * dx + dy * dy);
+        ++steps;
+      }
+      previous = q;
+      if (!started || !(walked <= stretch) || steps > kStretchSteps) {
+        started = true;
+        walked = 0.0;
+        steps = 0;
+        crowded = !tree_.collectWithin(q, reach + stretch + 2.0 * guard, kCandidates, &near_, &stack_);
+        candidates_.clear();
+        if (!crowded)
+          for (int s : near_) candidates_.push_back({s, -1.0});
+      }
+      if (crowded) {
+        if (tree_.anyWithin(q, reach, hit, &stack_)) return true;
+        continue;
+      }
+      for (Candidate &c : candidates_) {
+        if (c.due > walked) continue;   // a NaN is measured
+        const SegmentTree::Seg &s = tree_.segs[size_t(c.segment)];
+        const double bound = SegmentTree::lowerBound2(s, q);
+        if (!(bound > bound2) && SegmentTree::hits(s, q, bound2, hit)) return true;
+        c.due = walked + (std::sqrt(bound) - reach - 2.0 * guard);
+      }
+    } while (n != first);
+    return false;
+  }
+
+  struct Candidate {
+    int segment;
+    double due;   // path since the stretch's first point at which it is measured again
+  };
+  static constexpr double kStretch = 0.1;        // stretch of path per gathering, over the reach
+  static constexpr int kStretchSteps = 4096;      // points per gathering at most
+  static constexpr size_t kCandidates = 256;      // more go back to a tree search per point
+
   double distance_, tol_;
   const Trace *input_;
   Array<SegmentTree::Visit> stack_;
+  Array<int> near_;
+  Array<Candidate> candidates_;
   SegmentTree tree_;
   bool built_ = false;
 };

@@ -246,6 +246,62 @@ TEST(TraceOffset, DistanceAndClearance) {
   EXPECT_EQ(flag, 1);   // measured at the midpoint (5, 2.25) only
 }
 
+// The at-distance filter against the plain measure (TraceOffsetIsAtDistance) on loops inside a
+// circle of 4000 chords, all points at the distance but one moved nearer by just over or just
+// under the tolerance: dense loops (a point walks far less than the tolerance between measures),
+// sparse ones, and a distance that puts more chords in reach than the filter gathers at once.
+TEST(TraceOffset, KeepAtDistanceAgreesWithThePlainMeasure) {
+  struct Case {
+    const char *name;
+    double distance;
+    int points;     // of the loop
+    int nearer;     // the point moved nearer, -1 for none
+    double beyond;  // how far past the tolerance it is moved
+    int kept;
+  };
+  const double tol = 0.001;
+  const std::vector<Case> cases = {
+      {"dense, all at the distance", 0.3, 20000, -1, 0, 1},
+      {"dense, first point too near", 0.3, 20000, 0, 1e-5, 0},
+      {"dense, a middle point too near", 0.3, 20000, 12345, 1e-5, 0},
+      {"dense, last point too near", 0.3, 20000, 19999, 1e-5, 0},
+      {"dense, a point near but within the tolerance", 0.3, 20000, 12345, -1e-5, 1},
+      {"sparse, a point too near", 0.3, 9, 4, 1e-5, 0},
+      {"sparse, a point within the tolerance", 0.3, 9, 4, -1e-5, 1},
+      {"crowded, all at the distance", 5.0, 3000, -1, 0, 1},
+      {"crowded, a point too near", 5.0, 3000, 1500, 1e-5, 0},
+      {"crowded, a point within the tolerance", 5.0, 3000, 1500, -1e-5, 1},
+  };
+  const int chords = 4000;
+  std::vector<P> input;
+  for (int i = 0; i <= chords; ++i) {
+    const double a = 2.0 * kPi * (i % chords) / chords;
+    input.push_back({10.0 * std::cos(a), 10.0 * std::sin(a)});
+  }
+  OwnedTrace circleOfChords(input);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<P> loop;
+    for (int i = 0; i < c.points; ++i) {
+      double a = 2.0 * kPi * (i + 0.37) / c.points, r = 10.0 - c.distance;
+      if (i == c.nearer) {
+        // At a vertex of the input, whose chords are nearer than it by far less than `beyond`.
+        a = 2.0 * kPi * std::round(a / (2.0 * kPi) * chords) / chords;
+        r += tol + c.beyond;
+      }
+      loop.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    loop.push_back(loop.front());
+    OwnedTrace one(loop);
+    int flag = -1;
+    ASSERT_EQ(TraceOffsetIsAtDistance(c.distance, tol, circleOfChords.t, one.t, &flag), ST_OK);
+    EXPECT_EQ(flag, c.kept);
+    OwnedList loops(std::vector<std::vector<P>>{loop});
+    ASSERT_EQ(TraceOffsetKeepAtDistance(c.distance, tol, circleOfChords.t, &loops.list), ST_OK);
+    EXPECT_EQ(bslistCount(loops.list), c.kept);
+  }
+}
+
 // Loops of an outward offset of a clockwise square at 1: inside the clockwise container, a
 // counter-clockwise loop 4 from the input is an artefact and goes; one at the distance is a hole
 // and stays.
