@@ -414,51 +414,190 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
 // those of a whole-outline round: whenever a window does not hold (a bridge cut, an anchor not
 // found), the round falls back to the whole outline.
 
-// Segments of a work outline by node index, with the nodes' places and the indices of the nodes
-// flagged 0x40 (ascending), read in the one walk over the outline.
+// A segment's boxes, from its points alone (the same each round the segment lives): the quick
+// test's box with the reach of an arc and the sum its slack grows with, and the box the closing
+// line is tested against (none when arcBox cannot say).
+struct SegmentBoxes {
+  double x0, x1, y0, y1, reach, sum;
+  double minX, minY, maxX, maxY;
+  bool boxed;
+  bool plain;   // boxed, and no NaN in the box: a block's union box speaks for it
+};
+
+// Segments of a work outline by node index, with the nodes' places, the indices of the nodes
+// flagged 0x40 (ascending) and each segment's boxes, read in the one walk over the outline.
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
   std::vector<double> x, y;
   std::vector<int> pieceStarts;
+  std::vector<SegmentBoxes> boxes;
+
+  void clear() {
+    nodes.clear();
+    segStart.clear();
+    segEnd.clear();
+    x.clear();
+    y.clear();
+    pieceStarts.clear();
+    boxes.clear();
+  }
+  // Adds the node; whether it is an arc's middle point.
+  bool take(RingNode *n) {
+    const TracePoint *p = rec(n);
+    if (p->flags & TRACE_POINT_PIECE_START) pieceStarts.push_back(int(nodes.size()));
+    nodes.push_back(n);
+    x.push_back(p->x);
+    y.push_back(p->y);
+    return (p->flags & TRACE_POINT_ARC) != 0;
+  }
+  void addSegment(int i0, int i1);
 };
+
+// A box around the arc from a through m to b.
+bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox *box) {
+  const double ax = a->x, ay = a->y, bx = m->x - ax, by = m->y - ay, cx = b->x - ax, cy = b->y - ay;
+  const double d = 2.0 * (bx * cy - by * cx);
+  const double chord = std::hypot(bx, by) + std::hypot(cx - bx, cy - by);
+  double r = 0.0, ux = 0.0, uy = 0.0;
+  if (std::fabs(d) > 0.0) {
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    ux = (cy * b2 - by * c2) / d;
+    uy = (bx * c2 - cx * b2) / d;
+    r = std::hypot(ux, uy);
+  }
+  if (!(std::fabs(d) > 0.0) || !std::isfinite(r) || r > chord) {
+    box->minX = std::fmin(box->minX, m->x) - chord;
+    box->maxX = std::fmax(box->maxX, m->x) + chord;
+    box->minY = std::fmin(box->minY, m->y) - chord;
+    box->maxY = std::fmax(box->maxY, m->y) + chord;
+    return std::isfinite(chord);
+  }
+  box->minX = ax + ux - r;
+  box->maxX = ax + ux + r;
+  box->minY = ay + uy - r;
+  box->maxY = ay + uy + r;
+  return true;
+}
+
+void OutlineView::addSegment(int i0, int i1) {
+  segStart.push_back(i0);
+  segEnd.push_back(i1);
+  SegmentBoxes s{};
+  // A segment far outside the line's box is far from the line: an arc stays within twice its
+  // three points' path of them (its circle's box, or the points' box grown by that path).
+  // Plain comparisons: a NaN coordinate keeps the segment for the full test.
+  const double ax = x[size_t(i0)], ay = y[size_t(i0)], bx = x[size_t(i1)], by = y[size_t(i1)];
+  s.x0 = std::min(ax, bx);
+  s.x1 = std::max(ax, bx);
+  s.y0 = std::min(ay, by);
+  s.y1 = std::max(ay, by);
+  if (i1 - i0 == 2) {
+    const double mx = x[size_t(i0 + 1)], my = y[size_t(i0 + 1)];
+    s.x0 = std::min(s.x0, mx);
+    s.x1 = std::max(s.x1, mx);
+    s.y0 = std::min(s.y0, my);
+    s.y1 = std::max(s.y1, my);
+    s.reach = 2.5 * (std::fabs(mx - ax) + std::fabs(my - ay) + std::fabs(bx - mx) + std::fabs(by - my));
+  }
+  s.sum = std::fabs(s.x0) + std::fabs(s.x1) + std::fabs(s.y0) + std::fabs(s.y1);
+  const TracePoint *p0 = rec(nodes[size_t(i0)]), *p2 = rec(nodes[size_t(i1)]);
+  BBox box;
+  bsInitBox(&box);
+  box.minX = std::fmin(p0->x, p2->x);
+  box.maxX = std::fmax(p0->x, p2->x);
+  box.minY = std::fmin(p0->y, p2->y);
+  box.maxY = std::fmax(p0->y, p2->y);
+  // An arc lies in its circle's box, or in its three points' box grown by the distances
+  // between them when the circle is too large to say.
+  s.boxed = i1 - i0 != 2 || arcBox(p0, rec(nodes[size_t(i0 + 1)]), p2, &box);
+  s.minX = box.minX;
+  s.minY = box.minY;
+  s.maxX = box.maxX;
+  s.maxY = box.maxY;
+  s.plain = s.boxed && !std::isnan(s.minX) && !std::isnan(s.minY) && !std::isnan(s.maxX) && !std::isnan(s.maxY);
+  boxes.push_back(s);
+}
 
 // The segments as traceNextSegment finds them, in one walk: false for a single point, a circle
 // or an arc left dangling at the end.
 bool viewOutline(const Trace *w, OutlineView *view) {
-  view->nodes.clear();
-  view->segStart.clear();
-  view->segEnd.clear();
-  view->x.clear();
-  view->y.clear();
-  view->pieceStarts.clear();
+  view->clear();
   RingNode *first = firstNode(w);
   if (!first) return false;
   RingNode *last = first->prev;
   if (last == first) return false;
-  // Adds the node to the view; whether it is an arc's middle point.
-  auto takeIsArc = [view](RingNode *n) {
-    const TracePoint *p = rec(n);
-    if (p->flags & TRACE_POINT_PIECE_START) view->pieceStarts.push_back(int(view->nodes.size()));
-    view->nodes.push_back(n);
-    view->x.push_back(p->x);
-    view->y.push_back(p->y);
-    return (p->flags & TRACE_POINT_ARC) != 0;
-  };
-  takeIsArc(first);
+  view->take(first);
   for (RingNode *n = first; n != last;) {
     const int i = int(view->nodes.size()) - 1;
     RingNode *b = n->next;
-    if (takeIsArc(b)) {
+    if (view->take(b)) {
       if (b == last) return false;
       RingNode *m = b->next;
-      if (takeIsArc(m)) return false;
-      view->segStart.push_back(i);
-      view->segEnd.push_back(i + 2);
+      if (view->take(m)) return false;
+      view->addSegment(i, i + 2);
       n = m;
     } else {
-      view->segStart.push_back(i);
-      view->segEnd.push_back(i + 1);
+      view->addSegment(i, i + 1);
+      n = b;
+    }
+  }
+  return true;
+}
+
+// A run of an earlier view's nodes moved whole into a new loop, between copies of its end nodes
+// `from` and `to`: its segments are k..j there.
+struct MovedRun {
+  RingNode *head;
+  int from, to, k, j;
+  bool piecesKept;   // its nodes' 0x40 as they were (else cleared)
+};
+
+// The view of a loop made of fresh nodes and runs moved over from the outline `old` views, as
+// viewOutline reads it: the runs' nodes, places, segments and boxes are taken over from `old`
+// instead of walked. False when the loop does not read so (viewOutline is needed then).
+bool patchedView(const OutlineView &old, const std::vector<MovedRun> &runs, const Trace *loop, OutlineView *view) {
+  view->clear();
+  RingNode *first = firstNode(loop);
+  if (!first) return false;
+  RingNode *last = first->prev;
+  if (last == first) return false;
+  view->take(first);
+  for (RingNode *n = first; n != last;) {
+    const int i = int(view->nodes.size()) - 1;
+    RingNode *b = n->next;
+    const MovedRun *run = nullptr;
+    for (const MovedRun &r : runs)
+      if (r.head == b) run = &r;
+    if (run) {
+      if (rec(n)->x != old.x[size_t(run->from)] || rec(n)->y != old.y[size_t(run->from)]) return false;
+      const int shift = i - run->from;
+      view->nodes.insert(view->nodes.end(), old.nodes.begin() + run->from + 1, old.nodes.begin() + run->to);
+      view->x.insert(view->x.end(), old.x.begin() + run->from + 1, old.x.begin() + run->to);
+      view->y.insert(view->y.end(), old.y.begin() + run->from + 1, old.y.begin() + run->to);
+      if (run->piecesKept)
+        for (auto k = std::upper_bound(old.pieceStarts.begin(), old.pieceStarts.end(), run->from);
+             k != old.pieceStarts.end() && *k < run->to; ++k)
+          view->pieceStarts.push_back(*k + shift);
+      for (int k = run->k; k <= run->j; ++k) {
+        view->segStart.push_back(old.segStart[size_t(k)] + shift);
+        view->segEnd.push_back(old.segEnd[size_t(k)] + shift);
+      }
+      view->boxes.insert(view->boxes.end(), old.boxes.begin() + run->k, old.boxes.begin() + run->j + 1);
+      RingNode *to = old.nodes[size_t(run->to - 1)]->next;
+      if (rec(to)->x != old.x[size_t(run->to)] || rec(to)->y != old.y[size_t(run->to)]) return false;
+      if (view->take(to)) return false;
+      n = to;
+      continue;
+    }
+    if (view->take(b)) {
+      if (b == last) return false;
+      RingNode *m = b->next;
+      if (view->take(m)) return false;
+      view->addSegment(i, i + 2);
+      n = m;
+    } else {
+      view->addSegment(i, i + 1);
       n = b;
     }
   }
@@ -552,34 +691,9 @@ double segmentDistance(const Point3 &a, const Point3 &b, const Point3 &c, const 
                    std::fmin(pointSegmentDistance(c, a, b), pointSegmentDistance(d, a, b)));
 }
 
-// A box around the arc from a through m to b.
-bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox *box) {
-  const double ax = a->x, ay = a->y, bx = m->x - ax, by = m->y - ay, cx = b->x - ax, cy = b->y - ay;
-  const double d = 2.0 * (bx * cy - by * cx);
-  const double chord = std::hypot(bx, by) + std::hypot(cx - bx, cy - by);
-  double r = 0.0, ux = 0.0, uy = 0.0;
-  if (std::fabs(d) > 0.0) {
-    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-    ux = (cy * b2 - by * c2) / d;
-    uy = (bx * c2 - cx * b2) / d;
-    r = std::hypot(ux, uy);
-  }
-  if (!(std::fabs(d) > 0.0) || !std::isfinite(r) || r > chord) {
-    box->minX = std::fmin(box->minX, m->x) - chord;
-    box->maxX = std::fmax(box->maxX, m->x) + chord;
-    box->minY = std::fmin(box->minY, m->y) - chord;
-    box->maxY = std::fmax(box->maxY, m->y) + chord;
-    return std::isfinite(chord);
-  }
-  box->minX = ax + ux - r;
-  box->maxX = ax + ux + r;
-  box->minY = ay + uy - r;
-  box->maxY = ay + uy + r;
-  return true;
-}
-
 struct Bridge {
   int from, to;   // node indices of the view: the chord's ends
+  int k, j;       // its first and last segment
 };
 
 // The outline with the stretches far from the closing line replaced by chords, and with the run
@@ -609,37 +723,37 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     ly0 = std::fmin(ly0, p.y);
     ly1 = std::fmax(ly1, p.y);
   }
-  for (int k = 0; k < segs; ++k) {
-    const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
-    // A segment far outside the line's box is far from the line: an arc stays within twice its
-    // three points' path of them (its circle's box, or the points' box grown by that path).
-    {
-      const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
-      // Plain comparisons: a NaN coordinate keeps the segment for the full test.
-      double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
-      double reach = 0.0;
-      if (i1 - i0 == 2) {
-        const double mx = view.x[size_t(i0 + 1)], my = view.y[size_t(i0 + 1)];
-        x0 = std::min(x0, mx);
-        x1 = std::max(x1, mx);
-        y0 = std::min(y0, my);
-        y1 = std::max(y1, my);
-        reach = 2.5 * (std::fabs(mx - ax) + std::fabs(my - ay) + std::fabs(bx - mx) + std::fabs(by - my));
-      }
-      const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
-      if (x0 - g > lx1 || lx0 > x1 + g || y0 - g > ly1 || ly0 > y1 + g) continue;
+  // Blocks of segments whose union box the line stays clear of are passed over: the line stays
+  // clear of each box in it.
+  constexpr int kBlock = 32;
+  for (int b0 = 0; b0 < segs; b0 += kBlock) {
+    const int b1 = std::min(segs, b0 + kBlock);
+    bool plain = true;
+    BBox u;
+    bsInitBox(&u);
+    for (int k = b0; k < b1; ++k) {
+      const SegmentBoxes &s = view.boxes[size_t(k)];
+      plain = plain && s.plain;
+      u.minX = std::min(u.minX, s.minX);
+      u.minY = std::min(u.minY, s.minY);
+      u.maxX = std::max(u.maxX, s.maxX);
+      u.maxY = std::max(u.maxY, s.maxY);
     }
-    const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p2 = rec(view.nodes[size_t(i1)]);
-    BBox box;
-    bsInitBox(&box);
-    box.minX = std::fmin(p0->x, p2->x);
-    box.maxX = std::fmax(p0->x, p2->x);
-    box.minY = std::fmin(p0->y, p2->y);
-    box.maxY = std::fmax(p0->y, p2->y);
-    // An arc lies in its circle's box, or in its three points' box grown by the distances
-    // between them when the circle is too large to say. No box: the whole outline is cut.
-    if (i1 - i0 == 2 && !arcBox(p0, rec(view.nodes[size_t(i0 + 1)]), p2, &box)) return ST_FAILURE;
-    if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
+    if (plain && !nearPolyline(line, u, margin)) continue;
+    for (int k = b0; k < b1; ++k) {
+      const SegmentBoxes &s = view.boxes[size_t(k)];
+      const double g = margin + s.reach + 1e-6 + 1e-9 * s.sum;
+      if (s.x0 - g > lx1 || lx0 > s.x1 + g || s.y0 - g > ly1 || ly0 > s.y1 + g) continue;
+      // No box: the whole outline is cut.
+      if (!s.boxed) return ST_FAILURE;
+      BBox box;
+      bsInitBox(&box);
+      box.minX = s.minX;
+      box.minY = s.minY;
+      box.maxX = s.maxX;
+      box.maxY = s.maxY;
+      if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
+    }
   }
   // The segments before the first one the line comes near stay as they are, so do the walk
   // copy's points there. The outline's first segment of some length may meet the line's last
@@ -694,7 +808,7 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     const Point3 pa{a->x, a->y, 0.0}, pb{b->x, b->y, 0.0};
     for (size_t m = 0; far && m + 1 < line.size(); ++m)
       if (segmentDistance(pa, pb, line[m], line[m + 1]) <= margin) far = false;
-    if (far) bridges->push_back({from, to});
+    if (far) bridges->push_back({from, to, k, j});
     else
       for (int m = k; m <= j; ++m) grown[size_t(m)] = 2;
     k = j + 1;
@@ -910,8 +1024,10 @@ int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
 // caller's free reads then). No loop when the bridges do not come through whole or a step
 // fails: the caller cuts the whole outline then. Only a failed allocation is returned.
 int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
-                double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched) {
+                double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched, OutlineView *next,
+                bool *patched) {
   *loop = nullptr;
+  *patched = false;
   std::vector<Point3> pts;
   if (RingNode *f = firstNode(static_cast<TraceListNode *>(line)->trace)) {
     RingNode *n = f;
@@ -1000,10 +1116,16 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
     ringFree(&chosen);
     return ST_OK;
   }
+  std::vector<MovedRun> runs;
+  for (const Bridge &br : bridges) runs.push_back({view.nodes[size_t(br.from + 1)], br.from, br.to, br.k, br.j, false});
   if (chord && size_t(chordFrom) + 2 < view.nodes.size()) {
     // The run's nodes between the chord's ends move over, piece starts as they are.
     moveRunBehind(chord, view.nodes[size_t(chordFrom + 1)], view.nodes[view.nodes.size() - 2]);
+    const int segs = int(view.segStart.size()), face = segs - (int(view.nodes.size()) - 1 - chordFrom);
+    runs.push_back({view.nodes[size_t(chordFrom + 1)], chordFrom, int(view.nodes.size()) - 1, face, segs - 1, true});
   }
+  // The next round's view, taken over from this one where the loop holds its runs.
+  *patched = patchedView(view, runs, chosen, next);
   *loop = chosen;
   *signedAfter = bestSigned;
   return ST_OK;
@@ -1024,7 +1146,9 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
   Trace *owned = nullptr;
   const Trace *current = profile;
   std::vector<Point3> pts;
-  OutlineView view;
+  // The view of the outline, and the next round's view when the windowed cut could take it over.
+  OutlineView view, nextView;
+  bool patched = false;
   // The anchor: a point of the outline before the last cut, its place in the walk copy.
   bool haveAnchor = false;
   Point3 anchorAt{};
@@ -1051,12 +1175,18 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     if (o == -wanted) {
       ringReverse(work);
       area = -area;
+      patched = false;
     }
     const bool closedXY = traceIsClosedXY(work) != 0;
     bool viewed = false;
     try {
       if (!haveArea && closedXY) haveArea = signedArea(work, &area, &arcs) == ST_OK;
-      viewed = viewOutline(work, &view);
+      if (patched)
+        std::swap(view, nextView);
+      else
+        viewed = viewOutline(work, &view);
+      viewed = viewed || patched;
+      patched = false;
     } catch (...) {
       ringFree(&work);
       return STATUS_ERR(ST_NO_MEMORY);
@@ -1196,7 +1326,8 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     if (status == ST_OK && segment && viewed && qSeg >= 0 && list && haveArea && closedXY) {
       int s2 = ST_OK;
       try {
-        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &arcs, &loop, &signedAfter, &untouched);
+        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &arcs, &loop, &signedAfter, &untouched,
+                         &nextView, &patched);
       } catch (...) {
         s2 = STATUS_ERR(ST_NO_MEMORY);
       }
