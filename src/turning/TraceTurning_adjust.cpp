@@ -414,24 +414,22 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
 // those of a whole-outline round: whenever a window does not hold (a bridge cut, an anchor not
 // found), the round falls back to the whole outline.
 
-// A segment's boxes, from its points alone (the same each round the segment lives): the quick
-// test's box with the reach of an arc and the sum its slack grows with, and the box the closing
-// line is tested against (none when arcBox cannot say).
-struct SegmentBoxes {
-  double x0, x1, y0, y1, reach, sum;
+// The box of a segment the closing line is tested against, from its points alone (the same each
+// round the segment lives); none when arcBox cannot say.
+struct SegmentBox {
   double minX, minY, maxX, maxY;
   bool boxed;
   bool plain;   // boxed, and no NaN in the box: a block's union box speaks for it
 };
 
 // Segments of a work outline by node index, with the nodes' places, the indices of the nodes
-// flagged 0x40 (ascending) and each segment's boxes, read in the one walk over the outline.
+// flagged 0x40 (ascending) and each segment's box, read in the one walk over the outline.
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
   std::vector<double> x, y;
   std::vector<int> pieceStarts;
-  std::vector<SegmentBoxes> boxes;
+  std::vector<SegmentBox> boxes;
 
   void clear() {
     nodes.clear();
@@ -483,24 +481,6 @@ bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox 
 void OutlineView::addSegment(int i0, int i1) {
   segStart.push_back(i0);
   segEnd.push_back(i1);
-  SegmentBoxes s{};
-  // A segment far outside the line's box is far from the line: an arc stays within twice its
-  // three points' path of them (its circle's box, or the points' box grown by that path).
-  // Plain comparisons: a NaN coordinate keeps the segment for the full test.
-  const double ax = x[size_t(i0)], ay = y[size_t(i0)], bx = x[size_t(i1)], by = y[size_t(i1)];
-  s.x0 = std::min(ax, bx);
-  s.x1 = std::max(ax, bx);
-  s.y0 = std::min(ay, by);
-  s.y1 = std::max(ay, by);
-  if (i1 - i0 == 2) {
-    const double mx = x[size_t(i0 + 1)], my = y[size_t(i0 + 1)];
-    s.x0 = std::min(s.x0, mx);
-    s.x1 = std::max(s.x1, mx);
-    s.y0 = std::min(s.y0, my);
-    s.y1 = std::max(s.y1, my);
-    s.reach = 2.5 * (std::fabs(mx - ax) + std::fabs(my - ay) + std::fabs(bx - mx) + std::fabs(by - my));
-  }
-  s.sum = std::fabs(s.x0) + std::fabs(s.x1) + std::fabs(s.y0) + std::fabs(s.y1);
   const TracePoint *p0 = rec(nodes[size_t(i0)]), *p2 = rec(nodes[size_t(i1)]);
   BBox box;
   bsInitBox(&box);
@@ -510,6 +490,7 @@ void OutlineView::addSegment(int i0, int i1) {
   box.maxY = std::fmax(p0->y, p2->y);
   // An arc lies in its circle's box, or in its three points' box grown by the distances
   // between them when the circle is too large to say.
+  SegmentBox s{};
   s.boxed = i1 - i0 != 2 || arcBox(p0, rec(nodes[size_t(i0 + 1)]), p2, &box);
   s.minX = box.minX;
   s.minY = box.minY;
@@ -732,7 +713,7 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     BBox u;
     bsInitBox(&u);
     for (int k = b0; k < b1; ++k) {
-      const SegmentBoxes &s = view.boxes[size_t(k)];
+      const SegmentBox &s = view.boxes[size_t(k)];
       plain = plain && s.plain;
       u.minX = std::min(u.minX, s.minX);
       u.minY = std::min(u.minY, s.minY);
@@ -741,9 +722,24 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     }
     if (plain && !nearPolyline(line, u, margin)) continue;
     for (int k = b0; k < b1; ++k) {
-      const SegmentBoxes &s = view.boxes[size_t(k)];
-      const double g = margin + s.reach + 1e-6 + 1e-9 * s.sum;
-      if (s.x0 - g > lx1 || lx0 > s.x1 + g || s.y0 - g > ly1 || ly0 > s.y1 + g) continue;
+      // A segment far outside the line's box is far from the line: an arc stays within twice its
+      // three points' path of them (its circle's box, or the points' box grown by that path).
+      const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
+      const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
+      // Plain comparisons: a NaN coordinate keeps the segment for the full test.
+      double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+      double reach = 0.0;
+      if (i1 - i0 == 2) {
+        const double mx = view.x[size_t(i0 + 1)], my = view.y[size_t(i0 + 1)];
+        x0 = std::min(x0, mx);
+        x1 = std::max(x1, mx);
+        y0 = std::min(y0, my);
+        y1 = std::max(y1, my);
+        reach = 2.5 * (std::fabs(mx - ax) + std::fabs(my - ay) + std::fabs(bx - mx) + std::fabs(by - my));
+      }
+      const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
+      if (x0 - g > lx1 || lx0 > x1 + g || y0 - g > ly1 || ly0 > y1 + g) continue;
+      const SegmentBox &s = view.boxes[size_t(k)];
       // No box: the whole outline is cut.
       if (!s.boxed) return ST_FAILURE;
       BBox box;
