@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "turning/TPath.h"
 #include "turning/TURNCutPattern.h"
 #include "turning/TraceTurning.h"
+#include "turning/TraceTurning_adjust.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ struct SearchState {
   double insertAngle = 0.0;  // degrees
   Point3 *lastCut = nullptr;
   int *cutFlag = nullptr;
+  bool checkViews = false;   // each view taken over compared with the outline walked afresh
 };
 
 // Outcome of the candidate search on one walk copy.
@@ -1127,6 +1130,20 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
   return ST_OK;
 }
 
+// Whether the view is the one viewOutline reads from the outline.
+bool sameView(const Trace *w, const OutlineView &view) {
+  OutlineView walked;
+  if (!viewOutline(w, &walked)) return false;
+  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+  auto sameBox = [&bits](const SegmentBox &a, const SegmentBox &b) {
+    return bits(a.minX) == bits(b.minX) && bits(a.minY) == bits(b.minY) && bits(a.maxX) == bits(b.maxX) &&
+           bits(a.maxY) == bits(b.maxY) && a.boxed == b.boxed && a.plain == b.plain;
+  };
+  return walked.nodes == view.nodes && walked.segStart == view.segStart && walked.segEnd == view.segEnd &&
+         walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts &&
+         std::equal(walked.boxes.begin(), walked.boxes.end(), view.boxes.begin(), view.boxes.end(), sameBox);
+}
+
 // cutAndClose for the steep variants, reading windows of the outline.
 int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trace **result) {
   if (!result) return STATUS_ERR(ST_BAD_ARGS);
@@ -1177,10 +1194,15 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     bool viewed = false;
     try {
       if (!haveArea && closedXY) haveArea = signedArea(work, &area, &arcs) == ST_OK;
-      if (patched)
+      if (patched) {
         std::swap(view, nextView);
-      else
+        if (st.checkViews && !sameView(work, view)) {
+          ringFree(&work);
+          return STATUS_ERR(ST_FAILURE);
+        }
+      } else {
         viewed = viewOutline(work, &view);
+      }
       viewed = viewed || patched;
       patched = false;
     } catch (...) {
@@ -1468,6 +1490,16 @@ int TraceTurningSteepCutCCW(double insertAngle, int start, Point3 *lastCut, int 
   st.lastCut = lastCut;
   st.cutFlag = cutFlag;
   return steepCutAndClose(Variant::SteepCCW, st, start, profile, result);
+}
+
+int TraceTurningSteepCutChecked(int side, double insertAngle, Point3 *lastCut, int *cutFlag, const Trace *profile,
+                                Trace **result) {
+  SearchState st;
+  st.insertAngle = insertAngle;
+  st.lastCut = lastCut;
+  st.cutFlag = cutFlag;
+  st.checkViews = true;
+  return steepCutAndClose(side == 1 ? Variant::SteepCW : Variant::SteepCCW, st, 0, profile, result);
 }
 
 int TraceTurningRemoveInside(const Trace *boundary, TraceList *list) {
