@@ -481,10 +481,8 @@ bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox 
   return true;
 }
 
-void OutlineView::addSegment(int i0, int i1) {
-  segStart.push_back(i0);
-  segEnd.push_back(i1);
-  const TracePoint *p0 = rec(nodes[size_t(i0)]), *p2 = rec(nodes[size_t(i1)]);
+// The boxes of the segment from p0 to p2 (through m for an arc).
+SegmentBox boxOf(const TracePoint *p0, const TracePoint *m, const TracePoint *p2) {
   BBox box;
   bsInitBox(&box);
   box.minX = std::fmin(p0->x, p2->x);
@@ -494,13 +492,19 @@ void OutlineView::addSegment(int i0, int i1) {
   // An arc lies in its circle's box, or in its three points' box grown by the distances
   // between them when the circle is too large to say.
   SegmentBox s{};
-  s.boxed = i1 - i0 != 2 || arcBox(p0, rec(nodes[size_t(i0 + 1)]), p2, &box);
+  s.boxed = !m || arcBox(p0, m, p2, &box);
   s.minX = box.minX;
   s.minY = box.minY;
   s.maxX = box.maxX;
   s.maxY = box.maxY;
   s.plain = s.boxed && !std::isnan(s.minX) && !std::isnan(s.minY) && !std::isnan(s.maxX) && !std::isnan(s.maxY);
-  boxes.push_back(s);
+  return s;
+}
+
+void OutlineView::addSegment(int i0, int i1) {
+  segStart.push_back(i0);
+  segEnd.push_back(i1);
+  boxes.push_back(boxOf(rec(nodes[size_t(i0)]), i1 - i0 == 2 ? rec(nodes[size_t(i0 + 1)]) : nullptr, rec(nodes[size_t(i1)])));
 }
 
 // The segments as traceNextSegment finds them, in one walk: false for a single point, a circle
@@ -537,54 +541,134 @@ struct MovedRun {
   bool piecesKept;   // its nodes' 0x40 as they were (else cleared)
 };
 
-// The view of a loop made of fresh nodes and runs moved over from the outline `old` views, as
-// viewOutline reads it: the runs' nodes, places, segments and boxes are taken over from `old`
-// instead of walked. False when the loop does not read so (viewOutline is needed then).
-bool patchedView(const OutlineView &old, const std::vector<MovedRun> &runs, const Trace *loop, OutlineView *view) {
-  view->clear();
+// Moves the entries of v at the runs' old places to their new ones (shift[r] apart), the runs in
+// ascending order and apart in both: those moving down first, in order, then the others from the
+// last, so no entry is overwritten before it moves.
+template <class T>
+void shiftRuns(std::vector<T> &v, const std::vector<std::pair<int, int>> &from, const std::vector<int> &shift) {
+  for (size_t r = 0; r < from.size(); ++r)
+    if (shift[r] < 0) std::copy(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].first + shift[r]);
+  for (size_t r = from.size(); r-- > 0;)
+    if (shift[r] > 0)
+      std::copy_backward(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].second + shift[r]);
+}
+
+// Turns the view of an outline into that of a loop made of fresh nodes and of runs moved over
+// from the outline, as viewOutline reads it: the fresh nodes are walked, the runs' entries shift
+// in place. False when the loop does not read so or its runs come in another order (the view is
+// left unusable then: viewOutline is needed).
+bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace *loop) {
   RingNode *first = firstNode(loop);
   if (!first) return false;
   RingNode *last = first->prev;
   if (last == first) return false;
-  view->take(first);
+  // The loop read first, the view as it is: fresh nodes and segments at their new places, and
+  // where each run goes.
+  struct FreshNode {
+    int at;
+    RingNode *node;
+  };
+  struct FreshSegment {
+    int at, start, end;
+    SegmentBox box;
+  };
+  struct Placed {
+    const MovedRun *run;
+    int node, seg;   // the new places of the run's first node and first segment
+  };
+  std::vector<FreshNode> nodes;
+  std::vector<FreshSegment> segs;
+  std::vector<Placed> placed;
+  std::vector<int> pieces;
+  int count = 0, segCount = 0;
+  auto take = [&](RingNode *n) {
+    const TracePoint *p = rec(n);
+    if (p->flags & TRACE_POINT_PIECE_START) pieces.push_back(count);
+    nodes.push_back({count++, n});
+    return (p->flags & TRACE_POINT_ARC) != 0;
+  };
+  auto segment = [&](int i0, RingNode *n0, RingNode *m, RingNode *n1) {
+    segs.push_back({segCount++, i0, m ? i0 + 2 : i0 + 1, boxOf(rec(n0), m ? rec(m) : nullptr, rec(n1))});
+  };
+  take(first);
   for (RingNode *n = first; n != last;) {
-    const int i = int(view->nodes.size()) - 1;
+    const int i = count - 1;
     RingNode *b = n->next;
     const MovedRun *run = nullptr;
     for (const MovedRun &r : runs)
       if (r.head == b) run = &r;
     if (run) {
-      if (rec(n)->x != old.x[size_t(run->from)] || rec(n)->y != old.y[size_t(run->from)]) return false;
-      const int shift = i - run->from;
-      view->nodes.insert(view->nodes.end(), old.nodes.begin() + run->from + 1, old.nodes.begin() + run->to);
-      view->x.insert(view->x.end(), old.x.begin() + run->from + 1, old.x.begin() + run->to);
-      view->y.insert(view->y.end(), old.y.begin() + run->from + 1, old.y.begin() + run->to);
+      if (rec(n)->x != view->x[size_t(run->from)] || rec(n)->y != view->y[size_t(run->from)]) return false;
+      if (!placed.empty() && placed.back().run->to > run->from) return false;
+      placed.push_back({run, count, segCount});
       if (run->piecesKept)
-        for (auto k = std::upper_bound(old.pieceStarts.begin(), old.pieceStarts.end(), run->from);
-             k != old.pieceStarts.end() && *k < run->to; ++k)
-          view->pieceStarts.push_back(*k + shift);
-      for (int k = run->k; k <= run->j; ++k) {
-        view->segStart.push_back(old.segStart[size_t(k)] + shift);
-        view->segEnd.push_back(old.segEnd[size_t(k)] + shift);
-      }
-      view->boxes.insert(view->boxes.end(), old.boxes.begin() + run->k, old.boxes.begin() + run->j + 1);
-      RingNode *to = old.nodes[size_t(run->to - 1)]->next;
-      if (rec(to)->x != old.x[size_t(run->to)] || rec(to)->y != old.y[size_t(run->to)]) return false;
-      if (view->take(to)) return false;
+        for (auto k = std::upper_bound(view->pieceStarts.begin(), view->pieceStarts.end(), run->from);
+             k != view->pieceStarts.end() && *k < run->to; ++k)
+          pieces.push_back(*k + count - 1 - run->from);
+      count += run->to - run->from - 1;
+      segCount += run->j - run->k + 1;
+      RingNode *to = view->nodes[size_t(run->to - 1)]->next;
+      if (rec(to)->x != view->x[size_t(run->to)] || rec(to)->y != view->y[size_t(run->to)]) return false;
+      if (take(to)) return false;
       n = to;
       continue;
     }
-    if (view->take(b)) {
+    if (take(b)) {
       if (b == last) return false;
       RingNode *m = b->next;
-      if (view->take(m)) return false;
-      view->addSegment(i, i + 2);
+      if (take(m)) return false;
+      segment(i, n, b, m);
       n = m;
     } else {
-      view->addSegment(i, i + 1);
+      segment(i, n, nullptr, b);
       n = b;
     }
   }
+  // The runs' entries to their new places, then the fresh ones between them.
+  std::vector<std::pair<int, int>> nodeRuns, segRuns;
+  std::vector<int> nodeShift, segShift;
+  for (const Placed &p : placed) {
+    nodeRuns.emplace_back(p.run->from + 1, p.run->to);
+    nodeShift.push_back(p.node - (p.run->from + 1));
+    segRuns.emplace_back(p.run->k, p.run->j + 1);
+    segShift.push_back(p.seg - p.run->k);
+  }
+  const size_t n0 = view->nodes.size(), s0 = view->segStart.size();
+  view->nodes.resize(std::max(n0, size_t(count)));
+  view->x.resize(std::max(n0, size_t(count)));
+  view->y.resize(std::max(n0, size_t(count)));
+  view->segStart.resize(std::max(s0, size_t(segCount)));
+  view->segEnd.resize(std::max(s0, size_t(segCount)));
+  view->boxes.resize(std::max(s0, size_t(segCount)));
+  shiftRuns(view->nodes, nodeRuns, nodeShift);
+  shiftRuns(view->x, nodeRuns, nodeShift);
+  shiftRuns(view->y, nodeRuns, nodeShift);
+  shiftRuns(view->segStart, segRuns, segShift);
+  shiftRuns(view->segEnd, segRuns, segShift);
+  shiftRuns(view->boxes, segRuns, segShift);
+  for (size_t r = 0; r < placed.size(); ++r)
+    if (nodeShift[r] != 0)
+      for (int k = placed[r].seg; k < placed[r].seg + (segRuns[r].second - segRuns[r].first); ++k) {
+        view->segStart[size_t(k)] += nodeShift[r];
+        view->segEnd[size_t(k)] += nodeShift[r];
+      }
+  for (const FreshNode &f : nodes) {
+    view->nodes[size_t(f.at)] = f.node;
+    view->x[size_t(f.at)] = rec(f.node)->x;
+    view->y[size_t(f.at)] = rec(f.node)->y;
+  }
+  for (const FreshSegment &f : segs) {
+    view->segStart[size_t(f.at)] = f.start;
+    view->segEnd[size_t(f.at)] = f.end;
+    view->boxes[size_t(f.at)] = f.box;
+  }
+  view->nodes.resize(size_t(count));
+  view->x.resize(size_t(count));
+  view->y.resize(size_t(count));
+  view->segStart.resize(size_t(segCount));
+  view->segEnd.resize(size_t(segCount));
+  view->boxes.resize(size_t(segCount));
+  view->pieceStarts.swap(pieces);
   return true;
 }
 
@@ -1020,11 +1104,11 @@ int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
 // crossings, chained, the largest loop taken (its area is the bridged loop's plus what the
 // bridges left out of the outline), started at the origin and given its stretches back, the end
 // face's run included (their nodes taken out of the outline the view reads, which only the
-// caller's free reads then). No loop when the bridges do not come through whole or a step
-// fails: the caller cuts the whole outline then. Only a failed allocation is returned.
-int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
-                double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched, OutlineView *next,
-                bool *patched) {
+// caller's free reads then), the view made the loop's where it can be. No loop when the bridges
+// do not come through whole or a step fails: the caller cuts the whole outline then. Only a
+// failed allocation is returned.
+int windowedCut(OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
+                double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched, bool *patched) {
   *loop = nullptr;
   *patched = false;
   std::vector<Point3> pts;
@@ -1123,8 +1207,8 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
     const int segs = int(view.segStart.size()), face = segs - (int(view.nodes.size()) - 1 - chordFrom);
     runs.push_back({view.nodes[size_t(chordFrom + 1)], chordFrom, int(view.nodes.size()) - 1, face, segs - 1, true});
   }
-  // The next round's view, taken over from this one where the loop holds its runs.
-  *patched = patchedView(view, runs, chosen, next);
+  // The view becomes the loop's where the loop holds the runs (the next round's view).
+  *patched = patchView(&view, runs, chosen);
   *loop = chosen;
   *signedAfter = bestSigned;
   return ST_OK;
@@ -1159,8 +1243,8 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
   Trace *owned = nullptr;
   const Trace *current = profile;
   std::vector<Point3> pts;
-  // The view of the outline, and the next round's view when the windowed cut could take it over.
-  OutlineView view, nextView;
+  // The view of the outline; `patched` when the windowed cut made it that of its loop.
+  OutlineView view;
   bool patched = false;
   // The anchor: a point of the outline before the last cut, its place in the walk copy.
   bool haveAnchor = false;
@@ -1195,7 +1279,6 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     try {
       if (!haveArea && closedXY) haveArea = signedArea(work, &area, &arcs) == ST_OK;
       if (patched) {
-        std::swap(view, nextView);
         if (st.checkViews && !sameView(work, view)) {
           ringFree(&work);
           return STATUS_ERR(ST_FAILURE);
@@ -1345,7 +1428,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
       int s2 = ST_OK;
       try {
         s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &arcs, &loop, &signedAfter, &untouched,
-                         &nextView, &patched);
+                         &patched);
       } catch (...) {
         s2 = STATUS_ERR(ST_NO_MEMORY);
       }
