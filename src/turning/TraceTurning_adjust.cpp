@@ -425,16 +425,27 @@ struct SegmentBox {
   bool plain;   // boxed, and no NaN in the box: a block's union box speaks for it
 };
 
+// A run of segments from..to-1 of a view with the union of their boxes: the closing line
+// staying clear of it stays clear of each of them.
+struct SegmentBlock {
+  int from, to;
+  BBox box;
+  bool plain;   // every segment's box plain
+};
+
 // Segments of a work outline by node index, with the nodes' places, the indices of the nodes
-// flagged 0x40 (ascending) and each segment's box, read in the one walk over the outline.
+// flagged 0x40 (ascending) and each segment's box, read in the one walk over the outline; and
+// blocks of its segments (ascending and apart, not all segments in one) kept from the scans.
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
   std::vector<double> x, y;
   std::vector<int> pieceStarts;
   std::vector<SegmentBox> boxes;
+  std::vector<SegmentBlock> blocks;
 
   void clear() {
+    blocks.clear();
     nodes.clear();
     segStart.clear();
     segEnd.clear();
@@ -454,6 +465,21 @@ struct OutlineView {
   }
   void addSegment(int i0, int i1);
 };
+
+// The block over the view's segments from..to-1.
+SegmentBlock blockOf(const OutlineView &view, int from, int to) {
+  SegmentBlock b{from, to, {}, true};
+  bsInitBox(&b.box);
+  for (int k = from; k < to; ++k) {
+    const SegmentBox &s = view.boxes[size_t(k)];
+    b.plain = b.plain && s.plain;
+    b.box.minX = std::min(b.box.minX, s.minX);
+    b.box.minY = std::min(b.box.minY, s.minY);
+    b.box.maxX = std::max(b.box.maxX, s.maxX);
+    b.box.maxY = std::max(b.box.maxY, s.maxY);
+  }
+  return b;
+}
 
 // A box around the arc from a through m to b.
 bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox *box) {
@@ -633,6 +659,19 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
     segRuns.emplace_back(p.run->k, p.run->j + 1);
     segShift.push_back(p.seg - p.run->k);
   }
+  // The blocks within the runs go with them; the fresh segments' are made when first scanned.
+  std::vector<SegmentBlock> blocks;
+  size_t b = 0;
+  for (size_t r = 0; r < placed.size(); ++r) {
+    while (b < view->blocks.size() && view->blocks[b].from < segRuns[r].first) ++b;
+    for (; b < view->blocks.size() && view->blocks[b].to <= segRuns[r].second; ++b) {
+      SegmentBlock moved = view->blocks[b];
+      moved.from += segShift[r];
+      moved.to += segShift[r];
+      blocks.push_back(moved);
+    }
+  }
+  view->blocks.swap(blocks);
   const size_t n0 = view->nodes.size(), s0 = view->segStart.size();
   view->nodes.resize(std::max(n0, size_t(count)));
   view->x.resize(std::max(n0, size_t(count)));
@@ -767,7 +806,7 @@ struct Bridge {
 // The outline with the stretches far from the closing line replaced by chords, and with the run
 // after the node `chordFrom` (unless -1) replaced by one chord to the outline's end; `qNode`
 // receives the node of the reduced trace where the segment `qSeg` starts.
-int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int qSeg, int chordFrom, Trace **out,
+int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg, int chordFrom, Trace **out,
                    RingNode **qNode, std::vector<Bridge> *bridges, int *untouched) {
   *out = nullptr;
   *qNode = nullptr;
@@ -792,23 +831,35 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     ly1 = std::fmax(ly1, p.y);
   }
   // Blocks of segments whose union box the line stays clear of are passed over: the line stays
-  // clear of each box in it.
+  // clear of each box in them. The view's blocks serve where they lie within the segments; the
+  // others are made (up to kBlock segments, small neighbours joined) and kept for the next scan.
   constexpr int kBlock = 32;
-  for (int b0 = 0; b0 < segs; b0 += kBlock) {
-    const int b1 = std::min(segs, b0 + kBlock);
-    bool plain = true;
-    BBox u;
-    bsInitBox(&u);
-    for (int k = b0; k < b1; ++k) {
-      const SegmentBox &s = view.boxes[size_t(k)];
-      plain = plain && s.plain;
-      u.minX = std::min(u.minX, s.minX);
-      u.minY = std::min(u.minY, s.minY);
-      u.maxX = std::max(u.maxX, s.maxX);
-      u.maxY = std::max(u.maxY, s.maxY);
+  std::vector<SegmentBlock> blocks;
+  size_t cached = 0;
+  for (int b0 = 0; b0 < segs;) {
+    while (cached < view.blocks.size() && view.blocks[cached].from < b0) ++cached;
+    SegmentBlock block;
+    if (cached < view.blocks.size() && view.blocks[cached].from == b0 && view.blocks[cached].to <= segs) {
+      block = view.blocks[cached];
+    } else {
+      int end = std::min(segs, b0 + kBlock);
+      if (cached < view.blocks.size()) end = std::min(end, view.blocks[cached].from);
+      block = blockOf(view, b0, end);
     }
-    if (plain && !nearPolyline(line, u, margin)) continue;
-    for (int k = b0; k < b1; ++k) {
+    if (!blocks.empty() && blocks.back().to == block.from && block.to - blocks.back().from <= kBlock) {
+      SegmentBlock &joined = blocks.back();
+      joined.to = block.to;
+      joined.plain = joined.plain && block.plain;
+      joined.box.minX = std::min(joined.box.minX, block.box.minX);
+      joined.box.minY = std::min(joined.box.minY, block.box.minY);
+      joined.box.maxX = std::max(joined.box.maxX, block.box.maxX);
+      joined.box.maxY = std::max(joined.box.maxY, block.box.maxY);
+    } else {
+      blocks.push_back(block);
+    }
+    b0 = block.to;
+    if (block.plain && !nearPolyline(line, block.box, margin)) continue;
+    for (int k = block.from; k < block.to; ++k) {
       // A segment far outside the line's box is far from the line: an arc stays within twice its
       // three points' path of them (its circle's box, or the points' box grown by that path).
       const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
@@ -838,6 +889,9 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
       if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
     }
   }
+  for (; cached < view.blocks.size(); ++cached)
+    if (view.blocks[cached].from >= segs) blocks.push_back(view.blocks[cached]);
+  view.blocks.swap(blocks);
   // The segments before the first one the line comes near stay as they are, so do the walk
   // copy's points there. The outline's first segment of some length may meet the line's last
   // leg at the origin only (zero-length ones before it are copies of the origin).
@@ -1223,6 +1277,17 @@ bool sameView(const Trace *w, const OutlineView &view) {
     return bits(a.minX) == bits(b.minX) && bits(a.minY) == bits(b.minY) && bits(a.maxX) == bits(b.maxX) &&
            bits(a.maxY) == bits(b.maxY) && a.boxed == b.boxed && a.plain == b.plain;
   };
+  // The blocks ascending and apart, each with its segments' union (a union with a NaN is
+  // never read).
+  int end = 0;
+  for (const SegmentBlock &b : view.blocks) {
+    if (b.from < end || b.to > int(walked.boxes.size()) || b.from >= b.to) return false;
+    end = b.to;
+    const SegmentBlock fresh = blockOf(walked, b.from, b.to);
+    if (fresh.plain != b.plain || (b.plain && (bits(fresh.box.minX) != bits(b.box.minX) || bits(fresh.box.minY) != bits(b.box.minY) ||
+                                            bits(fresh.box.maxX) != bits(b.box.maxX) || bits(fresh.box.maxY) != bits(b.box.maxY))))
+      return false;
+  }
   return walked.nodes == view.nodes && walked.segStart == view.segStart && walked.segEnd == view.segEnd &&
          walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts &&
          std::equal(walked.boxes.begin(), walked.boxes.end(), view.boxes.begin(), view.boxes.end(), sameBox);
