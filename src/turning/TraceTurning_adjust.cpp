@@ -822,7 +822,8 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
   for (size_t k = 0; k + 1 < line.size(); ++k)
     length += std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y);
   const double margin = 1e-3 + 1e-5 * length;
-  std::vector<char> keep(size_t(segs), 0);
+  // The segments the line comes near, ascending.
+  std::vector<int> near;
   double lx0 = DBL_MAX, lx1 = -DBL_MAX, ly0 = DBL_MAX, ly1 = -DBL_MAX;
   for (const Point3 &p : line) {
     lx0 = std::fmin(lx0, p.x);
@@ -886,7 +887,7 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
       box.minY = s.minY;
       box.maxX = s.maxX;
       box.maxY = s.maxY;
-      if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
+      if (nearPolyline(line, box, margin)) near.push_back(k);
     }
   }
   for (; cached < view.blocks.size(); ++cached)
@@ -899,13 +900,9 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
   while (s0 < segs && samePlace(rec(view.nodes[size_t(view.segStart[size_t(s0)])]),
                                 view.nodes[size_t(view.segEnd[size_t(s0)])]))
     ++s0;
-  *untouched = segs;
-  for (int k = s0 + 1; k < segs; ++k)
-    if (keep[size_t(k)]) {
-      *untouched = k;
-      break;
-    }
-  if (s0 < segs && keep[size_t(s0)] && line.size() >= 2) {
+  const auto firstAfter = std::upper_bound(near.begin(), near.end(), s0);
+  *untouched = firstAfter != near.end() ? *firstAfter : segs;
+  if (s0 < segs && std::binary_search(near.begin(), near.end(), s0) && line.size() >= 2) {
     const int i0 = view.segStart[size_t(s0)], i1 = view.segEnd[size_t(s0)];
     const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p1 = rec(view.nodes[size_t(i1)]);
     const Point3 &from = line[line.size() - 2], &to = line.back();
@@ -924,20 +921,32 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
   } else if (s0 >= segs) {
     *untouched = 0;
   }
-  keep[size_t(qSeg)] = 1;
-  keep[0] = keep[size_t(segs - 1)] = 1;
-  std::vector<char> grown(keep);
-  for (int k = 0; k < segs; ++k)
-    if (keep[size_t(k)])
-      for (int j = std::max(0, k - 2); j <= std::min(segs - 1, k + 2); ++j) grown[size_t(j)] = 1;
-  // Runs of two or more far segments whose chord stays far too become bridges.
-  for (int k = 0; k < segs;) {
-    if (grown[size_t(k)]) {
-      ++k;
-      continue;
-    }
-    int j = k;
-    while (j + 1 < segs && !grown[size_t(j + 1)]) ++j;
+  // The segments kept as they are: those near the line, Q's and the outline's first and last,
+  // each with two on either side; ascending ranges (first, last) apart by at least one segment.
+  std::vector<int> marks(near);
+  marks.push_back(qSeg);
+  marks.push_back(0);
+  marks.push_back(segs - 1);
+  std::sort(marks.begin(), marks.end());
+  std::vector<std::pair<int, int>> ranges;
+  for (int k : marks) {
+    const int lo = std::max(0, k - 2), hi = std::min(segs - 1, k + 2);
+    if (!ranges.empty() && lo <= ranges.back().second + 1)
+      ranges.back().second = std::max(ranges.back().second, hi);
+    else
+      ranges.emplace_back(lo, hi);
+  }
+  // Runs of two or more far segments between them whose chord stays far too become bridges;
+  // the others are kept as they are.
+  struct Piece {
+    int first, last;
+    bool bridge;
+  };
+  std::vector<Piece> pieces;
+  for (size_t r = 0; r < ranges.size(); ++r) {
+    pieces.push_back({ranges[r].first, ranges[r].second, false});
+    if (r + 1 == ranges.size()) break;
+    const int k = ranges[r].second + 1, j = ranges[r + 1].first - 1;
     const int from = view.segStart[size_t(k)], to = view.segEnd[size_t(j)];
     const TracePoint *a = rec(view.nodes[size_t(from)]), *b = rec(view.nodes[size_t(to)]);
     bool far = j > k && std::hypot(b->x - a->x, b->y - a->y) > margin;
@@ -946,26 +955,22 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
     for (size_t m = 0; far && m + 1 < line.size(); ++m)
       if (segmentDistance(pa, pb, line[m], line[m + 1]) <= margin) far = false;
     if (far) bridges->push_back({from, to, k, j});
-    else
-      for (int m = k; m <= j; ++m) grown[size_t(m)] = 2;
-    k = j + 1;
+    pieces.push_back({k, j, far});
   }
   Trace *t = nullptr;
   int status = ringCreate(int(sizeof(TracePoint)), &t);
   size_t b = 0;
-  for (int k = 0; status == ST_OK && k < segs;) {
-    if (!grown[size_t(k)]) {
+  for (const Piece &piece : pieces) {
+    if (piece.bridge) {
       // A bridge: its start point only; the next kept segment starts at its end.
-      const Bridge &br = (*bridges)[b++];
-      status = ringAppend(t, rec(view.nodes[size_t(br.from)]));
-      while (k < segs && !grown[size_t(k)]) ++k;
+      if (status == ST_OK) status = ringAppend(t, rec(view.nodes[size_t((*bridges)[b++].from)]));
       continue;
     }
-    for (int i = view.segStart[size_t(k)]; status == ST_OK && i < view.segEnd[size_t(k)]; ++i) {
-      status = ringAppend(t, rec(view.nodes[size_t(i)]));
-      if (status == ST_OK && k == qSeg && i == view.segStart[size_t(k)]) *qNode = firstNode(t)->prev;
-    }
-    ++k;
+    for (int k = piece.first; status == ST_OK && k <= piece.last; ++k)
+      for (int i = view.segStart[size_t(k)]; status == ST_OK && i < view.segEnd[size_t(k)]; ++i) {
+        status = ringAppend(t, rec(view.nodes[size_t(i)]));
+        if (status == ST_OK && k == qSeg && i == view.segStart[size_t(k)]) *qNode = firstNode(t)->prev;
+      }
   }
   if (status == ST_OK && chordFrom >= 0) status = ringAppend(t, rec(view.nodes[size_t(chordFrom)]));
   if (status == ST_OK) status = ringAppend(t, rec(view.nodes.back()));
