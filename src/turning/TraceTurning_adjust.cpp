@@ -530,7 +530,8 @@ SegmentBox boxOf(const TracePoint *p0, const TracePoint *m, const TracePoint *p2
 void OutlineView::addSegment(int i0, int i1) {
   segStart.push_back(i0);
   segEnd.push_back(i1);
-  boxes.push_back(boxOf(rec(nodes[size_t(i0)]), i1 - i0 == 2 ? rec(nodes[size_t(i0 + 1)]) : nullptr, rec(nodes[size_t(i1)])));
+  const TracePoint *m = i1 - i0 == 2 ? rec(nodes[size_t(i0 + 1)]) : nullptr;
+  boxes.push_back(boxOf(rec(nodes[size_t(i0)]), m, rec(nodes[size_t(i1)])));
 }
 
 // The segments as traceNextSegment finds them, in one walk: false for a single point, a circle
@@ -573,7 +574,8 @@ struct MovedRun {
 template <class T>
 void shiftRuns(std::vector<T> &v, const std::vector<std::pair<int, int>> &from, const std::vector<int> &shift) {
   for (size_t r = 0; r < from.size(); ++r)
-    if (shift[r] < 0) std::copy(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].first + shift[r]);
+    if (shift[r] < 0)
+      std::copy(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].first + shift[r]);
   for (size_t r = from.size(); r-- > 0;)
     if (shift[r] > 0)
       std::copy_backward(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].second + shift[r]);
@@ -1289,9 +1291,9 @@ bool sameView(const Trace *w, const OutlineView &view) {
     if (b.from < end || b.to > int(walked.boxes.size()) || b.from >= b.to) return false;
     end = b.to;
     const SegmentBlock fresh = blockOf(walked, b.from, b.to);
-    if (fresh.plain != b.plain || (b.plain && (bits(fresh.box.minX) != bits(b.box.minX) || bits(fresh.box.minY) != bits(b.box.minY) ||
-                                            bits(fresh.box.maxX) != bits(b.box.maxX) || bits(fresh.box.maxY) != bits(b.box.maxY))))
-      return false;
+    const bool sameUnion = bits(fresh.box.minX) == bits(b.box.minX) && bits(fresh.box.minY) == bits(b.box.minY) &&
+                           bits(fresh.box.maxX) == bits(b.box.maxX) && bits(fresh.box.maxY) == bits(b.box.maxY);
+    if (fresh.plain != b.plain || (b.plain && !sameUnion)) return false;
   }
   return walked.nodes == view.nodes && walked.segStart == view.segStart && walked.segEnd == view.segEnd &&
          walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts &&
