@@ -219,8 +219,8 @@ BENCHMARK(BM_TurnRoughingStepped)
 // The insert adjustment alone on the roughing profile of 1,000 segments (200 long), drawn with
 // n segments of the same shape (its arcs scaled with them), closed and adjusted for the outer
 // diameter as roughing does; the n log n fit shows how far it is from that growth. Beside the
-// time per segment it prints a checksum of the adjusted outline's points (to 1e-9), so a faster
-// adjustment can show that it gives the same outline.
+// time per segment it prints a checksum of the adjusted outline's points (to 1e-9), recorded
+// below for each size: a run that computes another fails.
 void BM_TurnAdjustForInsert(benchmark::State &state) {
   const int segments = static_cast<int>(state.range(0));
   bsInitTolerances(1);
@@ -271,8 +271,20 @@ void BM_TurnAdjustForInsert(benchmark::State &state) {
     ringFree(&work);
     state.ResumeTiming();
   }
+  // Checksums of the adjusted outlines, by segments.
+  static const std::map<int, uint64_t> kExpected = {
+      {1000, 733439354}, {2000, 304437998}, {4000, 977185590}, {10000, 281603642}, {20000, 659165628},
+  };
+  checksum %= 1000000007u;
+  const auto expected = kExpected.find(segments);
+  // The library keeps the message's pointer: it outlives the run.
+  static std::deque<std::string> messages;
+  if (expected != kExpected.end() && expected->second != checksum) {
+    messages.push_back("checksum changed: " + std::to_string(checksum));
+    state.SkipWithError(messages.back().c_str());
+  }
   state.counters["points"] = benchmark::Counter(points);
-  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.counters["checksum"] = benchmark::Counter(double(checksum));
   state.counters["per_segment"] =
       benchmark::Counter(double(segments), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetComplexityN(segments);
@@ -284,6 +296,7 @@ BENCHMARK(BM_TurnAdjustForInsert)
     ->Arg(2000)
     ->Arg(4000)
     ->Arg(10000)
+    ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oNLogN);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "turning/TPath.h"
 #include "turning/TURNCutPattern.h"
 #include "turning/TraceTurning.h"
+#include "turning/TraceTurning_adjust.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ struct SearchState {
   double insertAngle = 0.0;  // degrees
   Point3 *lastCut = nullptr;
   int *cutFlag = nullptr;
+  bool checkViews = false;   // each view taken over compared with the outline walked afresh
 };
 
 // Outcome of the candidate search on one walk copy.
@@ -414,54 +417,299 @@ int cutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trac
 // those of a whole-outline round: whenever a window does not hold (a bridge cut, an anchor not
 // found), the round falls back to the whole outline.
 
-// Segments of a work outline by node index, with the nodes' places and the indices of the nodes
-// flagged 0x40 (ascending), read in the one walk over the outline.
+// The box of a segment the closing line is tested against, from its points alone (the same each
+// round the segment lives); none when arcBox cannot say.
+struct SegmentBox {
+  double minX, minY, maxX, maxY;
+  bool boxed;
+  bool plain;   // boxed, and no NaN in the box: a block's union box speaks for it
+};
+
+// A run of segments from..to-1 of a view with the union of their boxes: the closing line
+// staying clear of it stays clear of each of them.
+struct SegmentBlock {
+  int from, to;
+  BBox box;
+  bool plain;   // every segment's box plain
+};
+
+// Segments of a work outline by node index, with the nodes' places, the indices of the nodes
+// flagged 0x40 (ascending) and each segment's box, read in the one walk over the outline; and
+// blocks of its segments (ascending and apart, not all segments in one) kept from the scans.
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
   std::vector<double> x, y;
   std::vector<int> pieceStarts;
+  std::vector<SegmentBox> boxes;
+  std::vector<SegmentBlock> blocks;
+
+  void clear() {
+    blocks.clear();
+    nodes.clear();
+    segStart.clear();
+    segEnd.clear();
+    x.clear();
+    y.clear();
+    pieceStarts.clear();
+    boxes.clear();
+  }
+  // Adds the node; whether it is an arc's middle point.
+  bool take(RingNode *n) {
+    const TracePoint *p = rec(n);
+    if (p->flags & TRACE_POINT_PIECE_START) pieceStarts.push_back(int(nodes.size()));
+    nodes.push_back(n);
+    x.push_back(p->x);
+    y.push_back(p->y);
+    return (p->flags & TRACE_POINT_ARC) != 0;
+  }
+  void addSegment(int i0, int i1);
 };
+
+// The block over the view's segments from..to-1.
+SegmentBlock blockOf(const OutlineView &view, int from, int to) {
+  SegmentBlock b{from, to, {}, true};
+  bsInitBox(&b.box);
+  for (int k = from; k < to; ++k) {
+    const SegmentBox &s = view.boxes[size_t(k)];
+    b.plain = b.plain && s.plain;
+    b.box.minX = std::min(b.box.minX, s.minX);
+    b.box.minY = std::min(b.box.minY, s.minY);
+    b.box.maxX = std::max(b.box.maxX, s.maxX);
+    b.box.maxY = std::max(b.box.maxY, s.maxY);
+  }
+  return b;
+}
+
+// A box around the arc from a through m to b.
+bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox *box) {
+  const double ax = a->x, ay = a->y, bx = m->x - ax, by = m->y - ay, cx = b->x - ax, cy = b->y - ay;
+  const double d = 2.0 * (bx * cy - by * cx);
+  const double chord = std::hypot(bx, by) + std::hypot(cx - bx, cy - by);
+  double r = 0.0, ux = 0.0, uy = 0.0;
+  if (std::fabs(d) > 0.0) {
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    ux = (cy * b2 - by * c2) / d;
+    uy = (bx * c2 - cx * b2) / d;
+    r = std::hypot(ux, uy);
+  }
+  if (!(std::fabs(d) > 0.0) || !std::isfinite(r) || r > chord) {
+    box->minX = std::fmin(box->minX, m->x) - chord;
+    box->maxX = std::fmax(box->maxX, m->x) + chord;
+    box->minY = std::fmin(box->minY, m->y) - chord;
+    box->maxY = std::fmax(box->maxY, m->y) + chord;
+    return std::isfinite(chord);
+  }
+  box->minX = ax + ux - r;
+  box->maxX = ax + ux + r;
+  box->minY = ay + uy - r;
+  box->maxY = ay + uy + r;
+  return true;
+}
+
+// The boxes of the segment from p0 to p2 (through m for an arc).
+SegmentBox boxOf(const TracePoint *p0, const TracePoint *m, const TracePoint *p2) {
+  BBox box;
+  bsInitBox(&box);
+  box.minX = std::fmin(p0->x, p2->x);
+  box.maxX = std::fmax(p0->x, p2->x);
+  box.minY = std::fmin(p0->y, p2->y);
+  box.maxY = std::fmax(p0->y, p2->y);
+  // An arc lies in its circle's box, or in its three points' box grown by the distances
+  // between them when the circle is too large to say.
+  SegmentBox s{};
+  s.boxed = !m || arcBox(p0, m, p2, &box);
+  s.minX = box.minX;
+  s.minY = box.minY;
+  s.maxX = box.maxX;
+  s.maxY = box.maxY;
+  s.plain = s.boxed && !std::isnan(s.minX) && !std::isnan(s.minY) && !std::isnan(s.maxX) && !std::isnan(s.maxY);
+  return s;
+}
+
+void OutlineView::addSegment(int i0, int i1) {
+  segStart.push_back(i0);
+  segEnd.push_back(i1);
+  const TracePoint *m = i1 - i0 == 2 ? rec(nodes[size_t(i0 + 1)]) : nullptr;
+  boxes.push_back(boxOf(rec(nodes[size_t(i0)]), m, rec(nodes[size_t(i1)])));
+}
 
 // The segments as traceNextSegment finds them, in one walk: false for a single point, a circle
 // or an arc left dangling at the end.
 bool viewOutline(const Trace *w, OutlineView *view) {
-  view->nodes.clear();
-  view->segStart.clear();
-  view->segEnd.clear();
-  view->x.clear();
-  view->y.clear();
-  view->pieceStarts.clear();
+  view->clear();
   RingNode *first = firstNode(w);
   if (!first) return false;
   RingNode *last = first->prev;
   if (last == first) return false;
-  // Adds the node to the view; whether it is an arc's middle point.
-  auto takeIsArc = [view](RingNode *n) {
-    const TracePoint *p = rec(n);
-    if (p->flags & TRACE_POINT_PIECE_START) view->pieceStarts.push_back(int(view->nodes.size()));
-    view->nodes.push_back(n);
-    view->x.push_back(p->x);
-    view->y.push_back(p->y);
-    return (p->flags & TRACE_POINT_ARC) != 0;
-  };
-  takeIsArc(first);
+  view->take(first);
   for (RingNode *n = first; n != last;) {
     const int i = int(view->nodes.size()) - 1;
     RingNode *b = n->next;
-    if (takeIsArc(b)) {
+    if (view->take(b)) {
       if (b == last) return false;
       RingNode *m = b->next;
-      if (takeIsArc(m)) return false;
-      view->segStart.push_back(i);
-      view->segEnd.push_back(i + 2);
+      if (view->take(m)) return false;
+      view->addSegment(i, i + 2);
       n = m;
     } else {
-      view->segStart.push_back(i);
-      view->segEnd.push_back(i + 1);
+      view->addSegment(i, i + 1);
       n = b;
     }
   }
+  return true;
+}
+
+// A run of an earlier view's nodes moved whole into a new loop, between copies of its end nodes
+// `from` and `to`: its segments are k..j there.
+struct MovedRun {
+  RingNode *head;
+  int from, to, k, j;
+  bool piecesKept;   // its nodes' 0x40 as they were (else cleared)
+};
+
+// Moves the entries of v at the runs' old places to their new ones (shift[r] apart), the runs in
+// ascending order and apart in both: those moving down first, in order, then the others from the
+// last, so no entry is overwritten before it moves.
+template <class T>
+void shiftRuns(std::vector<T> &v, const std::vector<std::pair<int, int>> &from, const std::vector<int> &shift) {
+  for (size_t r = 0; r < from.size(); ++r)
+    if (shift[r] < 0)
+      std::copy(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].first + shift[r]);
+  for (size_t r = from.size(); r-- > 0;)
+    if (shift[r] > 0)
+      std::copy_backward(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].second + shift[r]);
+}
+
+// Turns the view of an outline into that of a loop made of fresh nodes and of runs moved over
+// from the outline, as viewOutline reads it: the fresh nodes are walked, the runs' entries shift
+// in place. False when the loop does not read so or its runs come in another order (the view is
+// left unusable then: viewOutline is needed).
+bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace *loop) {
+  RingNode *first = firstNode(loop);
+  if (!first) return false;
+  RingNode *last = first->prev;
+  if (last == first) return false;
+  // The loop read first, the view as it is: fresh nodes and segments at their new places, and
+  // where each run goes.
+  struct FreshNode {
+    int at;
+    RingNode *node;
+  };
+  struct FreshSegment {
+    int at, start, end;
+    SegmentBox box;
+  };
+  struct Placed {
+    const MovedRun *run;
+    int node, seg;   // the new places of the run's first node and first segment
+  };
+  std::vector<FreshNode> nodes;
+  std::vector<FreshSegment> segs;
+  std::vector<Placed> placed;
+  std::vector<int> pieces;
+  int count = 0, segCount = 0;
+  auto take = [&](RingNode *n) {
+    const TracePoint *p = rec(n);
+    if (p->flags & TRACE_POINT_PIECE_START) pieces.push_back(count);
+    nodes.push_back({count++, n});
+    return (p->flags & TRACE_POINT_ARC) != 0;
+  };
+  auto segment = [&](int i0, RingNode *n0, RingNode *m, RingNode *n1) {
+    segs.push_back({segCount++, i0, m ? i0 + 2 : i0 + 1, boxOf(rec(n0), m ? rec(m) : nullptr, rec(n1))});
+  };
+  take(first);
+  for (RingNode *n = first; n != last;) {
+    const int i = count - 1;
+    RingNode *b = n->next;
+    const MovedRun *run = nullptr;
+    for (const MovedRun &r : runs)
+      if (r.head == b) run = &r;
+    if (run) {
+      if (rec(n)->x != view->x[size_t(run->from)] || rec(n)->y != view->y[size_t(run->from)]) return false;
+      if (!placed.empty() && placed.back().run->to > run->from) return false;
+      placed.push_back({run, count, segCount});
+      if (run->piecesKept)
+        for (auto k = std::upper_bound(view->pieceStarts.begin(), view->pieceStarts.end(), run->from);
+             k != view->pieceStarts.end() && *k < run->to; ++k)
+          pieces.push_back(*k + count - 1 - run->from);
+      count += run->to - run->from - 1;
+      segCount += run->j - run->k + 1;
+      RingNode *to = view->nodes[size_t(run->to - 1)]->next;
+      if (rec(to)->x != view->x[size_t(run->to)] || rec(to)->y != view->y[size_t(run->to)]) return false;
+      if (take(to)) return false;
+      n = to;
+      continue;
+    }
+    if (take(b)) {
+      if (b == last) return false;
+      RingNode *m = b->next;
+      if (take(m)) return false;
+      segment(i, n, b, m);
+      n = m;
+    } else {
+      segment(i, n, nullptr, b);
+      n = b;
+    }
+  }
+  // The runs' entries to their new places, then the fresh ones between them.
+  std::vector<std::pair<int, int>> nodeRuns, segRuns;
+  std::vector<int> nodeShift, segShift;
+  for (const Placed &p : placed) {
+    nodeRuns.emplace_back(p.run->from + 1, p.run->to);
+    nodeShift.push_back(p.node - (p.run->from + 1));
+    segRuns.emplace_back(p.run->k, p.run->j + 1);
+    segShift.push_back(p.seg - p.run->k);
+  }
+  // The blocks within the runs go with them; the fresh segments' are made when first scanned.
+  std::vector<SegmentBlock> blocks;
+  size_t b = 0;
+  for (size_t r = 0; r < placed.size(); ++r) {
+    while (b < view->blocks.size() && view->blocks[b].from < segRuns[r].first) ++b;
+    for (; b < view->blocks.size() && view->blocks[b].to <= segRuns[r].second; ++b) {
+      SegmentBlock moved = view->blocks[b];
+      moved.from += segShift[r];
+      moved.to += segShift[r];
+      blocks.push_back(moved);
+    }
+  }
+  view->blocks.swap(blocks);
+  const size_t n0 = view->nodes.size(), s0 = view->segStart.size();
+  view->nodes.resize(std::max(n0, size_t(count)));
+  view->x.resize(std::max(n0, size_t(count)));
+  view->y.resize(std::max(n0, size_t(count)));
+  view->segStart.resize(std::max(s0, size_t(segCount)));
+  view->segEnd.resize(std::max(s0, size_t(segCount)));
+  view->boxes.resize(std::max(s0, size_t(segCount)));
+  shiftRuns(view->nodes, nodeRuns, nodeShift);
+  shiftRuns(view->x, nodeRuns, nodeShift);
+  shiftRuns(view->y, nodeRuns, nodeShift);
+  shiftRuns(view->segStart, segRuns, segShift);
+  shiftRuns(view->segEnd, segRuns, segShift);
+  shiftRuns(view->boxes, segRuns, segShift);
+  for (size_t r = 0; r < placed.size(); ++r)
+    if (nodeShift[r] != 0)
+      for (int k = placed[r].seg; k < placed[r].seg + (segRuns[r].second - segRuns[r].first); ++k) {
+        view->segStart[size_t(k)] += nodeShift[r];
+        view->segEnd[size_t(k)] += nodeShift[r];
+      }
+  for (const FreshNode &f : nodes) {
+    view->nodes[size_t(f.at)] = f.node;
+    view->x[size_t(f.at)] = rec(f.node)->x;
+    view->y[size_t(f.at)] = rec(f.node)->y;
+  }
+  for (const FreshSegment &f : segs) {
+    view->segStart[size_t(f.at)] = f.start;
+    view->segEnd[size_t(f.at)] = f.end;
+    view->boxes[size_t(f.at)] = f.box;
+  }
+  view->nodes.resize(size_t(count));
+  view->x.resize(size_t(count));
+  view->y.resize(size_t(count));
+  view->segStart.resize(size_t(segCount));
+  view->segEnd.resize(size_t(segCount));
+  view->boxes.resize(size_t(segCount));
+  view->pieceStarts.swap(pieces);
   return true;
 }
 
@@ -552,40 +800,15 @@ double segmentDistance(const Point3 &a, const Point3 &b, const Point3 &c, const 
                    std::fmin(pointSegmentDistance(c, a, b), pointSegmentDistance(d, a, b)));
 }
 
-// A box around the arc from a through m to b.
-bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox *box) {
-  const double ax = a->x, ay = a->y, bx = m->x - ax, by = m->y - ay, cx = b->x - ax, cy = b->y - ay;
-  const double d = 2.0 * (bx * cy - by * cx);
-  const double chord = std::hypot(bx, by) + std::hypot(cx - bx, cy - by);
-  double r = 0.0, ux = 0.0, uy = 0.0;
-  if (std::fabs(d) > 0.0) {
-    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
-    ux = (cy * b2 - by * c2) / d;
-    uy = (bx * c2 - cx * b2) / d;
-    r = std::hypot(ux, uy);
-  }
-  if (!(std::fabs(d) > 0.0) || !std::isfinite(r) || r > chord) {
-    box->minX = std::fmin(box->minX, m->x) - chord;
-    box->maxX = std::fmax(box->maxX, m->x) + chord;
-    box->minY = std::fmin(box->minY, m->y) - chord;
-    box->maxY = std::fmax(box->maxY, m->y) + chord;
-    return std::isfinite(chord);
-  }
-  box->minX = ax + ux - r;
-  box->maxX = ax + ux + r;
-  box->minY = ay + uy - r;
-  box->maxY = ay + uy + r;
-  return true;
-}
-
 struct Bridge {
   int from, to;   // node indices of the view: the chord's ends
+  int k, j;       // its first and last segment
 };
 
 // The outline with the stretches far from the closing line replaced by chords, and with the run
 // after the node `chordFrom` (unless -1) replaced by one chord to the outline's end; `qNode`
 // receives the node of the reduced trace where the segment `qSeg` starts.
-int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int qSeg, int chordFrom, Trace **out,
+int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg, int chordFrom, Trace **out,
                    RingNode **qNode, std::vector<Bridge> *bridges, int *untouched) {
   *out = nullptr;
   *qNode = nullptr;
@@ -601,7 +824,8 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   for (size_t k = 0; k + 1 < line.size(); ++k)
     length += std::hypot(line[k + 1].x - line[k].x, line[k + 1].y - line[k].y);
   const double margin = 1e-3 + 1e-5 * length;
-  std::vector<char> keep(size_t(segs), 0);
+  // The segments the line comes near, ascending.
+  std::vector<int> near;
   double lx0 = DBL_MAX, lx1 = -DBL_MAX, ly0 = DBL_MAX, ly1 = -DBL_MAX;
   for (const Point3 &p : line) {
     lx0 = std::fmin(lx0, p.x);
@@ -609,11 +833,39 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     ly0 = std::fmin(ly0, p.y);
     ly1 = std::fmax(ly1, p.y);
   }
-  for (int k = 0; k < segs; ++k) {
-    const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
-    // A segment far outside the line's box is far from the line: an arc stays within twice its
-    // three points' path of them (its circle's box, or the points' box grown by that path).
-    {
+  // Blocks of segments whose union box the line stays clear of are passed over: the line stays
+  // clear of each box in them. The view's blocks serve where they lie within the segments; the
+  // others are made (up to kBlock segments, small neighbours joined) and kept for the next scan.
+  constexpr int kBlock = 32;
+  std::vector<SegmentBlock> blocks;
+  size_t cached = 0;
+  for (int b0 = 0; b0 < segs;) {
+    while (cached < view.blocks.size() && view.blocks[cached].from < b0) ++cached;
+    SegmentBlock block;
+    if (cached < view.blocks.size() && view.blocks[cached].from == b0 && view.blocks[cached].to <= segs) {
+      block = view.blocks[cached];
+    } else {
+      int end = std::min(segs, b0 + kBlock);
+      if (cached < view.blocks.size()) end = std::min(end, view.blocks[cached].from);
+      block = blockOf(view, b0, end);
+    }
+    if (!blocks.empty() && blocks.back().to == block.from && block.to - blocks.back().from <= kBlock) {
+      SegmentBlock &joined = blocks.back();
+      joined.to = block.to;
+      joined.plain = joined.plain && block.plain;
+      joined.box.minX = std::min(joined.box.minX, block.box.minX);
+      joined.box.minY = std::min(joined.box.minY, block.box.minY);
+      joined.box.maxX = std::max(joined.box.maxX, block.box.maxX);
+      joined.box.maxY = std::max(joined.box.maxY, block.box.maxY);
+    } else {
+      blocks.push_back(block);
+    }
+    b0 = block.to;
+    if (block.plain && !nearPolyline(line, block.box, margin)) continue;
+    for (int k = block.from; k < block.to; ++k) {
+      // A segment far outside the line's box is far from the line: an arc stays within twice its
+      // three points' path of them (its circle's box, or the points' box grown by that path).
+      const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
       const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
       // Plain comparisons: a NaN coordinate keeps the segment for the full test.
       double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
@@ -628,19 +880,21 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
       }
       const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
       if (x0 - g > lx1 || lx0 > x1 + g || y0 - g > ly1 || ly0 > y1 + g) continue;
+      const SegmentBox &s = view.boxes[size_t(k)];
+      // No box: the whole outline is cut.
+      if (!s.boxed) return ST_FAILURE;
+      BBox box;
+      bsInitBox(&box);
+      box.minX = s.minX;
+      box.minY = s.minY;
+      box.maxX = s.maxX;
+      box.maxY = s.maxY;
+      if (nearPolyline(line, box, margin)) near.push_back(k);
     }
-    const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p2 = rec(view.nodes[size_t(i1)]);
-    BBox box;
-    bsInitBox(&box);
-    box.minX = std::fmin(p0->x, p2->x);
-    box.maxX = std::fmax(p0->x, p2->x);
-    box.minY = std::fmin(p0->y, p2->y);
-    box.maxY = std::fmax(p0->y, p2->y);
-    // An arc lies in its circle's box, or in its three points' box grown by the distances
-    // between them when the circle is too large to say. No box: the whole outline is cut.
-    if (i1 - i0 == 2 && !arcBox(p0, rec(view.nodes[size_t(i0 + 1)]), p2, &box)) return ST_FAILURE;
-    if (nearPolyline(line, box, margin)) keep[size_t(k)] = 1;
   }
+  for (; cached < view.blocks.size(); ++cached)
+    if (view.blocks[cached].from >= segs) blocks.push_back(view.blocks[cached]);
+  view.blocks.swap(blocks);
   // The segments before the first one the line comes near stay as they are, so do the walk
   // copy's points there. The outline's first segment of some length may meet the line's last
   // leg at the origin only (zero-length ones before it are copies of the origin).
@@ -648,13 +902,9 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   while (s0 < segs && samePlace(rec(view.nodes[size_t(view.segStart[size_t(s0)])]),
                                 view.nodes[size_t(view.segEnd[size_t(s0)])]))
     ++s0;
-  *untouched = segs;
-  for (int k = s0 + 1; k < segs; ++k)
-    if (keep[size_t(k)]) {
-      *untouched = k;
-      break;
-    }
-  if (s0 < segs && keep[size_t(s0)] && line.size() >= 2) {
+  const auto firstAfter = std::upper_bound(near.begin(), near.end(), s0);
+  *untouched = firstAfter != near.end() ? *firstAfter : segs;
+  if (s0 < segs && std::binary_search(near.begin(), near.end(), s0) && line.size() >= 2) {
     const int i0 = view.segStart[size_t(s0)], i1 = view.segEnd[size_t(s0)];
     const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p1 = rec(view.nodes[size_t(i1)]);
     const Point3 &from = line[line.size() - 2], &to = line.back();
@@ -673,20 +923,32 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
   } else if (s0 >= segs) {
     *untouched = 0;
   }
-  keep[size_t(qSeg)] = 1;
-  keep[0] = keep[size_t(segs - 1)] = 1;
-  std::vector<char> grown(keep);
-  for (int k = 0; k < segs; ++k)
-    if (keep[size_t(k)])
-      for (int j = std::max(0, k - 2); j <= std::min(segs - 1, k + 2); ++j) grown[size_t(j)] = 1;
-  // Runs of two or more far segments whose chord stays far too become bridges.
-  for (int k = 0; k < segs;) {
-    if (grown[size_t(k)]) {
-      ++k;
-      continue;
-    }
-    int j = k;
-    while (j + 1 < segs && !grown[size_t(j + 1)]) ++j;
+  // The segments kept as they are: those near the line, Q's and the outline's first and last,
+  // each with two on either side; ascending ranges (first, last) apart by at least one segment.
+  std::vector<int> marks(near);
+  marks.push_back(qSeg);
+  marks.push_back(0);
+  marks.push_back(segs - 1);
+  std::sort(marks.begin(), marks.end());
+  std::vector<std::pair<int, int>> ranges;
+  for (int k : marks) {
+    const int lo = std::max(0, k - 2), hi = std::min(segs - 1, k + 2);
+    if (!ranges.empty() && lo <= ranges.back().second + 1)
+      ranges.back().second = std::max(ranges.back().second, hi);
+    else
+      ranges.emplace_back(lo, hi);
+  }
+  // Runs of two or more far segments between them whose chord stays far too become bridges;
+  // the others are kept as they are.
+  struct Piece {
+    int first, last;
+    bool bridge;
+  };
+  std::vector<Piece> pieces;
+  for (size_t r = 0; r < ranges.size(); ++r) {
+    pieces.push_back({ranges[r].first, ranges[r].second, false});
+    if (r + 1 == ranges.size()) break;
+    const int k = ranges[r].second + 1, j = ranges[r + 1].first - 1;
     const int from = view.segStart[size_t(k)], to = view.segEnd[size_t(j)];
     const TracePoint *a = rec(view.nodes[size_t(from)]), *b = rec(view.nodes[size_t(to)]);
     bool far = j > k && std::hypot(b->x - a->x, b->y - a->y) > margin;
@@ -694,27 +956,23 @@ int reducedOutline(const OutlineView &view, const std::vector<Point3> &line, int
     const Point3 pa{a->x, a->y, 0.0}, pb{b->x, b->y, 0.0};
     for (size_t m = 0; far && m + 1 < line.size(); ++m)
       if (segmentDistance(pa, pb, line[m], line[m + 1]) <= margin) far = false;
-    if (far) bridges->push_back({from, to});
-    else
-      for (int m = k; m <= j; ++m) grown[size_t(m)] = 2;
-    k = j + 1;
+    if (far) bridges->push_back({from, to, k, j});
+    pieces.push_back({k, j, far});
   }
   Trace *t = nullptr;
   int status = ringCreate(int(sizeof(TracePoint)), &t);
   size_t b = 0;
-  for (int k = 0; status == ST_OK && k < segs;) {
-    if (!grown[size_t(k)]) {
+  for (const Piece &piece : pieces) {
+    if (piece.bridge) {
       // A bridge: its start point only; the next kept segment starts at its end.
-      const Bridge &br = (*bridges)[b++];
-      status = ringAppend(t, rec(view.nodes[size_t(br.from)]));
-      while (k < segs && !grown[size_t(k)]) ++k;
+      if (status == ST_OK) status = ringAppend(t, rec(view.nodes[size_t((*bridges)[b++].from)]));
       continue;
     }
-    for (int i = view.segStart[size_t(k)]; status == ST_OK && i < view.segEnd[size_t(k)]; ++i) {
-      status = ringAppend(t, rec(view.nodes[size_t(i)]));
-      if (status == ST_OK && k == qSeg && i == view.segStart[size_t(k)]) *qNode = firstNode(t)->prev;
-    }
-    ++k;
+    for (int k = piece.first; status == ST_OK && k <= piece.last; ++k)
+      for (int i = view.segStart[size_t(k)]; status == ST_OK && i < view.segEnd[size_t(k)]; ++i) {
+        status = ringAppend(t, rec(view.nodes[size_t(i)]));
+        if (status == ST_OK && k == qSeg && i == view.segStart[size_t(k)]) *qNode = firstNode(t)->prev;
+      }
   }
   if (status == ST_OK && chordFrom >= 0) status = ringAppend(t, rec(view.nodes[size_t(chordFrom)]));
   if (status == ST_OK) status = ringAppend(t, rec(view.nodes.back()));
@@ -907,11 +1165,13 @@ int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
 // crossings, chained, the largest loop taken (its area is the bridged loop's plus what the
 // bridges left out of the outline), started at the origin and given its stretches back, the end
 // face's run included (their nodes taken out of the outline the view reads, which only the
-// caller's free reads then). No loop when the bridges do not come through whole or a step
-// fails: the caller cuts the whole outline then. Only a failed allocation is returned.
-int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
-                double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched) {
+// caller's free reads then), the view made the loop's where it can be. No loop when the bridges
+// do not come through whole or a step fails: the caller cuts the whole outline then. Only a
+// failed allocation is returned.
+int windowedCut(OutlineView &view, TraceList line, int qSeg, const Point3 &Q, double param, int chainFlag,
+                double area, ArcAreaTerms *arcs, Trace **loop, double *signedAfter, int *untouched, bool *patched) {
   *loop = nullptr;
+  *patched = false;
   std::vector<Point3> pts;
   if (RingNode *f = firstNode(static_cast<TraceListNode *>(line)->trace)) {
     RingNode *n = f;
@@ -1000,13 +1260,44 @@ int windowedCut(const OutlineView &view, TraceList line, int qSeg, const Point3 
     ringFree(&chosen);
     return ST_OK;
   }
+  std::vector<MovedRun> runs;
+  for (const Bridge &br : bridges) runs.push_back({view.nodes[size_t(br.from + 1)], br.from, br.to, br.k, br.j, false});
   if (chord && size_t(chordFrom) + 2 < view.nodes.size()) {
     // The run's nodes between the chord's ends move over, piece starts as they are.
     moveRunBehind(chord, view.nodes[size_t(chordFrom + 1)], view.nodes[view.nodes.size() - 2]);
+    const int segs = int(view.segStart.size()), face = segs - (int(view.nodes.size()) - 1 - chordFrom);
+    runs.push_back({view.nodes[size_t(chordFrom + 1)], chordFrom, int(view.nodes.size()) - 1, face, segs - 1, true});
   }
+  // The view becomes the loop's where the loop holds the runs (the next round's view).
+  *patched = patchView(&view, runs, chosen);
   *loop = chosen;
   *signedAfter = bestSigned;
   return ST_OK;
+}
+
+// Whether the view is the one viewOutline reads from the outline.
+bool sameView(const Trace *w, const OutlineView &view) {
+  OutlineView walked;
+  if (!viewOutline(w, &walked)) return false;
+  auto bits = [](double d) { return std::bit_cast<uint64_t>(d); };
+  auto sameBox = [&bits](const SegmentBox &a, const SegmentBox &b) {
+    return bits(a.minX) == bits(b.minX) && bits(a.minY) == bits(b.minY) && bits(a.maxX) == bits(b.maxX) &&
+           bits(a.maxY) == bits(b.maxY) && a.boxed == b.boxed && a.plain == b.plain;
+  };
+  // The blocks ascending and apart, each with its segments' union (a union with a NaN is
+  // never read).
+  int end = 0;
+  for (const SegmentBlock &b : view.blocks) {
+    if (b.from < end || b.to > int(walked.boxes.size()) || b.from >= b.to) return false;
+    end = b.to;
+    const SegmentBlock fresh = blockOf(walked, b.from, b.to);
+    const bool sameUnion = bits(fresh.box.minX) == bits(b.box.minX) && bits(fresh.box.minY) == bits(b.box.minY) &&
+                           bits(fresh.box.maxX) == bits(b.box.maxX) && bits(fresh.box.maxY) == bits(b.box.maxY);
+    if (fresh.plain != b.plain || (b.plain && !sameUnion)) return false;
+  }
+  return walked.nodes == view.nodes && walked.segStart == view.segStart && walked.segEnd == view.segEnd &&
+         walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts &&
+         std::equal(walked.boxes.begin(), walked.boxes.end(), view.boxes.begin(), view.boxes.end(), sameBox);
 }
 
 // cutAndClose for the steep variants, reading windows of the outline.
@@ -1024,7 +1315,9 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
   Trace *owned = nullptr;
   const Trace *current = profile;
   std::vector<Point3> pts;
+  // The view of the outline; `patched` when the windowed cut made it that of its loop.
   OutlineView view;
+  bool patched = false;
   // The anchor: a point of the outline before the last cut, its place in the walk copy.
   bool haveAnchor = false;
   Point3 anchorAt{};
@@ -1051,12 +1344,22 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     if (o == -wanted) {
       ringReverse(work);
       area = -area;
+      patched = false;
     }
     const bool closedXY = traceIsClosedXY(work) != 0;
     bool viewed = false;
     try {
       if (!haveArea && closedXY) haveArea = signedArea(work, &area, &arcs) == ST_OK;
-      viewed = viewOutline(work, &view);
+      if (patched) {
+        if (st.checkViews && !sameView(work, view)) {
+          ringFree(&work);
+          return STATUS_ERR(ST_FAILURE);
+        }
+      } else {
+        viewed = viewOutline(work, &view);
+      }
+      viewed = viewed || patched;
+      patched = false;
     } catch (...) {
       ringFree(&work);
       return STATUS_ERR(ST_NO_MEMORY);
@@ -1196,7 +1499,8 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     if (status == ST_OK && segment && viewed && qSeg >= 0 && list && haveArea && closedXY) {
       int s2 = ST_OK;
       try {
-        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &arcs, &loop, &signedAfter, &untouched);
+        s2 = windowedCut(view, list, qSeg, Q, param, chainFlag, area, &arcs, &loop, &signedAfter, &untouched,
+                         &patched);
       } catch (...) {
         s2 = STATUS_ERR(ST_NO_MEMORY);
       }
@@ -1341,6 +1645,16 @@ int TraceTurningSteepCutCCW(double insertAngle, int start, Point3 *lastCut, int 
   st.lastCut = lastCut;
   st.cutFlag = cutFlag;
   return steepCutAndClose(Variant::SteepCCW, st, start, profile, result);
+}
+
+int TraceTurningSteepCutChecked(int side, double insertAngle, Point3 *lastCut, int *cutFlag, const Trace *profile,
+                                Trace **result) {
+  SearchState st;
+  st.insertAngle = insertAngle;
+  st.lastCut = lastCut;
+  st.cutFlag = cutFlag;
+  st.checkViews = true;
+  return steepCutAndClose(side == 1 ? Variant::SteepCW : Variant::SteepCCW, st, 0, profile, result);
 }
 
 int TraceTurningRemoveInside(const Trace *boundary, TraceList *list) {

@@ -15,6 +15,7 @@
 #include "machining/ttool.h"
 #include "trace/trace.h"
 #include "turning/TraceTurning.h"
+#include "turning/TraceTurning_adjust.h"
 #include "turning/TraceTurning_adjust_reference.h"
 
 namespace {
@@ -140,6 +141,36 @@ TEST_F(TraceTurningAdjustSameAsBefore, SteepCutsBothWays) {
         EXPECT_EQ(sa, sb);
         EXPECT_EQ(cutA, cutB);
         EXPECT_EQ(std::memcmp(&lastA, &lastB, sizeof(Point3)), 0);
+        expectSameOutline(got, want);
+        ringFree(&got);
+        ringFree(&want);
+      }
+    }
+    ringFree(&profile);
+  }
+}
+
+// The rounds after a windowed cut take their outline view over from it: each view must be the
+// one walked afresh, and the outlines those of before.
+TEST_F(TraceTurningAdjustSameAsBefore, ViewsTakenOverAreTheWalkedOnes) {
+  std::vector<Shape> shapes(std::begin(kFarShapes), std::end(kFarShapes));
+  shapes.push_back(kLongShape);
+  shapes.insert(shapes.end(), std::begin(kTaperShapes), std::end(kTaperShapes));
+  for (const Shape &s : shapes) {
+    const double dx = s.length / s.n;
+    Trace *profile = wavyProfile(s.n, dx, dx * s.bulgeRatio, s.r0, s.a, s.w, s.taper);
+    ASSERT_NE(profile, nullptr);
+    for (double angle : {5.0, 30.0}) {
+      for (int side : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "n " << s.n << " w " << s.w << " angle " << angle << " side " << side);
+        Point3 lastA{}, lastB{};
+        int cutA = 0, cutB = 0;
+        Trace *got = nullptr, *want = nullptr;
+        const int sa = TraceTurningSteepCutChecked(side, angle, &lastA, &cutA, profile, &got);
+        const int sb = side ? adjustref::SteepCutCW(angle, 0, &lastB, &cutB, profile, &want)
+                            : adjustref::SteepCutCCW(angle, 0, &lastB, &cutB, profile, &want);
+        EXPECT_EQ(sa, sb);
+        EXPECT_EQ(cutA, cutB);
         expectSameOutline(got, want);
         ringFree(&got);
         ringFree(&want);
