@@ -327,12 +327,12 @@ inline int leadingDigits(const char *p, uint64_t *value) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
-  // Per character: bit 7 set for a digit, each test within its own byte.
-  constexpr uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t low = v & kLow7;
-  const uint64_t atLeast0 = (low + 0x5050505050505050ull) & kHigh;  // low >= '0'
-  const uint64_t above9 = (low + 0x4646464646464646ull) & kHigh;    // low > '9'
-  const uint64_t other = ~(atLeast0 & ~above9 & ~v) & kHigh;
+  // Each character less '0': a digit becomes its value 0 to 9, anything else 10 or more. Bit 7 of
+  // a byte is then set for a byte of 10 or more, either by itself or by adding 0x76; a byte's
+  // carry only reaches the bytes behind it, so the lowest bit set marks the first non-digit.
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t t = v ^ 0x3030303030303030ull;
+  const uint64_t other = ((t + 0x7676767676767676ull) | t) & kHigh;
   const int n = other ? __builtin_ctzll(other) / 8 : 8;
   if (n == 0) {
     *value = 0;
@@ -340,7 +340,7 @@ inline int leadingDigits(const char *p, uint64_t *value) {
   }
   // The digits' values, the first one in the lowest byte, moved up so that the bytes behind
   // them fall off and leading zeros come in; then combined in pairs, fours and eights.
-  uint64_t d = (v - 0x3030303030303030ull) << (8 * (8 - n));
+  uint64_t d = t << (8 * (8 - n));
   d = d * 10 + (d >> 8);
   d = (((d & 0x000000FF000000FFull) * 0x000F424000000064ull) +
        (((d >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
