@@ -376,7 +376,7 @@ bool plainNumbers(std::string_view text, size_t count, double *out) {
                           });
   }
   char copy[kCopied + 8];
-  std::memcpy(copy, text.data(), text.size());
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an absent text has no data at all
   std::memset(copy + text.size(), 0, 8);
   return plainNumbersIn(copy, copy + text.size(), count, out,
                         [](const char *p, const char *, uint64_t *m) { return accumulateDigits(p, m); });

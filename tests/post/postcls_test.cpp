@@ -310,6 +310,12 @@ TEST(PostClsStatements, GotoTakesThreeOrSixValues) {
   One runs("GOTO/,5,,3,");  // runs of separators count as one: two items
   EXPECT_TRUE(runs.records.empty());
   EXPECT_EQ(runs.warnings, 1);
+
+  for (const char *bare : {"GOTO", "GOTO\r", "GOTO/"}) {  // no text at all behind the word
+    One none(bare);
+    EXPECT_TRUE(none.records.empty()) << bare;
+    EXPECT_EQ(none.warnings, 1) << bare;
+  }
 }
 
 // The usual spelling of a move and the spellings that need the general reading (blanks, runs of
