@@ -51,7 +51,20 @@ enum LineRead { LINE_END, LINE_OK, LINE_TOO_LONG };
 // Lines of an open file, read in large pieces.
 class LineSource {
 public:
-  explicit LineSource(FILE *file) : file_(file), buffer_(new char[kBufferSize]) {}
+  // Behind the text read into the buffer lie kPad zero bytes.
+  static constexpr size_t kPad = 8;
+
+  explicit LineSource(FILE *file) : file_(file), buffer_(new char[kBufferSize + kPad]()) {}
+
+  // The text of the buffer not yet handed out, [*from, *to): eight bytes can be read from any
+  // place of it and from *to, where a zero byte lies. Empty at the end of a piece.
+  void unread(const char **from, const char **to) const {
+    *from = buffer_.get() + at_;
+    *to = buffer_.get() + end_;
+  }
+  // Hands out the unread text up to `to` (a place of it) as a line, and the line end in front of
+  // `to` with it; the caller read it from unread().
+  void skipTo(const char *to) { at_ = size_t(to - buffer_.get()); }
 
   // One line without its end (LF, CR LF or a lone CR), valid until the next call. Characters
   // beyond kMaxLine are read and dropped, and the line is reported as too long.
@@ -125,6 +138,7 @@ private:
     crKnown_ = false;
     at_ = 0;
     end_ = std::fread(buffer_.get(), 1, kBufferSize, file_);
+    std::memset(buffer_.get() + end_, 0, kPad);
     return end_ > 0;
   }
 };
@@ -313,12 +327,12 @@ inline int leadingDigits(const char *p, uint64_t *value) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
-  // Per character: bit 7 set for a digit, each test within its own byte.
-  constexpr uint64_t kHigh = 0x8080808080808080ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t low = v & kLow7;
-  const uint64_t atLeast0 = (low + 0x5050505050505050ull) & kHigh;  // low >= '0'
-  const uint64_t above9 = (low + 0x4646464646464646ull) & kHigh;    // low > '9'
-  const uint64_t other = ~(atLeast0 & ~above9 & ~v) & kHigh;
+  // Each character less '0': a digit becomes its value 0 to 9, anything else 10 or more. Bit 7 of
+  // a byte is then set for a byte of 10 or more, either by itself or by adding 0x76; a byte's
+  // carry only reaches the bytes behind it, so the lowest bit set marks the first non-digit.
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t t = v ^ 0x3030303030303030ull;
+  const uint64_t other = ((t + 0x7676767676767676ull) | t) & kHigh;
   const int n = other ? __builtin_ctzll(other) / 8 : 8;
   if (n == 0) {
     *value = 0;
@@ -326,7 +340,7 @@ inline int leadingDigits(const char *p, uint64_t *value) {
   }
   // The digits' values, the first one in the lowest byte, moved up so that the bytes behind
   // them fall off and leading zeros come in; then combined in pairs, fours and eights.
-  uint64_t d = (v - 0x3030303030303030ull) << (8 * (8 - n));
+  uint64_t d = t << (8 * (8 - n));
   d = d * 10 + (d >> 8);
   d = (((d & 0x000000FF000000FFull) * 0x000F424000000064ull) +
        (((d >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
@@ -362,10 +376,44 @@ bool plainNumbers(std::string_view text, size_t count, double *out) {
                           });
   }
   char copy[kCopied + 8];
-  std::memcpy(copy, text.data(), text.size());
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an absent text has no data at all
   std::memset(copy + text.size(), 0, 8);
   return plainNumbersIn(copy, copy + text.size(), count, out,
                         [](const char *p, const char *, uint64_t *m) { return accumulateDigits(p, m); });
+}
+
+// The three numbers of plainNumbers, each of at most seven digits before and after the point,
+// read from text behind which eight bytes can be read from any place up to the first character
+// that is no digit, sign, point or comma. The end of the numbers with the values plainNumbers
+// gives for the text up to it, or null when the text does not begin so (plainNumbers may still
+// read it).
+const char *shortTriple(const char *p, double *out) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (*p != ',') return nullptr;
+      ++p;
+    }
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    uint64_t m = 0;
+    const int whole = leadingDigits(p, &m);
+    if (whole == 8) return nullptr;
+    p += whole;
+    int fraction = 0;
+    if (*p == '.') {
+      uint64_t digits = 0;
+      fraction = leadingDigits(++p, &digits);
+      if (fraction == 8) return nullptr;
+      m = m * kScale[fraction] + digits;
+      p += fraction;
+    }
+    if (whole + fraction == 0) return nullptr;
+    const double v = double(m) / kTens[fraction];
+    out[k] = negative ? -v : v;
+  }
+  return p;
 }
 
 // A 32-bit integer: a word reads as 0; a value out of range is bad.
@@ -458,41 +506,45 @@ void *mapHugeBlock(size_t bytes) {
   return reinterpret_cast<void *>(aligned);
 }
 
+// `bytes` of zero-filled room from what is left in the newest block of the list's store; null
+// when it has too little (or there is none).
+inline void *storeTakeHere(PostClsList *list, size_t bytes) {
+  const size_t rounded = (bytes + kRecordGap + kRoomAlign - 1) & ~(kRoomAlign - 1);
+  auto *block = static_cast<StoreBlock *>(list->store);
+  if (!block || block->size - block->used < rounded) return nullptr;
+  void *at = reinterpret_cast<unsigned char *>(block) + kRoomOffset + block->used;
+  block->used += rounded;
+#ifdef SPINDARA_POISON_RECORDS
+  ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+#endif
+  return at;
+}
+
 // `bytes` of zero-filled room from the list's store (at most kLargestBlock); null without memory.
 void *storeTake(PostClsList *list, size_t bytes) {
   if (bytes > kLargestBlock - kRecordGap - kRoomAlign) return nullptr;
-  const size_t exact = bytes;
-  bytes = (bytes + kRecordGap + kRoomAlign - 1) & ~(kRoomAlign - 1);
+  if (void *at = storeTakeHere(list, bytes)) return at;
+  const size_t rounded = (bytes + kRecordGap + kRoomAlign - 1) & ~(kRoomAlign - 1);
   auto *block = static_cast<StoreBlock *>(list->store);
-  if (!block || block->size - block->used < bytes) {
-    size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
-    StoreBlock *fresh = nullptr;
-    if (size >= kLargestBlock && bytes <= kLargestBlock - kRoomOffset) {
-      // The header and the room fill the mapping exactly.
-      fresh = static_cast<StoreBlock *>(mapHugeBlock(kLargestBlock));
-      if (fresh) {
-        fresh->mapped = kLargestBlock;
-        size = kLargestBlock - kRoomOffset;
-      }
+  size_t size = block ? std::min(block->size * 2, kLargestBlock) : kFirstBlock;
+  StoreBlock *fresh = nullptr;
+  if (size >= kLargestBlock && rounded <= kLargestBlock - kRoomOffset) {
+    // The header and the room fill the mapping exactly.
+    fresh = static_cast<StoreBlock *>(mapHugeBlock(kLargestBlock));
+    if (fresh) {
+      fresh->mapped = kLargestBlock;
+      size = kLargestBlock - kRoomOffset;
     }
-    if (!fresh) fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, kRoomOffset + size));
-    if (!fresh) return nullptr;
-    fresh->size = size;
-    fresh->next = block;
-    list->store = fresh;
-    block = fresh;
-#ifdef SPINDARA_POISON_RECORDS
-    ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char *>(fresh) + kRoomOffset, size);
-#endif
   }
-  void *at = reinterpret_cast<unsigned char *>(block) + kRoomOffset + block->used;
-  block->used += bytes;
+  if (!fresh) fresh = static_cast<StoreBlock *>(arrayZeroBlock(1, kRoomOffset + size));
+  if (!fresh) return nullptr;
+  fresh->size = size;
+  fresh->next = block;
+  list->store = fresh;
 #ifdef SPINDARA_POISON_RECORDS
-  ASAN_UNPOISON_MEMORY_REGION(at, exact);
-#else
-  (void)exact;
+  ASAN_POISON_MEMORY_REGION(reinterpret_cast<unsigned char *>(fresh) + kRoomOffset, size);
 #endif
-  return at;
+  return storeTakeHere(list, bytes);
 }
 
 void freeStore(PostClsList *list) {
@@ -543,6 +595,24 @@ int allocRecord(PostClsRecordType type, size_t size, PostClsList *list, PostClsR
   node->type = type;
   *record = node;
   return ST_OK;
+}
+
+// The room of a GOTO record cut from the store: the record and its payload behind it.
+constexpr size_t kPointRoom = sizeof(PostClsRecord) + std::max(sizeof(PostClsPoint), kInlineRoom);
+
+// bslistAppend of a node not on any list.
+inline void appendNode(PostClsRecord *node, BsList *list) {
+  if (auto *head = static_cast<PostClsRecord *>(*list)) {
+    auto *tail = static_cast<PostClsRecord *>(head->prev);
+    node->prev = tail;
+    node->next = head;
+    tail->next = node;
+    head->prev = node;
+  } else {
+    node->next = node;
+    node->prev = node;
+    *list = node;
+  }
 }
 
 // Frees the payloads of the records; the records themselves go with the store.
@@ -597,6 +667,7 @@ public:
     std::string_view line;
     while (true) {
       int number;
+      if (!hasPending_ && shortGoto()) continue;
       if (hasPending_) {
         held.swap(pending_);
         line = held;
@@ -616,10 +687,8 @@ public:
       double v[3];
       if (line.size() > 5 && std::memcmp(line.data(), "GOTO/", 5) == 0 && plainNumbers(line.substr(5), 3, v)) {
         sawStatement_ = true;
-        PostClsPoint *p = nullptr;
-        const int status = add(PCLS_GOTO, &p);
+        const int status = addPoint(v);
         if (status != ST_OK) return status;
-        *p = PostClsPoint{v[0], v[1], v[2]};
         continue;
       }
       if (isBinary(line)) {
@@ -652,6 +721,29 @@ private:
   bool sawFini_ = false;
   double lastFeed_ = 0.0;  // FEDRAT feed and units carry over to the next FEDRAT
   std::string lastUnits_;
+
+  // The next line read where it lies, when it is a GOTO of three short plain numbers whose line
+  // end is in the buffer: its record is added (true). False when the line is not of that form or
+  // its record cannot be had; the line is then read again as any other.
+  bool shortGoto() {
+    const char *from, *to;
+    lines_.unread(&from, &to);
+    if (to - from < 6 || std::memcmp(from, "GOTO/", 5) != 0) return false;
+    double v[3];
+    const char *end = shortTriple(from + 5, v);
+    if (!end || end >= to) return false;
+    if (*end == '\r') {
+      if (end + 1 == to) return false;  // a LF may follow in the next piece
+      if (end[1] == '\n') ++end;
+    } else if (*end != '\n') {
+      return false;
+    }
+    if (addPoint(v) != ST_OK) return false;
+    lines_.skipTo(end + 1);
+    nextLineNumber();
+    sawStatement_ = true;
+    return true;
+  }
 
   int nextLineNumber() {
     if (lineCount_ < INT_MAX) ++lineCount_;
@@ -733,6 +825,24 @@ private:
     if (status != ST_OK) return status;
     bslistAppend(record, &list_->records);
     *payload = static_cast<Payload *>(record->payload);
+    return ST_OK;
+  }
+
+  // A GOTO record of the point: cut from the room left in the store's block when no spare node
+  // waits, as allocRecord would cut it; otherwise through allocRecord.
+  int addPoint(const double *v) {
+    PostClsRecord *node = nullptr;
+    if (!list_->spare) node = static_cast<PostClsRecord *>(storeTakeHere(list_, kPointRoom));
+    if (!node) {
+      PostClsPoint *p = nullptr;
+      const int status = add(PCLS_GOTO, &p);
+      if (status == ST_OK) *p = PostClsPoint{v[0], v[1], v[2]};
+      return status;
+    }
+    node->type = PCLS_GOTO;
+    node->payload = inlinePayload(node);
+    *static_cast<PostClsPoint *>(node->payload) = PostClsPoint{v[0], v[1], v[2]};
+    appendNode(node, &list_->records);
     return ST_OK;
   }
 
@@ -1253,6 +1363,16 @@ int clsPostRecycleRecord(PostClsList *list, PostClsRecord **record) {
   *record = nullptr;
   if (!list) return STATUS_ERR(ST_BAD_ARGS);  // the node stays in its list's store
   return bslistAppend(node, &list->spare);
+}
+
+int clsPostDropRecord(PostClsRecord **record) {
+  if (!record) return STATUS_ERR(ST_BAD_ARGS);
+  PostClsRecord *node = *record;
+  if (!node) return ST_OK;
+  if (node->next != node || node->prev != node) return STATUS_ERR(ST_BAD_ARGS);  // still on a list
+  if (node->payload != inlinePayload(node)) std::free(node->payload);
+  *record = nullptr;
+  return ST_OK;
 }
 
 int clsPostFree(PostClsList **list) {

@@ -190,6 +190,10 @@ int clsPostAllocRecord(PostClsRecordType type, PostClsList *list, PostClsRecord 
 // Frees the payload of a record taken off the list and keeps the node on the spare list;
 // nulls the pointer. 0; -2 when there is no list or the record is still linked to others.
 int clsPostRecycleRecord(PostClsList *list, PostClsRecord **record);
+// Frees the payload of a record taken off the list for good: its node is not used again and goes
+// with the list's store. Nulls the pointer. ST_OK; ST_BAD_ARGS when the record is still linked to
+// others.
+int clsPostDropRecord(PostClsRecord **record);
 // Frees every record of both lists with its payload, then the header; nulls the pointer.
 int clsPostFree(PostClsList **list);
 // Maps points, tool axes and circles through the list's MSYS frame, then resets the frame to

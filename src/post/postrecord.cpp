@@ -57,6 +57,8 @@ void copyText(char *field, size_t size, const char *text) {
 // The cycle blocks of a hole (with xyOnly only its X and Y words): the number written minus one,
 // -1 when no cycle is active.
 int cyclePointOutput(PostClContext *c) {
+  const PostVar *type = slot(PVS_CYCL_TYPE);
+  if (!type || type->intValue == 0) return -1;  // no cycle: the usual move, without a call
   return postCyclePoint(c->state->xyOnly, c->post, c->table, c->nc, c->listFile);
 }
 
@@ -80,7 +82,8 @@ int writeToolAxis(PostClContext *c) {
 int moveOutput(PostClContext *c, int changed, int (*writeMove)(PostClContext *), bool *cycle = nullptr) {
   ClFileState *st = c->state;
   if (cycle) *cycle = false;
-  if (postWriteToolChange(c->post, c->table, c->nc, c->listFile) > 0) {
+  const PostVar *tool = slot(PVS_TOOL_NUM);  // the tool-change macro waits for a new tool
+  if (tool && tool->modalState == PV_PENDING && postWriteToolChange(c->post, c->table, c->nc, c->listFile) > 0) {
     postForgetModalAxes(c->post);
     postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
     writeMove(c);
@@ -614,9 +617,10 @@ int mainPass(PostClContext *c) {
       writeRecordNumber(c->listFile, st->recordNumber);
       if (st->recordNumber < INT32_MAX) ++st->recordNumber;
     }
-    const int status = handlerOf(record->type)(c, record);
+    // Nothing makes records once the main pass runs: a handled record's node is left unused.
+    const int status = record->type == PCLS_GOTO ? handleGoto(c, record) : handlerOf(record->type)(c, record);
     if (st->statement < INT32_MAX) ++st->statement;
-    clsPostRecycleRecord(list, &record);
+    clsPostDropRecord(&record);
     if (status != ST_OK) return status;
   }
   return ST_OK;

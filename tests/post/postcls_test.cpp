@@ -310,6 +310,12 @@ TEST(PostClsStatements, GotoTakesThreeOrSixValues) {
   One runs("GOTO/,5,,3,");  // runs of separators count as one: two items
   EXPECT_TRUE(runs.records.empty());
   EXPECT_EQ(runs.warnings, 1);
+
+  for (const char *bare : {"GOTO", "GOTO\r", "GOTO/"}) {  // no text at all behind the word
+    One none(bare);
+    EXPECT_TRUE(none.records.empty()) << bare;
+    EXPECT_EQ(none.warnings, 1) << bare;
+  }
 }
 
 // The usual spelling of a move and the spellings that need the general reading (blanks, runs of
@@ -341,6 +347,74 @@ TEST(PostClsStatements, GotoSpellingsGiveTheSameRecord) {
   ASSERT_EQ(axis.records.size(), 1u);
   EXPECT_EQ(axis.records[0]->type, PCLS_GOTO_AXIS);
   EXPECT_EQ(axis.payload<PostClsPointAxis>()->k, 1.0);
+}
+
+// A move of short plain numbers followed on its line by anything else reads as the same text in
+// any other place: the numbers are not taken before the whole line is known. Plain moves around
+// it keep their values, and a skipped line is named by its own line number.
+TEST(PostClsStatements, ShortMovesFollowedByMoreTextReadAsAnyLine) {
+  const struct {
+    std::string suffix;
+    int type;  // 0: skipped with a warning
+    double z;
+  } cases[] = {
+      {"", PCLS_GOTO, 3.0},   {" ", PCLS_GOTO, 3.0},        {",", PCLS_GOTO, 3.0},
+      {"5", PCLS_GOTO, 35.0}, {"x", PCLS_GOTO, 3.0},        {".25", PCLS_GOTO, 3.25},
+      {"\r", PCLS_GOTO, 3.0}, {",0,0,1", PCLS_GOTO_AXIS, 3.0}, {",0,0", 0, 0.0},
+      {std::string(1, '\0'), 0, 0.0}, {"\x01", 0, 0.0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("suffix of " + std::to_string(c.suffix.size()) + " characters, first " +
+                 std::to_string(c.suffix.empty() ? -1 : int(c.suffix[0])));
+    const bool skipped = c.type == 0;
+    std::string text;
+    for (int k = 0; k < 40; ++k) text += numtextString("GOTO/%d.5,-%d.25,%d\n", k, k, k);
+    text += "GOTO/1.5,-2.25,3" + c.suffix + "\n";
+    for (int k = 0; k < 40; ++k) text += numtextString("GOTO/%d,%d,-%d.125\r\n", k, k, k);
+    Read r;
+    readText(text + "FINI\n", &r);
+    ASSERT_EQ(r.status, ST_OK);
+    ASSERT_EQ(r.records.size(), skipped ? 80u : 81u);
+    EXPECT_EQ(r.warnings, skipped ? 1 : 0) << r.listFile;
+    if (skipped) {
+      EXPECT_NE(r.listFile.find("CL line 41"), std::string::npos) << r.listFile;
+    } else {
+      ASSERT_EQ(r.records[40]->type, c.type);
+      const auto *p = static_cast<const PostClsPoint *>(r.records[40]->payload);
+      EXPECT_EQ(p->x, 1.5);
+      EXPECT_EQ(p->y, -2.25);
+      EXPECT_EQ(p->z, c.z);
+    }
+    const auto *before = static_cast<const PostClsPoint *>(r.records[39]->payload);
+    const auto *after = static_cast<const PostClsPoint *>(r.records[skipped ? 40 : 41]->payload);
+    EXPECT_EQ(before->y, -39.25);
+    EXPECT_EQ(after->z, -0.125);
+  }
+}
+
+// The last piece of a file may be shorter than the one before it: a move without a line end at
+// the very end of the file takes nothing of what the earlier piece left behind it.
+TEST(PostClsGolden, LastMoveWithoutLineEndAfterALongerPiece) {
+  constexpr size_t kPiece = 65536;
+  const struct {
+    const char *last;
+    double x, z;
+  } cases[] = {{"GOTO/1,2,3", 1.0, 3.0}, {"GOTO/1.5,2.5,3.", 1.5, 3.0}, {"GOTO/7,8,9\r", 7.0, 9.0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.last);
+    std::string text;
+    while (text.size() + 20 < kPiece) text += "GOTO/11,22,33.4444\n";
+    text += std::string(kPiece - text.size() - 1, ' ') + "\n";
+    ASSERT_EQ(text.size(), kPiece);
+    Read r;
+    readText(text + c.last, &r);
+    ASSERT_EQ(r.status, ST_OK);
+    ASSERT_FALSE(r.records.empty());
+    const auto *p = static_cast<const PostClsPoint *>(r.records.back()->payload);
+    EXPECT_EQ(p->x, c.x);
+    EXPECT_EQ(p->z, c.z);
+    EXPECT_NE(r.listFile.find("ends without FINI"), std::string::npos);
+  }
 }
 
 // Every decimal spelling reads as the correctly rounded double (what strtod gives in the C
@@ -719,6 +793,35 @@ TEST(PostClsRecords, RecycledNodesAreReusedAndFreedWithTheList) {
   EXPECT_EQ(clsPostAllocRecord(static_cast<PostClsRecordType>(8), r.list, &none), ST_BAD_ARGS);
   EXPECT_EQ(clsPostAllocRecord(PCLS_GOTO, nullptr, &none), ST_BAD_ARGS);
   EXPECT_EQ(none, nullptr);
+}
+
+// A record taken off the list for good gives back a payload of its own (one from a recycled node);
+// its node stays with the list's store.
+TEST(PostClsRecords, DroppedRecordsFreeTheirOwnPayloads) {
+  One r("GOTO/1,2,3\nCIRCLE/0,0,0,0,0,1,5");
+  ASSERT_EQ(r.records.size(), 2u);
+  PostClsRecord *linked = r.records[0];
+  EXPECT_EQ(clsPostDropRecord(&linked), ST_BAD_ARGS);  // still on the list
+  EXPECT_EQ(linked, r.records[0]);
+  EXPECT_EQ(clsPostDropRecord(nullptr), ST_BAD_ARGS);
+  PostClsRecord *none = nullptr;
+  EXPECT_EQ(clsPostDropRecord(&none), ST_OK);
+
+  void *node = nullptr;
+  ASSERT_EQ(bslistPopHead(&r.list->records, &node), ST_OK);
+  auto *first = static_cast<PostClsRecord *>(node);
+  ASSERT_EQ(clsPostRecycleRecord(r.list, &first), ST_OK);
+  PostClsRecord *again = nullptr;
+  ASSERT_EQ(clsPostAllocRecord(PCLS_CIRCLE, r.list, &again), ST_OK);
+  ASSERT_EQ(again, node);
+  ASSERT_NE(again->payload, nullptr);
+  EXPECT_EQ(clsPostDropRecord(&again), ST_OK);  // the sanitizer build reports a payload left behind
+  EXPECT_EQ(again, nullptr);
+
+  ASSERT_EQ(bslistPopHead(&r.list->records, &node), ST_OK);
+  auto *circle = static_cast<PostClsRecord *>(node);
+  EXPECT_EQ(clsPostDropRecord(&circle), ST_OK);
+  EXPECT_EQ(r.list->records, nullptr);
 }
 
 // Records are cut from blocks of the list: many records of every size keep their own values, in
