@@ -49,20 +49,24 @@ struct SegmentTable {
   BBox box;
 };
 
+// std::fmin and std::fmax (a NaN loses to a number), inline for the tables' inner loops.
+inline double lower(double a, double b) { return std::isnan(b) || a < b ? a : b; }
+inline double higher(double a, double b) { return std::isnan(b) || a > b ? a : b; }
+
 // bsIsBoxSet and bsUnionBoxes, inline for the tables' inner loops.
 inline bool boxSet(const BBox &b) {
   return b.minX != DBL_MAX && b.minY != DBL_MAX && b.minZ != DBL_MAX && b.maxX != -DBL_MAX && b.maxY != -DBL_MAX &&
          b.maxZ != -DBL_MAX;
 }
 inline void unite(const BBox &b, BBox *into) {
-  *into = {std::fmin(into->minX, b.minX), std::fmin(into->minY, b.minY), std::fmin(into->minZ, b.minZ),
-           std::fmax(into->maxX, b.maxX), std::fmax(into->maxY, b.maxY), std::fmax(into->maxZ, b.maxZ)};
+  *into = {lower(into->minX, b.minX), lower(into->minY, b.minY), lower(into->minZ, b.minZ),
+           higher(into->maxX, b.maxX), higher(into->maxY, b.maxY), higher(into->maxZ, b.maxZ)};
 }
 
-void buildTable(const Trace *trace, SegmentTable *table) {
-  table->entries.clear();
-  table->entries.reserve(size_t(ringCount(trace)));
-  bsInitBox(&table->box);
+// Appends the segments of a trace to `entries` and returns the box of the usable ones.
+BBox appendEntries(const Trace *trace, MallocVec<SegmentEntry> *entries) {
+  BBox box;
+  bsInitBox(&box);
   RingNode *cursor = nullptr;
   TraceSegment seg{};
   while (traceNextSegment(trace, &cursor, &seg)) {
@@ -72,17 +76,23 @@ void buildTable(const Trace *trace, SegmentTable *table) {
       const TracePoint *a = seg.p0, *b = seg.p1;
       const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
       e.usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
-      e.box = {std::fmin(a->x, b->x), std::fmin(a->y, b->y), std::fmin(a->z, b->z),
-               std::fmax(a->x, b->x), std::fmax(a->y, b->y), std::fmax(a->z, b->z)};
+      e.box = {lower(a->x, b->x), lower(a->y, b->y), lower(a->z, b->z),
+               higher(a->x, b->x), higher(a->y, b->y), higher(a->z, b->z)};
     } else {
       double length = 0.0;
       traceSegmentLength(&seg, &length);
       e.usable = length >= kZero;
       traceSegmentGetBBox(&seg, &e.box);
     }
-    if (e.usable && boxSet(e.box)) unite(e.box, &table->box);
-    table->entries.push_back(e);
+    if (e.usable && boxSet(e.box)) unite(e.box, &box);
+    entries->push_back(e);
   }
+  return box;
+}
+
+void buildTable(const Trace *trace, SegmentTable *table) {
+  table->entries.clear();
+  table->box = appendEntries(trace, &table->entries);
 }
 
 // The box test of the trace searches, with A's box as it is and B's widened by the margin.
@@ -784,11 +794,24 @@ int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, 
   return ST_OK;
 }
 
-MallocVec<SegmentTable> tablesOf(const MallocVec<TraceListNode *> &nodes) {
-  MallocVec<SegmentTable> tables(nodes.size());
-  for (size_t i = 0; i < nodes.size(); ++i) buildTable(nodes[i]->trace, &tables[i]);
-  return tables;
-}
+// The segment tables of the traces of a list, one after the other in one array.
+struct ListTables {
+  MallocVec<SegmentEntry> entries;
+  MallocVec<size_t> start;   // per trace, and one more: where its entries begin
+  MallocVec<BBox> box;       // per trace: box of its usable segments
+
+  explicit ListTables(const MallocVec<TraceListNode *> &nodes) {
+    start.reserve(nodes.size() + 1);
+    box.reserve(nodes.size());
+    for (const TraceListNode *node : nodes) {
+      start.push_back(entries.size());
+      box.push_back(appendEntries(node->trace, &entries));
+    }
+    start.push_back(entries.size());
+  }
+  size_t count(size_t t) const { return start[t + 1] - start[t]; }
+  const SegmentEntry &at(size_t t, size_t k) const { return entries[start[t] + k]; }
+};
 
 // A segment of one of the traces of a list search.
 struct ListSegment {
@@ -817,15 +840,15 @@ struct ListPair {
 // finds the candidates, so that a list of many short pieces costs no set-up per pair of pieces.
 int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<TraceListNode *> *second,
                    ElemArray *array) {
-  const MallocVec<SegmentTable> ta = tablesOf(first);
-  const MallocVec<SegmentTable> tb = second ? tablesOf(*second) : MallocVec<SegmentTable>{};
+  const ListTables ta(first);
+  const ListTables tb(second ? *second : MallocVec<TraceListNode *>{});
 
   // Sweep along the axis on which the boxes overlap less (either finds the same pairs).
   BBox all;
   bsInitBox(&all);
   double widthX = 0.0, widthY = 0.0;
-  auto usableTrace = [](const TraceListNode *node, const SegmentTable &t) {
-    return node->trace && bsIsBoxSet(&t.box) && ordered(t.box.minX, t.box.maxX);
+  auto usableTrace = [](const TraceListNode *node, const BBox &box) {
+    return node->trace && bsIsBoxSet(&box) && ordered(box.minX, box.maxX);
   };
   auto usableSegment = [](const SegmentEntry &e) {
     return e.usable && ordered(e.box.minX, e.box.maxX) && ordered(e.box.minY, e.box.maxY) &&
@@ -835,13 +858,15 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   for (bool inSecond : {false, true}) {
     if (inSecond && !second) break;
     const MallocVec<TraceListNode *> &nodes = inSecond ? *second : first;
-    const MallocVec<SegmentTable> &tables = inSecond ? tb : ta;
+    const ListTables &tables = inSecond ? tb : ta;
     for (size_t t = 0; t < nodes.size(); ++t) {
-      if (!usableTrace(nodes[t], tables[t])) continue;
-      bsUnionBoxes(&tables[t].box, &all, &all);
-      total += tables[t].entries.size();
-      for (const SegmentEntry &e : tables[t].entries)
+      if (!usableTrace(nodes[t], tables.box[t])) continue;
+      bsUnionBoxes(&tables.box[t], &all, &all);
+      total += tables.count(t);
+      for (size_t k = 0; k < tables.count(t); ++k) {
+        const SegmentEntry &e = tables.at(t, k);
         if (e.usable && bsIsBoxSet(&e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+      }
     }
   }
   if (!bsIsBoxSet(&all)) return ST_OK;
@@ -853,12 +878,11 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   for (bool inSecond : {false, true}) {
     if (inSecond && !second) break;
     const MallocVec<TraceListNode *> &nodes = inSecond ? *second : first;
-    const MallocVec<SegmentTable> &tables = inSecond ? tb : ta;
+    const ListTables &tables = inSecond ? tb : ta;
     for (size_t t = 0; t < nodes.size(); ++t) {
-      if (!usableTrace(nodes[t], tables[t])) continue;
-      const auto &entries = tables[t].entries;
-      for (size_t k = 0; k < entries.size(); ++k) {
-        const SegmentEntry &e = entries[k];
+      if (!usableTrace(nodes[t], tables.box[t])) continue;
+      for (size_t k = 0; k < tables.count(t); ++k) {
+        const SegmentEntry &e = tables.at(t, k);
         if (!usableSegment(e)) continue;
         const double lo = alongX ? e.box.minX : e.box.minY, hi = alongX ? e.box.maxX : e.box.maxY;
         items.push_back({lo - kWindow, hi + kWindow, int(t), int(k), inSecond});
@@ -868,7 +892,7 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   std::sort(items.begin(), items.end(), [](const ListSegment &p, const ListSegment &q) { return p.lo < q.lo; });
 
   auto entryOf = [&](const ListSegment &item) -> const SegmentEntry & {
-    return (item.inSecond ? tb : ta)[size_t(item.trace)].entries[size_t(item.segment)];
+    return (item.inSecond ? tb : ta).at(size_t(item.trace), size_t(item.segment));
   };
   MallocVec<ListPair> pairs;
   MallocVec<int> active;   // positions in items
@@ -901,9 +925,9 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   for (const ListPair &pair : pairs) {
     Trace *traceA = first[size_t(pair.i)]->trace;
     Trace *traceB = (second ? *second : first)[size_t(pair.j)]->trace;
-    const SegmentTable &tableB = (second ? tb : ta)[size_t(pair.j)];
+    const ListTables &tablesB = second ? tb : ta;
     auto visit = record(traceA, traceB);
-    if (!visitPair(ta[size_t(pair.i)].entries[size_t(pair.a)].seg, tableB.entries[size_t(pair.b)].seg, visit))
+    if (!visitPair(ta.at(size_t(pair.i), size_t(pair.a)).seg, tablesB.at(size_t(pair.j), size_t(pair.b)).seg, visit))
       return status;
   }
   return ST_OK;
