@@ -1196,7 +1196,8 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
         bool usable = false;
         const BBox box = entryBox(seg, &usable);
         if (usable && boxSet(box)) unite(box, &all);
-        if (usable && ordered(box.minX, box.maxX) && ordered(box.minY, box.maxY)) probes.push_back({box, seg.startNode});
+        if (usable && ordered(box.minX, box.maxX) && ordered(box.minY, box.maxY))
+          probes.push_back({box, seg.startNode});
       }
       if (!(bsIsBoxSet(&all) && bsIsBoxSet(&tb.box) && boxesMeet(all, tb.box))) continue;
       int found = 0;

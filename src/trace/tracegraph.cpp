@@ -238,7 +238,12 @@ struct Walk {
     edgeBase = storedEdges.data();
     vertices.reserve(storedVertices.size());
     for (TraceGraphVertex &v : storedVertices) vertices.push_back(&v);
-    size(storedEdges.size(), storedEdges.size() / 2, 0);
+    // The first record of each pair is on its `from` vertex's outgoing list.
+    Array<uint32_t> out(vertices.size(), 0);
+    size_t degree = 0;
+    for (size_t k = 0; k < storedEdges.size(); k += 2)
+      degree = std::max<size_t>(degree, ++out[at(storedEdges[k].from)]);
+    size(storedEdges.size(), storedEdges.size() / 2, degree);
   }
 
   void size(size_t records, size_t edges, size_t degree) {
@@ -1046,7 +1051,8 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
     // The graph's records go with the store.
     GraphStore store;
     TraceGraph graph = nullptr;
-    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &store, &walk.startTangent, &walk.endTangent, &graph);
+    if (status == ST_OK)
+      status = buildMergedPairs(tolerance, *list, &store, &walk.startTangent, &walk.endTangent, &graph);
     if (status == ST_OK) {
       walk.initStored(store.vertices, store.edges);
       walkChains(flag, walk);
