@@ -49,44 +49,64 @@ struct SegmentTable {
   BBox box;
 };
 
+// std::fmin and std::fmax (a NaN loses to a number), inline for the tables' inner loops.
+inline double lower(double a, double b) { return std::isnan(b) || a < b ? a : b; }
+inline double higher(double a, double b) { return std::isnan(b) || a > b ? a : b; }
+
 // bsIsBoxSet and bsUnionBoxes, inline for the tables' inner loops.
 inline bool boxSet(const BBox &b) {
   return b.minX != DBL_MAX && b.minY != DBL_MAX && b.minZ != DBL_MAX && b.maxX != -DBL_MAX && b.maxY != -DBL_MAX &&
          b.maxZ != -DBL_MAX;
 }
 inline void unite(const BBox &b, BBox *into) {
-  *into = {std::fmin(into->minX, b.minX), std::fmin(into->minY, b.minY), std::fmin(into->minZ, b.minZ),
-           std::fmax(into->maxX, b.maxX), std::fmax(into->maxY, b.maxY), std::fmax(into->maxZ, b.maxZ)};
+  *into = {lower(into->minX, b.minX), lower(into->minY, b.minY), lower(into->minZ, b.minZ),
+           higher(into->maxX, b.maxX), higher(into->maxY, b.maxY), higher(into->maxZ, b.maxZ)};
+}
+
+// Box of a segment, and whether it is usable (at least 1e-14 long).
+BBox entryBox(const TraceSegment &seg, bool *usable) {
+  BBox box{};
+  if (seg.kind == TRACE_SEG_LINE) {
+    // Length and box of a line as traceSegmentLength and traceSegmentGetBBox give them.
+    const TracePoint *a = seg.p0, *b = seg.p1;
+    const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+    *usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
+    box = {lower(a->x, b->x), lower(a->y, b->y), lower(a->z, b->z),
+           higher(a->x, b->x), higher(a->y, b->y), higher(a->z, b->z)};
+  } else {
+    double length = 0.0;
+    traceSegmentLength(&seg, &length);
+    *usable = length >= kZero;
+    traceSegmentGetBBox(&seg, &box);
+  }
+  return box;
+}
+
+// Appends the segments of a trace to `entries` and returns the box of the usable ones.
+BBox appendEntries(const Trace *trace, MallocVec<SegmentEntry> *entries) {
+  BBox box;
+  bsInitBox(&box);
+  RingNode *cursor = nullptr;
+  TraceSegment seg{};
+  while (traceNextSegment(trace, &cursor, &seg)) {
+    SegmentEntry e{seg, BBox{}, false};
+    e.box = entryBox(seg, &e.usable);
+    if (e.usable && boxSet(e.box)) unite(e.box, &box);
+    entries->push_back(e);
+  }
+  return box;
 }
 
 void buildTable(const Trace *trace, SegmentTable *table) {
   table->entries.clear();
   table->entries.reserve(size_t(ringCount(trace)));
-  bsInitBox(&table->box);
-  RingNode *cursor = nullptr;
-  TraceSegment seg{};
-  while (traceNextSegment(trace, &cursor, &seg)) {
-    SegmentEntry e{seg, BBox{}, false};
-    if (seg.kind == TRACE_SEG_LINE) {
-      // Length and box of a line as traceSegmentLength and traceSegmentGetBBox give them.
-      const TracePoint *a = seg.p0, *b = seg.p1;
-      const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
-      e.usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
-      e.box = {std::fmin(a->x, b->x), std::fmin(a->y, b->y), std::fmin(a->z, b->z),
-               std::fmax(a->x, b->x), std::fmax(a->y, b->y), std::fmax(a->z, b->z)};
-    } else {
-      double length = 0.0;
-      traceSegmentLength(&seg, &length);
-      e.usable = length >= kZero;
-      traceSegmentGetBBox(&seg, &e.box);
-    }
-    if (e.usable && boxSet(e.box)) unite(e.box, &table->box);
-    table->entries.push_back(e);
-  }
+  table->box = appendEntries(trace, &table->entries);
 }
 
-// The box test of the trace searches, with A's box as it is and B's widened by the margin.
-inline bool boxesMeet(const BBox &a, const BBox &b) {
+// The box test of the trace searches, with A's box as it is and B's widened by the margin (in XY:
+// BBox or any record with the same four fields).
+template <class BoxA, class BoxB>
+inline bool boxesMeet(const BoxA &a, const BoxB &b) {
   return b.maxX + kWindow >= a.minX && b.minX - kWindow <= a.maxX && b.maxY + kWindow >= a.minY &&
          b.minY - kWindow <= a.maxY;
 }
@@ -784,10 +804,54 @@ int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, 
   return ST_OK;
 }
 
-MallocVec<SegmentTable> tablesOf(const MallocVec<TraceListNode *> &nodes) {
-  MallocVec<SegmentTable> tables(nodes.size());
-  for (size_t i = 0; i < nodes.size(); ++i) buildTable(nodes[i]->trace, &tables[i]);
-  return tables;
+// A segment of a list search: its box in XY, and where it starts, which gives the segment
+// again for the few pairs whose boxes meet.
+struct ListEntry {
+  struct {
+    double minX, minY, maxX, maxY;
+  } box;
+  RingNode *start;
+  int32_t index;   // the segment's index
+  bool usable;     // at least 1e-14 long
+  bool counted;    // usable, with a set box (3D): its widths count in the choice of the axis
+};
+
+// The segment entries of the traces of a list, one after the other in one array.
+struct ListTables {
+  MallocVec<ListEntry> entries;
+  MallocVec<size_t> start;   // per trace, and one more: where its entries begin
+  MallocVec<BBox> box;       // per trace: box of its usable segments
+
+  explicit ListTables(const MallocVec<TraceListNode *> &nodes) {
+    start.reserve(nodes.size() + 1);
+    box.reserve(nodes.size());
+    for (const TraceListNode *node : nodes) {
+      start.push_back(entries.size());
+      BBox all;
+      bsInitBox(&all);
+      RingNode *cursor = nullptr;
+      TraceSegment seg{};
+      while (traceNextSegment(node->trace, &cursor, &seg)) {
+        bool usable = false;
+        const BBox b = entryBox(seg, &usable);
+        const bool set = boxSet(b);
+        if (usable && set) unite(b, &all);
+        entries.push_back({{b.minX, b.minY, b.maxX, b.maxY}, seg.startNode, seg.index, usable, usable && set});
+      }
+      box.push_back(all);
+    }
+    start.push_back(entries.size());
+  }
+  size_t count(size_t t) const { return start[t + 1] - start[t]; }
+  const ListEntry &at(size_t t, size_t k) const { return entries[start[t] + k]; }
+};
+
+// The segment of an entry of a trace, as the trace's iteration gave it.
+TraceSegment segmentOf(const Trace *trace, const ListEntry &e) {
+  TraceSegment seg{};
+  segmentAt(trace, e.start, &seg);
+  seg.index = e.index;
+  return seg;
 }
 
 // A segment of one of the traces of a list search.
@@ -817,17 +881,17 @@ struct ListPair {
 // finds the candidates, so that a list of many short pieces costs no set-up per pair of pieces.
 int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<TraceListNode *> *second,
                    ElemArray *array) {
-  const MallocVec<SegmentTable> ta = tablesOf(first);
-  const MallocVec<SegmentTable> tb = second ? tablesOf(*second) : MallocVec<SegmentTable>{};
+  const ListTables ta(first);
+  const ListTables tb(second ? *second : MallocVec<TraceListNode *>{});
 
   // Sweep along the axis on which the boxes overlap less (either finds the same pairs).
   BBox all;
   bsInitBox(&all);
   double widthX = 0.0, widthY = 0.0;
-  auto usableTrace = [](const TraceListNode *node, const SegmentTable &t) {
-    return node->trace && bsIsBoxSet(&t.box) && ordered(t.box.minX, t.box.maxX);
+  auto usableTrace = [](const TraceListNode *node, const BBox &box) {
+    return node->trace && bsIsBoxSet(&box) && ordered(box.minX, box.maxX);
   };
-  auto usableSegment = [](const SegmentEntry &e) {
+  auto usableSegment = [](const ListEntry &e) {
     return e.usable && ordered(e.box.minX, e.box.maxX) && ordered(e.box.minY, e.box.maxY) &&
            ordered(e.box.minX - kWindow, e.box.maxX + kWindow) && ordered(e.box.minY - kWindow, e.box.maxY + kWindow);
   };
@@ -835,13 +899,15 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   for (bool inSecond : {false, true}) {
     if (inSecond && !second) break;
     const MallocVec<TraceListNode *> &nodes = inSecond ? *second : first;
-    const MallocVec<SegmentTable> &tables = inSecond ? tb : ta;
+    const ListTables &tables = inSecond ? tb : ta;
     for (size_t t = 0; t < nodes.size(); ++t) {
-      if (!usableTrace(nodes[t], tables[t])) continue;
-      bsUnionBoxes(&tables[t].box, &all, &all);
-      total += tables[t].entries.size();
-      for (const SegmentEntry &e : tables[t].entries)
-        if (e.usable && bsIsBoxSet(&e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+      if (!usableTrace(nodes[t], tables.box[t])) continue;
+      bsUnionBoxes(&tables.box[t], &all, &all);
+      total += tables.count(t);
+      for (size_t k = 0; k < tables.count(t); ++k) {
+        const ListEntry &e = tables.at(t, k);
+        if (e.counted) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+      }
     }
   }
   if (!bsIsBoxSet(&all)) return ST_OK;
@@ -853,12 +919,11 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   for (bool inSecond : {false, true}) {
     if (inSecond && !second) break;
     const MallocVec<TraceListNode *> &nodes = inSecond ? *second : first;
-    const MallocVec<SegmentTable> &tables = inSecond ? tb : ta;
+    const ListTables &tables = inSecond ? tb : ta;
     for (size_t t = 0; t < nodes.size(); ++t) {
-      if (!usableTrace(nodes[t], tables[t])) continue;
-      const auto &entries = tables[t].entries;
-      for (size_t k = 0; k < entries.size(); ++k) {
-        const SegmentEntry &e = entries[k];
+      if (!usableTrace(nodes[t], tables.box[t])) continue;
+      for (size_t k = 0; k < tables.count(t); ++k) {
+        const ListEntry &e = tables.at(t, k);
         if (!usableSegment(e)) continue;
         const double lo = alongX ? e.box.minX : e.box.minY, hi = alongX ? e.box.maxX : e.box.maxY;
         items.push_back({lo - kWindow, hi + kWindow, int(t), int(k), inSecond});
@@ -867,8 +932,8 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   }
   std::sort(items.begin(), items.end(), [](const ListSegment &p, const ListSegment &q) { return p.lo < q.lo; });
 
-  auto entryOf = [&](const ListSegment &item) -> const SegmentEntry & {
-    return (item.inSecond ? tb : ta)[size_t(item.trace)].entries[size_t(item.segment)];
+  auto entryOf = [&](const ListSegment &item) -> const ListEntry & {
+    return (item.inSecond ? tb : ta).at(size_t(item.trace), size_t(item.segment));
   };
   MallocVec<ListPair> pairs;
   MallocVec<int> active;   // positions in items
@@ -901,9 +966,11 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   for (const ListPair &pair : pairs) {
     Trace *traceA = first[size_t(pair.i)]->trace;
     Trace *traceB = (second ? *second : first)[size_t(pair.j)]->trace;
-    const SegmentTable &tableB = (second ? tb : ta)[size_t(pair.j)];
+    const ListTables &tablesB = second ? tb : ta;
     auto visit = record(traceA, traceB);
-    if (!visitPair(ta[size_t(pair.i)].entries[size_t(pair.a)].seg, tableB.entries[size_t(pair.b)].seg, visit))
+    const TraceSegment sa = segmentOf(traceA, ta.at(size_t(pair.i), size_t(pair.a)));
+    const TraceSegment sb = segmentOf(traceB, tablesB.at(size_t(pair.j), size_t(pair.b)));
+    if (!visitPair(sa, sb, visit))
       return status;
   }
   return ST_OK;
@@ -1110,22 +1177,42 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
     SegmentTable tb;
     buildTable(b, &tb);
     const BoxTree tree(tb);
-    SegmentTable ta;
+    // Each trace's segments as the queries take them (usable, ordered boxes): the box in XY and
+    // the node the segment starts at, which gives the segment again for the few that meet.
+    struct Probe {
+      BBox box;
+      RingNode *start;
+    };
+    MallocVec<Probe> probes;
     MallocVec<int> stack;
     for (int k = 0; k < count; ++k) {
       if (!traces[k]) continue;
-      buildTable(traces[k], &ta);
-      if (!tablesMayMeet(ta, tb)) continue;
+      probes.clear();
+      BBox all;
+      bsInitBox(&all);
+      RingNode *cursor = nullptr;
+      TraceSegment seg{};
+      while (traceNextSegment(traces[k], &cursor, &seg)) {
+        bool usable = false;
+        const BBox box = entryBox(seg, &usable);
+        if (usable && boxSet(box)) unite(box, &all);
+        if (usable && ordered(box.minX, box.maxX) && ordered(box.minY, box.maxY))
+          probes.push_back({box, seg.startNode});
+      }
+      if (!(bsIsBoxSet(&all) && bsIsBoxSet(&tb.box) && boxesMeet(all, tb.box))) continue;
       int found = 0;
-      for (const SegmentEntry &e : ta.entries) {
-        if (!e.usable || !ordered(e.box.minX, e.box.maxX) || !ordered(e.box.minY, e.box.maxY)) continue;
+      for (const Probe &p : probes) {
         auto cross = [&](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
           found = 1;
           return false;
         };
-        if (!tree.forEachMeeting(
-                e.box, [&](int j) { return visitPair(e.seg, tb.entries[size_t(j)].seg, cross); }, &stack))
-          break;
+        TraceSegment segA{};
+        bool haveA = false;
+        auto visit = [&](int j) {
+          if (!haveA) haveA = segmentAt(traces[k], p.start, &segA);
+          return visitPair(segA, tb.entries[size_t(j)].seg, cross);
+        };
+        if (!tree.forEachMeeting(p.box, visit, &stack)) break;
       }
       flags[k] = found;
     }

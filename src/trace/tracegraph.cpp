@@ -182,7 +182,11 @@ class PtrIndex {
 // Everything is sized up front, so the walk itself allocates nothing.
 struct Walk {
   Array<TraceGraphVertex *> vertices;
-  PtrIndex index;             // vertices and edge records
+  PtrIndex index;             // vertices and edge records, unless the records are in one store
+  // A graph whose vertices (in list order) and edge records (pair by pair) each lie in one
+  // array numbers them by their place there, with no table.
+  const TraceGraphVertex *vertexBase = nullptr;
+  const TraceGraphEdge *edgeBase = nullptr;
   Array<int32_t> pathFrom;    // per vertex: path edges that start there
   Array<int64_t> pathAt;      // per edge record: place on the path plus `pathBase`, or -1
   Array<int64_t> arrival;     // per vertex: first place on the path of an edge to it, or -1
@@ -193,8 +197,8 @@ struct Walk {
   Array<TraceGraphEdge *> chains;   // the chains' edges, one after the other
   Array<size_t> chainEnds;          // end of each chain in `chains`
   Array<TraceGraphEdge *> freed;    // scratch of the closing test
-  // Per edge record, when known: the tangents at the start and end of its trace, as
-  // traceGetEndFrame gives them (chain walks, which turn no edge around).
+  // Per edge pair of a stored graph, when known: the tangents at the start and end of its
+  // trace, as traceGetEndFrame gives them (chain walks, which turn no edge around).
   Array<Point3> startTangent, endTangent;
 
   void init(TraceGraph graph) {
@@ -225,8 +229,26 @@ struct Walk {
         } while (e != first);
       }
     }
+    size(number, edges, degree);
+  }
+
+  // A graph whose records lie in the two arrays, the vertices in list order.
+  void initStored(Array<TraceGraphVertex> &storedVertices, Array<TraceGraphEdge> &storedEdges) {
+    vertexBase = storedVertices.data();
+    edgeBase = storedEdges.data();
+    vertices.reserve(storedVertices.size());
+    for (TraceGraphVertex &v : storedVertices) vertices.push_back(&v);
+    // The first record of each pair is on its `from` vertex's outgoing list.
+    Array<uint32_t> out(vertices.size(), 0);
+    size_t degree = 0;
+    for (size_t k = 0; k < storedEdges.size(); k += 2)
+      degree = std::max<size_t>(degree, ++out[at(storedEdges[k].from)]);
+    size(storedEdges.size(), storedEdges.size() / 2, degree);
+  }
+
+  void size(size_t records, size_t edges, size_t degree) {
     pathFrom.assign(vertices.size(), 0);
-    pathAt.assign(number, -1);
+    pathAt.assign(records, -1);
     arrival.assign(vertices.size(), -1);
     path.reserve(edges);
     chains.reserve(edges);
@@ -234,8 +256,15 @@ struct Walk {
     freed.reserve(degree);
   }
 
-  size_t at(const TraceGraphVertex *v) const { return index.at(v); }
-  int64_t &placeOf(const TraceGraphEdge *e) { return pathAt[index.at(e)]; }
+  size_t at(const TraceGraphVertex *v) const {
+    return vertexBase != nullptr ? static_cast<size_t>(v - vertexBase) : index.at(v);
+  }
+  size_t recordAt(const TraceGraphEdge *e) const {
+    return edgeBase != nullptr ? static_cast<size_t>(e - edgeBase) : index.at(e);
+  }
+  // The pair of a record of a stored graph.
+  size_t pairOf(const TraceGraphEdge *e) const { return static_cast<size_t>(e - edgeBase) / 2; }
+  int64_t &placeOf(const TraceGraphEdge *e) { return pathAt[recordAt(e)]; }
   // Place of the edge on the path, or -1.
   int64_t onPath(const TraceGraphEdge *e) {
     const int64_t p = placeOf(e);
@@ -342,7 +371,7 @@ double turnBetween(const Point3 &ta, const Point3 &tb) {
 
 // tracegraphTurnAngle from the walk's tangents.
 double turnAngle(const Walk &walk, const TraceGraphEdge *a, const TraceGraphEdge *b) {
-  return turnBetween(walk.endTangent[walk.index.at(a)], walk.startTangent[walk.index.at(b)]);
+  return turnBetween(walk.endTangent[walk.pairOf(a)], walk.startTangent[walk.pairOf(b)]);
 }
 
 // The unused outgoing edge of v that turns most to the flag's side, ties within kZero broken by
@@ -512,21 +541,19 @@ struct MergePoint {
 // Vertices are taken in order; each takes in every later vertex not yet taken that lies within
 // the tolerance of it (and a vertex taken in takes in none). Vertices within the tolerance lie
 // in the same or a neighbouring cell of a grid whose cells are at least twice the tolerance; the
-// vertices are sorted by cell, so each looks at three short runs of the sorted array only. The
-// result is that of comparing every pair in order.
+// vertices are filed in a hash of their cells, so each looks at the vertices of nine cells only.
+// The result is that of comparing every pair in order.
 void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32_t> *owner) {
-  struct Filed {
-    int64_t kx, ky;
-    uint32_t index;
-  };
   constexpr uint32_t kNone = UINT32_MAX;
   const size_t n = points.size();
   owner->resize(n);
   for (size_t j = 0; j < n; ++j) (*owner)[j] = static_cast<uint32_t>(j);
   auto usable = [](const MergePoint &p) { return std::isfinite(p.x) && std::isfinite(p.y); };
   double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+  size_t filedCount = 0;
   for (const MergePoint &p : points)
     if (usable(p)) {
+      ++filedCount;
       minX = std::min(minX, p.x);
       maxX = std::max(maxX, p.x);
       minY = std::min(minY, p.y);
@@ -536,66 +563,51 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32
   if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
   if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
 
-  Array<Filed> filed;
-  filed.reserve(n);
-  for (size_t i = 0; i < n; ++i)
-    if (usable(points[i]))
-      filed.push_back({cellKey(points[i].x, minX, cell), cellKey(points[i].y, minY, cell), static_cast<uint32_t>(i)});
-  auto before = [](const Filed &a, const Filed &b) {
-    if (a.kx != b.kx) return a.kx < b.kx;
-    if (a.ky != b.ky) return a.ky < b.ky;
-    return a.index < b.index;
+  // Buckets: a power of two, at least twice the vertices filed; each holds a chain of vertices.
+  int bits = 4;
+  while (bits < 40 && (size_t{1} << bits) < 2 * filedCount) ++bits;
+  const size_t bucketCount = size_t{1} << bits;
+  auto bucketOf = [bits](int64_t kx, int64_t ky) {
+    const uint64_t h =
+        (static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(ky) + 0x632BE59BD9B4E019ull);
+    return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> (64 - bits));
   };
-  std::sort(filed.begin(), filed.end(), before);
-  // With cells this small most columns (one kx) hold a vertex or two, so the neighbouring
-  // columns are found next to the vertex's own.
-  Array<uint32_t> placeOf(n, kNone);   // per vertex: its place in `filed`
-  Array<uint32_t> columnOf;            // per place: its column
-  Array<uint32_t> columnStart;         // per column: first place; one more entry at the end
-  columnOf.reserve(filed.size());
-  for (size_t k = 0; k < filed.size(); ++k) {
-    if (k == 0 || filed[k].kx != filed[k - 1].kx) columnStart.push_back(static_cast<uint32_t>(k));
-    columnOf.push_back(static_cast<uint32_t>(columnStart.size() - 1));
-    placeOf[filed[k].index] = static_cast<uint32_t>(k);
-  }
-  columnStart.push_back(static_cast<uint32_t>(filed.size()));
-
+  struct Cell {
+    int64_t kx, ky;
+  };
+  Array<Cell> cellOf(n);
+  Array<uint32_t> head(bucketCount, kNone), chain(n, kNone);
   Array<uint8_t> taken(n, 0);
-  for (size_t i = 0; i < n; ++i) taken[i] = points[i].marked ? 1 : 0;
+  for (size_t i = 0; i < n; ++i) {
+    taken[i] = points[i].marked ? 1 : 0;
+    if (!usable(points[i])) continue;
+    const Cell c{cellKey(points[i].x, minX, cell), cellKey(points[i].y, minY, cell)};
+    cellOf[i] = c;
+    uint32_t &first = head[bucketOf(c.kx, c.ky)];
+    chain[i] = first;
+    first = static_cast<uint32_t>(i);
+  }
   Array<uint32_t> candidates;
   candidates.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    if (taken[i] != 0 || placeOf[i] == kNone) continue;
-    const Filed &s = filed[placeOf[i]];
-    const size_t own = columnOf[placeOf[i]];
+    if (taken[i] != 0 || !usable(points[i])) continue;
+    const Cell s = cellOf[i];
     candidates.clear();
-    for (int64_t dx = -1; dx <= 1; ++dx) {
-      // Cells (kx + dx, ky - 1) to (kx + dx, ky + 1) are one run of the column kx + dx.
-      if (dx < 0 && own == 0) continue;
-      const size_t column = dx < 0 ? own - 1 : dx > 0 ? own + 1 : own;
-      if (column + 1 >= columnStart.size() || filed[columnStart[column]].kx != s.kx + dx) continue;
-      const Filed low{s.kx + dx, s.ky - 1, 0};
-      const auto end = filed.begin() + static_cast<std::ptrdiff_t>(columnStart[column + 1]);
-      for (auto it = std::lower_bound(filed.begin() + static_cast<std::ptrdiff_t>(columnStart[column]), end, low,
-                                      before);
-           it != end && it->ky <= s.ky + 1; ++it) {
-        if (it->index <= i || taken[it->index] != 0) continue;
-        const double ddx = points[it->index].x - points[i].x, ddy = points[it->index].y - points[i].y;
-        if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(it->index);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        const int64_t kx = s.kx + dx, ky = s.ky + dy;
+        for (uint32_t j = head[bucketOf(kx, ky)]; j != kNone; j = chain[j]) {
+          if (j <= i || taken[j] != 0 || cellOf[j].kx != kx || cellOf[j].ky != ky) continue;
+          const double ddx = points[j].x - points[i].x, ddy = points[j].y - points[i].y;
+          if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(j);
+        }
       }
-    }
     for (uint32_t q : candidates) {
       taken[q] = 1;
       (*owner)[q] = static_cast<uint32_t>(i);
     }
   }
 }
-
-// Every edge pair of a chaining graph with its first record and the end tangents of its trace.
-struct EdgeFrame {
-  TraceGraphEdge *first;
-  Point3 startTangent, endTangent;
-};
 
 // The records of a chaining graph, sized once: the graph's lists link them, and they go with
 // the store (never through tracegraphFreeVertices).
@@ -607,19 +619,20 @@ struct GraphStore {
 // tracegraphBuildPairs followed by tracegraphMergeVertices, with the merge worked out on the end
 // points first so that only the vertices that stay are made. The graph is the same: the
 // vertices that stay in list order, each with its own edge record first and those of the
-// vertices merged into it after, in list order. Its records live in `store`; `frames` gets one
-// entry per edge pair.
-int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<EdgeFrame> *frames, TraceGraph *out) {
+// vertices merged into it after, in list order. Its records live in `store`, vertex by vertex
+// and pair by pair (first record, then its twin); the tangents at the start and end of each
+// pair's trace go to the two arrays.
+int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<Point3> *startTangents,
+                     Array<Point3> *endTangents, TraceGraph *out) {
   *out = nullptr;
-  Array<Point3> startTangents, endTangents;
   Array<Trace *> traces;
   Array<MergePoint> points;
   Array<Point3> ends;
   Array<uint32_t> owner;
   Array<TraceGraphVertex *> made;
   const size_t count = countTraces(list);
-  startTangents.reserve(count);
-  endTangents.reserve(count);
+  startTangents->reserve(count);
+  endTangents->reserve(count);
   traces.reserve(count);
   points.reserve(2 * count);
   ends.reserve(2 * count);
@@ -630,9 +643,9 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<
       if (node->trace != nullptr) {
         Point3 start{}, end{}, tangent{};
         traceGetEndFrame(0, node->trace, &start, &tangent);
-        startTangents.push_back(tangent);
+        startTangents->push_back(tangent);
         traceGetEndFrame(1, node->trace, &end, &tangent);
-        endTangents.push_back(tangent);
+        endTangents->push_back(tangent);
         traces.push_back(node->trace);
         ends.push_back(start);
         ends.push_back(end);
@@ -660,7 +673,6 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<
     bslistAppend(&v, &graph);
     made[j] = &v;
   }
-  frames->reserve(traces.size());
   for (size_t t = 0; t < traces.size(); ++t) {
     TraceGraphVertex *from = made[owner[2 * t]], *to = made[owner[2 * t + 1]];
     TraceGraphEdge &first = store->edges.emplace_back();
@@ -674,7 +686,6 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<
     twin.twin = &first;
     bslistAppend(&first, &from->outgoing);
     bslistAppend(&twin, &to->incoming);
-    frames->push_back({&first, startTangents[t], endTangents[t]});
   }
   *out = graph;
   return ST_OK;
@@ -1039,18 +1050,11 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
     Walk walk;
     // The graph's records go with the store.
     GraphStore store;
-    Array<EdgeFrame> frames;
     TraceGraph graph = nullptr;
-    if (status == ST_OK) status = buildMergedPairs(tolerance, *list, &store, &frames, &graph);
+    if (status == ST_OK)
+      status = buildMergedPairs(tolerance, *list, &store, &walk.startTangent, &walk.endTangent, &graph);
     if (status == ST_OK) {
-      walk.init(graph);
-      walk.startTangent.resize(walk.pathAt.size());
-      walk.endTangent.resize(walk.pathAt.size());
-      for (const EdgeFrame &f : frames)
-        for (const TraceGraphEdge *e : {f.first, f.first->twin}) {
-          walk.startTangent[walk.index.at(e)] = f.startTangent;
-          walk.endTangent[walk.index.at(e)] = f.endTangent;
-        }
+      walk.initStored(store.vertices, store.edges);
       walkChains(flag, walk);
 
       // Join each chain into the trace of its first edge and rebuild the list, chain by chain.

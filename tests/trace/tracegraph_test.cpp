@@ -701,6 +701,63 @@ TEST(TraceGraphMerge, HashedMergeMatchesEveryPairMerge) {
   }
 }
 
+TEST(TraceGraphMerge, ClustersFarApartMergeAsEveryPairMerge) {
+  // Clusters of ends within a few tolerances of each other, scattered over spans whose grid cells
+  // number far beyond 32 bits and crowd the hash buckets; ends that are not finite take no part.
+  struct Case {
+    const char *name;
+    double span, tol;
+  };
+  const Case cases[] = {{"unit span", 1.0, 1e-3}, {"wide span", 1e7, 1e-6}, {"very wide span", 1e11, 1e-2}};
+  std::mt19937 rng(29);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uniform_real_distribution<double> where(-c.span, c.span), near(-1.5 * c.tol, 1.5 * c.tol);
+    std::vector<Point3> centres(12);
+    for (Point3 &p : centres) p = {where(rng), where(rng), 0};
+    std::vector<Points> pieces;
+    for (int i = 0; i < 150; ++i) {
+      auto point = [&] {
+        const Point3 &q = centres[size_t(rng() % centres.size())];
+        return Point3{q.x + near(rng), q.y + near(rng), 0};
+      };
+      pieces.push_back({point(), point()});
+    }
+    pieces[7].front().x = NAN;
+    pieces[9].back().y = HUGE_VAL;
+
+    TraceList list = makeList(pieces);
+    TraceGraph graph = nullptr;
+    ASSERT_EQ(tracegraphBuildPairs(list, &graph), ST_OK);
+    const std::vector<TraceGraphVertex *> vertices = bslistRecords<TraceGraphVertex>(graph);
+    // Reference: each vertex in order takes in every later one within the tolerance not yet taken.
+    std::vector<int> owner(vertices.size());
+    for (size_t s = 0; s < vertices.size(); ++s) owner[s] = int(s);
+    for (size_t s = 0; s < vertices.size(); ++s) {
+      if (owner[s] != int(s)) continue;
+      for (size_t q = s + 1; q < vertices.size(); ++q)
+        if (owner[q] == int(q) &&
+            std::hypot(vertices[q]->x - vertices[s]->x, vertices[q]->y - vertices[s]->y) <= c.tol)
+          owner[q] = int(s);
+    }
+    std::vector<size_t> edgesAt(vertices.size(), 0);
+    for (size_t q = 0; q < vertices.size(); ++q) edgesAt[size_t(owner[q])] += 1;
+
+    ASSERT_EQ(tracegraphMergeVertices(c.tol, &graph), ST_OK);
+    std::vector<TraceGraphVertex *> kept;
+    for (size_t q = 0; q < vertices.size(); ++q)
+      if (owner[q] == int(q)) kept.push_back(vertices[q]);
+    ASSERT_EQ(bslistRecords<TraceGraphVertex>(graph), kept);
+    for (size_t q = 0, k = 0; q < vertices.size(); ++q) {
+      if (owner[q] != int(q)) continue;
+      EXPECT_EQ(size_t(bslistCount(kept[k]->outgoing) + bslistCount(kept[k]->incoming)), edgesAt[q]) << "vertex " << q;
+      ++k;
+    }
+    tracegraphFreeVertices(&graph);
+    traceFreeList(&list);
+  }
+}
+
 TEST(TraceGraphHash, RoundsToTheTolerancesPlacesAndIgnoresTheSignOfZero) {
   const Point3 plus = {0.0, 2.5, 0.0}, minus = {-0.0, 2.5, -0.0};
   EXPECT_EQ(tracegraphHashPoint(&plus, 1e-3, 81397), tracegraphHashPoint(&minus, 1e-3, 81397));
