@@ -747,13 +747,11 @@ struct SegmentTree {
     return true;
   }
 
-  // True when some segment lies at a distance d from q (as segmentDistance measures it) for
-  // which `hit(d)` holds; only segments within `reach` (plus the slack) are measured, so `hit`
-  // must fail beyond it. The segments are tried in no particular order.
-  template <class Hit>
-  bool anyWithin(const Point3 &q, double reach, Hit hit, Array<Visit> *stack) const {
+  // Calls leaf(i) for the segments (positions in `segs`) in every leaf whose box lies within
+  // the squared distance bound2 of q, until leaf returns true; true then.
+  template <class Leaf>
+  bool visitWithin(const Point3 &q, double bound2, Array<Visit> *stack, Leaf leaf) const {
     if (nodes.empty()) return false;
-    const double bound2 = (reach + slack) * (reach + slack);
     stack->clear();
     stack->push_back({0, boxDistance2(nodes[0], q)});
     while (!stack->empty()) {
@@ -763,13 +761,22 @@ struct SegmentTree {
       const Node &n = nodes[size_t(visit.node)];
       if (n.left < 0) {
         for (int k = n.begin; k < n.end; ++k)
-          if (hits(segs[size_t(order[size_t(k)])], q, bound2, hit)) return true;
+          if (leaf(order[size_t(k)])) return true;
         continue;
       }
       stack->push_back({n.left, boxDistance2(nodes[size_t(n.left)], q)});
       stack->push_back({n.right, boxDistance2(nodes[size_t(n.right)], q)});
     }
     return false;
+  }
+
+  // True when some segment lies at a distance d from q (as segmentDistance measures it) for
+  // which `hit(d)` holds; only segments within `reach` (plus the slack) are measured, so `hit`
+  // must fail beyond it. The segments are tried in no particular order.
+  template <class Hit>
+  bool anyWithin(const Point3 &q, double reach, Hit hit, Array<Visit> *stack) const {
+    const double bound2 = (reach + slack) * (reach + slack);
+    return visitWithin(q, bound2, stack, [&](int i) { return hits(segs[size_t(i)], q, bound2, hit); });
   }
 
   // Whether one segment is measured by anyWithin at a distance d with hit(d).
@@ -792,58 +799,28 @@ struct SegmentTree {
   // slack, in *out; false when there are more than `most`, *out then incomplete.
   bool collectWithin(const Point3 &q, double reach, size_t most, Array<int> *out, Array<Visit> *stack) const {
     out->clear();
-    if (nodes.empty()) return true;
     const double bound2 = (reach + slack) * (reach + slack);
-    stack->clear();
-    stack->push_back({0, boxDistance2(nodes[0], q)});
-    while (!stack->empty()) {
-      const Visit visit = stack->back();
-      stack->pop_back();
-      if (visit.distance2 > bound2) continue;
-      const Node &n = nodes[size_t(visit.node)];
-      if (n.left < 0) {
-        for (int k = n.begin; k < n.end; ++k) {
-          const int i = order[size_t(k)];
-          if (lowerBound2(segs[size_t(i)], q) > bound2) continue;
-          if (out->size() >= most) return false;
-          out->push_back(i);
-        }
-        continue;
-      }
-      stack->push_back({n.left, boxDistance2(nodes[size_t(n.left)], q)});
-      stack->push_back({n.right, boxDistance2(nodes[size_t(n.right)], q)});
-    }
-    return true;
+    return !visitWithin(q, bound2, stack, [&](int i) {
+      if (lowerBound2(segs[size_t(i)], q) > bound2) return false;
+      if (out->size() >= most) return true;
+      out->push_back(i);
+      return false;
+    });
   }
 
   // True when some chord comes nearer to q than `limit` (> 0), measured as the clearance tests
   // measure: the squared XY distance to the chord's closest point.
   bool anyCloser(const Point3 &q, double limit, Array<Visit> *stack) const {
-    if (nodes.empty()) return false;
     const double reach2 = (limit + slack) * (limit + slack);
-    stack->clear();
-    stack->push_back({0, boxDistance2(nodes[0], q)});
-    while (!stack->empty()) {
-      const Visit visit = stack->back();
-      stack->pop_back();
-      if (visit.distance2 > reach2) continue;
-      const Node &n = nodes[size_t(visit.node)];
-      if (n.left < 0) {
-        for (int k = n.begin; k < n.end; ++k) {
-          const TraceSegment &seg = segs[size_t(order[size_t(k)])].seg;
-          if (plainDistance2(seg, q) > reach2) continue;
-          const Point3 a = pos(seg.p0), b = pos(seg.p1);
-          Point3 c{};
-          double t = 0.0, d = 0.0;
-          cvClosestPointOnSegment2D(&q, &a, &b, &c, &t, &d);
-          if (std::sqrt((q.x - c.x) * (q.x - c.x) + (q.y - c.y) * (q.y - c.y)) < limit) return true;
-        }
-        continue;
-      }
-      stack->push_back({n.left, boxDistance2(nodes[size_t(n.left)], q)});
-      stack->push_back({n.right, boxDistance2(nodes[size_t(n.right)], q)});
-    }
-    return false;
+    return visitWithin(q, reach2, stack, [&](int i) {
+      const TraceSegment &seg = segs[size_t(i)].seg;
+      if (plainDistance2(seg, q) > reach2) return false;
+      const Point3 a = pos(seg.p0), b = pos(seg.p1);
+      Point3 c{};
+      double t = 0.0, d = 0.0;
+      cvClosestPointOnSegment2D(&q, &a, &b, &c, &t, &d);
+      return std::sqrt((q.x - c.x) * (q.x - c.x) + (q.y - c.y) * (q.y - c.y)) < limit;
+    });
   }
 };
 

@@ -507,14 +507,20 @@ bool arcBox(const TracePoint *a, const TracePoint *m, const TracePoint *b, BBox 
   return true;
 }
 
-// The boxes of the segment from p0 to p2 (through m for an arc).
-SegmentBox boxOf(const TracePoint *p0, const TracePoint *m, const TracePoint *p2) {
+// The XY box of the chord from p0 to p1.
+BBox chordBox(const TracePoint *p0, const TracePoint *p1) {
   BBox box;
   bsInitBox(&box);
-  box.minX = std::fmin(p0->x, p2->x);
-  box.maxX = std::fmax(p0->x, p2->x);
-  box.minY = std::fmin(p0->y, p2->y);
-  box.maxY = std::fmax(p0->y, p2->y);
+  box.minX = std::fmin(p0->x, p1->x);
+  box.maxX = std::fmax(p0->x, p1->x);
+  box.minY = std::fmin(p0->y, p1->y);
+  box.maxY = std::fmax(p0->y, p1->y);
+  return box;
+}
+
+// The boxes of the segment from p0 to p2 (through m for an arc).
+SegmentBox boxOf(const TracePoint *p0, const TracePoint *m, const TracePoint *p2) {
+  BBox box = chordBox(p0, p2);
   // An arc lies in its circle's box, or in its three points' box grown by the distances
   // between them when the circle is too large to say.
   SegmentBox s{};
@@ -909,12 +915,7 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
     const TracePoint *p0 = rec(view.nodes[size_t(i0)]), *p1 = rec(view.nodes[size_t(i1)]);
     const Point3 &from = line[line.size() - 2], &to = line.back();
     const double ux = p1->x - p0->x, uy = p1->y - p0->y, vx = from.x - to.x, vy = from.y - to.y;
-    BBox box;
-    bsInitBox(&box);
-    box.minX = std::fmin(p0->x, p1->x);
-    box.maxX = std::fmax(p0->x, p1->x);
-    box.minY = std::fmin(p0->y, p1->y);
-    box.maxY = std::fmax(p0->y, p1->y);
+    const BBox box = chordBox(p0, p1);
     const bool atOrigin =
         i1 - i0 == 1 && p0->x == to.x && p0->y == to.y &&
         !nearPolyline(std::vector<Point3>(line.begin(), line.end() - 1), box, margin) &&
