@@ -487,6 +487,51 @@ void BM_TraceSimplify(benchmark::State &state) {
 }
 BENCHMARK(BM_TraceSimplify)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// Simplifies at 1e-6 one straight run of n points, each given twice, 0.007 apart and wobbling by a
+// tenth of the tolerance, as an adjusted outline brings them. The run costs no more than its
+// length.
+void BM_TraceSimplifyRepeatedRun(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  Trace *source = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &source) != 0) {
+    state.SkipWithError("ringCreate failed");
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    TracePoint p{};
+    p.x = 0.3 * 0.007 * (i / 2) + ((i / 2 * 7919) % 11 - 5) * 2e-8;
+    p.y = 0.007 * (i / 2);
+    if (ringAppend(source, &p) != 0) {
+      ringFree(&source);
+      state.SkipWithError("ringAppend failed");
+      return;
+    }
+  }
+  uint64_t checksum = 0;
+  int64_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Trace *work = nullptr;
+    const int copied = traceCopy(source, &work);
+    state.ResumeTiming();
+    if (copied != 0 || traceSimplify(1e-6, nullptr, nullptr, work) != 0) {
+      ringFree(&work);
+      state.SkipWithError("traceSimplify failed");
+      break;
+    }
+    state.PauseTiming();
+    checksum = pointsChecksum(work);
+    left = ringCount(work);
+    ringFree(&work);
+    state.ResumeTiming();
+  }
+  ringFree(&source);
+  state.counters["points"] = benchmark::Counter(double(left));
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_TraceSimplifyRepeatedRun)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 // 1,000,000 inside tests of points spread over the box of a 1,000-point loop.
 void BM_TraceIsPointInside(benchmark::State &state) {
   Trace *loop = wavyLoop(1000);

@@ -47,10 +47,12 @@ void freeNode(TraceListNode *node) {
 
 // The points of a straight run relative to its anchor A and a reference direction u0: for each
 // point P, t = (P - A).u0, d its distance from the line through A along u0, r = |P - A|. When
-// the chord from A to D makes the angle a with u0, every point lies within d + t sin a of the
-// chord's line, and projects between A and D when t cos a - d sin a >= 0 and r <= |D - A|. So
-// the maxima tell at once that a long straight run still fits, and only runs where they cannot
-// tell are checked point by point.
+// the chord from A to D makes the angle a with u0, every point lies within d + |t| sin a of the
+// chord's line, and projects onto it at s with t cos a - d sin a <= s <= r. A point projecting
+// before A or beyond D lies at most -s or s - |D - A| farther from the chord than from its line.
+// So the extremes tell at once that a long straight run still fits (also with points repeated at
+// A or D), and only runs where they cannot tell are checked point by point; the bound is never
+// looser than the tolerance, so the answer is that of the check point by point.
 struct RunBound {
   bool active = false;
   Point3 anchor{};
@@ -94,8 +96,10 @@ struct RunBound {
     if (!(cosA > 0.0)) return false;
     const double scale = 1.0 + std::fabs(anchor.x) + std::fabs(anchor.y) + std::fabs(anchor.z) + l;
     const double slack = 1e-12 * scale;
-    if (minT * cosA - maxD * sinA < slack || maxR > l - slack) return false;
-    return maxD + maxT * sinA + slack <= tolerance * (1.0 - 1e-9);
+    const double before = std::fmax(0.0, maxD * sinA - minT * cosA);
+    const double beyond = std::fmax(0.0, maxR - l);
+    const double line = maxD + std::fmax(maxT, -minT) * sinA;
+    return line + before + beyond + slack <= tolerance * (1.0 - 1e-9);
   }
 };
 
