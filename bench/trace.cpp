@@ -487,10 +487,11 @@ void BM_TraceSimplify(benchmark::State &state) {
 }
 BENCHMARK(BM_TraceSimplify)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// Simplifies at 1e-6 one straight run of n points, each given twice, 0.007 apart and wobbling by a
-// tenth of the tolerance, as an adjusted outline brings them. The run costs no more than its
-// length.
-void BM_TraceSimplifyRepeatedRun(benchmark::State &state) {
+// Simplifies at 1e-6 one straight run of n points 0.007 apart: with repeat 2 each point is given
+// twice and wobbles by a tenth of the tolerance, as an adjusted outline brings them; with repeat 1
+// the points swing from side to side by 0.45 of the tolerance. Both cost far less than the
+// square of their length.
+void BM_TraceSimplifyLongRun(benchmark::State &state, int repeat) {
   const int n = static_cast<int>(state.range(0));
   Trace *source = nullptr;
   if (ringCreate(int(sizeof(TracePoint)), &source) != 0) {
@@ -498,9 +499,11 @@ void BM_TraceSimplifyRepeatedRun(benchmark::State &state) {
     return;
   }
   for (int i = 0; i < n; ++i) {
+    const int k = i / repeat;
+    const double wobble = repeat > 1 ? ((k * 7919) % 11 - 5) * 2e-8 : (k % 2 ? 4.5e-7 : -4.5e-7);
     TracePoint p{};
-    p.x = 0.3 * 0.007 * (i / 2) + ((i / 2 * 7919) % 11 - 5) * 2e-8;
-    p.y = 0.007 * (i / 2);
+    p.x = 0.3 * 0.007 * k + wobble;
+    p.y = 0.007 * k;
     if (ringAppend(source, &p) != 0) {
       ringFree(&source);
       state.SkipWithError("ringAppend failed");
@@ -530,7 +533,16 @@ void BM_TraceSimplifyRepeatedRun(benchmark::State &state) {
   state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_TraceSimplifyRepeatedRun)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_TraceSimplifyLongRun, repeated, 2)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_TraceSimplifyLongRun, swinging, 1)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // 1,000,000 inside tests of points spread over the box of a 1,000-point loop.
 void BM_TraceIsPointInside(benchmark::State &state) {

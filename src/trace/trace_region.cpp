@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/bs.h"
 #include "core/cv.h"
@@ -158,11 +159,18 @@ class Simplifier {
       RingNode *d = n;
       const Point3 pa = pos(rec(a)), pd = pos(rec(d));
       if (!bound.active && a->next == v) bound.start(pa, pd);   // a new run
-      bound.add(pos(rec(v)));
+      for (RingNode *x = v; x != d; x = x->next) bound.add(pos(rec(x)));   // V, and records marked before
       bool fits = bound.fits(pd, e_);
       if (!fits && runFits(a, d)) {
         fits = true;
-        rebase(a, d, &bound);
+        // The bound stays sound without a new base, only looser: it is measured again while the
+        // run is short and each time the run has doubled, so the new bases of a run cost no
+        // more than twice its length.
+        const size_t size = run_.size();
+        if (size < kCheapRebase || size >= 2 * rebasedAt_) {
+          rebase(a, d, &bound);
+          rebasedAt_ = size;
+        }
       }
       if (fits && (!test_ || test_(context_, rec(v), rec(a), rec(d)))) {
         mark(v);
@@ -175,18 +183,113 @@ class Simplifier {
     return ST_OK;
   }
 
-  // Every record strictly between A and D (marked ones included) within the tolerance of the
-  // chord A-D.
-  bool runFits(RingNode *a, RingNode *d) const {
-    const Point3 pa = pos(rec(a)), pd = pos(rec(d));
-    for (RingNode *x = a->next; x != d; x = x->next) {
-      const Point3 p = pos(rec(x));
-      Point3 on{};
-      double t = 0.0, distance = 0.0;
-      cvClosestPointOnSegment(&p, &pa, &pd, &on, &t, &distance);
-      if (distance > e_) return false;
+  // A block of consecutive records of the run, all within r of the segment c0-c1.
+  struct Capsule {
+    Point3 c0, c1;
+    double r;
+  };
+  static constexpr size_t kBlock = 32;                  // records of a capsule
+  static constexpr size_t kGroup = 32;                  // capsules of a capsule of the level above
+  static constexpr size_t kBigBlock = kBlock * kGroup;
+  static constexpr size_t kCheapRebase = 64;
+
+  static double distanceTo(const Point3 &p, const Point3 &s0, const Point3 &s1) {
+    Point3 on{};
+    double t = 0.0, distance = 0.0;
+    cvClosestPointOnSegment(&p, &s0, &s1, &on, &t, &distance);
+    return distance;
+  }
+
+  // The capsule of run_[first, first + count): its segment runs along the line through the
+  // centres of the block's halves, moved to the middle of the points' offsets from that line and
+  // spanning their projections; r is the largest distance of a point from it (infinite for a
+  // point without coordinates, so that its block is always measured point by point).
+  Capsule capsuleOf(size_t first, size_t count) const {
+    const size_t half = count / 2;
+    Point3 g0{}, g1{};
+    for (size_t i = 0; i < half; ++i) {
+      const Point3 &p = run_[first + i], &q = run_[first + half + i];
+      g0 = {g0.x + p.x, g0.y + p.y, g0.z + p.z};
+      g1 = {g1.x + q.x, g1.y + q.y, g1.z + q.z};
     }
-    return true;
+    g0 = {g0.x / half, g0.y / half, g0.z / half};
+    g1 = {g1.x / half, g1.y / half, g1.z / half};
+    const Point3 v = sub(g1, g0);
+    const double l = norm(v);
+    const Point3 u = l > kZero ? Point3{v.x / l, v.y / l, v.z / l} : Point3{};
+    Point3 lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    double minT = DBL_MAX, maxT = -DBL_MAX;
+    for (size_t i = first; i < first + count; ++i) {
+      const Point3 w = sub(run_[i], g0);
+      const double t = dot(w, u);
+      const Point3 off{w.x - t * u.x, w.y - t * u.y, w.z - t * u.z};
+      lo = {std::fmin(lo.x, off.x), std::fmin(lo.y, off.y), std::fmin(lo.z, off.z)};
+      hi = {std::fmax(hi.x, off.x), std::fmax(hi.y, off.y), std::fmax(hi.z, off.z)};
+      minT = std::fmin(minT, t);
+      maxT = std::fmax(maxT, t);
+    }
+    const Point3 c{g0.x + (lo.x + hi.x) * 0.5, g0.y + (lo.y + hi.y) * 0.5, g0.z + (lo.z + hi.z) * 0.5};
+    Capsule capsule{{c.x + minT * u.x, c.y + minT * u.y, c.z + minT * u.z},
+                    {c.x + maxT * u.x, c.y + maxT * u.y, c.z + maxT * u.z}, 0.0};
+    for (size_t i = first; i < first + count; ++i) {
+      const double distance = distanceTo(run_[i], capsule.c0, capsule.c1);
+      capsule.r = std::isnan(distance) ? INFINITY : std::fmax(capsule.r, distance);
+    }
+    return capsule;
+  }
+
+  // Every record strictly between A and D (marked ones included) within the tolerance of the
+  // chord A-D. The records of the run are kept with their capsules while the anchor stays. The
+  // distance to the chord is convex, so a capsule's points lie within r of the larger distance
+  // of its ends; when that, with a margin for rounding far above the error of the distances, is
+  // within the tolerance, every point of the block passes the measure below, and the block
+  // needs no other look. Any other block is measured point by point: the answer is the same.
+  bool runFits(RingNode *a, RingNode *d) {
+    if (a != runAnchor_) {
+      runAnchor_ = a;
+      run_.clear();
+      capsules_.clear();
+      bigCapsules_.clear();
+      filled_ = a->next;
+      rebasedAt_ = 0;
+    }
+    for (; filled_ != d; filled_ = filled_->next) run_.push_back(pos(rec(filled_)));
+    while ((capsules_.size() + 1) * kBlock <= run_.size())
+      capsules_.push_back(capsuleOf(capsules_.size() * kBlock, kBlock));
+    while ((bigCapsules_.size() + 1) * kBigBlock <= run_.size())
+      bigCapsules_.push_back(capsuleOf(bigCapsules_.size() * kBigBlock, kBigBlock));
+
+    const Point3 pa = pos(rec(a)), pd = pos(rec(d));
+    const double l = norm(sub(pd, pa));
+    const bool chord = l > kZero;   // a shorter chord is measured from its middle
+    const double base = 1.0 + std::fabs(pa.x) + std::fabs(pa.y) + std::fabs(pa.z) + l;
+    const double limit = e_ * (1.0 - 1e-9);
+    // True when every record of the capsule surely passes the measure below.
+    auto passes = [&](const Capsule &capsule) {
+      if (!chord) return false;
+      const Point3 &c0 = capsule.c0, &c1 = capsule.c1;
+      const double scale = base + std::fabs(c0.x) + std::fabs(c0.y) + std::fabs(c0.z) + std::fabs(c1.x) +
+                           std::fabs(c1.y) + std::fabs(c1.z) + capsule.r;
+      const double reach = capsule.r + 1e-12 * scale;
+      return distanceTo(c0, pa, pd) + reach <= limit && distanceTo(c1, pa, pd) + reach <= limit;
+    };
+    auto recordsFit = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i)
+        if (distanceTo(run_[i], pa, pd) > e_) return false;
+      return true;
+    };
+    size_t block = 0;   // the first capsule not yet looked at
+    for (size_t big = 0; big < bigCapsules_.size(); ++big) {
+      if (passes(bigCapsules_[big])) {
+        block += kGroup;
+        continue;
+      }
+      for (const size_t end = block + kGroup; block < end; ++block)
+        if (!passes(capsules_[block]) && !recordsFit(block * kBlock, (block + 1) * kBlock)) return false;
+    }
+    for (; block < capsules_.size(); ++block)
+      if (!passes(capsules_[block]) && !recordsFit(block * kBlock, (block + 1) * kBlock)) return false;
+    return recordsFit(capsules_.size() * kBlock, run_.size());
   }
 
   // The run's bound measured again along the chord A-D.
@@ -250,6 +353,12 @@ class Simplifier {
   TraceSimplifyTest test_;
   Trace *trace_;
   RingNode *first_;
+  // The run of records after the anchor that runFits last saw, up to filled_, and its capsules.
+  RingNode *runAnchor_ = nullptr;
+  RingNode *filled_ = nullptr;
+  std::vector<Point3> run_;
+  std::vector<Capsule> capsules_, bigCapsules_;
+  size_t rebasedAt_ = 0;
 };
 
 // ---- Region preparation
