@@ -1,5 +1,6 @@
 #include "trace/trace_region.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -163,11 +164,11 @@ class Simplifier {
       bool fits = bound.fits(pd, e_);
       if (!fits && runFits(a, d)) {
         fits = true;
-        // The bound stays sound without a new base, only looser: it is measured again while the
-        // run is short and each time the run has doubled, so the new bases of a run cost no
-        // more than twice its length.
+        // The bound stays sound without a new base, only looser. It is measured again when the
+        // run was measured mostly point by point (a new base costs no more) and each time the
+        // run has doubled, so the capsules keep a long run from costing its square.
         const size_t size = run_.size();
-        if (size < kCheapRebase || size >= 2 * rebasedAt_) {
+        if (4 * measured_ >= size || size >= 2 * rebasedAt_) {
           rebase(a, d, &bound);
           rebasedAt_ = size;
         }
@@ -191,7 +192,7 @@ class Simplifier {
   static constexpr size_t kBlock = 32;                  // records of a capsule
   static constexpr size_t kGroup = 32;                  // capsules of a capsule of the level above
   static constexpr size_t kBigBlock = kBlock * kGroup;
-  static constexpr size_t kCheapRebase = 64;
+  static constexpr size_t kLongRun = 4 * kBlock;
 
   static double distanceTo(const Point3 &p, const Point3 &s0, const Point3 &s1) {
     Point3 on{};
@@ -223,17 +224,17 @@ class Simplifier {
       const Point3 w = sub(run_[i], g0);
       const double t = dot(w, u);
       const Point3 off{w.x - t * u.x, w.y - t * u.y, w.z - t * u.z};
-      lo = {std::fmin(lo.x, off.x), std::fmin(lo.y, off.y), std::fmin(lo.z, off.z)};
-      hi = {std::fmax(hi.x, off.x), std::fmax(hi.y, off.y), std::fmax(hi.z, off.z)};
-      minT = std::fmin(minT, t);
-      maxT = std::fmax(maxT, t);
+      lo = {std::min(lo.x, off.x), std::min(lo.y, off.y), std::min(lo.z, off.z)};
+      hi = {std::max(hi.x, off.x), std::max(hi.y, off.y), std::max(hi.z, off.z)};
+      minT = std::min(minT, t);
+      maxT = std::max(maxT, t);
     }
     const Point3 c{g0.x + (lo.x + hi.x) * 0.5, g0.y + (lo.y + hi.y) * 0.5, g0.z + (lo.z + hi.z) * 0.5};
     Capsule capsule{{c.x + minT * u.x, c.y + minT * u.y, c.z + minT * u.z},
                     {c.x + maxT * u.x, c.y + maxT * u.y, c.z + maxT * u.z}, 0.0};
     for (size_t i = first; i < first + count; ++i) {
       const double distance = distanceTo(run_[i], capsule.c0, capsule.c1);
-      capsule.r = std::isnan(distance) ? INFINITY : std::fmax(capsule.r, distance);
+      capsule.r = std::isnan(distance) ? INFINITY : std::max(capsule.r, distance);
     }
     return capsule;
   }
@@ -252,11 +253,15 @@ class Simplifier {
       bigCapsules_.clear();
       filled_ = a->next;
       rebasedAt_ = 0;
+      spent_ = 0;
     }
     for (; filled_ != d; filled_ = filled_->next) run_.push_back(pos(rec(filled_)));
-    while ((capsules_.size() + 1) * kBlock <= run_.size())
+    // Capsules are built once the run is long and has been measured point by point twice over:
+    // in a run the bound mostly certifies, they would cost more than they save.
+    const bool worth = run_.size() >= kLongRun && spent_ >= 2 * run_.size();
+    while (worth && (capsules_.size() + 1) * kBlock <= run_.size())
       capsules_.push_back(capsuleOf(capsules_.size() * kBlock, kBlock));
-    while ((bigCapsules_.size() + 1) * kBigBlock <= run_.size())
+    while (worth && (bigCapsules_.size() + 1) * kBigBlock <= run_.size())
       bigCapsules_.push_back(capsuleOf(bigCapsules_.size() * kBigBlock, kBigBlock));
 
     const Point3 pa = pos(rec(a)), pd = pos(rec(d));
@@ -273,7 +278,10 @@ class Simplifier {
       const double reach = capsule.r + 1e-12 * scale;
       return distanceTo(c0, pa, pd) + reach <= limit && distanceTo(c1, pa, pd) + reach <= limit;
     };
+    measured_ = 0;
     auto recordsFit = [&](size_t from, size_t to) {
+      measured_ += to - from;
+      spent_ += to - from;
       for (size_t i = from; i < to; ++i)
         if (distanceTo(run_[i], pa, pd) > e_) return false;
       return true;
@@ -359,6 +367,8 @@ class Simplifier {
   std::vector<Point3> run_;
   std::vector<Capsule> capsules_, bigCapsules_;
   size_t rebasedAt_ = 0;
+  size_t measured_ = 0;   // records the last runFits measured point by point
+  size_t spent_ = 0;      // and all of them since the anchor
 };
 
 // ---- Region preparation
