@@ -167,10 +167,9 @@ class Simplifier {
         // The bound stays sound without a new base, only looser. It is measured again when the
         // run was measured mostly point by point (a new base costs no more) and each time the
         // run has doubled, so the capsules keep a long run from costing its square.
-        const size_t size = run_.size();
-        if (4 * measured_ >= size || size >= 2 * rebasedAt_) {
+        if (4 * measured_ >= size_ || size_ >= 2 * rebasedAt_) {
           rebase(a, d, &bound);
-          rebasedAt_ = size;
+          rebasedAt_ = size_;
         }
       }
       if (fits && (!test_ || test_(context_, rec(v), rec(a), rec(d)))) {
@@ -251,17 +250,27 @@ class Simplifier {
       run_.clear();
       capsules_.clear();
       bigCapsules_.clear();
-      filled_ = a->next;
       rebasedAt_ = 0;
       spent_ = 0;
     }
+    if (run_.empty()) {
+      // Measured point by point along the ring until the run is long and has been measured
+      // twice over: in a run the bound mostly certifies, capsules would cost more than they save.
+      const Point3 pa = pos(rec(a)), pd = pos(rec(d));
+      size_t n = 0;
+      for (RingNode *x = a->next; x != d; x = x->next, ++n)
+        if (distanceTo(pos(rec(x)), pa, pd) > e_) return false;
+      size_ = measured_ = n;
+      spent_ += n;
+      if (n >= kLongRun && spent_ >= 2 * n)
+        for (filled_ = a->next; filled_ != d; filled_ = filled_->next) run_.push_back(pos(rec(filled_)));
+      return true;
+    }
     for (; filled_ != d; filled_ = filled_->next) run_.push_back(pos(rec(filled_)));
-    // Capsules are built once the run is long and has been measured point by point twice over:
-    // in a run the bound mostly certifies, they would cost more than they save.
-    const bool worth = run_.size() >= kLongRun && spent_ >= 2 * run_.size();
-    while (worth && (capsules_.size() + 1) * kBlock <= run_.size())
+    size_ = run_.size();
+    while ((capsules_.size() + 1) * kBlock <= run_.size())
       capsules_.push_back(capsuleOf(capsules_.size() * kBlock, kBlock));
-    while (worth && (bigCapsules_.size() + 1) * kBigBlock <= run_.size())
+    while ((bigCapsules_.size() + 1) * kBigBlock <= run_.size())
       bigCapsules_.push_back(capsuleOf(bigCapsules_.size() * kBigBlock, kBigBlock));
 
     const Point3 pa = pos(rec(a)), pd = pos(rec(d));
@@ -281,7 +290,6 @@ class Simplifier {
     measured_ = 0;
     auto recordsFit = [&](size_t from, size_t to) {
       measured_ += to - from;
-      spent_ += to - from;
       for (size_t i = from; i < to; ++i)
         if (distanceTo(run_[i], pa, pd) > e_) return false;
       return true;
@@ -361,14 +369,16 @@ class Simplifier {
   TraceSimplifyTest test_;
   Trace *trace_;
   RingNode *first_;
-  // The run of records after the anchor that runFits last saw, up to filled_, and its capsules.
+  // The records after the anchor that runFits last saw, up to filled_, and their capsules, once
+  // the run is long.
   RingNode *runAnchor_ = nullptr;
   RingNode *filled_ = nullptr;
   std::vector<Point3> run_;
   std::vector<Capsule> capsules_, bigCapsules_;
   size_t rebasedAt_ = 0;
-  size_t measured_ = 0;   // records the last runFits measured point by point
-  size_t spent_ = 0;      // and all of them since the anchor
+  size_t size_ = 0;       // records the last runFits looked at
+  size_t measured_ = 0;   // of them, those it measured point by point
+  size_t spent_ = 0;      // records measured point by point along the ring since the anchor
 };
 
 // ---- Region preparation
