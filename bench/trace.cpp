@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
 
 #include "core/ring.h"
 #include "trace/trace.h"
@@ -530,7 +533,18 @@ void BM_TraceSimplifyLongRun(benchmark::State &state, int repeat) {
   }
   ringFree(&source);
   state.counters["points"] = benchmark::Counter(double(left));
-  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  // Checksums of the simplified runs, by repeat and points.
+  static const std::map<std::pair<int, int>, uint64_t> kExpected = {
+      {{2, 2000}, 9092822}, {{2, 20000}, 90992822}, {{1, 2000}, 18192822}, {{1, 20000}, 181992822},
+  };
+  checksum %= 1000000007u;
+  const auto expected = kExpected.find({repeat, n});
+  static std::deque<std::string> messages;   // the library keeps the message's pointer
+  if (expected != kExpected.end() && expected->second != checksum) {
+    messages.push_back("checksum changed: " + std::to_string(checksum));
+    state.SkipWithError(messages.back().c_str());
+  }
+  state.counters["checksum"] = benchmark::Counter(double(checksum));
   state.SetComplexityN(n);
 }
 BENCHMARK_CAPTURE(BM_TraceSimplifyLongRun, repeated, 2)
