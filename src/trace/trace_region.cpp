@@ -166,7 +166,7 @@ class Simplifier {
         fits = true;
         // The bound stays sound without a new base, only looser. It is measured again when the
         // run was measured mostly point by point (a new base costs no more) and each time the
-        // run has doubled, so the capsules keep a long run from costing its square.
+        // run has doubled: where the capsules answered, new bases cost the run twice its length.
         if (4 * measured_ >= size_ || size_ >= 2 * rebasedAt_) {
           rebase(a, d, &bound);
           rebasedAt_ = size_;
