@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
 
 #include "core/ring.h"
 #include "trace/trace.h"
@@ -486,6 +489,74 @@ void BM_TraceSimplify(benchmark::State &state) {
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_TraceSimplify)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Simplifies at 1e-6 one straight run of n points 0.007 apart: with repeat 2 each point is given
+// twice and wobbles by a tenth of the tolerance, as an adjusted outline brings them; with repeat 1
+// the points swing from side to side by 0.45 of the tolerance. Both cost far less than the
+// square of their length.
+void BM_TraceSimplifyLongRun(benchmark::State &state, int repeat) {
+  const int n = static_cast<int>(state.range(0));
+  Trace *source = nullptr;
+  if (ringCreate(int(sizeof(TracePoint)), &source) != 0) {
+    state.SkipWithError("ringCreate failed");
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    const int k = i / repeat;
+    const double wobble = repeat > 1 ? ((k * 7919) % 11 - 5) * 2e-8 : (k % 2 ? 4.5e-7 : -4.5e-7);
+    TracePoint p{};
+    p.x = 0.3 * 0.007 * k + wobble;
+    p.y = 0.007 * k;
+    if (ringAppend(source, &p) != 0) {
+      ringFree(&source);
+      state.SkipWithError("ringAppend failed");
+      return;
+    }
+  }
+  uint64_t checksum = 0;
+  int64_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Trace *work = nullptr;
+    const int copied = traceCopy(source, &work);
+    state.ResumeTiming();
+    if (copied != 0 || traceSimplify(1e-6, nullptr, nullptr, work) != 0) {
+      ringFree(&work);
+      state.SkipWithError("traceSimplify failed");
+      break;
+    }
+    state.PauseTiming();
+    checksum = pointsChecksum(work);
+    left = ringCount(work);
+    ringFree(&work);
+    state.ResumeTiming();
+  }
+  ringFree(&source);
+  state.counters["points"] = benchmark::Counter(double(left));
+  // Checksums of the simplified runs, by repeat and points.
+  static const std::map<std::pair<int, int>, uint64_t> kExpected = {
+      {{2, 2000}, 9092822}, {{2, 20000}, 90992822}, {{1, 2000}, 18192822}, {{1, 20000}, 181992822},
+  };
+  checksum %= 1000000007u;
+  const auto expected = kExpected.find({repeat, n});
+  static std::deque<std::string> messages;   // the library keeps the message's pointer
+  if (expected != kExpected.end() && expected->second != checksum) {
+    messages.push_back("checksum changed: " + std::to_string(checksum));
+    state.SkipWithError(messages.back().c_str());
+  }
+  state.counters["checksum"] = benchmark::Counter(double(checksum));
+  state.SetComplexityN(n);
+}
+BENCHMARK_CAPTURE(BM_TraceSimplifyLongRun, repeated, 2)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_TraceSimplifyLongRun, swinging, 1)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // 1,000,000 inside tests of points spread over the box of a 1,000-point loop.
 void BM_TraceIsPointInside(benchmark::State &state) {

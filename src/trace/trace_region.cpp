@@ -1,8 +1,10 @@
 #include "trace/trace_region.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/bs.h"
 #include "core/cv.h"
@@ -47,10 +49,12 @@ void freeNode(TraceListNode *node) {
 
 // The points of a straight run relative to its anchor A and a reference direction u0: for each
 // point P, t = (P - A).u0, d its distance from the line through A along u0, r = |P - A|. When
-// the chord from A to D makes the angle a with u0, every point lies within d + t sin a of the
-// chord's line, and projects between A and D when t cos a - d sin a >= 0 and r <= |D - A|. So
-// the maxima tell at once that a long straight run still fits, and only runs where they cannot
-// tell are checked point by point.
+// the chord from A to D makes the angle a with u0, every point lies within d + |t| sin a of the
+// chord's line, and projects onto it at s with t cos a - d sin a <= s <= r. A point projecting
+// before A or beyond D lies at most -s or s - |D - A| farther from the chord than from its line.
+// So the extremes tell at once that a long straight run still fits (also with points repeated at
+// A or D), and only runs where they cannot tell are checked point by point; the bound is never
+// looser than the tolerance, so the answer is that of the check point by point.
 struct RunBound {
   bool active = false;
   Point3 anchor{};
@@ -94,8 +98,10 @@ struct RunBound {
     if (!(cosA > 0.0)) return false;
     const double scale = 1.0 + std::fabs(anchor.x) + std::fabs(anchor.y) + std::fabs(anchor.z) + l;
     const double slack = 1e-12 * scale;
-    if (minT * cosA - maxD * sinA < slack || maxR > l - slack) return false;
-    return maxD + maxT * sinA + slack <= tolerance * (1.0 - 1e-9);
+    const double before = std::fmax(0.0, maxD * sinA - minT * cosA);
+    const double beyond = std::fmax(0.0, maxR - l);
+    const double line = maxD + std::fmax(maxT, -minT) * sinA;
+    return line + before + beyond + slack <= tolerance * (1.0 - 1e-9);
   }
 };
 
@@ -154,11 +160,17 @@ class Simplifier {
       RingNode *d = n;
       const Point3 pa = pos(rec(a)), pd = pos(rec(d));
       if (!bound.active && a->next == v) bound.start(pa, pd);   // a new run
-      bound.add(pos(rec(v)));
+      for (RingNode *x = v; x != d; x = x->next) bound.add(pos(rec(x)));   // V, and records marked before
       bool fits = bound.fits(pd, e_);
       if (!fits && runFits(a, d)) {
         fits = true;
-        rebase(a, d, &bound);
+        // The bound stays sound without a new base, only looser. It is measured again when the
+        // run was measured mostly point by point (a new base costs no more) and each time the
+        // run has doubled: where the capsules answered, new bases cost the run twice its length.
+        if (4 * measured_ >= size_ || size_ >= 2 * rebasedAt_) {
+          rebase(a, d, &bound);
+          rebasedAt_ = size_;
+        }
       }
       if (fits && (!test_ || test_(context_, rec(v), rec(a), rec(d)))) {
         mark(v);
@@ -171,18 +183,129 @@ class Simplifier {
     return ST_OK;
   }
 
-  // Every record strictly between A and D (marked ones included) within the tolerance of the
-  // chord A-D.
-  bool runFits(RingNode *a, RingNode *d) const {
-    const Point3 pa = pos(rec(a)), pd = pos(rec(d));
-    for (RingNode *x = a->next; x != d; x = x->next) {
-      const Point3 p = pos(rec(x));
-      Point3 on{};
-      double t = 0.0, distance = 0.0;
-      cvClosestPointOnSegment(&p, &pa, &pd, &on, &t, &distance);
-      if (distance > e_) return false;
+  // A block of consecutive records of the run, all within r of the segment c0-c1.
+  struct Capsule {
+    Point3 c0, c1;
+    double r;
+  };
+  static constexpr size_t kBlock = 32;                  // records of a capsule
+  static constexpr size_t kGroup = 32;                  // capsules of a capsule of the level above
+  static constexpr size_t kBigBlock = kBlock * kGroup;
+  static constexpr size_t kLongRun = 4 * kBlock;
+
+  static double distanceTo(const Point3 &p, const Point3 &s0, const Point3 &s1) {
+    Point3 on{};
+    double t = 0.0, distance = 0.0;
+    cvClosestPointOnSegment(&p, &s0, &s1, &on, &t, &distance);
+    return distance;
+  }
+
+  // The capsule of run_[first, first + count): its segment runs along the line through the
+  // centres of the block's halves, moved to the middle of the points' offsets from that line and
+  // spanning their projections; r is the largest distance of a point from it (infinite for a
+  // point without coordinates, so that its block is always measured point by point).
+  Capsule capsuleOf(size_t first, size_t count) const {
+    const size_t half = count / 2;
+    Point3 g0{}, g1{};
+    for (size_t i = 0; i < half; ++i) {
+      const Point3 &p = run_[first + i], &q = run_[first + half + i];
+      g0 = {g0.x + p.x, g0.y + p.y, g0.z + p.z};
+      g1 = {g1.x + q.x, g1.y + q.y, g1.z + q.z};
     }
-    return true;
+    g0 = {g0.x / half, g0.y / half, g0.z / half};
+    g1 = {g1.x / half, g1.y / half, g1.z / half};
+    const Point3 v = sub(g1, g0);
+    const double l = norm(v);
+    const Point3 u = l > kZero ? Point3{v.x / l, v.y / l, v.z / l} : Point3{};
+    Point3 lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    double minT = DBL_MAX, maxT = -DBL_MAX;
+    for (size_t i = first; i < first + count; ++i) {
+      const Point3 w = sub(run_[i], g0);
+      const double t = dot(w, u);
+      const Point3 off{w.x - t * u.x, w.y - t * u.y, w.z - t * u.z};
+      lo = {std::min(lo.x, off.x), std::min(lo.y, off.y), std::min(lo.z, off.z)};
+      hi = {std::max(hi.x, off.x), std::max(hi.y, off.y), std::max(hi.z, off.z)};
+      minT = std::min(minT, t);
+      maxT = std::max(maxT, t);
+    }
+    const Point3 c{g0.x + (lo.x + hi.x) * 0.5, g0.y + (lo.y + hi.y) * 0.5, g0.z + (lo.z + hi.z) * 0.5};
+    Capsule capsule{{c.x + minT * u.x, c.y + minT * u.y, c.z + minT * u.z},
+                    {c.x + maxT * u.x, c.y + maxT * u.y, c.z + maxT * u.z}, 0.0};
+    for (size_t i = first; i < first + count; ++i) {
+      const double distance = distanceTo(run_[i], capsule.c0, capsule.c1);
+      capsule.r = std::isnan(distance) ? INFINITY : std::max(capsule.r, distance);
+    }
+    return capsule;
+  }
+
+  // Every record strictly between A and D (marked ones included) within the tolerance of the
+  // chord A-D. The records of the run are kept with their capsules while the anchor stays. The
+  // distance to the chord is convex, so a capsule's points lie within r of the larger distance
+  // of its ends; when that, with a margin for rounding far above the error of the distances, is
+  // within the tolerance, every point of the block passes the measure below, and the block
+  // needs no other look. Any other block is measured point by point: the answer is the same.
+  bool runFits(RingNode *a, RingNode *d) {
+    if (a != runAnchor_) {
+      runAnchor_ = a;
+      run_.clear();
+      capsules_.clear();
+      bigCapsules_.clear();
+      rebasedAt_ = 0;
+      spent_ = 0;
+    }
+    if (run_.empty()) {
+      // Measured point by point along the ring until the run is long and has been measured
+      // twice over: in a run the bound mostly certifies, capsules would cost more than they save.
+      const Point3 pa = pos(rec(a)), pd = pos(rec(d));
+      size_t n = 0;
+      for (RingNode *x = a->next; x != d; x = x->next, ++n)
+        if (distanceTo(pos(rec(x)), pa, pd) > e_) return false;
+      size_ = measured_ = n;
+      spent_ += n;
+      if (n >= kLongRun && spent_ >= 2 * n)
+        for (filled_ = a->next; filled_ != d; filled_ = filled_->next) run_.push_back(pos(rec(filled_)));
+      return true;
+    }
+    for (; filled_ != d; filled_ = filled_->next) run_.push_back(pos(rec(filled_)));
+    size_ = run_.size();
+    while ((capsules_.size() + 1) * kBlock <= run_.size())
+      capsules_.push_back(capsuleOf(capsules_.size() * kBlock, kBlock));
+    while ((bigCapsules_.size() + 1) * kBigBlock <= run_.size())
+      bigCapsules_.push_back(capsuleOf(bigCapsules_.size() * kBigBlock, kBigBlock));
+
+    const Point3 pa = pos(rec(a)), pd = pos(rec(d));
+    const double l = norm(sub(pd, pa));
+    const bool chord = l > kZero;   // a shorter chord is measured from its middle
+    const double base = 1.0 + std::fabs(pa.x) + std::fabs(pa.y) + std::fabs(pa.z) + l;
+    const double limit = e_ * (1.0 - 1e-9);
+    // True when every record of the capsule surely passes the measure below.
+    auto passes = [&](const Capsule &capsule) {
+      if (!chord) return false;
+      const Point3 &c0 = capsule.c0, &c1 = capsule.c1;
+      const double scale = base + std::fabs(c0.x) + std::fabs(c0.y) + std::fabs(c0.z) + std::fabs(c1.x) +
+                           std::fabs(c1.y) + std::fabs(c1.z) + capsule.r;
+      const double reach = capsule.r + 1e-12 * scale;
+      return distanceTo(c0, pa, pd) + reach <= limit && distanceTo(c1, pa, pd) + reach <= limit;
+    };
+    measured_ = 0;
+    auto recordsFit = [&](size_t from, size_t to) {
+      measured_ += to - from;
+      for (size_t i = from; i < to; ++i)
+        if (distanceTo(run_[i], pa, pd) > e_) return false;
+      return true;
+    };
+    size_t block = 0;   // the first capsule not yet looked at
+    for (size_t big = 0; big < bigCapsules_.size(); ++big) {
+      if (passes(bigCapsules_[big])) {
+        block += kGroup;
+        continue;
+      }
+      for (const size_t end = block + kGroup; block < end; ++block)
+        if (!passes(capsules_[block]) && !recordsFit(block * kBlock, (block + 1) * kBlock)) return false;
+    }
+    for (; block < capsules_.size(); ++block)
+      if (!passes(capsules_[block]) && !recordsFit(block * kBlock, (block + 1) * kBlock)) return false;
+    return recordsFit(capsules_.size() * kBlock, run_.size());
   }
 
   // The run's bound measured again along the chord A-D.
@@ -246,6 +369,16 @@ class Simplifier {
   TraceSimplifyTest test_;
   Trace *trace_;
   RingNode *first_;
+  // The records after the anchor that runFits last saw, up to filled_, and their capsules, once
+  // the run is long.
+  RingNode *runAnchor_ = nullptr;
+  RingNode *filled_ = nullptr;
+  std::vector<Point3> run_;
+  std::vector<Capsule> capsules_, bigCapsules_;
+  size_t rebasedAt_ = 0;
+  size_t size_ = 0;       // records the last runFits looked at
+  size_t measured_ = 0;   // of them, those it measured point by point
+  size_t spent_ = 0;      // records measured point by point along the ring since the anchor
 };
 
 // ---- Region preparation

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,7 +92,7 @@ std::vector<P> referenceSimplify(const std::vector<P> &in, double e) {
       Point3 on{};
       double t = 0.0, dist = 0.0;
       cvClosestPointOnSegment(&q, &pa, &pd, &on, &t, &dist);
-      fits = dist <= e;
+      fits = !(dist > e);   // a point without a distance (NaN) does not hold the run
     }
     if (fits)
       marked[size_t(v)] = true;
@@ -148,6 +150,73 @@ TEST(TraceSimplify, MatchesThePlainRuleOnNoisyRuns) {
       SCOPED_TRACE("noise " + std::to_string(noise) + " round " + std::to_string(round));
       ASSERT_EQ(simplified(poly, e), referenceSimplify(poly, e));
     }
+  }
+}
+
+// The bits of every coordinate and flag, so that NaN points compare too.
+std::vector<uint64_t> bitsOf(const std::vector<P> &points) {
+  std::vector<uint64_t> bits;
+  for (const P &p : points) {
+    for (double c : {p.x, p.y, p.z}) {
+      uint64_t b = 0;
+      std::memcpy(&b, &c, sizeof b);
+      bits.push_back(b);
+    }
+    bits.push_back(uint64_t(uint32_t(p.flags)));
+  }
+  return bits;
+}
+
+TEST(TraceSimplify, MatchesThePlainRuleOnLongWobblingRuns) {
+  // Long nearly straight runs whose points wobble within the tolerance (or swing from side to
+  // side), each point given `repeat` times (a repeated point sits at the chord's end while the
+  // run goes on).
+  struct Case {
+    const char *name;
+    double spacing, wobble, tolerance, offset;   // wobble as a share of the tolerance
+    bool spatial, swings;
+    int repeat;
+    int nanEvery;   // every so many points one without coordinates (0: none)
+  } cases[] = {
+      {"dense 2D", 1e-4, 0.45, 0.01, 0.0, false, false, 1, 0},
+      {"sparse 2D", 0.5, 0.45, 0.01, 0.0, false, false, 1, 0},
+      {"sparse 2D repeated", 0.5, 0.3, 0.01, 0.0, false, false, 2, 0},
+      {"straight repeated", 0.007, 0.0, 1e-6, 0.0, false, false, 2, 0},
+      {"dense 3D", 1e-3, 0.4, 0.01, 0.0, true, false, 1, 0},
+      {"sparse 3D repeated", 2.0, 0.2, 0.01, 0.0, true, false, 3, 0},
+      {"large coordinates", 0.5, 0.45, 1e-3, 1e7, false, false, 2, 0},
+      {"tiny tolerance", 0.5, 0.45, 1e-12, 0.0, false, false, 2, 0},
+      {"tiny tolerance, large coordinates", 0.5, 0.45, 1e-9, 1e5, true, false, 2, 0},
+      {"zero tolerance", 0.5, 0.0, 0.0, 0.0, false, false, 2, 0},
+      {"NaN points", 0.5, 0.3, 0.01, 0.0, false, false, 2, 37},
+      {"sparse 2D swinging", 0.5, 0.45, 0.01, 0.0, false, true, 1, 0},
+      {"sparse 2D swinging wide", 0.5, 0.52, 0.01, 0.0, false, true, 1, 0},
+      {"dense 3D swinging", 1e-3, 0.3, 0.01, 0.0, true, true, 1, 0},
+      {"swinging, large coordinates", 0.5, 0.49, 1e-3, 1e5, false, true, 2, 0},
+  };
+  std::mt19937 rng(23);
+  for (const Case &cs : cases) {
+    std::uniform_real_distribution<double> jitter(-cs.wobble * cs.tolerance, cs.wobble * cs.tolerance);
+    std::uniform_real_distribution<double> turn(-0.002, 0.002);
+    std::vector<P> poly;
+    double x = cs.offset, y = -cs.offset, z = cs.offset, heading = 0.7;
+    for (int i = 0; poly.size() < 1500; ++i) {
+      const bool bends = cs.wobble > 0.0 && !cs.swings;
+      heading += i % 400 == 399 ? 1.0 : bends ? turn(rng) : 0.0;   // a corner now and then
+      x += cs.spacing * std::cos(heading);
+      y += cs.spacing * std::sin(heading);
+      if (cs.spatial) z += 0.3 * cs.spacing;
+      const double side = (i % 2 ? 1.0 : -1.0) * cs.wobble * cs.tolerance;
+      const double dx = cs.swings ? -side * std::sin(heading) : jitter(rng);
+      const double dy = cs.swings ? side * std::cos(heading) : jitter(rng);
+      P p{x + dx, y + dy, cs.spatial ? z + jitter(rng) : 0.0};
+      if (cs.nanEvery && i % cs.nanEvery == cs.nanEvery - 1) p.y = std::nan("");
+      for (int k = 0; k < cs.repeat; ++k) poly.push_back(p);
+    }
+    SCOPED_TRACE(cs.name);
+    const auto out = simplified(poly, cs.tolerance);
+    EXPECT_LT(out.size(), poly.size());
+    EXPECT_EQ(bitsOf(out), bitsOf(referenceSimplify(poly, cs.tolerance)));
   }
 }
 
