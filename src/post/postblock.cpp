@@ -8,7 +8,9 @@
 #include "post/ppg.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -1115,6 +1117,24 @@ int postNumberedEobKind(const PostDefinition *post) {
 
 namespace {
 
+// Writes the text and a line end to the stream; false when not all of it was written. A line
+// that fits into the room left in the stream's buffer is copied there, as putc would do it a
+// character at a time (a line-buffered or unbuffered stream leaves no such room).
+bool writeLine(FILE *file, std::string_view text) {
+  const size_t n = text.size();
+#if defined(__GLIBC__)
+  char *at = file->_IO_write_ptr;
+  if (at && file->_IO_write_end - at > std::ptrdiff_t(n)) {
+    TabCopyChars(at, text.data(), n);
+    at[n] = '\n';
+    file->_IO_write_ptr = at + n + 1;
+    return true;
+  }
+#endif
+  if (fwrite_unlocked(text.data(), 1, n, file) != n) return false;
+  return putc_unlocked('\n', file) != EOF;
+}
+
 // postWriteBlock's steps behind the formatting: the sequence number, then the block is written
 // unless it is empty or repeats the last one.
 int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, std::string &text, SafeWriter *nc,
@@ -1136,12 +1156,7 @@ int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, st
   // The block becomes the last line; the text's room takes the last line's old one.
   if (preLine) preLine->text.swap(text);
   std::string &block = preLine ? preLine->text : text;
-  if (nc && nc->file && nc->failed == 0) {
-    block += '\n';
-    const bool ok = fwrite_unlocked(block.data(), 1, block.size(), nc->file) == block.size();
-    block.pop_back();
-    safeWriterCheck(nc, ok);
-  }
+  if (nc && nc->file && nc->failed == 0 && !writeLine(nc->file, block)) safeWriterCheck(nc, false);
   if (listFile) {
     thread_local std::string line;
     line.assign("\t\t");
