@@ -893,6 +893,20 @@ bool planText(std::string_view text) {
   return text.size() <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
 }
 
+// Copies the text to `to` (they do not overlap): its length. The words of a block are mostly a
+// character or two (blanks, registers): those are copied without a loop.
+[[gnu::always_inline]] inline size_t copyWord(char *to, std::string_view text) {
+  const size_t n = text.size();
+  if (n >= 4) {
+    TabCopyChars(to, text.data(), n);
+  } else if (n > 0) {
+    to[0] = text[0];
+    to[n >> 1] = text[n >> 1];
+    to[n - 1] = text[n - 1];
+  }
+  return n;
+}
+
 // postWriteBlock's steps up to the formatted text for the linear block of a plain move ([G_CODE]
 // "[LINEAR]", no coolant, feed or spindle word pending, no leading zeros): true and the text in
 // *result; false, with nothing changed, for any other block.
@@ -928,17 +942,13 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
   Pass p{post, kind, table};
   char buf[kPlanMaxOutput];
   size_t size = 0;
-  auto append = [&buf, &size](std::string_view t) {
-    TabCopyChars(buf + size, t.data(), t.size());
-    size += t.size();
-  };
   // A word that gives nothing takes the blanks in front of it along.
   auto dropBlanks = [&buf, &size] {
     while (size > 0 && buf[size - 1] == ' ') --size;
   };
   const char *const text = plan.text.data();
   for (const MotionPlan::Piece &piece : plan.pieces) {
-    append(std::string_view(text + piece.literal, piece.length));
+    size += copyWord(buf + size, std::string_view(text + piece.literal, piece.length));
     if (piece.word == MotionPlan::WORD_GCODE) {
       // "[LINEAR]": the underlying code, written when it differs from the last one.
       std::string_view rv;
@@ -953,7 +963,7 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
       if (rv.empty()) {
         dropBlanks();
       } else {
-        append(rv);
+        size += copyWord(buf + size, rv);
       }
       continue;
     }
@@ -968,11 +978,11 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
       dropBlanks();
       continue;
     }
-    append(*registers[a]);
-    append(axis->text);
+    size += copyWord(buf + size, *registers[a]);
+    size += copyWord(buf + size, axis->text);
   }
-  append(std::string_view(text + plan.tail, plan.text.size() - plan.tail));
-  if (eob) append(g.EndBlockCharacter);
+  size += copyWord(buf + size, std::string_view(text + plan.tail, plan.text.size() - plan.tail));
+  if (eob) size += copyWord(buf + size, g.EndBlockCharacter);
   // finishPass's closing steps (no sequence number is substituted here).
   std::string_view out(buf, size);
   if (isEobKind(kind) && p.befGcode && endsWith(out, p.befGcode->text)) {
