@@ -610,9 +610,19 @@ int mainPass(PostClContext *c) {
   ClFileState *st = c->state;
   PostClsList *list = c->list;
   while (list->records) {
-    void *node = nullptr;
-    if (bslistPopHead(&list->records, &node) != ST_OK) break;
-    auto *record = static_cast<PostClsRecord *>(node);
+    // The head taken off the list (bslistPopHead's steps, inline: one for every statement).
+    auto *record = static_cast<PostClsRecord *>(list->records);
+    auto *next = static_cast<PostClsRecord *>(record->next);
+    if (next == record) {
+      list->records = nullptr;
+    } else {
+      auto *prev = static_cast<PostClsRecord *>(record->prev);
+      prev->next = next;
+      next->prev = prev;
+      list->records = next;
+      record->next = record;
+      record->prev = record;
+    }
     if (c->listFile) {
       writeRecordNumber(c->listFile, st->recordNumber);
       if (st->recordNumber < INT32_MAX) ++st->recordNumber;
