@@ -909,8 +909,9 @@ bool planText(std::string_view text) {
 
 // postWriteBlock's steps up to the formatted text for the linear block of a plain move ([G_CODE]
 // "[LINEAR]", no coolant, feed or spindle word pending, no leading zeros): true and the text in
-// *result; false, with nothing changed, for any other block.
-bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std::string *result) {
+// *result, made in buf (kPlanMaxOutput characters); false, with nothing changed, for any other
+// block.
+bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, char *buf, std::string_view *result) {
   const PostGeneral &g = post->GENERAL;
   thread_local MotionPlan plan;
   const std::string &format = post->MOTION.LinearBlock;
@@ -940,7 +941,6 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
   Pass p{post, kind, table};
-  char buf[kPlanMaxOutput];
   size_t size = 0;
   // A word that gives nothing takes the blanks in front of it along.
   auto dropBlanks = [&buf, &size] {
@@ -995,7 +995,7 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
   if (out.empty() || out[0] == ' ' || out.size() == g.EndBlockCharacter.size()) {
     if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string_view::npos) out = {};
   }
-  TabAssignText(result, out);
+  *result = out;
   return true;
 }
 
@@ -1145,6 +1145,28 @@ bool writeLine(FILE *file, std::string_view text) {
   return putc_unlocked('\n', file) != EOF;
 }
 
+// The list file's line of a block written.
+void listBlock(FILE *listFile, std::string_view block) {
+  thread_local std::string line;
+  line.assign("\t\t");
+  line += block;
+  line += '\n';
+  fwrite_unlocked(line.data(), 1, line.size(), listFile);
+}
+
+// writeFormatted's steps for a block of a kind without sequence number, from a view.
+int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWriter *nc, FILE *listFile) {
+  if (text.empty()) return 0;
+  PostVar *preLine = slot(PVS_PRE_LINE);
+  if (preLine) {
+    if (post->GENERAL.Mode == 0 && TabSameText(text, preLine->text)) return 0;
+    TabAssignText(&preLine->text, text);  // the block becomes the last line
+  }
+  if (nc && nc->file && nc->failed == 0 && !writeLine(nc->file, text)) safeWriterCheck(nc, false);
+  if (listFile) listBlock(listFile, text);
+  return 1;
+}
+
 // postWriteBlock's steps behind the formatting: the sequence number, then the block is written
 // unless it is empty or repeats the last one.
 int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, std::string &text, SafeWriter *nc,
@@ -1167,13 +1189,7 @@ int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, st
   if (preLine) preLine->text.swap(text);
   std::string &block = preLine ? preLine->text : text;
   if (nc && nc->file && nc->failed == 0 && !writeLine(nc->file, block)) safeWriterCheck(nc, false);
-  if (listFile) {
-    thread_local std::string line;
-    line.assign("\t\t");
-    line += block;
-    line += '\n';
-    fwrite_unlocked(line.data(), 1, line.size(), listFile);
-  }
+  if (listFile) listBlock(listFile, block);
   return 1;
 }
 
@@ -1200,10 +1216,14 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   if (byPlan) *byPlan = 0;
   if (!post) return 0;
   const int kind = postNumberedEobKind(post);
-  thread_local std::string text;
-  if (!formatByPlan(post, kind, table, &text))
+  char buf[kPlanMaxOutput];
+  std::string_view out;
+  if (!formatByPlan(post, kind, table, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
+  if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
+  thread_local std::string text;
+  TabAssignText(&text, out);
   return writeFormatted(post, kind, table, text, nc, listFile);
 }
 
