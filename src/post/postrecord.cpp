@@ -90,7 +90,9 @@ int moveOutput(PostClContext *c, int changed, int (*writeMove)(PostClContext *),
     return 1;
   }
   if (changed == 0) return 0;
-  postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
+  // The spindle block waits for a move: seldom, so it is asked here first.
+  if (const PostVar *spindle = slot(PVS_SPINDLE_BLK); spindle && spindle->modalState == PV_PENDING)
+    postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
   const int cycleBlocks = cyclePointOutput(c) + 1;
   int written = cycleBlocks;
   if (cycleBlocks < 2) written += writeMove(c);
@@ -279,7 +281,7 @@ bool postArcAsLines(PostClContext *c, const PostClsPoint *p) {
 
 int handleGoto(PostClContext *c, PostClsRecord *record) {
   const auto *p = static_cast<const PostClsPoint *>(record->payload);
-  echoGoto(p, c->listFile);
+  if (c->listFile) echoGoto(p, c->listFile);
   if (!p) return ST_OK;
   ClFileState *st = c->state;
   if (st->linearArc) {
