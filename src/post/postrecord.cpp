@@ -279,20 +279,24 @@ bool postArcAsLines(PostClContext *c, const PostClsPoint *p) {
   return true;
 }
 
-int handleGoto(PostClContext *c, PostClsRecord *record) {
+// The CIRCLE waiting for its end point p, as straight moves up to it.
+[[gnu::noinline]] void linearArcTo(PostClContext *c, const PostClsPoint *p) {
+  ClFileState *st = c->state;
+  st->linearArc = 0;
+  if (!postArcAsLines(c, p)) {
+    const double *q = st->arc;
+    unposted(c, st->arcStatement,
+             numtextString("CIRCLE/%f,%f,%f,%f,%f,%f,%f", q[0], q[1], q[2], q[3], q[4], q[5], q[6]),
+             "the arc has no start point or no shape: its end is reached in a straight move");
+  }
+}
+
+// Inline: the main pass calls it for most records.
+[[gnu::always_inline]] inline int handleGoto(PostClContext *c, PostClsRecord *record) {
   const auto *p = static_cast<const PostClsPoint *>(record->payload);
   if (c->listFile) echoGoto(p, c->listFile);
   if (!p) return ST_OK;
-  ClFileState *st = c->state;
-  if (st->linearArc) {
-    st->linearArc = 0;
-    if (!postArcAsLines(c, p)) {
-      const double *q = st->arc;
-      unposted(c, st->arcStatement,
-               numtextString("CIRCLE/%f,%f,%f,%f,%f,%f,%f", q[0], q[1], q[2], q[3], q[4], q[5], q[6]),
-               "the arc has no start point or no shape: its end is reached in a straight move");
-    }
-  }
+  if (c->state->linearArc) linearArcTo(c, p);
   postPoint(c, p->x, p->y, p->z);
   return ST_OK;
 }
