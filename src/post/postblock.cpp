@@ -27,7 +27,7 @@ PostVar *slot(int s) { return g_postVarSlots.var[s]; }
 bool isEobKind(int kind) { return kind == BK_EOB || kind == BK_NUMBERED_EOB; }
 bool isNumberedKind(int kind) { return kind == BK_NUMBERED || kind == BK_NUMBERED_EOB; }
 
-bool endsWith(std::string_view text, std::string_view tail) {
+[[gnu::always_inline]] inline bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && TabSameText(text.substr(text.size() - tail.size()), tail);
 }
 
@@ -1130,7 +1130,7 @@ namespace {
 // Writes the text and a line end to the stream; false when not all of it was written. A line
 // that fits into the room left in the stream's buffer is copied there, as putc would do it a
 // character at a time (a line-buffered or unbuffered stream leaves no such room).
-bool writeLine(FILE *file, std::string_view text) {
+[[gnu::always_inline]] inline bool writeLine(FILE *file, std::string_view text) {
   const size_t n = text.size();
 #if defined(__GLIBC__)
   char *at = file->_IO_write_ptr;
