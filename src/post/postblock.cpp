@@ -1154,13 +1154,26 @@ void listBlock(FILE *listFile, std::string_view block) {
   fwrite_unlocked(line.data(), 1, line.size(), listFile);
 }
 
+// *dest = text (not a part of it). Blocks in a row differ in length by a character or two: the
+// length is moved by single characters, which stays inline where resize and assign are calls.
+[[gnu::always_inline]] inline void assignLine(std::string *dest, std::string_view text) {
+  const size_t n = text.size(), have = dest->size();
+  if (n > dest->capacity() || n + 4 < have || have + 4 < n) {
+    dest->assign(text);
+    return;
+  }
+  while (dest->size() < n) dest->push_back(' ');
+  while (dest->size() > n) dest->pop_back();
+  TabCopyChars(dest->data(), text.data(), n);
+}
+
 // writeFormatted's steps for a block of a kind without sequence number, from a view.
 int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWriter *nc, FILE *listFile) {
   if (text.empty()) return 0;
   PostVar *preLine = slot(PVS_PRE_LINE);
   if (preLine) {
     if (post->GENERAL.Mode == 0 && TabSameText(text, preLine->text)) return 0;
-    TabAssignText(&preLine->text, text);  // the block becomes the last line
+    assignLine(&preLine->text, text);  // the block becomes the last line
   }
   if (nc && nc->file && nc->failed == 0 && !writeLine(nc->file, text)) safeWriterCheck(nc, false);
   if (listFile) listBlock(listFile, text);
