@@ -926,7 +926,8 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, cha
   PostVar *linear = slot(PVS_LINEAR);
   PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
   const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
-  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || !TabSameText(gcode->text, "[LINEAR]") || !planText(linear->text))
+  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || !TabSameText(gcode->text, "[LINEAR]") ||
+      !planText(linear->text))
     return false;
   for (int a = 0; a < 3; ++a) {
     if (!planText(*registers[a]) || (axes[a]->modalState != PV_WRITTEN && !planText(axes[a]->text))) return false;
