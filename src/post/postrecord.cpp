@@ -636,7 +636,7 @@ int mainPass(PostClContext *c) {
     // Nothing makes records once the main pass runs: a handled record's node is left unused.
     const int status = record->type == PCLS_GOTO ? handleGoto(c, record) : handlerOf(record->type)(c, record);
     if (st->statement < INT32_MAX) ++st->statement;
-    clsPostDropRecord(&record);
+    if (!clsPostPayloadInline(record)) clsPostDropRecord(&record);
     if (status != ST_OK) return status;
   }
   return ST_OK;
