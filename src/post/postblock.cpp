@@ -8,7 +8,9 @@
 #include "post/ppg.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -25,7 +27,7 @@ PostVar *slot(int s) { return g_postVarSlots.var[s]; }
 bool isEobKind(int kind) { return kind == BK_EOB || kind == BK_NUMBERED_EOB; }
 bool isNumberedKind(int kind) { return kind == BK_NUMBERED || kind == BK_NUMBERED_EOB; }
 
-bool endsWith(std::string_view text, std::string_view tail) {
+[[gnu::always_inline]] inline bool endsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && TabSameText(text.substr(text.size() - tail.size()), tail);
 }
 
@@ -891,10 +893,25 @@ bool planText(std::string_view text) {
   return text.size() <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
 }
 
+// Copies the text to `to` (they do not overlap): its length. The words of a block are mostly a
+// character or two (blanks, registers): those are copied without a loop.
+[[gnu::always_inline]] inline size_t copyWord(char *to, std::string_view text) {
+  const size_t n = text.size();
+  if (n >= 4) {
+    TabCopyChars(to, text.data(), n);
+  } else if (n > 0) {
+    to[0] = text[0];
+    to[n >> 1] = text[n >> 1];
+    to[n - 1] = text[n - 1];
+  }
+  return n;
+}
+
 // postWriteBlock's steps up to the formatted text for the linear block of a plain move ([G_CODE]
 // "[LINEAR]", no coolant, feed or spindle word pending, no leading zeros): true and the text in
-// *result; false, with nothing changed, for any other block.
-bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std::string *result) {
+// *result, made in buf (kPlanMaxOutput characters); false, with nothing changed, for any other
+// block.
+bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, char *buf, std::string_view *result) {
   const PostGeneral &g = post->GENERAL;
   thread_local MotionPlan plan;
   const std::string &format = post->MOTION.LinearBlock;
@@ -909,7 +926,8 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
   PostVar *linear = slot(PVS_LINEAR);
   PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
   const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
-  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || gcode->text != "[LINEAR]" || !planText(linear->text))
+  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || !TabSameText(gcode->text, "[LINEAR]") ||
+      !planText(linear->text))
     return false;
   for (int a = 0; a < 3; ++a) {
     if (!planText(*registers[a]) || (axes[a]->modalState != PV_WRITTEN && !planText(axes[a]->text))) return false;
@@ -924,19 +942,14 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
   Pass p{post, kind, table};
-  char buf[kPlanMaxOutput];
   size_t size = 0;
-  auto append = [&buf, &size](std::string_view t) {
-    TabCopyChars(buf + size, t.data(), t.size());
-    size += t.size();
-  };
   // A word that gives nothing takes the blanks in front of it along.
   auto dropBlanks = [&buf, &size] {
     while (size > 0 && buf[size - 1] == ' ') --size;
   };
   const char *const text = plan.text.data();
   for (const MotionPlan::Piece &piece : plan.pieces) {
-    append(std::string_view(text + piece.literal, piece.length));
+    size += copyWord(buf + size, std::string_view(text + piece.literal, piece.length));
     if (piece.word == MotionPlan::WORD_GCODE) {
       // "[LINEAR]": the underlying code, written when it differs from the last one.
       std::string_view rv;
@@ -951,7 +964,7 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
       if (rv.empty()) {
         dropBlanks();
       } else {
-        append(rv);
+        size += copyWord(buf + size, rv);
       }
       continue;
     }
@@ -966,11 +979,11 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
       dropBlanks();
       continue;
     }
-    append(*registers[a]);
-    append(axis->text);
+    size += copyWord(buf + size, *registers[a]);
+    size += copyWord(buf + size, axis->text);
   }
-  append(std::string_view(text + plan.tail, plan.text.size() - plan.tail));
-  if (eob) append(g.EndBlockCharacter);
+  size += copyWord(buf + size, std::string_view(text + plan.tail, plan.text.size() - plan.tail));
+  if (eob) size += copyWord(buf + size, g.EndBlockCharacter);
   // finishPass's closing steps (no sequence number is substituted here).
   std::string_view out(buf, size);
   if (isEobKind(kind) && p.befGcode && endsWith(out, p.befGcode->text)) {
@@ -983,7 +996,7 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, std
   if (out.empty() || out[0] == ' ' || out.size() == g.EndBlockCharacter.size()) {
     if (out == g.EndBlockCharacter || out.find_first_not_of(' ') == std::string_view::npos) out = {};
   }
-  TabAssignText(result, out);
+  *result = out;
   return true;
 }
 
@@ -1115,6 +1128,59 @@ int postNumberedEobKind(const PostDefinition *post) {
 
 namespace {
 
+// Writes the text and a line end to the stream; false when not all of it was written. A line
+// that fits into the room left in the stream's buffer is copied there, as putc would do it a
+// character at a time (a line-buffered or unbuffered stream leaves no such room).
+[[gnu::always_inline]] inline bool writeLine(FILE *file, std::string_view text) {
+  const size_t n = text.size();
+#if defined(__GLIBC__)
+  char *at = file->_IO_write_ptr;
+  if (at && file->_IO_write_end - at > std::ptrdiff_t(n)) {
+    TabCopyChars(at, text.data(), n);
+    at[n] = '\n';
+    file->_IO_write_ptr = at + n + 1;
+    return true;
+  }
+#endif
+  if (fwrite_unlocked(text.data(), 1, n, file) != n) return false;
+  return putc_unlocked('\n', file) != EOF;
+}
+
+// The list file's line of a block written.
+void listBlock(FILE *listFile, std::string_view block) {
+  thread_local std::string line;
+  line.assign("\t\t");
+  line += block;
+  line += '\n';
+  fwrite_unlocked(line.data(), 1, line.size(), listFile);
+}
+
+// *dest = text (not a part of it). Blocks in a row differ in length by a character or two: the
+// length is moved by single characters, which stays inline where resize and assign are calls.
+[[gnu::always_inline]] inline void assignLine(std::string *dest, std::string_view text) {
+  const size_t n = text.size(), have = dest->size();
+  if (n > dest->capacity() || n + 4 < have || have + 4 < n) {
+    dest->assign(text);
+    return;
+  }
+  while (dest->size() < n) dest->push_back(' ');
+  while (dest->size() > n) dest->pop_back();
+  TabCopyChars(dest->data(), text.data(), n);
+}
+
+// writeFormatted's steps for a block of a kind without sequence number, from a view.
+int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWriter *nc, FILE *listFile) {
+  if (text.empty()) return 0;
+  PostVar *preLine = slot(PVS_PRE_LINE);
+  if (preLine) {
+    if (post->GENERAL.Mode == 0 && TabSameText(text, preLine->text)) return 0;
+    assignLine(&preLine->text, text);  // the block becomes the last line
+  }
+  if (nc && nc->file && nc->failed == 0 && !writeLine(nc->file, text)) safeWriterCheck(nc, false);
+  if (listFile) listBlock(listFile, text);
+  return 1;
+}
+
 // postWriteBlock's steps behind the formatting: the sequence number, then the block is written
 // unless it is empty or repeats the last one.
 int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, std::string &text, SafeWriter *nc,
@@ -1136,19 +1202,8 @@ int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, st
   // The block becomes the last line; the text's room takes the last line's old one.
   if (preLine) preLine->text.swap(text);
   std::string &block = preLine ? preLine->text : text;
-  if (nc && nc->file && nc->failed == 0) {
-    block += '\n';
-    const bool ok = fwrite_unlocked(block.data(), 1, block.size(), nc->file) == block.size();
-    block.pop_back();
-    safeWriterCheck(nc, ok);
-  }
-  if (listFile) {
-    thread_local std::string line;
-    line.assign("\t\t");
-    line += block;
-    line += '\n';
-    fwrite_unlocked(line.data(), 1, line.size(), listFile);
-  }
+  if (nc && nc->file && nc->failed == 0 && !writeLine(nc->file, block)) safeWriterCheck(nc, false);
+  if (listFile) listBlock(listFile, block);
   return 1;
 }
 
@@ -1175,10 +1230,14 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   if (byPlan) *byPlan = 0;
   if (!post) return 0;
   const int kind = postNumberedEobKind(post);
-  thread_local std::string text;
-  if (!formatByPlan(post, kind, table, &text))
+  char buf[kPlanMaxOutput];
+  std::string_view out;
+  if (!formatByPlan(post, kind, table, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
+  if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
+  thread_local std::string text;
+  TabAssignText(&text, out);
   return writeFormatted(post, kind, table, text, nc, listFile);
 }
 

@@ -194,6 +194,11 @@ int clsPostRecycleRecord(PostClsList *list, PostClsRecord **record);
 // with the list's store. Nulls the pointer. ST_OK; ST_BAD_ARGS when the record is still linked to
 // others.
 int clsPostDropRecord(PostClsRecord **record);
+// True when the payload lies right behind the record (both cut from the list's store): dropping
+// such a record frees nothing.
+inline bool clsPostPayloadInline(const PostClsRecord *record) {
+  return record->payload == reinterpret_cast<const char *>(record) + sizeof(PostClsRecord);
+}
 // Frees every record of both lists with its payload, then the header; nulls the pointer.
 int clsPostFree(PostClsList **list);
 // Maps points, tool axes and circles through the list's MSYS frame, then resets the frame to

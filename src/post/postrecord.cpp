@@ -90,7 +90,9 @@ int moveOutput(PostClContext *c, int changed, int (*writeMove)(PostClContext *),
     return 1;
   }
   if (changed == 0) return 0;
-  postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
+  // The spindle block waits for a move: seldom, so it is asked here first.
+  if (const PostVar *spindle = slot(PVS_SPINDLE_BLK); spindle && spindle->modalState == PV_PENDING)
+    postWriteSpindleBlock(c->post, c->table, c->nc, c->listFile);
   const int cycleBlocks = cyclePointOutput(c) + 1;
   int written = cycleBlocks;
   if (cycleBlocks < 2) written += writeMove(c);
@@ -277,20 +279,24 @@ bool postArcAsLines(PostClContext *c, const PostClsPoint *p) {
   return true;
 }
 
-int handleGoto(PostClContext *c, PostClsRecord *record) {
-  const auto *p = static_cast<const PostClsPoint *>(record->payload);
-  echoGoto(p, c->listFile);
-  if (!p) return ST_OK;
+// The CIRCLE waiting for its end point p, as straight moves up to it.
+[[gnu::noinline]] void linearArcTo(PostClContext *c, const PostClsPoint *p) {
   ClFileState *st = c->state;
-  if (st->linearArc) {
-    st->linearArc = 0;
-    if (!postArcAsLines(c, p)) {
-      const double *q = st->arc;
-      unposted(c, st->arcStatement,
-               numtextString("CIRCLE/%f,%f,%f,%f,%f,%f,%f", q[0], q[1], q[2], q[3], q[4], q[5], q[6]),
-               "the arc has no start point or no shape: its end is reached in a straight move");
-    }
+  st->linearArc = 0;
+  if (!postArcAsLines(c, p)) {
+    const double *q = st->arc;
+    unposted(c, st->arcStatement,
+             numtextString("CIRCLE/%f,%f,%f,%f,%f,%f,%f", q[0], q[1], q[2], q[3], q[4], q[5], q[6]),
+             "the arc has no start point or no shape: its end is reached in a straight move");
   }
+}
+
+// Inline: the main pass calls it for most records.
+[[gnu::always_inline]] inline int handleGoto(PostClContext *c, PostClsRecord *record) {
+  const auto *p = static_cast<const PostClsPoint *>(record->payload);
+  if (c->listFile) echoGoto(p, c->listFile);
+  if (!p) return ST_OK;
+  if (c->state->linearArc) linearArcTo(c, p);
   postPoint(c, p->x, p->y, p->z);
   return ST_OK;
 }
@@ -610,9 +616,19 @@ int mainPass(PostClContext *c) {
   ClFileState *st = c->state;
   PostClsList *list = c->list;
   while (list->records) {
-    void *node = nullptr;
-    if (bslistPopHead(&list->records, &node) != ST_OK) break;
-    auto *record = static_cast<PostClsRecord *>(node);
+    // The head taken off the list (bslistPopHead's steps, inline: one for every statement).
+    auto *record = static_cast<PostClsRecord *>(list->records);
+    auto *next = static_cast<PostClsRecord *>(record->next);
+    if (next == record) {
+      list->records = nullptr;
+    } else {
+      auto *prev = static_cast<PostClsRecord *>(record->prev);
+      prev->next = next;
+      next->prev = prev;
+      list->records = next;
+      record->next = record;
+      record->prev = record;
+    }
     if (c->listFile) {
       writeRecordNumber(c->listFile, st->recordNumber);
       if (st->recordNumber < INT32_MAX) ++st->recordNumber;
@@ -620,7 +636,7 @@ int mainPass(PostClContext *c) {
     // Nothing makes records once the main pass runs: a handled record's node is left unused.
     const int status = record->type == PCLS_GOTO ? handleGoto(c, record) : handlerOf(record->type)(c, record);
     if (st->statement < INT32_MAX) ++st->statement;
-    clsPostDropRecord(&record);
+    if (!clsPostPayloadInline(record)) clsPostDropRecord(&record);
     if (status != ST_OK) return status;
   }
   return ST_OK;

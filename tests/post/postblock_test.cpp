@@ -431,6 +431,43 @@ TEST_F(BlockTest, CompiledFormattingEqualsSearchingTheText) {
   }
 }
 
+// Blocks go into the stream's buffer while they fit; a stream of any buffering gets the same bytes,
+// with blocks that fill its buffer exactly, overrun it or are longer than it.
+TEST_F(BlockTest, BlocksReachStreamsOfEveryBuffering) {
+  build();
+  const struct {
+    const char *name;
+    int mode;
+    size_t size;
+  } kStreams[] = {
+      {"fully buffered, 8 bytes", _IOFBF, 8},   {"fully buffered, 13 bytes", _IOFBF, 13},
+      {"fully buffered, 64 bytes", _IOFBF, 64}, {"line buffered", _IOLBF, 32},
+      {"unbuffered", _IONBF, 0},
+  };
+  std::string expected;
+  for (int n = 1; n <= 20; ++n) expected += std::string(size_t(n), char('A' + n % 26)) + '\n';
+  for (const auto &s : kStreams) {
+    SCOPED_TRACE(s.name);
+    FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::vector<char> buffer(s.size);  // exactly the stream's room: a write past it is caught
+    ASSERT_EQ(std::setvbuf(file, s.size ? buffer.data() : nullptr, s.mode, s.size), 0);
+    SafeWriter writer;
+    writer.file = file;
+    for (int n = 1; n <= 20; ++n) {
+      const std::string text(size_t(n), char('A' + n % 26));
+      EXPECT_EQ(postWriteBlock(text, post, BK_PLAIN, table, &writer, nullptr), 1);
+    }
+    EXPECT_EQ(writer.failed, ST_OK);
+    std::fflush(file);
+    std::rewind(file);
+    std::string out(expected.size() + 8, '\0');
+    out.resize(std::fread(out.data(), 1, out.size(), file));
+    EXPECT_EQ(out, expected);
+    std::fclose(file);
+  }
+}
+
 TEST_F(BlockTest, FailedNcWritesAreRecorded) {
   build();
   FILE *full = std::fopen("/dev/full", "w");
