@@ -90,38 +90,51 @@ struct PolarText {
 };
 PolarText g_polar[2] = {{PVS_NEXT_NONMDL_L, nullptr, 0, 0, 0}, {PVS_NEXT_NONMDL_E, nullptr, 0, 0, 0}};
 
-void setPolar(int s, double x, const PostDefinition *post) {
-  PostVar *var = slot(s);
+// The value of a polar variable (0 the radius, 1 the angle); its text waits for
+// postFlushPolarTexts.
+void setPolar(PostVar *var, int which, double x, int decimals, int trailingZeros, int plusSign) {
   if (!var) return;
   var->realValue = x;
   var->kind = PV_REAL;
-  PolarText &p = g_polar[s == PVS_NEXT_NONMDL_L ? 0 : 1];
+  PolarText &p = g_polar[which];
   p.var = var;
-  p.decimals = post->MOTION.NumOfDecimalPlaces;
-  p.trailingZeros = post->MOTION.ShowMotionTrailingZeros;
-  p.plusSign = post->GENERAL.OutputPlusSign;
+  p.decimals = decimals;
+  p.trailingZeros = trailingZeros;
+  p.plusSign = plusSign;
 }
 
-// floor and ceil of x for |x| below 2^62, without the library calls; a zero keeps the sign of x,
-// as the library's do.
-inline void floorCeil(double x, double *f, double *c) {
-  const double t = double(int64_t(x));  // towards zero, exact
-  if (t == x) {
-    *f = *c = x;
-    return;
-  }
-  *f = x > 0.0 ? t : t - 1.0;
-  *c = x > 0.0 ? t + 1.0 : t;
-  if (*f == 0.0) *f = std::copysign(0.0, x);
-  if (*c == 0.0) *c = std::copysign(0.0, x);
+// bsRoundNearest(scaled) for |scaled| below 2^52, without the library calls: the nearer of floor
+// and ceil within the geometric zero, ties to the lower one; zeros keep the sign of scaled, as the
+// library's floor and ceil give them.
+[[gnu::always_inline]] inline double roundNearestWhole(double scaled) {
+  constexpr double kZero = 1e-14;
+  const double t = std::copysign(double(int64_t(scaled)), scaled);  // towards zero, exact
+  if (t == scaled) return scaled;
+  const double f = scaled > 0.0 ? t : t - 1.0;
+  const double c = scaled > 0.0 ? t + 1.0 : t;
+  if (c - scaled <= kZero) return c;
+  if (scaled - f <= kZero) return f;
+  return c - scaled < scaled - f ? c : f;
+}
+
+// bsRoundDigits(x, N) bit for bit, N fixed: the same N products by ten, one after the other, the
+// same rounding and the same N products by a tenth.
+template <int N>
+[[gnu::always_inline]] inline double roundFixed(double x) {
+  static_assert(N >= 0 && N <= 15);
+  if (x == 0.0) return x;
+  double scaled = x;
+  for (int i = 0; i < N; ++i) scaled *= 10.0;
+  // Past 2^52 there is no fraction left; NaN, infinity and overflow take the long way too.
+  if (!(std::fabs(scaled) < 4503599627370496.0)) return bsRoundDigits(x, N);
+  double result = roundNearestWhole(scaled);
+  for (int i = 0; i < N; ++i) result *= 0.1;
+  return result;
 }
 
 // bsRoundDigits(x, n) bit for bit; inline, so that the rounding of the three axes of a move
 // overlaps.
 [[gnu::always_inline]] inline double roundDigits(double x, int n) {
-  // bsRoundDigits step by step: the same products, the same rounding to the nearer whole number
-  // within the geometric zero, ties to the lower one.
-  constexpr double kZero = 1e-14;
   if (n < 0 || n > 15 || x == 0.0) return bsRoundDigits(x, n);
   double scaled = x;
   // n products by ten, one after the other as bsRoundDigits makes them (no loop to run).
@@ -143,17 +156,8 @@ inline void floorCeil(double x, double *f, double *c) {
     case 1: scaled *= 10.0; [[fallthrough]];
     default: break;
   }
-  // Past 2^52 there is no fraction left; NaN, infinity and overflow take the long way too.
   if (!(std::fabs(scaled) < 4503599627370496.0)) return bsRoundDigits(x, n);
-  double f, c;
-  floorCeil(scaled, &f, &c);
-  double result;
-  if (c - scaled <= kZero)
-    result = c;
-  else if (scaled - f <= kZero)
-    result = f;
-  else
-    result = c - scaled < scaled - f ? c : f;
+  double result = roundNearestWhole(scaled);
   switch (n) {
     case 15: result *= 0.1; [[fallthrough]];
     case 14: result *= 0.1; [[fallthrough]];
@@ -191,7 +195,7 @@ inline double roundHalfEven(double x) {
 // exact value, halves to even, then TabFormatReal's rules. Larger values go to TabFormatReal.
 // The text is built in a local buffer and stored once. Inline where a move formats its coordinates.
 [[gnu::always_inline]] inline void formatRealInline(PostVar *var, double x, int keepPoint, int trailingZeros,
-                                                    int decimals, int plusSign) {
+                                                    int decimals, int plusSign, char point) {
   if (!var) return;
   if (!(std::fabs(x) < 9e8)) {
     TabFormatReal(var, x, keepPoint, trailingZeros, decimals, plusSign);
@@ -292,7 +296,6 @@ inline double roundHalfEven(double x) {
       b[1] = '0';
     }
   }
-  const char point = TabGetDecimalChar();
   if (point != '.') {
     for (char *c = b; c != p; ++c) {
       if (*c == '.') *c = point;
@@ -306,13 +309,14 @@ inline double roundHalfEven(double x) {
 }
 
 void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
-  formatRealInline(var, x, keepPoint, trailingZeros, decimals, plusSign);
+  formatRealInline(var, x, keepPoint, trailingZeros, decimals, plusSign, TabGetDecimalChar());
 }
 
 // postFormatMotion, inline.
 [[gnu::always_inline]] inline void formatMotion(PostVar *var, double x, const PostDefinition *post) {
   const int n = post->MOTION.NumOfDecimalPlaces;
-  formatRealInline(var, x, n, post->MOTION.ShowMotionTrailingZeros, n, post->GENERAL.OutputPlusSign);
+  formatRealInline(var, x, n, post->MOTION.ShowMotionTrailingZeros, n, post->GENERAL.OutputPlusSign,
+                   TabGetDecimalChar());
 }
 
 }  // namespace
@@ -323,6 +327,13 @@ void postFormatReal(PostVar *var, double x, int keepPoint, int trailingZeros, in
 
 double postRoundTolerance(int n) {
   if (n < 1) return 0.1;
+  // Moves and feeds take turns with their places: each count up to 15 keeps its own.
+  if (n <= 15) {
+    static double known[16];  // 0 until made
+    double &t = known[n];
+    if (t == 0.0) t = std::pow(10.0, -(double(n) + 1.0));
+    return t;
+  }
   static int lastN = 0;
   static double last = 0.1;
   if (n != lastN) {
@@ -332,7 +343,13 @@ double postRoundTolerance(int n) {
   return last;
 }
 
-double postRoundDigits(double x, int n) { return roundDigits(x, n); }
+double postRoundDigits(double x, int n) {
+  switch (n) {
+    case 3: return roundFixed<3>(x);
+    case 4: return roundFixed<4>(x);
+    default: return roundDigits(x, n);
+  }
+}
 
 
 void postFormatMotion(PostVar *var, double x, const PostDefinition *post) { formatMotion(var, x, post); }
@@ -350,54 +367,74 @@ void postForgetModalAxes(const PostDefinition *post) {
   }
 }
 
-int postGoto(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
-  if (!post) return 0;
+namespace {
+
+// A coordinate rounded to the motion format's places: N of them, or n for N below 0.
+template <int N>
+[[gnu::always_inline]] inline double roundPlaces(double x, int n) {
+  if constexpr (N >= 0)
+    return roundFixed<N>(x);
+  else
+    return roundDigits(x, n);
+}
+
+// postGoto for N decimal places (N below 0: the definition's, read at run time).
+template <int N>
+int gotoMove(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
   const PostGeneral &g = post->GENERAL;
   const PostMotion &m = post->MOTION;
-  const int n = m.NumOfDecimalPlaces;
+  const int n = N >= 0 ? N : m.NumOfDecimalPlaces;
   const double tol = postRoundTolerance(n);
-  const double scale = realOf(PVS_SCALE_FOR_UNITS);
-  const double p[3] = {x, y, z};
-  const double factor[3] = {m.ScaleFactorX, m.ScaleFactorY, m.ScaleFactorZ};
-  static constexpr int kNext[3] = {PVS_NEXT_X, PVS_NEXT_Y, PVS_NEXT_Z};
-  static constexpr int kCurr[3] = {PVS_CURR_X, PVS_CURR_Y, PVS_CURR_Z};
-  static constexpr int kAbs[3] = {PVS_NEXT_ABS_X, PVS_NEXT_ABS_Y, PVS_NEXT_ABS_Z};
-  static constexpr int kNonModal[3] = {PVS_NEXT_NONMDL_X, PVS_NEXT_NONMDL_Y, PVS_NEXT_NONMDL_Z};
+  // Everything the move reads of the definition and the slots, read once: a text written below
+  // could alias any of it as far as the compiler knows.
+  const int mode = g.Mode, modalXYZ = g.ModalXYZ, plusSign = g.OutputPlusSign;
+  const int trailingZeros = m.ShowMotionTrailingZeros;
+  const char point = TabGetDecimalChar();
+  PostVar *const *vars = g_postVarSlots.var;
+  PostVar *const next[3] = {vars[PVS_NEXT_X], vars[PVS_NEXT_Y], vars[PVS_NEXT_Z]};
+  PostVar *const curr[3] = {vars[PVS_CURR_X], vars[PVS_CURR_Y], vars[PVS_CURR_Z]};
+  PostVar *const abs[3] = {vars[PVS_NEXT_ABS_X], vars[PVS_NEXT_ABS_Y], vars[PVS_NEXT_ABS_Z]};
+  PostVar *const nonModal[3] = {vars[PVS_NEXT_NONMDL_X], vars[PVS_NEXT_NONMDL_Y], vars[PVS_NEXT_NONMDL_Z]};
+  const PostVar *const scaleVar = vars[PVS_SCALE_FOR_UNITS], *const zOffsetVar = vars[PVS_TOOL_ZOFFSET];
+  const double scale = scaleVar ? scaleVar->realValue : 0.0;
+  const double zOffset = zOffsetVar ? zOffsetVar->realValue : 0.0;
+  double v[3] = {scale * x * m.ScaleFactorX, scale * y * m.ScaleFactorY, scale * z * m.ScaleFactorZ};
+  v[2] = (v[2] + zOffset) * zScale;
+  for (double &value : v) value = roundPlaces<N>(value, n);
 
   int changed = 0;
   for (int a = 0; a < 3; ++a) {
-    double v = scale * p[a] * factor[a];
-    if (a == 2) v = (v + realOf(PVS_TOOL_ZOFFSET)) * zScale;
-    v = roundDigits(v, n);
-    PostVar *next = slot(kNext[a]);
-    PostVar *abs = slot(kAbs[a]);
-    if (!next || !abs) continue;
-    copyVar(slot(kCurr[a]), next);
-    const double last = abs->realValue;
-    const double w = g.Mode == 1 ? v - last : v;
-    if (notFirstMove == 0 || g.ModalXYZ == 0 || std::fabs(v - last) > tol) {
-      next->modalState = PV_PENDING;
-      formatMotion(next, w, post);
-      if (g.Mode == 1) {
-        postFormatMotion(abs, v, post);
+    PostVar *const to = next[a];
+    PostVar *const absolute = abs[a];
+    if (!to || !absolute) continue;
+    copyVar(curr[a], to);
+    const double last = absolute->realValue;
+    if (notFirstMove == 0 || modalXYZ == 0 || std::fabs(v[a] - last) > tol) {
+      to->modalState = PV_PENDING;
+      if (mode == 1) {
+        formatRealInline(to, v[a] - last, n, trailingZeros, n, plusSign, point);
+        formatRealInline(absolute, v[a], n, trailingZeros, n, plusSign, point);
       } else {
-        copyVar(abs, next);  // the same value in the same format
+        formatRealInline(to, v[a], n, trailingZeros, n, plusSign, point);
+        copyVar(absolute, to);  // the same value in the same format
       }
-      copyVar(slot(kNonModal[a]), next);
+      copyVar(nonModal[a], to);
       ++changed;
     } else {
-      next->modalState = PV_WRITTEN;
+      to->modalState = PV_WRITTEN;
     }
   }
 
   // Polar values of the XY position.
-  const Point3 c = notFirstMove == 0 ? Point3{1.0, 0.0, 0.0} : Point3{realOf(PVS_CURR_X), realOf(PVS_CURR_Y), 0.0};
-  const Point3 e = {realOf(PVS_NEXT_X), realOf(PVS_NEXT_Y), 0.0};
+  const auto realOfVar = [](const PostVar *var) { return var ? var->realValue : 0.0; };
+  const Point3 c = notFirstMove == 0 ? Point3{1.0, 0.0, 0.0} : Point3{realOfVar(curr[0]), realOfVar(curr[1]), 0.0};
+  const Point3 e = {realOfVar(next[0]), realOfVar(next[1]), 0.0};
   const double angleScale = post->GENERALMOTION.ScaleFactor;
   // A zero angle scale writes every angle as 0, so it has no previous angle to continue from.
-  const double previous = angleScale != 0.0 ? realOf(PVS_NEXT_NONMDL_E) / angleScale : 0.0;
+  PostVar *const radiusVar = vars[PVS_NEXT_NONMDL_L], *const angleVar = vars[PVS_NEXT_NONMDL_E];
+  const double previous = angleScale != 0.0 ? realOfVar(angleVar) / angleScale : 0.0;
   Point3 normal = {0.0, 0.0, -1.0};
-  const PostVar *gcode = slot(PVS_G_CODE);
+  const PostVar *gcode = vars[PVS_G_CODE];
   const std::string_view code = gcode ? std::string_view(gcode->text) : std::string_view();
   const bool arc = code == "[CCW_ARC]" || code == "[CW_ARC]";
   if (!arc) normal = Point3{c.y * e.z - c.z * e.y, c.z * e.x - c.x * e.z, c.x * e.y - c.y * e.x};
@@ -412,10 +449,22 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
   }
   // The polar radius of the position as written (already scaled once). Their texts are made when
   // a block asks for them (postFlushPolarTexts).
-  const double ax = realOf(PVS_NEXT_ABS_X), ay = realOf(PVS_NEXT_ABS_Y);
-  setPolar(PVS_NEXT_NONMDL_L, roundDigits(std::sqrt(ax * ax + ay * ay), n), post);
-  setPolar(PVS_NEXT_NONMDL_E, roundDigits(angle * angleScale, n), post);
+  const double ax = realOfVar(abs[0]), ay = realOfVar(abs[1]);
+  setPolar(radiusVar, 0, roundPlaces<N>(std::sqrt(ax * ax + ay * ay), n), n, trailingZeros, plusSign);
+  setPolar(angleVar, 1, roundPlaces<N>(angle * angleScale, n), n, trailingZeros, plusSign);
   return changed;
+}
+
+}  // namespace
+
+int postGoto(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
+  if (!post) return 0;
+  // The places of the common definitions have a move of their own, with the rounding unrolled.
+  switch (post->MOTION.NumOfDecimalPlaces) {
+    case 3: return gotoMove<3>(x, y, z, zScale, notFirstMove, post);
+    case 4: return gotoMove<4>(x, y, z, zScale, notFirstMove, post);
+    default: return gotoMove<-1>(x, y, z, zScale, notFirstMove, post);
+  }
 }
 
 void postFlushPolarTexts() {
