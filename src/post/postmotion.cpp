@@ -236,18 +236,16 @@ inline double roundHalfEven(double x) {
   } else {
     p = std::to_chars(p, buf + sizeof buf, whole).ptr;
   }
-  // The point and the seven decimals (one digit, then three pairs) as one word, the point in its
-  // lowest byte, stored at once.
-  const uint32_t fraction = uint32_t(n % 10000000u);
-  const uint32_t head = fraction / 1000000u, rest = fraction % 1000000u;
-  const uint32_t pairs[3] = {rest / 10000u, rest / 100u % 100u, rest % 100u};
-  uint64_t word = uint64_t('.') | uint64_t('0' + head) << 8;
-  for (int i = 0; i < 3; ++i) {
-    uint16_t pair;
-    std::memcpy(&pair, kPairs + 2 * pairs[i], 2);
-    if constexpr (std::endian::native != std::endian::little) pair = uint16_t(pair >> 8 | pair << 8);
-    word |= uint64_t(pair) << (16 + 16 * i);
-  }
+  // The point and the seven decimals as one word, the point in its lowest byte, stored at once.
+  // The digits are split in the word's lanes: two of four digits, four of two, eight of one.
+  uint64_t word = uint64_t(n % 10000000u);
+  word = word / 10000u | (word % 10000u) << 32;
+  const uint64_t hundreds = (word * 5243u) >> 19 & 0x0000007F0000007Full;  // each lane / 100
+  word = hundreds | (word - hundreds * 100u) << 16;
+  const uint64_t tens = (word * 103u) >> 10 & 0x000F000F000F000Full;  // each lane / 10
+  word = tens | (word - tens * 10u) << 8;
+  // The first of eight digits is the zero in front of the seven decimals: the point goes there.
+  word = (word + 0x3030303030303030ull) ^ uint64_t('0' ^ '.');
   const uint64_t stored = std::endian::native == std::endian::little ? word : __builtin_bswap64(word);
   std::memcpy(p, &stored, 8);
   p += 8;
@@ -378,6 +376,59 @@ template <int N>
     return roundDigits(x, n);
 }
 
+// Within the geometric zero of 1, -1 or 0: that value (bsAngleBetweenVectors' snapping).
+inline double snapUnit(double v) {
+  constexpr double kZero = 1e-14;
+  if (std::fabs(v - 1.0) <= kZero) return 1.0;
+  if (std::fabs(v + 1.0) <= kZero) return -1.0;
+  if (std::fabs(v) <= kZero) return 0.0;
+  return v;
+}
+
+// bsAngleBetweenVectors(u, v, normal) bit for bit, for u and v in the XY plane (z +0) and a
+// normal across it (x and y zeros), all finite: the z terms of its sums are zeros that change
+// nothing (a sum of -0 and +0 is +0, which the snapping makes of a cosine of either sign), so
+// they are left out.
+[[gnu::always_inline]] inline double planarAngle(double ux, double uy, double vx, double vy, double normalZ) {
+  constexpr double kNullLength = 1e-6;
+  constexpr double kTwoPi = 6.283185307179586;
+  const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
+  if (lu <= kNullLength || lv <= kNullLength) return 0.0;
+  const double ax = ux / lu, ay = uy / lu, bx = vx / lv, by = vy / lv;
+  const double w = ax * by - ay * bx;
+  double sine = std::sqrt(w * w);
+  if (w * normalZ < 0.0) sine = -sine;
+  double r = std::atan2(snapUnit(sine), snapUnit(ax * bx + ay * by));
+  if (std::fabs(r) <= kNullLength)
+    r = 0.0;
+  else if (r < 0.0)
+    r += kTwoPi;
+  return r;
+}
+
+// The polar angle of a move: the previous one turned on by the angle from c to e about their
+// normal (-Z for an arc), with the sign of the normal's z.
+[[gnu::always_inline]] inline double turnedAngle(const Point3 &c, const Point3 &e, bool arc, double previous) {
+  if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(e.x) && std::isfinite(e.y)) {
+    // c and e lie in the XY plane: the normal's x and y are zeros, its length that of its z.
+    const double z = arc ? -1.0 : c.x * e.y - c.y * e.x;
+    const double length = std::sqrt(z * z);
+    if (!(length >= 1e-14)) return previous;
+    const double unitZ = z / length;
+    const double d = planarAngle(c.x, c.y, e.x, e.y, unitZ);
+    return previous + (unitZ < 0.0 ? -d : d);
+  }
+  Point3 normal = {0.0, 0.0, -1.0};
+  if (!arc) normal = Point3{c.y * e.z - c.z * e.y, c.z * e.x - c.x * e.z, c.x * e.y - c.y * e.x};
+  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+  if (!(length >= 1e-14)) return previous;
+  normal = Point3{normal.x / length, normal.y / length, normal.z / length};
+  double d = 0.0;
+  bsAngleBetweenVectors(&c, &e, &normal, &d);
+  if (normal.z < 0.0) d = -d;
+  return previous + d;
+}
+
 // postGoto for N decimal places (N below 0: the definition's, read at run time).
 template <int N>
 int gotoMove(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
@@ -433,20 +484,10 @@ int gotoMove(double x, double y, double z, double zScale, int notFirstMove, cons
   // A zero angle scale writes every angle as 0, so it has no previous angle to continue from.
   PostVar *const radiusVar = vars[PVS_NEXT_NONMDL_L], *const angleVar = vars[PVS_NEXT_NONMDL_E];
   const double previous = angleScale != 0.0 ? realOfVar(angleVar) / angleScale : 0.0;
-  Point3 normal = {0.0, 0.0, -1.0};
   const PostVar *gcode = vars[PVS_G_CODE];
   const std::string_view code = gcode ? std::string_view(gcode->text) : std::string_view();
   const bool arc = code == "[CCW_ARC]" || code == "[CW_ARC]";
-  if (!arc) normal = Point3{c.y * e.z - c.z * e.y, c.z * e.x - c.x * e.z, c.x * e.y - c.y * e.x};
-  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-  double angle = previous;
-  if (length >= 1e-14) {
-    normal = Point3{normal.x / length, normal.y / length, normal.z / length};
-    double d = 0.0;
-    bsAngleBetweenVectors(&c, &e, &normal, &d);
-    if (normal.z < 0.0) d = -d;
-    angle = previous + d;
-  }
+  const double angle = turnedAngle(c, e, arc, previous);
   // The polar radius of the position as written (already scaled once). Their texts are made when
   // a block asks for them (postFlushPolarTexts).
   const double ax = realOfVar(abs[0]), ay = realOfVar(abs[1]);
