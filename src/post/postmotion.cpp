@@ -179,15 +179,14 @@ template <int N>
   return result;
 }
 
-// x rounded to a whole number, halves to even (nearbyint in the default rounding mode), for
-// |x| below 2^62, without the library call.
+// x rounded to a whole number, halves to even (nearbyint in the default rounding mode), without
+// the library call: below 2^52 the sum with 2^52 has no fraction left, and the sum less 2^52 is
+// exact.
 inline double roundHalfEven(double x) {
-  const double t = double(int64_t(x));  // towards zero, exact
-  const double d = x - t;               // exact
-  double r = t;
-  if (d > 0.5 || (d == 0.5 && (int64_t(t) & 1) != 0)) r = t + 1.0;
-  if (d < -0.5 || (d == -0.5 && (int64_t(t) & 1) != 0)) r = t - 1.0;
-  return r;
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double a = std::fabs(x);
+  if (!(a < kTwo52)) return x;  // no fraction left
+  return std::copysign((a + kTwo52) - kTwo52, x);
 }
 
 // TabFormatReal's text, made without the general printing for the values of moves and feeds
@@ -206,12 +205,12 @@ inline double roundHalfEven(double x) {
   const double offset = product - units;
   // A product that ends in a half was rounded itself: the rounding error of the product tells
   // which way the exact value lies.
-  if (offset == 0.5 || offset == -0.5) {
+  if (std::fabs(offset) == 0.5) {
     const double error = std::fma(x, 1e7, -product);
     if (offset == 0.5 && error > 0.0) units += 1.0;
     if (offset == -0.5 && error < 0.0) units -= 1.0;
   }
-  const uint64_t n = uint64_t(std::fabs(units));
+  const uint64_t n = uint64_t(int64_t(std::fabs(units)));  // below 2^53
   // Room in front for a '+' and a '0' put there below.
   char buf[48];
   char *const begin = buf + 2;
@@ -238,7 +237,7 @@ inline double roundHalfEven(double x) {
   }
   // The point and the seven decimals as one word, the point in its lowest byte, stored at once.
   // The digits are split in the word's lanes: two of four digits, four of two, eight of one.
-  uint64_t word = uint64_t(n % 10000000u);
+  uint64_t word = n - whole * 10000000u;
   word = word / 10000u | (word % 10000u) << 32;
   const uint64_t hundreds = (word * 5243u) >> 19 & 0x0000007F0000007Full;  // each lane / 100
   word = hundreds | (word - hundreds * 100u) << 16;
@@ -451,7 +450,22 @@ int gotoMove(double x, double y, double z, double zScale, int notFirstMove, cons
   const double zOffset = zOffsetVar ? zOffsetVar->realValue : 0.0;
   double v[3] = {scale * x * m.ScaleFactorX, scale * y * m.ScaleFactorY, scale * z * m.ScaleFactorZ};
   v[2] = (v[2] + zOffset) * zScale;
-  for (double &value : v) value = roundPlaces<N>(value, n);
+  v[0] = roundPlaces<N>(v[0], n);
+  v[1] = roundPlaces<N>(v[1], n);
+  // Most moves stay at the depth of the last one: Z takes the last rounding of the same value.
+  static struct {
+    bool valid;
+    int places;
+    uint64_t raw;
+    double rounded;
+  } lastZ = {};
+  const uint64_t rawZ = std::bit_cast<uint64_t>(v[2]);
+  if (lastZ.valid && lastZ.raw == rawZ && (N >= 0 || lastZ.places == n)) {
+    v[2] = lastZ.rounded;
+  } else {
+    v[2] = roundPlaces<N>(v[2], n);
+    lastZ = {true, n, rawZ, v[2]};
+  }
 
   int changed = 0;
   for (int a = 0; a < 3; ++a) {

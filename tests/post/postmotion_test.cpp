@@ -107,6 +107,30 @@ TEST_F(MotionTest, GotoScalesForUnitsMachineAndZ) {
   EXPECT_EQ(text("[NEXT_Z]"), "203.2");  // (25.4 x 3 + 25.4) x 2: the offset comes before the factor
 }
 
+// A move at the depth of the last one keeps its Z only while the places and the value, down to the
+// sign of a zero, stay the same.
+TEST_F(MotionTest, RepeatedDepthFollowsThePlacesAndTheSign) {
+  struct Case {
+    int places;
+    double z;
+    const char *text;
+    bool negative;
+  };
+  const Case cases[] = {{5, 1.1234567, "1.12346", false}, {6, 1.1234567, "1.123457", false},
+                        {3, 1.1234567, "1.123", false},   {4, 1.1234567, "1.1235", false},
+                        {6, 1.1234567, "1.123457", false}, {5, 1.1234567, "1.12346", false},
+                        {5, -0.0, "0.", true},             {5, 0.0, "0.", false},
+                        {3, -0.0, "0.", true},             {3, 0.0, "0.", false}};
+  build();
+  TabSetReal(var("[TOOL_ZOFFSET]"), -0.0);  // a depth of -0 stays -0
+  for (const Case &c : cases) {
+    post->MOTION.NumOfDecimalPlaces = c.places;
+    postGoto(1.0, 2.0, c.z, 1.0, 0, post);
+    EXPECT_EQ(text("[NEXT_Z]"), c.text) << c.places << " " << c.z;
+    EXPECT_EQ(std::signbit(var("[NEXT_Z]")->realValue), c.negative) << c.places << " " << c.z;
+  }
+}
+
 TEST_F(MotionTest, IncrementalModeWritesTheStepFromTheLastPosition) {
   post->GENERAL.Mode = 1;
   build();
