@@ -90,38 +90,51 @@ struct PolarText {
 };
 PolarText g_polar[2] = {{PVS_NEXT_NONMDL_L, nullptr, 0, 0, 0}, {PVS_NEXT_NONMDL_E, nullptr, 0, 0, 0}};
 
-void setPolar(int s, double x, const PostDefinition *post) {
-  PostVar *var = slot(s);
+// The value of a polar variable (0 the radius, 1 the angle); its text waits for
+// postFlushPolarTexts.
+void setPolar(PostVar *var, int which, double x, int decimals, int trailingZeros, int plusSign) {
   if (!var) return;
   var->realValue = x;
   var->kind = PV_REAL;
-  PolarText &p = g_polar[s == PVS_NEXT_NONMDL_L ? 0 : 1];
+  PolarText &p = g_polar[which];
   p.var = var;
-  p.decimals = post->MOTION.NumOfDecimalPlaces;
-  p.trailingZeros = post->MOTION.ShowMotionTrailingZeros;
-  p.plusSign = post->GENERAL.OutputPlusSign;
+  p.decimals = decimals;
+  p.trailingZeros = trailingZeros;
+  p.plusSign = plusSign;
 }
 
-// floor and ceil of x for |x| below 2^62, without the library calls; a zero keeps the sign of x,
-// as the library's do.
-inline void floorCeil(double x, double *f, double *c) {
-  const double t = double(int64_t(x));  // towards zero, exact
-  if (t == x) {
-    *f = *c = x;
-    return;
-  }
-  *f = x > 0.0 ? t : t - 1.0;
-  *c = x > 0.0 ? t + 1.0 : t;
-  if (*f == 0.0) *f = std::copysign(0.0, x);
-  if (*c == 0.0) *c = std::copysign(0.0, x);
+// bsRoundNearest(scaled) for |scaled| below 2^52, without the library calls: the nearer of floor
+// and ceil within the geometric zero, ties to the lower one; zeros keep the sign of scaled, as the
+// library's floor and ceil give them.
+[[gnu::always_inline]] inline double roundNearestWhole(double scaled) {
+  constexpr double kZero = 1e-14;
+  const double t = std::copysign(double(int64_t(scaled)), scaled);  // towards zero, exact
+  if (t == scaled) return scaled;
+  const double f = scaled > 0.0 ? t : t - 1.0;
+  const double c = scaled > 0.0 ? t + 1.0 : t;
+  if (c - scaled <= kZero) return c;
+  if (scaled - f <= kZero) return f;
+  return c - scaled < scaled - f ? c : f;
+}
+
+// bsRoundDigits(x, N) bit for bit, N fixed: the same N products by ten, one after the other, the
+// same rounding and the same N products by a tenth.
+template <int N>
+[[gnu::always_inline]] inline double roundFixed(double x) {
+  static_assert(N >= 0 && N <= 15);
+  if (x == 0.0) return x;
+  double scaled = x;
+  for (int i = 0; i < N; ++i) scaled *= 10.0;
+  // Past 2^52 there is no fraction left; NaN, infinity and overflow take the long way too.
+  if (!(std::fabs(scaled) < 4503599627370496.0)) return bsRoundDigits(x, N);
+  double result = roundNearestWhole(scaled);
+  for (int i = 0; i < N; ++i) result *= 0.1;
+  return result;
 }
 
 // bsRoundDigits(x, n) bit for bit; inline, so that the rounding of the three axes of a move
 // overlaps.
 [[gnu::always_inline]] inline double roundDigits(double x, int n) {
-  // bsRoundDigits step by step: the same products, the same rounding to the nearer whole number
-  // within the geometric zero, ties to the lower one.
-  constexpr double kZero = 1e-14;
   if (n < 0 || n > 15 || x == 0.0) return bsRoundDigits(x, n);
   double scaled = x;
   // n products by ten, one after the other as bsRoundDigits makes them (no loop to run).
@@ -143,17 +156,8 @@ inline void floorCeil(double x, double *f, double *c) {
     case 1: scaled *= 10.0; [[fallthrough]];
     default: break;
   }
-  // Past 2^52 there is no fraction left; NaN, infinity and overflow take the long way too.
   if (!(std::fabs(scaled) < 4503599627370496.0)) return bsRoundDigits(x, n);
-  double f, c;
-  floorCeil(scaled, &f, &c);
-  double result;
-  if (c - scaled <= kZero)
-    result = c;
-  else if (scaled - f <= kZero)
-    result = f;
-  else
-    result = c - scaled < scaled - f ? c : f;
+  double result = roundNearestWhole(scaled);
   switch (n) {
     case 15: result *= 0.1; [[fallthrough]];
     case 14: result *= 0.1; [[fallthrough]];
@@ -175,15 +179,14 @@ inline void floorCeil(double x, double *f, double *c) {
   return result;
 }
 
-// x rounded to a whole number, halves to even (nearbyint in the default rounding mode), for
-// |x| below 2^62, without the library call.
+// x rounded to a whole number, halves to even (nearbyint in the default rounding mode), without
+// the library call: below 2^52 the sum with 2^52 has no fraction left, and the sum less 2^52 is
+// exact.
 inline double roundHalfEven(double x) {
-  const double t = double(int64_t(x));  // towards zero, exact
-  const double d = x - t;               // exact
-  double r = t;
-  if (d > 0.5 || (d == 0.5 && (int64_t(t) & 1) != 0)) r = t + 1.0;
-  if (d < -0.5 || (d == -0.5 && (int64_t(t) & 1) != 0)) r = t - 1.0;
-  return r;
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double a = std::fabs(x);
+  if (!(a < kTwo52)) return x;  // no fraction left
+  return std::copysign((a + kTwo52) - kTwo52, x);
 }
 
 // TabFormatReal's text, made without the general printing for the values of moves and feeds
@@ -191,7 +194,7 @@ inline double roundHalfEven(double x) {
 // exact value, halves to even, then TabFormatReal's rules. Larger values go to TabFormatReal.
 // The text is built in a local buffer and stored once. Inline where a move formats its coordinates.
 [[gnu::always_inline]] inline void formatRealInline(PostVar *var, double x, int keepPoint, int trailingZeros,
-                                                    int decimals, int plusSign) {
+                                                    int decimals, int plusSign, char point) {
   if (!var) return;
   if (!(std::fabs(x) < 9e8)) {
     TabFormatReal(var, x, keepPoint, trailingZeros, decimals, plusSign);
@@ -202,12 +205,12 @@ inline double roundHalfEven(double x) {
   const double offset = product - units;
   // A product that ends in a half was rounded itself: the rounding error of the product tells
   // which way the exact value lies.
-  if (offset == 0.5 || offset == -0.5) {
+  if (std::fabs(offset) == 0.5) {
     const double error = std::fma(x, 1e7, -product);
     if (offset == 0.5 && error > 0.0) units += 1.0;
     if (offset == -0.5 && error < 0.0) units -= 1.0;
   }
-  const uint64_t n = uint64_t(std::fabs(units));
+  const uint64_t n = uint64_t(int64_t(std::fabs(units)));  // below 2^53
   // Room in front for a '+' and a '0' put there below.
   char buf[48];
   char *const begin = buf + 2;
@@ -232,18 +235,16 @@ inline double roundHalfEven(double x) {
   } else {
     p = std::to_chars(p, buf + sizeof buf, whole).ptr;
   }
-  // The point and the seven decimals (one digit, then three pairs) as one word, the point in its
-  // lowest byte, stored at once.
-  const uint32_t fraction = uint32_t(n % 10000000u);
-  const uint32_t head = fraction / 1000000u, rest = fraction % 1000000u;
-  const uint32_t pairs[3] = {rest / 10000u, rest / 100u % 100u, rest % 100u};
-  uint64_t word = uint64_t('.') | uint64_t('0' + head) << 8;
-  for (int i = 0; i < 3; ++i) {
-    uint16_t pair;
-    std::memcpy(&pair, kPairs + 2 * pairs[i], 2);
-    if constexpr (std::endian::native != std::endian::little) pair = uint16_t(pair >> 8 | pair << 8);
-    word |= uint64_t(pair) << (16 + 16 * i);
-  }
+  // The point and the seven decimals as one word, the point in its lowest byte, stored at once.
+  // The digits are split in the word's lanes: two of four digits, four of two, eight of one.
+  uint64_t word = n - whole * 10000000u;
+  word = word / 10000u | (word % 10000u) << 32;
+  const uint64_t hundreds = (word * 5243u) >> 19 & 0x0000007F0000007Full;  // each lane / 100
+  word = hundreds | (word - hundreds * 100u) << 16;
+  const uint64_t tens = (word * 103u) >> 10 & 0x000F000F000F000Full;  // each lane / 10
+  word = tens | (word - tens * 10u) << 8;
+  // The first of eight digits is the zero in front of the seven decimals: the point goes there.
+  word = (word + 0x3030303030303030ull) ^ uint64_t('0' ^ '.');
   const uint64_t stored = std::endian::native == std::endian::little ? word : __builtin_bswap64(word);
   std::memcpy(p, &stored, 8);
   p += 8;
@@ -292,7 +293,6 @@ inline double roundHalfEven(double x) {
       b[1] = '0';
     }
   }
-  const char point = TabGetDecimalChar();
   if (point != '.') {
     for (char *c = b; c != p; ++c) {
       if (*c == '.') *c = point;
@@ -306,13 +306,14 @@ inline double roundHalfEven(double x) {
 }
 
 void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
-  formatRealInline(var, x, keepPoint, trailingZeros, decimals, plusSign);
+  formatRealInline(var, x, keepPoint, trailingZeros, decimals, plusSign, TabGetDecimalChar());
 }
 
 // postFormatMotion, inline.
 [[gnu::always_inline]] inline void formatMotion(PostVar *var, double x, const PostDefinition *post) {
   const int n = post->MOTION.NumOfDecimalPlaces;
-  formatRealInline(var, x, n, post->MOTION.ShowMotionTrailingZeros, n, post->GENERAL.OutputPlusSign);
+  formatRealInline(var, x, n, post->MOTION.ShowMotionTrailingZeros, n, post->GENERAL.OutputPlusSign,
+                   TabGetDecimalChar());
 }
 
 }  // namespace
@@ -323,6 +324,13 @@ void postFormatReal(PostVar *var, double x, int keepPoint, int trailingZeros, in
 
 double postRoundTolerance(int n) {
   if (n < 1) return 0.1;
+  // Moves and feeds take turns with their places: each count up to 15 keeps its own.
+  if (n <= 15) {
+    static double known[16];  // 0 until made
+    double &t = known[n];
+    if (t == 0.0) t = std::pow(10.0, -(double(n) + 1.0));
+    return t;
+  }
   static int lastN = 0;
   static double last = 0.1;
   if (n != lastN) {
@@ -332,7 +340,13 @@ double postRoundTolerance(int n) {
   return last;
 }
 
-double postRoundDigits(double x, int n) { return roundDigits(x, n); }
+double postRoundDigits(double x, int n) {
+  switch (n) {
+    case 3: return roundFixed<3>(x);
+    case 4: return roundFixed<4>(x);
+    default: return roundDigits(x, n);
+  }
+}
 
 
 void postFormatMotion(PostVar *var, double x, const PostDefinition *post) { formatMotion(var, x, post); }
@@ -350,72 +364,162 @@ void postForgetModalAxes(const PostDefinition *post) {
   }
 }
 
-int postGoto(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
-  if (!post) return 0;
+namespace {
+
+// A coordinate rounded to the motion format's places: N of them, or n for N below 0.
+template <int N>
+[[gnu::always_inline]] inline double roundPlaces(double x, int n) {
+  if constexpr (N >= 0)
+    return roundFixed<N>(x);
+  else
+    return roundDigits(x, n);
+}
+
+// Within the geometric zero of 1, -1 or 0: that value (bsAngleBetweenVectors' snapping).
+inline double snapUnit(double v) {
+  constexpr double kZero = 1e-14;
+  if (std::fabs(v - 1.0) <= kZero) return 1.0;
+  if (std::fabs(v + 1.0) <= kZero) return -1.0;
+  if (std::fabs(v) <= kZero) return 0.0;
+  return v;
+}
+
+// bsAngleBetweenVectors(u, v, normal) bit for bit, for u and v in the XY plane (z +0) and a
+// normal across it (x and y zeros), all finite: the z terms of its sums are zeros that change
+// nothing (a sum of -0 and +0 is +0, which the snapping makes of a cosine of either sign), so
+// they are left out.
+[[gnu::always_inline]] inline double planarAngle(double ux, double uy, double vx, double vy, double normalZ) {
+  constexpr double kNullLength = 1e-6;
+  constexpr double kTwoPi = 6.283185307179586;
+  const double lu = std::sqrt(ux * ux + uy * uy), lv = std::sqrt(vx * vx + vy * vy);
+  if (lu <= kNullLength || lv <= kNullLength) return 0.0;
+  const double ax = ux / lu, ay = uy / lu, bx = vx / lv, by = vy / lv;
+  const double w = ax * by - ay * bx;
+  double sine = std::sqrt(w * w);
+  if (w * normalZ < 0.0) sine = -sine;
+  double r = std::atan2(snapUnit(sine), snapUnit(ax * bx + ay * by));
+  if (std::fabs(r) <= kNullLength)
+    r = 0.0;
+  else if (r < 0.0)
+    r += kTwoPi;
+  return r;
+}
+
+// The polar angle of a move: the previous one turned on by the angle from c to e about their
+// normal (-Z for an arc), with the sign of the normal's z.
+[[gnu::always_inline]] inline double turnedAngle(const Point3 &c, const Point3 &e, bool arc, double previous) {
+  if (std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(e.x) && std::isfinite(e.y)) {
+    // c and e lie in the XY plane: the normal's x and y are zeros, its length that of its z.
+    const double z = arc ? -1.0 : c.x * e.y - c.y * e.x;
+    const double length = std::sqrt(z * z);
+    if (!(length >= 1e-14)) return previous;
+    const double unitZ = z / length;
+    const double d = planarAngle(c.x, c.y, e.x, e.y, unitZ);
+    return previous + (unitZ < 0.0 ? -d : d);
+  }
+  Point3 normal = {0.0, 0.0, -1.0};
+  if (!arc) normal = Point3{c.y * e.z - c.z * e.y, c.z * e.x - c.x * e.z, c.x * e.y - c.y * e.x};
+  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+  if (!(length >= 1e-14)) return previous;
+  normal = Point3{normal.x / length, normal.y / length, normal.z / length};
+  double d = 0.0;
+  bsAngleBetweenVectors(&c, &e, &normal, &d);
+  if (normal.z < 0.0) d = -d;
+  return previous + d;
+}
+
+// postGoto for N decimal places (N below 0: the definition's, read at run time).
+template <int N>
+int gotoMove(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
   const PostGeneral &g = post->GENERAL;
   const PostMotion &m = post->MOTION;
-  const int n = m.NumOfDecimalPlaces;
+  const int n = N >= 0 ? N : m.NumOfDecimalPlaces;
   const double tol = postRoundTolerance(n);
-  const double scale = realOf(PVS_SCALE_FOR_UNITS);
-  const double p[3] = {x, y, z};
-  const double factor[3] = {m.ScaleFactorX, m.ScaleFactorY, m.ScaleFactorZ};
-  static constexpr int kNext[3] = {PVS_NEXT_X, PVS_NEXT_Y, PVS_NEXT_Z};
-  static constexpr int kCurr[3] = {PVS_CURR_X, PVS_CURR_Y, PVS_CURR_Z};
-  static constexpr int kAbs[3] = {PVS_NEXT_ABS_X, PVS_NEXT_ABS_Y, PVS_NEXT_ABS_Z};
-  static constexpr int kNonModal[3] = {PVS_NEXT_NONMDL_X, PVS_NEXT_NONMDL_Y, PVS_NEXT_NONMDL_Z};
+  // Everything the move reads of the definition and the slots, read once: a text written below
+  // could alias any of it as far as the compiler knows.
+  const int mode = g.Mode, modalXYZ = g.ModalXYZ, plusSign = g.OutputPlusSign;
+  const int trailingZeros = m.ShowMotionTrailingZeros;
+  const char point = TabGetDecimalChar();
+  PostVar *const *vars = g_postVarSlots.var;
+  PostVar *const next[3] = {vars[PVS_NEXT_X], vars[PVS_NEXT_Y], vars[PVS_NEXT_Z]};
+  PostVar *const curr[3] = {vars[PVS_CURR_X], vars[PVS_CURR_Y], vars[PVS_CURR_Z]};
+  PostVar *const abs[3] = {vars[PVS_NEXT_ABS_X], vars[PVS_NEXT_ABS_Y], vars[PVS_NEXT_ABS_Z]};
+  PostVar *const nonModal[3] = {vars[PVS_NEXT_NONMDL_X], vars[PVS_NEXT_NONMDL_Y], vars[PVS_NEXT_NONMDL_Z]};
+  const PostVar *const scaleVar = vars[PVS_SCALE_FOR_UNITS], *const zOffsetVar = vars[PVS_TOOL_ZOFFSET];
+  const double scale = scaleVar ? scaleVar->realValue : 0.0;
+  const double zOffset = zOffsetVar ? zOffsetVar->realValue : 0.0;
+  double v[3] = {scale * x * m.ScaleFactorX, scale * y * m.ScaleFactorY, scale * z * m.ScaleFactorZ};
+  v[2] = (v[2] + zOffset) * zScale;
+  v[0] = roundPlaces<N>(v[0], n);
+  v[1] = roundPlaces<N>(v[1], n);
+  // Most moves stay at the depth of the last one: Z takes the last rounding of the same value.
+  static struct {
+    bool valid;
+    int places;
+    uint64_t raw;
+    double rounded;
+  } lastZ = {};
+  const uint64_t rawZ = std::bit_cast<uint64_t>(v[2]);
+  if (lastZ.valid && lastZ.raw == rawZ && (N >= 0 || lastZ.places == n)) {
+    v[2] = lastZ.rounded;
+  } else {
+    v[2] = roundPlaces<N>(v[2], n);
+    lastZ = {true, n, rawZ, v[2]};
+  }
 
   int changed = 0;
   for (int a = 0; a < 3; ++a) {
-    double v = scale * p[a] * factor[a];
-    if (a == 2) v = (v + realOf(PVS_TOOL_ZOFFSET)) * zScale;
-    v = roundDigits(v, n);
-    PostVar *next = slot(kNext[a]);
-    PostVar *abs = slot(kAbs[a]);
-    if (!next || !abs) continue;
-    copyVar(slot(kCurr[a]), next);
-    const double last = abs->realValue;
-    const double w = g.Mode == 1 ? v - last : v;
-    if (notFirstMove == 0 || g.ModalXYZ == 0 || std::fabs(v - last) > tol) {
-      next->modalState = PV_PENDING;
-      formatMotion(next, w, post);
-      if (g.Mode == 1) {
-        postFormatMotion(abs, v, post);
+    PostVar *const to = next[a];
+    PostVar *const absolute = abs[a];
+    if (!to || !absolute) continue;
+    copyVar(curr[a], to);
+    const double last = absolute->realValue;
+    if (notFirstMove == 0 || modalXYZ == 0 || std::fabs(v[a] - last) > tol) {
+      to->modalState = PV_PENDING;
+      if (mode == 1) {
+        formatRealInline(to, v[a] - last, n, trailingZeros, n, plusSign, point);
+        formatRealInline(absolute, v[a], n, trailingZeros, n, plusSign, point);
       } else {
-        copyVar(abs, next);  // the same value in the same format
+        formatRealInline(to, v[a], n, trailingZeros, n, plusSign, point);
+        copyVar(absolute, to);  // the same value in the same format
       }
-      copyVar(slot(kNonModal[a]), next);
+      copyVar(nonModal[a], to);
       ++changed;
     } else {
-      next->modalState = PV_WRITTEN;
+      to->modalState = PV_WRITTEN;
     }
   }
 
   // Polar values of the XY position.
-  const Point3 c = notFirstMove == 0 ? Point3{1.0, 0.0, 0.0} : Point3{realOf(PVS_CURR_X), realOf(PVS_CURR_Y), 0.0};
-  const Point3 e = {realOf(PVS_NEXT_X), realOf(PVS_NEXT_Y), 0.0};
+  const auto realOfVar = [](const PostVar *var) { return var ? var->realValue : 0.0; };
+  const Point3 c = notFirstMove == 0 ? Point3{1.0, 0.0, 0.0} : Point3{realOfVar(curr[0]), realOfVar(curr[1]), 0.0};
+  const Point3 e = {realOfVar(next[0]), realOfVar(next[1]), 0.0};
   const double angleScale = post->GENERALMOTION.ScaleFactor;
   // A zero angle scale writes every angle as 0, so it has no previous angle to continue from.
-  const double previous = angleScale != 0.0 ? realOf(PVS_NEXT_NONMDL_E) / angleScale : 0.0;
-  Point3 normal = {0.0, 0.0, -1.0};
-  const PostVar *gcode = slot(PVS_G_CODE);
+  PostVar *const radiusVar = vars[PVS_NEXT_NONMDL_L], *const angleVar = vars[PVS_NEXT_NONMDL_E];
+  const double previous = angleScale != 0.0 ? realOfVar(angleVar) / angleScale : 0.0;
+  const PostVar *gcode = vars[PVS_G_CODE];
   const std::string_view code = gcode ? std::string_view(gcode->text) : std::string_view();
   const bool arc = code == "[CCW_ARC]" || code == "[CW_ARC]";
-  if (!arc) normal = Point3{c.y * e.z - c.z * e.y, c.z * e.x - c.x * e.z, c.x * e.y - c.y * e.x};
-  const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-  double angle = previous;
-  if (length >= 1e-14) {
-    normal = Point3{normal.x / length, normal.y / length, normal.z / length};
-    double d = 0.0;
-    bsAngleBetweenVectors(&c, &e, &normal, &d);
-    if (normal.z < 0.0) d = -d;
-    angle = previous + d;
-  }
+  const double angle = turnedAngle(c, e, arc, previous);
   // The polar radius of the position as written (already scaled once). Their texts are made when
   // a block asks for them (postFlushPolarTexts).
-  const double ax = realOf(PVS_NEXT_ABS_X), ay = realOf(PVS_NEXT_ABS_Y);
-  setPolar(PVS_NEXT_NONMDL_L, roundDigits(std::sqrt(ax * ax + ay * ay), n), post);
-  setPolar(PVS_NEXT_NONMDL_E, roundDigits(angle * angleScale, n), post);
+  const double ax = realOfVar(abs[0]), ay = realOfVar(abs[1]);
+  setPolar(radiusVar, 0, roundPlaces<N>(std::sqrt(ax * ax + ay * ay), n), n, trailingZeros, plusSign);
+  setPolar(angleVar, 1, roundPlaces<N>(angle * angleScale, n), n, trailingZeros, plusSign);
   return changed;
+}
+
+}  // namespace
+
+int postGoto(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
+  if (!post) return 0;
+  // The places of the common definitions have a move of their own, with the rounding unrolled.
+  switch (post->MOTION.NumOfDecimalPlaces) {
+    case 3: return gotoMove<3>(x, y, z, zScale, notFirstMove, post);
+    case 4: return gotoMove<4>(x, y, z, zScale, notFirstMove, post);
+    default: return gotoMove<-1>(x, y, z, zScale, notFirstMove, post);
+  }
 }
 
 void postFlushPolarTexts() {

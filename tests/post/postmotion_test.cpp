@@ -107,6 +107,30 @@ TEST_F(MotionTest, GotoScalesForUnitsMachineAndZ) {
   EXPECT_EQ(text("[NEXT_Z]"), "203.2");  // (25.4 x 3 + 25.4) x 2: the offset comes before the factor
 }
 
+// A move at the depth of the last one keeps its Z only while the places and the value, down to the
+// sign of a zero, stay the same.
+TEST_F(MotionTest, RepeatedDepthFollowsThePlacesAndTheSign) {
+  struct Case {
+    int places;
+    double z;
+    const char *text;
+    bool negative;
+  };
+  const Case cases[] = {{5, 1.1234567, "1.12346", false}, {6, 1.1234567, "1.123457", false},
+                        {3, 1.1234567, "1.123", false},   {4, 1.1234567, "1.1235", false},
+                        {6, 1.1234567, "1.123457", false}, {5, 1.1234567, "1.12346", false},
+                        {5, -0.0, "0.", true},             {5, 0.0, "0.", false},
+                        {3, -0.0, "0.", true},             {3, 0.0, "0.", false}};
+  build();
+  TabSetReal(var("[TOOL_ZOFFSET]"), -0.0);  // a depth of -0 stays -0
+  for (const Case &c : cases) {
+    post->MOTION.NumOfDecimalPlaces = c.places;
+    postGoto(1.0, 2.0, c.z, 1.0, 0, post);
+    EXPECT_EQ(text("[NEXT_Z]"), c.text) << c.places << " " << c.z;
+    EXPECT_EQ(std::signbit(var("[NEXT_Z]")->realValue), c.negative) << c.places << " " << c.z;
+  }
+}
+
 TEST_F(MotionTest, IncrementalModeWritesTheStepFromTheLastPosition) {
   post->GENERAL.Mode = 1;
   build();
@@ -133,6 +157,56 @@ TEST_F(MotionTest, PolarValuesUseThePositionScaledOnce) {
   EXPECT_EQ(block, "4. 90.");
   postGoto(4.0, 0.0, 0.0, 1.0, 1, post);  // back clockwise
   EXPECT_DOUBLE_EQ(var("[NEXT_NONMDL_E]")->realValue, 0.0);
+}
+
+// The polar angle of each move is the last one turned on by the core routine's angle from the
+// last position to this one about their normal, bit for bit: through vectors too short to turn,
+// on an axis, signed zeros, opposite and nearly opposite directions, arcs and overflow.
+TEST_F(MotionTest, PolarAngleTurnsByTheCoreAngle) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> near(-20.0, 20.0), turn(-3.2, 3.2);
+  std::vector<Point3> points = {{1.0, 0.0, 0.0},     {-1.0, 0.0, 0.0}, {-0.0, 2.0, 0.0}, {0.0, -0.0, 0.0},
+                                {1e-7, 1e-7, 0.0},   {-3.0, 1e-9, 0.0}, {-3.0, -1e-9, 0.0}, {6.0, -0.0, 0.0},
+                                {1e300, 1e300, 0.0}, {-1e300, 2.0, 0.0}, {1e-300, 5.0, 0.0}, {4.0, 3.0, 0.0},
+                                {1.5e308, 1.0, 0.0}, {3e-7, -2e-7, 0.0}, {2e-7, 3e-7, 0.0}, {1.0, 1.0, 0.0}};
+  for (int i = 0; i < 600; ++i) {
+    points.push_back({near(random), near(random), 0.0});
+    const double r = std::fabs(near(random)), a = turn(random);
+    points.push_back({r * std::cos(a), r * std::sin(a), 0.0});
+    const Point3 last = points[points.size() - 2];
+    points.push_back({-last.x * 2.0, -last.y * 2.0 + 1e-12, 0.0});  // opposite, and just off it
+    points.push_back({-last.x, -last.y, 0.0});
+  }
+  for (int n : {3, 4, 9}) {
+    post->MOTION.NumOfDecimalPlaces = n;
+    post->MOTION.ScaleFactorX = n == 9 ? 2.0 : 1.0;  // overflows the largest point
+    build();
+    PostVar *angle = var("[NEXT_NONMDL_E]");
+    const double scale = post->GENERALMOTION.ScaleFactor;
+    for (size_t i = 0; i < points.size(); ++i) {
+      TabSetText(var("[G_CODE]"), i % 5 == 0 ? "[CW_ARC]" : "[LINEAR]");
+      const int notFirst = i == 0 ? 0 : 1;
+      const double previous = angle->realValue / scale;
+      postGoto(points[i].x, points[i].y, 0.0, 1.0, notFirst, post);
+      const Point3 c = notFirst ? Point3{var("[CURR_X]")->realValue, var("[CURR_Y]")->realValue, 0.0}
+                                : Point3{1.0, 0.0, 0.0};
+      const Point3 e = {var("[NEXT_X]")->realValue, var("[NEXT_Y]")->realValue, 0.0};
+      Point3 normal = {0.0, 0.0, -1.0};
+      if (i % 5 != 0) normal = {c.y * e.z - c.z * e.y, c.z * e.x - c.x * e.z, c.x * e.y - c.y * e.x};
+      const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+      double turned = previous;
+      if (length >= 1e-14) {
+        normal = {normal.x / length, normal.y / length, normal.z / length};
+        double d = 0.0;
+        bsAngleBetweenVectors(&c, &e, &normal, &d);
+        turned = previous + (normal.z < 0.0 ? -d : d);
+      }
+      const double expected = bsRoundDigits(turned * scale, n);
+      ASSERT_EQ(std::memcmp(&angle->realValue, &expected, sizeof(double)), 0)
+          << "move " << i << " places " << n << ": " << angle->realValue << " " << expected;
+    }
+    TabFree(&table);
+  }
 }
 
 TEST_F(MotionTest, RapidCarriesTheHighestFeed) {
