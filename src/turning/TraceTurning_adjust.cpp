@@ -436,13 +436,32 @@ struct SegmentBlock {
 // Segments of a work outline by node index, with the nodes' places, the indices of the nodes
 // flagged 0x40 (ascending) and each segment's box, read in the one walk over the outline; and
 // blocks of its segments (ascending and apart, not all segments in one) kept from the scans.
+// The boxes lie in a pool the segments point into, so that a patch moves the pointers only.
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
   std::vector<double> x, y;
   std::vector<int> pieceStarts;
-  std::vector<SegmentBox> boxes;
+  std::vector<int> boxAt;   // each segment's box in the pool
+  std::vector<SegmentBox> boxPool;
   std::vector<SegmentBlock> blocks;
+
+  const SegmentBox &box(int k) const { return boxPool[size_t(boxAt[size_t(k)])]; }
+  int poolBox(const SegmentBox &b) {
+    boxPool.push_back(b);
+    return int(boxPool.size()) - 1;
+  }
+  // The pool in segment order once most of it is boxes of segments gone.
+  void compactBoxes() {
+    if (boxPool.size() <= 2 * boxAt.size() + 64) return;
+    std::vector<SegmentBox> pool;
+    pool.reserve(boxAt.size());
+    for (int &at : boxAt) {
+      pool.push_back(boxPool[size_t(at)]);
+      at = int(pool.size()) - 1;
+    }
+    boxPool.swap(pool);
+  }
 
   void clear() {
     blocks.clear();
@@ -452,7 +471,8 @@ struct OutlineView {
     x.clear();
     y.clear();
     pieceStarts.clear();
-    boxes.clear();
+    boxAt.clear();
+    boxPool.clear();
   }
   // Adds the node; whether it is an arc's middle point.
   bool take(RingNode *n) {
@@ -471,7 +491,7 @@ SegmentBlock blockOf(const OutlineView &view, int from, int to) {
   SegmentBlock b{from, to, {}, true};
   bsInitBox(&b.box);
   for (int k = from; k < to; ++k) {
-    const SegmentBox &s = view.boxes[size_t(k)];
+    const SegmentBox &s = view.box(k);
     b.plain = b.plain && s.plain;
     b.box.minX = std::min(b.box.minX, s.minX);
     b.box.minY = std::min(b.box.minY, s.minY);
@@ -537,7 +557,7 @@ void OutlineView::addSegment(int i0, int i1) {
   segStart.push_back(i0);
   segEnd.push_back(i1);
   const TracePoint *m = i1 - i0 == 2 ? rec(nodes[size_t(i0 + 1)]) : nullptr;
-  boxes.push_back(boxOf(rec(nodes[size_t(i0)]), m, rec(nodes[size_t(i1)])));
+  boxAt.push_back(poolBox(boxOf(rec(nodes[size_t(i0)]), m, rec(nodes[size_t(i1)]))));
 }
 
 // The segments as traceNextSegment finds them, in one walk: false for a single point, a circle
@@ -585,6 +605,12 @@ void shiftRuns(std::vector<T> &v, const std::vector<std::pair<int, int>> &from, 
   for (size_t r = from.size(); r-- > 0;)
     if (shift[r] > 0)
       std::copy_backward(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].second + shift[r]);
+}
+
+// Adds d to the entries from..to-1 (a plain loop over locals, which vectorizes).
+void addTo(std::vector<int> &v, int from, int to, int d) {
+  int *p = v.data();
+  for (int k = from; k < to; ++k) p[k] += d;
 }
 
 // Turns the view of an outline into that of a loop made of fresh nodes and of runs moved over
@@ -635,10 +661,13 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
       if (rec(n)->x != view->x[size_t(run->from)] || rec(n)->y != view->y[size_t(run->from)]) return false;
       if (!placed.empty() && placed.back().run->to > run->from) return false;
       placed.push_back({run, count, segCount});
-      if (run->piecesKept)
-        for (auto k = std::upper_bound(view->pieceStarts.begin(), view->pieceStarts.end(), run->from);
-             k != view->pieceStarts.end() && *k < run->to; ++k)
-          pieces.push_back(*k + count - 1 - run->from);
+      if (run->piecesKept) {
+        const auto lo = std::upper_bound(view->pieceStarts.begin(), view->pieceStarts.end(), run->from);
+        const auto hi = std::lower_bound(lo, view->pieceStarts.end(), run->to);
+        const size_t at = pieces.size();
+        pieces.insert(pieces.end(), lo, hi);
+        addTo(pieces, int(at), int(pieces.size()), count - 1 - run->from);
+      }
       count += run->to - run->from - 1;
       segCount += run->j - run->k + 1;
       RingNode *to = view->nodes[size_t(run->to - 1)]->next;
@@ -686,19 +715,19 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
   view->y.resize(std::max(n0, size_t(count)));
   view->segStart.resize(std::max(s0, size_t(segCount)));
   view->segEnd.resize(std::max(s0, size_t(segCount)));
-  view->boxes.resize(std::max(s0, size_t(segCount)));
+  view->boxAt.resize(std::max(s0, size_t(segCount)));
   shiftRuns(view->nodes, nodeRuns, nodeShift);
   shiftRuns(view->x, nodeRuns, nodeShift);
   shiftRuns(view->y, nodeRuns, nodeShift);
   shiftRuns(view->segStart, segRuns, segShift);
   shiftRuns(view->segEnd, segRuns, segShift);
-  shiftRuns(view->boxes, segRuns, segShift);
+  shiftRuns(view->boxAt, segRuns, segShift);
   for (size_t r = 0; r < placed.size(); ++r)
-    if (nodeShift[r] != 0)
-      for (int k = placed[r].seg; k < placed[r].seg + (segRuns[r].second - segRuns[r].first); ++k) {
-        view->segStart[size_t(k)] += nodeShift[r];
-        view->segEnd[size_t(k)] += nodeShift[r];
-      }
+    if (nodeShift[r] != 0) {
+      const int from = placed[r].seg, to = from + (segRuns[r].second - segRuns[r].first);
+      addTo(view->segStart, from, to, nodeShift[r]);
+      addTo(view->segEnd, from, to, nodeShift[r]);
+    }
   for (const FreshNode &f : nodes) {
     view->nodes[size_t(f.at)] = f.node;
     view->x[size_t(f.at)] = rec(f.node)->x;
@@ -707,14 +736,15 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
   for (const FreshSegment &f : segs) {
     view->segStart[size_t(f.at)] = f.start;
     view->segEnd[size_t(f.at)] = f.end;
-    view->boxes[size_t(f.at)] = f.box;
+    view->boxAt[size_t(f.at)] = view->poolBox(f.box);
   }
   view->nodes.resize(size_t(count));
   view->x.resize(size_t(count));
   view->y.resize(size_t(count));
   view->segStart.resize(size_t(segCount));
   view->segEnd.resize(size_t(segCount));
-  view->boxes.resize(size_t(segCount));
+  view->boxAt.resize(size_t(segCount));
+  view->compactBoxes();
   view->pieceStarts.swap(pieces);
   return true;
 }
@@ -886,7 +916,7 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
       }
       const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
       if (x0 - g > lx1 || lx0 > x1 + g || y0 - g > ly1 || ly0 > y1 + g) continue;
-      const SegmentBox &s = view.boxes[size_t(k)];
+      const SegmentBox &s = view.box(k);
       // No box: the whole outline is cut.
       if (!s.boxed) return ST_FAILURE;
       BBox box;
@@ -1289,16 +1319,19 @@ bool sameView(const Trace *w, const OutlineView &view) {
   // never read).
   int end = 0;
   for (const SegmentBlock &b : view.blocks) {
-    if (b.from < end || b.to > int(walked.boxes.size()) || b.from >= b.to) return false;
+    if (b.from < end || b.to > int(walked.boxAt.size()) || b.from >= b.to) return false;
     end = b.to;
     const SegmentBlock fresh = blockOf(walked, b.from, b.to);
     const bool sameUnion = bits(fresh.box.minX) == bits(b.box.minX) && bits(fresh.box.minY) == bits(b.box.minY) &&
                            bits(fresh.box.maxX) == bits(b.box.maxX) && bits(fresh.box.maxY) == bits(b.box.maxY);
     if (fresh.plain != b.plain || (b.plain && !sameUnion)) return false;
   }
+  if (walked.boxAt.size() != view.boxAt.size()) return false;
+  for (size_t k = 0; k < view.boxAt.size(); ++k)
+    if (view.boxAt[k] < 0 || size_t(view.boxAt[k]) >= view.boxPool.size() || !sameBox(walked.box(int(k)), view.box(int(k))))
+      return false;
   return walked.nodes == view.nodes && walked.segStart == view.segStart && walked.segEnd == view.segEnd &&
-         walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts &&
-         std::equal(walked.boxes.begin(), walked.boxes.end(), view.boxes.begin(), view.boxes.end(), sameBox);
+         walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts;
 }
 
 // cutAndClose for the steep variants, reading windows of the outline.
