@@ -873,18 +873,11 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
   // clear of each box in them. The view's blocks serve where they lie within the segments; the
   // others are made (up to kBlock segments, small neighbours joined) and kept for the next scan.
   constexpr int kBlock = 32;
+  // Runs of up to kGroup kept blocks that follow one another are tried as one first: the line
+  // clear of their union is clear of each of them.
+  constexpr size_t kGroup = 32;
   std::vector<SegmentBlock> blocks;
-  size_t cached = 0;
-  for (int b0 = 0; b0 < segs;) {
-    while (cached < view.blocks.size() && view.blocks[cached].from < b0) ++cached;
-    SegmentBlock block;
-    if (cached < view.blocks.size() && view.blocks[cached].from == b0 && view.blocks[cached].to <= segs) {
-      block = view.blocks[cached];
-    } else {
-      int end = std::min(segs, b0 + kBlock);
-      if (cached < view.blocks.size()) end = std::min(end, view.blocks[cached].from);
-      block = blockOf(view, b0, end);
-    }
+  auto keep = [&blocks](const SegmentBlock &block) {
     if (!blocks.empty() && blocks.back().to == block.from && block.to - blocks.back().from <= kBlock) {
       SegmentBlock &joined = blocks.back();
       joined.to = block.to;
@@ -896,6 +889,37 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
     } else {
       blocks.push_back(block);
     }
+  };
+  size_t cached = 0;
+  for (int b0 = 0; b0 < segs;) {
+    while (cached < view.blocks.size() && view.blocks[cached].from < b0) ++cached;
+    size_t e = cached;
+    int groupEnd = b0;
+    BBox group;
+    bsInitBox(&group);
+    for (; e < view.blocks.size() && e - cached < kGroup; ++e) {
+      const SegmentBlock &g = view.blocks[e];
+      if (g.from != groupEnd || g.to > segs || !g.plain) break;
+      group.minX = std::min(group.minX, g.box.minX);
+      group.minY = std::min(group.minY, g.box.minY);
+      group.maxX = std::max(group.maxX, g.box.maxX);
+      group.maxY = std::max(group.maxY, g.box.maxY);
+      groupEnd = g.to;
+    }
+    if (e - cached >= 2 && !nearPolyline(line, group, margin)) {
+      for (; cached < e; ++cached) keep(view.blocks[cached]);
+      b0 = groupEnd;
+      continue;
+    }
+    SegmentBlock block;
+    if (cached < view.blocks.size() && view.blocks[cached].from == b0 && view.blocks[cached].to <= segs) {
+      block = view.blocks[cached];
+    } else {
+      int end = std::min(segs, b0 + kBlock);
+      if (cached < view.blocks.size()) end = std::min(end, view.blocks[cached].from);
+      block = blockOf(view, b0, end);
+    }
+    keep(block);
     b0 = block.to;
     if (block.plain && !nearPolyline(line, block.box, margin)) continue;
     for (int k = block.from; k < block.to; ++k) {
@@ -1334,6 +1358,29 @@ bool sameView(const Trace *w, const OutlineView &view) {
          walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts;
 }
 
+// The first segment of the view starting at p's place, or -1. The nodes' xs are read eight at a
+// time (a loop without exits, which vectorizes); the segments' starts ascend with their nodes.
+int firstSegmentAt(const OutlineView &view, const Point3 &p) {
+  const double *x = view.x.data(), *y = view.y.data();
+  const size_t n = view.x.size();
+  auto at = [&](size_t i) {
+    if (x[i] != p.x || y[i] != p.y) return -1;
+    const auto k = std::lower_bound(view.segStart.begin(), view.segStart.end(), int(i));
+    return k != view.segStart.end() && *k == int(i) ? int(k - view.segStart.begin()) : -1;
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    bool any = false;
+    for (size_t j = 0; j < 8; ++j) any |= x[i + j] == p.x;
+    if (any)
+      for (size_t j = 0; j < 8; ++j)
+        if (const int k = at(i + j); k >= 0) return k;
+  }
+  for (; i < n; ++i)
+    if (const int k = at(i); k >= 0) return k;
+  return -1;
+}
+
 // cutAndClose for the steep variants, reading windows of the outline.
 int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile, Trace **result) {
   if (!result) return STATUS_ERR(ST_BAD_ARGS);
@@ -1402,13 +1449,10 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     // turn is found short of the window's end or the window reaches the outline's end.
     int a = 0, base = 0;
     if (viewed && haveAnchor && anchorIndex <= start) {
-      for (size_t k = 0; k < view.segStart.size(); ++k) {
-        const size_t i = size_t(view.segStart[k]);
-        if (view.x[i] == anchorAt.x && view.y[i] == anchorAt.y) {
-          a = int(k);
-          base = anchorIndex;
-          break;
-        }
+      const int k = firstSegmentAt(view, anchorAt);
+      if (k >= 0) {
+        a = k;
+        base = anchorIndex;
       }
     }
     Candidate turn;
