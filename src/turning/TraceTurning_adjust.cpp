@@ -440,13 +440,14 @@ struct SegmentBlock {
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
-  std::vector<double> x, y;
+  std::vector<double> x;   // the nodes' xs (their ys are read from the nodes)
   std::vector<int> pieceStarts;
   std::vector<int> boxAt;   // each segment's box in the pool
   std::vector<SegmentBox> boxPool;
   std::vector<SegmentBlock> blocks;
 
   const SegmentBox &box(int k) const { return boxPool[size_t(boxAt[size_t(k)])]; }
+  double yAt(size_t i) const { return rec(nodes[i])->y; }
   int poolBox(const SegmentBox &b) {
     boxPool.push_back(b);
     return int(boxPool.size()) - 1;
@@ -469,7 +470,6 @@ struct OutlineView {
     segStart.clear();
     segEnd.clear();
     x.clear();
-    y.clear();
     pieceStarts.clear();
     boxAt.clear();
     boxPool.clear();
@@ -480,7 +480,6 @@ struct OutlineView {
     if (p->flags & TRACE_POINT_PIECE_START) pieceStarts.push_back(int(nodes.size()));
     nodes.push_back(n);
     x.push_back(p->x);
-    y.push_back(p->y);
     return (p->flags & TRACE_POINT_ARC) != 0;
   }
   void addSegment(int i0, int i1);
@@ -658,7 +657,7 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
     for (const MovedRun &r : runs)
       if (r.head == b) run = &r;
     if (run) {
-      if (rec(n)->x != view->x[size_t(run->from)] || rec(n)->y != view->y[size_t(run->from)]) return false;
+      if (rec(n)->x != view->x[size_t(run->from)] || rec(n)->y != view->yAt(size_t(run->from))) return false;
       if (!placed.empty() && placed.back().run->to > run->from) return false;
       placed.push_back({run, count, segCount});
       if (run->piecesKept) {
@@ -671,7 +670,7 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
       count += run->to - run->from - 1;
       segCount += run->j - run->k + 1;
       RingNode *to = view->nodes[size_t(run->to - 1)]->next;
-      if (rec(to)->x != view->x[size_t(run->to)] || rec(to)->y != view->y[size_t(run->to)]) return false;
+      if (rec(to)->x != view->x[size_t(run->to)] || rec(to)->y != view->yAt(size_t(run->to))) return false;
       if (take(to)) return false;
       n = to;
       continue;
@@ -712,13 +711,11 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
   const size_t n0 = view->nodes.size(), s0 = view->segStart.size();
   view->nodes.resize(std::max(n0, size_t(count)));
   view->x.resize(std::max(n0, size_t(count)));
-  view->y.resize(std::max(n0, size_t(count)));
   view->segStart.resize(std::max(s0, size_t(segCount)));
   view->segEnd.resize(std::max(s0, size_t(segCount)));
   view->boxAt.resize(std::max(s0, size_t(segCount)));
   shiftRuns(view->nodes, nodeRuns, nodeShift);
   shiftRuns(view->x, nodeRuns, nodeShift);
-  shiftRuns(view->y, nodeRuns, nodeShift);
   shiftRuns(view->segStart, segRuns, segShift);
   shiftRuns(view->segEnd, segRuns, segShift);
   shiftRuns(view->boxAt, segRuns, segShift);
@@ -731,7 +728,6 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
   for (const FreshNode &f : nodes) {
     view->nodes[size_t(f.at)] = f.node;
     view->x[size_t(f.at)] = rec(f.node)->x;
-    view->y[size_t(f.at)] = rec(f.node)->y;
   }
   for (const FreshSegment &f : segs) {
     view->segStart[size_t(f.at)] = f.start;
@@ -740,7 +736,6 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
   }
   view->nodes.resize(size_t(count));
   view->x.resize(size_t(count));
-  view->y.resize(size_t(count));
   view->segStart.resize(size_t(segCount));
   view->segEnd.resize(size_t(segCount));
   view->boxAt.resize(size_t(segCount));
@@ -926,12 +921,12 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
       // A segment far outside the line's box is far from the line: an arc stays within twice its
       // three points' path of them (its circle's box, or the points' box grown by that path).
       const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
-      const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
+      const double ax = view.x[size_t(i0)], ay = view.yAt(size_t(i0)), bx = view.x[size_t(i1)], by = view.yAt(size_t(i1));
       // Plain comparisons: a NaN coordinate keeps the segment for the full test.
       double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
       double reach = 0.0;
       if (i1 - i0 == 2) {
-        const double mx = view.x[size_t(i0 + 1)], my = view.y[size_t(i0 + 1)];
+        const double mx = view.x[size_t(i0 + 1)], my = view.yAt(size_t(i0 + 1));
         x0 = std::min(x0, mx);
         x1 = std::max(x1, mx);
         y0 = std::min(y0, my);
@@ -1189,21 +1184,22 @@ size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, co
 int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
   const size_t n = view.nodes.size();
   if (line.size() != 3 || n < 4 || line[2].x != 0.0 || line[2].y != 0.0) return -1;
-  if (view.x[n - 1] != 0.0 || view.y[n - 1] != 0.0) return -1;
+  if (view.x[n - 1] != 0.0 || view.yAt(n - 1) != 0.0) return -1;
   const Point3 &e = line[1];
   const bool onY = std::fabs(e.x) <= 1e-6 && e.y > 1e-6, onX = std::fabs(e.y) <= 1e-6 && e.x > 1e-6;
   if (onY == onX) return -1;
   // The run's points have 0 across the axis, and their place along it grows walking back.
-  const std::vector<double> &across = onY ? view.x : view.y, &along = onY ? view.y : view.x;
+  auto across = [&view, onY](size_t i) { return onY ? view.x[i] : view.yAt(i); };
+  auto along = [&view, onY](size_t i) { return onY ? view.yAt(i) : view.x[i]; };
   const double top = onY ? e.y : e.x;
   size_t i = n - 1;
   // Pairs of equal piece starts, each pair above the last and clear below e.
   while (i >= 3) {
     const size_t a = i - 2, b = i - 1;
     const TracePoint *pa = rec(view.nodes[a]), *pb = rec(view.nodes[b]);
-    if (across[a] != 0.0 || across[b] != 0.0 || along[a] != along[b] || !(along[b] > along[i]) ||
+    if (across(a) != 0.0 || across(b) != 0.0 || along(a) != along(b) || !(along(b) > along(i)) ||
         pa->flags != TRACE_POINT_PIECE_START || pb->flags != TRACE_POINT_PIECE_START || pa->z != 0.0 ||
-        pb->z != 0.0 || along[a] >= top - 1e-3)
+        pb->z != 0.0 || along(a) >= top - 1e-3)
       break;
     i = a;
   }
@@ -1211,8 +1207,8 @@ int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
   // the axis below e. The chord starts at that pair's second point.
   if (i == n - 1 || i < 2) return -1;
   const size_t up = i - 1;
-  if (across[up] != 0.0 || (rec(view.nodes[up])->flags & TRACE_POINT_ARC)) return -1;
-  if (!(along[up] >= top - 1e-3) && across[up - 1] == 0.0) return -1;
+  if (across(up) != 0.0 || (rec(view.nodes[up])->flags & TRACE_POINT_ARC)) return -1;
+  if (!(along(up) >= top - 1e-3) && across(up - 1) == 0.0) return -1;
   return int(i + 1);
 }
 
@@ -1355,30 +1351,7 @@ bool sameView(const Trace *w, const OutlineView &view) {
     if (view.boxAt[k] < 0 || size_t(view.boxAt[k]) >= view.boxPool.size() || !sameBox(walked.box(int(k)), view.box(int(k))))
       return false;
   return walked.nodes == view.nodes && walked.segStart == view.segStart && walked.segEnd == view.segEnd &&
-         walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts;
-}
-
-// The first segment of the view starting at p's place, or -1. The nodes' xs are read eight at a
-// time (a loop without exits, which vectorizes); the segments' starts ascend with their nodes.
-int firstSegmentAt(const OutlineView &view, const Point3 &p) {
-  const double *x = view.x.data(), *y = view.y.data();
-  const size_t n = view.x.size();
-  auto at = [&](size_t i) {
-    if (x[i] != p.x || y[i] != p.y) return -1;
-    const auto k = std::lower_bound(view.segStart.begin(), view.segStart.end(), int(i));
-    return k != view.segStart.end() && *k == int(i) ? int(k - view.segStart.begin()) : -1;
-  };
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    bool any = false;
-    for (size_t j = 0; j < 8; ++j) any |= x[i + j] == p.x;
-    if (any)
-      for (size_t j = 0; j < 8; ++j)
-        if (const int k = at(i + j); k >= 0) return k;
-  }
-  for (; i < n; ++i)
-    if (const int k = at(i); k >= 0) return k;
-  return -1;
+         walked.x == view.x && walked.pieceStarts == view.pieceStarts;
 }
 
 // cutAndClose for the steep variants, reading windows of the outline.
@@ -1449,10 +1422,13 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     // turn is found short of the window's end or the window reaches the outline's end.
     int a = 0, base = 0;
     if (viewed && haveAnchor && anchorIndex <= start) {
-      const int k = firstSegmentAt(view, anchorAt);
-      if (k >= 0) {
-        a = k;
-        base = anchorIndex;
+      for (size_t k = 0; k < view.segStart.size(); ++k) {
+        const size_t i = size_t(view.segStart[k]);
+        if (view.x[i] == anchorAt.x && view.yAt(i) == anchorAt.y) {
+          a = int(k);
+          base = anchorIndex;
+          break;
+        }
       }
     }
     Candidate turn;
