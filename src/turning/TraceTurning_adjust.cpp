@@ -921,7 +921,8 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
       // A segment far outside the line's box is far from the line: an arc stays within twice its
       // three points' path of them (its circle's box, or the points' box grown by that path).
       const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
-      const double ax = view.x[size_t(i0)], ay = view.yAt(size_t(i0)), bx = view.x[size_t(i1)], by = view.yAt(size_t(i1));
+      const double ax = view.x[size_t(i0)], ay = view.yAt(size_t(i0));
+      const double bx = view.x[size_t(i1)], by = view.yAt(size_t(i1));
       // Plain comparisons: a NaN coordinate keeps the segment for the full test.
       double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
       double reach = 0.0;
@@ -1348,7 +1349,8 @@ bool sameView(const Trace *w, const OutlineView &view) {
   }
   if (walked.boxAt.size() != view.boxAt.size()) return false;
   for (size_t k = 0; k < view.boxAt.size(); ++k)
-    if (view.boxAt[k] < 0 || size_t(view.boxAt[k]) >= view.boxPool.size() || !sameBox(walked.box(int(k)), view.box(int(k))))
+    if (view.boxAt[k] < 0 || size_t(view.boxAt[k]) >= view.boxPool.size() ||
+        !sameBox(walked.box(int(k)), view.box(int(k))))
       return false;
   return walked.nodes == view.nodes && walked.segStart == view.segStart && walked.segEnd == view.segEnd &&
          walked.x == view.x && walked.pieceStarts == view.pieceStarts;
