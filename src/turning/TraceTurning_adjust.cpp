@@ -436,13 +436,33 @@ struct SegmentBlock {
 // Segments of a work outline by node index, with the nodes' places, the indices of the nodes
 // flagged 0x40 (ascending) and each segment's box, read in the one walk over the outline; and
 // blocks of its segments (ascending and apart, not all segments in one) kept from the scans.
+// The boxes lie in a pool the segments point into, so that a patch moves the pointers only.
 struct OutlineView {
   std::vector<RingNode *> nodes;
   std::vector<int> segStart, segEnd;
-  std::vector<double> x, y;
+  std::vector<double> x;   // the nodes' xs (their ys are read from the nodes)
   std::vector<int> pieceStarts;
-  std::vector<SegmentBox> boxes;
+  std::vector<int> boxAt;   // each segment's box in the pool
+  std::vector<SegmentBox> boxPool;
   std::vector<SegmentBlock> blocks;
+
+  const SegmentBox &box(int k) const { return boxPool[size_t(boxAt[size_t(k)])]; }
+  double yAt(size_t i) const { return rec(nodes[i])->y; }
+  int poolBox(const SegmentBox &b) {
+    boxPool.push_back(b);
+    return int(boxPool.size()) - 1;
+  }
+  // The pool in segment order once most of it is boxes of segments gone.
+  void compactBoxes() {
+    if (boxPool.size() <= 2 * boxAt.size() + 64) return;
+    std::vector<SegmentBox> pool;
+    pool.reserve(boxAt.size());
+    for (int &at : boxAt) {
+      pool.push_back(boxPool[size_t(at)]);
+      at = int(pool.size()) - 1;
+    }
+    boxPool.swap(pool);
+  }
 
   void clear() {
     blocks.clear();
@@ -450,9 +470,9 @@ struct OutlineView {
     segStart.clear();
     segEnd.clear();
     x.clear();
-    y.clear();
     pieceStarts.clear();
-    boxes.clear();
+    boxAt.clear();
+    boxPool.clear();
   }
   // Adds the node; whether it is an arc's middle point.
   bool take(RingNode *n) {
@@ -460,7 +480,6 @@ struct OutlineView {
     if (p->flags & TRACE_POINT_PIECE_START) pieceStarts.push_back(int(nodes.size()));
     nodes.push_back(n);
     x.push_back(p->x);
-    y.push_back(p->y);
     return (p->flags & TRACE_POINT_ARC) != 0;
   }
   void addSegment(int i0, int i1);
@@ -471,7 +490,7 @@ SegmentBlock blockOf(const OutlineView &view, int from, int to) {
   SegmentBlock b{from, to, {}, true};
   bsInitBox(&b.box);
   for (int k = from; k < to; ++k) {
-    const SegmentBox &s = view.boxes[size_t(k)];
+    const SegmentBox &s = view.box(k);
     b.plain = b.plain && s.plain;
     b.box.minX = std::min(b.box.minX, s.minX);
     b.box.minY = std::min(b.box.minY, s.minY);
@@ -537,7 +556,7 @@ void OutlineView::addSegment(int i0, int i1) {
   segStart.push_back(i0);
   segEnd.push_back(i1);
   const TracePoint *m = i1 - i0 == 2 ? rec(nodes[size_t(i0 + 1)]) : nullptr;
-  boxes.push_back(boxOf(rec(nodes[size_t(i0)]), m, rec(nodes[size_t(i1)])));
+  boxAt.push_back(poolBox(boxOf(rec(nodes[size_t(i0)]), m, rec(nodes[size_t(i1)]))));
 }
 
 // The segments as traceNextSegment finds them, in one walk: false for a single point, a circle
@@ -587,6 +606,12 @@ void shiftRuns(std::vector<T> &v, const std::vector<std::pair<int, int>> &from, 
       std::copy_backward(v.begin() + from[r].first, v.begin() + from[r].second, v.begin() + from[r].second + shift[r]);
 }
 
+// Adds d to the entries from..to-1 (a plain loop over locals, which vectorizes).
+void addTo(std::vector<int> &v, int from, int to, int d) {
+  int *p = v.data();
+  for (int k = from; k < to; ++k) p[k] += d;
+}
+
 // Turns the view of an outline into that of a loop made of fresh nodes and of runs moved over
 // from the outline, as viewOutline reads it: the fresh nodes are walked, the runs' entries shift
 // in place. False when the loop does not read so or its runs come in another order (the view is
@@ -632,17 +657,20 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
     for (const MovedRun &r : runs)
       if (r.head == b) run = &r;
     if (run) {
-      if (rec(n)->x != view->x[size_t(run->from)] || rec(n)->y != view->y[size_t(run->from)]) return false;
+      if (rec(n)->x != view->x[size_t(run->from)] || rec(n)->y != view->yAt(size_t(run->from))) return false;
       if (!placed.empty() && placed.back().run->to > run->from) return false;
       placed.push_back({run, count, segCount});
-      if (run->piecesKept)
-        for (auto k = std::upper_bound(view->pieceStarts.begin(), view->pieceStarts.end(), run->from);
-             k != view->pieceStarts.end() && *k < run->to; ++k)
-          pieces.push_back(*k + count - 1 - run->from);
+      if (run->piecesKept) {
+        const auto lo = std::upper_bound(view->pieceStarts.begin(), view->pieceStarts.end(), run->from);
+        const auto hi = std::lower_bound(lo, view->pieceStarts.end(), run->to);
+        const size_t at = pieces.size();
+        pieces.insert(pieces.end(), lo, hi);
+        addTo(pieces, int(at), int(pieces.size()), count - 1 - run->from);
+      }
       count += run->to - run->from - 1;
       segCount += run->j - run->k + 1;
       RingNode *to = view->nodes[size_t(run->to - 1)]->next;
-      if (rec(to)->x != view->x[size_t(run->to)] || rec(to)->y != view->y[size_t(run->to)]) return false;
+      if (rec(to)->x != view->x[size_t(run->to)] || rec(to)->y != view->yAt(size_t(run->to))) return false;
       if (take(to)) return false;
       n = to;
       continue;
@@ -683,38 +711,35 @@ bool patchView(OutlineView *view, const std::vector<MovedRun> &runs, const Trace
   const size_t n0 = view->nodes.size(), s0 = view->segStart.size();
   view->nodes.resize(std::max(n0, size_t(count)));
   view->x.resize(std::max(n0, size_t(count)));
-  view->y.resize(std::max(n0, size_t(count)));
   view->segStart.resize(std::max(s0, size_t(segCount)));
   view->segEnd.resize(std::max(s0, size_t(segCount)));
-  view->boxes.resize(std::max(s0, size_t(segCount)));
+  view->boxAt.resize(std::max(s0, size_t(segCount)));
   shiftRuns(view->nodes, nodeRuns, nodeShift);
   shiftRuns(view->x, nodeRuns, nodeShift);
-  shiftRuns(view->y, nodeRuns, nodeShift);
   shiftRuns(view->segStart, segRuns, segShift);
   shiftRuns(view->segEnd, segRuns, segShift);
-  shiftRuns(view->boxes, segRuns, segShift);
+  shiftRuns(view->boxAt, segRuns, segShift);
   for (size_t r = 0; r < placed.size(); ++r)
-    if (nodeShift[r] != 0)
-      for (int k = placed[r].seg; k < placed[r].seg + (segRuns[r].second - segRuns[r].first); ++k) {
-        view->segStart[size_t(k)] += nodeShift[r];
-        view->segEnd[size_t(k)] += nodeShift[r];
-      }
+    if (nodeShift[r] != 0) {
+      const int from = placed[r].seg, to = from + (segRuns[r].second - segRuns[r].first);
+      addTo(view->segStart, from, to, nodeShift[r]);
+      addTo(view->segEnd, from, to, nodeShift[r]);
+    }
   for (const FreshNode &f : nodes) {
     view->nodes[size_t(f.at)] = f.node;
     view->x[size_t(f.at)] = rec(f.node)->x;
-    view->y[size_t(f.at)] = rec(f.node)->y;
   }
   for (const FreshSegment &f : segs) {
     view->segStart[size_t(f.at)] = f.start;
     view->segEnd[size_t(f.at)] = f.end;
-    view->boxes[size_t(f.at)] = f.box;
+    view->boxAt[size_t(f.at)] = view->poolBox(f.box);
   }
   view->nodes.resize(size_t(count));
   view->x.resize(size_t(count));
-  view->y.resize(size_t(count));
   view->segStart.resize(size_t(segCount));
   view->segEnd.resize(size_t(segCount));
-  view->boxes.resize(size_t(segCount));
+  view->boxAt.resize(size_t(segCount));
+  view->compactBoxes();
   view->pieceStarts.swap(pieces);
   return true;
 }
@@ -843,18 +868,11 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
   // clear of each box in them. The view's blocks serve where they lie within the segments; the
   // others are made (up to kBlock segments, small neighbours joined) and kept for the next scan.
   constexpr int kBlock = 32;
+  // Runs of up to kGroup kept blocks that follow one another are tried as one first: the line
+  // clear of their union is clear of each of them.
+  constexpr size_t kGroup = 32;
   std::vector<SegmentBlock> blocks;
-  size_t cached = 0;
-  for (int b0 = 0; b0 < segs;) {
-    while (cached < view.blocks.size() && view.blocks[cached].from < b0) ++cached;
-    SegmentBlock block;
-    if (cached < view.blocks.size() && view.blocks[cached].from == b0 && view.blocks[cached].to <= segs) {
-      block = view.blocks[cached];
-    } else {
-      int end = std::min(segs, b0 + kBlock);
-      if (cached < view.blocks.size()) end = std::min(end, view.blocks[cached].from);
-      block = blockOf(view, b0, end);
-    }
+  auto keep = [&blocks](const SegmentBlock &block) {
     if (!blocks.empty() && blocks.back().to == block.from && block.to - blocks.back().from <= kBlock) {
       SegmentBlock &joined = blocks.back();
       joined.to = block.to;
@@ -866,18 +884,50 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
     } else {
       blocks.push_back(block);
     }
+  };
+  size_t cached = 0;
+  for (int b0 = 0; b0 < segs;) {
+    while (cached < view.blocks.size() && view.blocks[cached].from < b0) ++cached;
+    size_t e = cached;
+    int groupEnd = b0;
+    BBox group;
+    bsInitBox(&group);
+    for (; e < view.blocks.size() && e - cached < kGroup; ++e) {
+      const SegmentBlock &g = view.blocks[e];
+      if (g.from != groupEnd || g.to > segs || !g.plain) break;
+      group.minX = std::min(group.minX, g.box.minX);
+      group.minY = std::min(group.minY, g.box.minY);
+      group.maxX = std::max(group.maxX, g.box.maxX);
+      group.maxY = std::max(group.maxY, g.box.maxY);
+      groupEnd = g.to;
+    }
+    if (e - cached >= 2 && !nearPolyline(line, group, margin)) {
+      for (; cached < e; ++cached) keep(view.blocks[cached]);
+      b0 = groupEnd;
+      continue;
+    }
+    SegmentBlock block;
+    if (cached < view.blocks.size() && view.blocks[cached].from == b0 && view.blocks[cached].to <= segs) {
+      block = view.blocks[cached];
+    } else {
+      int end = std::min(segs, b0 + kBlock);
+      if (cached < view.blocks.size()) end = std::min(end, view.blocks[cached].from);
+      block = blockOf(view, b0, end);
+    }
+    keep(block);
     b0 = block.to;
     if (block.plain && !nearPolyline(line, block.box, margin)) continue;
     for (int k = block.from; k < block.to; ++k) {
       // A segment far outside the line's box is far from the line: an arc stays within twice its
       // three points' path of them (its circle's box, or the points' box grown by that path).
       const int i0 = view.segStart[size_t(k)], i1 = view.segEnd[size_t(k)];
-      const double ax = view.x[size_t(i0)], ay = view.y[size_t(i0)], bx = view.x[size_t(i1)], by = view.y[size_t(i1)];
+      const double ax = view.x[size_t(i0)], ay = view.yAt(size_t(i0));
+      const double bx = view.x[size_t(i1)], by = view.yAt(size_t(i1));
       // Plain comparisons: a NaN coordinate keeps the segment for the full test.
       double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
       double reach = 0.0;
       if (i1 - i0 == 2) {
-        const double mx = view.x[size_t(i0 + 1)], my = view.y[size_t(i0 + 1)];
+        const double mx = view.x[size_t(i0 + 1)], my = view.yAt(size_t(i0 + 1));
         x0 = std::min(x0, mx);
         x1 = std::max(x1, mx);
         y0 = std::min(y0, my);
@@ -886,7 +936,7 @@ int reducedOutline(OutlineView &view, const std::vector<Point3> &line, int qSeg,
       }
       const double g = margin + reach + 1e-6 + 1e-9 * (std::fabs(x0) + std::fabs(x1) + std::fabs(y0) + std::fabs(y1));
       if (x0 - g > lx1 || lx0 > x1 + g || y0 - g > ly1 || ly0 > y1 + g) continue;
-      const SegmentBox &s = view.boxes[size_t(k)];
+      const SegmentBox &s = view.box(k);
       // No box: the whole outline is cut.
       if (!s.boxed) return ST_FAILURE;
       BBox box;
@@ -1135,21 +1185,22 @@ size_t bridgesIn(const OutlineView &view, const std::vector<Bridge> &bridges, co
 int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
   const size_t n = view.nodes.size();
   if (line.size() != 3 || n < 4 || line[2].x != 0.0 || line[2].y != 0.0) return -1;
-  if (view.x[n - 1] != 0.0 || view.y[n - 1] != 0.0) return -1;
+  if (view.x[n - 1] != 0.0 || view.yAt(n - 1) != 0.0) return -1;
   const Point3 &e = line[1];
   const bool onY = std::fabs(e.x) <= 1e-6 && e.y > 1e-6, onX = std::fabs(e.y) <= 1e-6 && e.x > 1e-6;
   if (onY == onX) return -1;
   // The run's points have 0 across the axis, and their place along it grows walking back.
-  const std::vector<double> &across = onY ? view.x : view.y, &along = onY ? view.y : view.x;
+  auto across = [&view, onY](size_t i) { return onY ? view.x[i] : view.yAt(i); };
+  auto along = [&view, onY](size_t i) { return onY ? view.yAt(i) : view.x[i]; };
   const double top = onY ? e.y : e.x;
   size_t i = n - 1;
   // Pairs of equal piece starts, each pair above the last and clear below e.
   while (i >= 3) {
     const size_t a = i - 2, b = i - 1;
     const TracePoint *pa = rec(view.nodes[a]), *pb = rec(view.nodes[b]);
-    if (across[a] != 0.0 || across[b] != 0.0 || along[a] != along[b] || !(along[b] > along[i]) ||
+    if (across(a) != 0.0 || across(b) != 0.0 || along(a) != along(b) || !(along(b) > along(i)) ||
         pa->flags != TRACE_POINT_PIECE_START || pb->flags != TRACE_POINT_PIECE_START || pa->z != 0.0 ||
-        pb->z != 0.0 || along[a] >= top - 1e-3)
+        pb->z != 0.0 || along(a) >= top - 1e-3)
       break;
     i = a;
   }
@@ -1157,8 +1208,8 @@ int faceChordStart(const OutlineView &view, const std::vector<Point3> &line) {
   // the axis below e. The chord starts at that pair's second point.
   if (i == n - 1 || i < 2) return -1;
   const size_t up = i - 1;
-  if (across[up] != 0.0 || (rec(view.nodes[up])->flags & TRACE_POINT_ARC)) return -1;
-  if (!(along[up] >= top - 1e-3) && across[up - 1] == 0.0) return -1;
+  if (across(up) != 0.0 || (rec(view.nodes[up])->flags & TRACE_POINT_ARC)) return -1;
+  if (!(along(up) >= top - 1e-3) && across(up - 1) == 0.0) return -1;
   return int(i + 1);
 }
 
@@ -1289,16 +1340,20 @@ bool sameView(const Trace *w, const OutlineView &view) {
   // never read).
   int end = 0;
   for (const SegmentBlock &b : view.blocks) {
-    if (b.from < end || b.to > int(walked.boxes.size()) || b.from >= b.to) return false;
+    if (b.from < end || b.to > int(walked.boxAt.size()) || b.from >= b.to) return false;
     end = b.to;
     const SegmentBlock fresh = blockOf(walked, b.from, b.to);
     const bool sameUnion = bits(fresh.box.minX) == bits(b.box.minX) && bits(fresh.box.minY) == bits(b.box.minY) &&
                            bits(fresh.box.maxX) == bits(b.box.maxX) && bits(fresh.box.maxY) == bits(b.box.maxY);
     if (fresh.plain != b.plain || (b.plain && !sameUnion)) return false;
   }
+  if (walked.boxAt.size() != view.boxAt.size()) return false;
+  for (size_t k = 0; k < view.boxAt.size(); ++k)
+    if (view.boxAt[k] < 0 || size_t(view.boxAt[k]) >= view.boxPool.size() ||
+        !sameBox(walked.box(int(k)), view.box(int(k))))
+      return false;
   return walked.nodes == view.nodes && walked.segStart == view.segStart && walked.segEnd == view.segEnd &&
-         walked.x == view.x && walked.y == view.y && walked.pieceStarts == view.pieceStarts &&
-         std::equal(walked.boxes.begin(), walked.boxes.end(), view.boxes.begin(), view.boxes.end(), sameBox);
+         walked.x == view.x && walked.pieceStarts == view.pieceStarts;
 }
 
 // cutAndClose for the steep variants, reading windows of the outline.
@@ -1371,7 +1426,7 @@ int steepCutAndClose(Variant v, SearchState st, int start, const Trace *profile,
     if (viewed && haveAnchor && anchorIndex <= start) {
       for (size_t k = 0; k < view.segStart.size(); ++k) {
         const size_t i = size_t(view.segStart[k]);
-        if (view.x[i] == anchorAt.x && view.y[i] == anchorAt.y) {
+        if (view.x[i] == anchorAt.x && view.yAt(i) == anchorAt.y) {
           a = int(k);
           base = anchorIndex;
           break;
