@@ -457,6 +457,28 @@ uint64_t pointsChecksum(const Trace *trace) {
   return sum;
 }
 
+// Times traceSimplify at the tolerance on fresh copies of the source; the last result's
+// checksum and point count in *checksum and *left.
+void timeSimplify(benchmark::State &state, const Trace *source, double tolerance, uint64_t *checksum,
+                  int64_t *left) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Trace *work = nullptr;
+    const int copied = traceCopy(source, &work);
+    state.ResumeTiming();
+    if (copied != 0 || traceSimplify(tolerance, nullptr, nullptr, work) != 0) {
+      ringFree(&work);
+      state.SkipWithError("traceSimplify failed");
+      break;
+    }
+    state.PauseTiming();
+    *checksum = pointsChecksum(work);
+    *left = ringCount(work);
+    ringFree(&work);
+    state.ResumeTiming();
+  }
+}
+
 // Simplifies a 100,000-point polyline at 0.001. Long straight runs cost no more than their length.
 void BM_TraceSimplify(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
@@ -467,22 +489,7 @@ void BM_TraceSimplify(benchmark::State &state) {
   }
   uint64_t checksum = 0;
   int64_t left = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Trace *work = nullptr;
-    const int copied = traceCopy(source, &work);
-    state.ResumeTiming();
-    if (copied != 0 || traceSimplify(0.001, nullptr, nullptr, work) != 0) {
-      ringFree(&work);
-      state.SkipWithError("traceSimplify failed");
-      break;
-    }
-    state.PauseTiming();
-    checksum = pointsChecksum(work);
-    left = ringCount(work);
-    ringFree(&work);
-    state.ResumeTiming();
-  }
+  timeSimplify(state, source, 0.001, &checksum, &left);
   ringFree(&source);
   state.counters["points"] = benchmark::Counter(double(left));
   state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
@@ -515,22 +522,7 @@ void BM_TraceSimplifyLongRun(benchmark::State &state, int repeat) {
   }
   uint64_t checksum = 0;
   int64_t left = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    Trace *work = nullptr;
-    const int copied = traceCopy(source, &work);
-    state.ResumeTiming();
-    if (copied != 0 || traceSimplify(1e-6, nullptr, nullptr, work) != 0) {
-      ringFree(&work);
-      state.SkipWithError("traceSimplify failed");
-      break;
-    }
-    state.PauseTiming();
-    checksum = pointsChecksum(work);
-    left = ringCount(work);
-    ringFree(&work);
-    state.ResumeTiming();
-  }
+  timeSimplify(state, source, 1e-6, &checksum, &left);
   ringFree(&source);
   state.counters["points"] = benchmark::Counter(double(left));
   // Checksums of the simplified runs, by repeat and points.
