@@ -1007,7 +1007,7 @@ private:
     int segment;
     double due;   // path since the stretch's first point at which it is measured again
   };
-  static constexpr double kStretch = 0.5;        // stretch of path per gathering, over the reach
+  static constexpr double kStretch = 0.3;        // stretch of path per gathering, over the reach
   static constexpr int kStretchSteps = 4096;      // points per gathering at most
   static constexpr size_t kCandidates = 256;      // more go back to a tree search per point
 
