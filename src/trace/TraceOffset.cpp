@@ -99,6 +99,17 @@ int relationOf(const Trace *a, const Trace *b) {
   return relation;
 }
 
+// Whether some point of the trace is an arc point.
+bool hasArcPoint(const Trace *t) {
+  RingNode *first = firstNode(t), *n = first;
+  if (!first) return false;
+  do {
+    if (rec(n)->flags & TRACE_POINT_ARC) return true;
+    n = n->next;
+  } while (n != first);
+  return false;
+}
+
 // Shared body of the open-trace offsets; `withEnds` keeps the end caps.
 int offsetOpenSide(bool withEnds, int side, double distance, double tol, const double *limit, const Trace *trace,
                    TraceList *out) {
@@ -274,8 +285,11 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
   if (status != ST_OK) return status;
   const int n = ringCount(trace) / 2;
   if (n == 0) return ST_OK;
-  double area = 0.0;
-  if ((status = traceGetArea(trace, &area)) != ST_OK) return status;
+  // The input must have an area; only its arcs can fail to give one once it is closed.
+  if (!traceIsClosedXY(trace) || hasArcPoint(trace)) {
+    double area = 0.0;
+    if ((status = traceGetArea(trace, &area)) != ST_OK) return status;
+  }
   ElemArray *crossings = nullptr;
   if ((status = arrayCreateElem(int(sizeof(TraceIntersection)), n, n, &crossings)) != ST_OK) return status;
 
@@ -993,7 +1007,7 @@ private:
     int segment;
     double due;   // path since the stretch's first point at which it is measured again
   };
-  static constexpr double kStretch = 0.1;        // stretch of path per gathering, over the reach
+  static constexpr double kStretch = 0.3;        // stretch of path per gathering, over the reach
   static constexpr int kStretchSteps = 4096;      // points per gathering at most
   static constexpr size_t kCandidates = 256;      // more go back to a tree search per point
 

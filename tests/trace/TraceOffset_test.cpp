@@ -150,6 +150,28 @@ TEST(TraceOffset, BadTolerancesGive33) {
   EXPECT_EQ(out.list != nullptr, true);
 }
 
+// The one-side offset takes closed inputs only, with or without arcs.
+TEST(TraceOffset, OneSideNeedsAClosedInput) {
+  struct Case {
+    const char *name;
+    std::vector<P> shape;
+    int status;
+  };
+  const Case cases[] = {
+      {"open polyline", {{0, 0}, {10, 0}, {10, 6}, {0, 6}}, ST_BAD_ARGS},
+      {"open with an arc", {{0, 0}, {10, 0}, {12, 3, 0, A}, {10, 6}, {0, 6}}, ST_BAD_ARGS},
+      {"closed polyline", rectOf(0, 0, 10, 6), ST_OK},
+      {"closed with arcs", roundedRect(), ST_OK},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace input(c.shape);
+    OwnedList out;
+    EXPECT_EQ(TraceOffsetTraceOneSide(0, 1.0, 0.001, nullptr, input.t, &out.list), c.status);
+    EXPECT_EQ(out.list != nullptr, c.status == ST_OK);
+  }
+}
+
 TEST(TraceOffset, OpenTraces) {
   OwnedTrace line(std::vector<P>{{0, 0}, {10, 0}});
   for (int side : {1, 0}) {
