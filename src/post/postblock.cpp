@@ -1168,8 +1168,10 @@ void listBlock(FILE *listFile, std::string_view block) {
   TabCopyChars(dest->data(), text.data(), n);
 }
 
-// writeFormatted's steps for a block of a kind without sequence number, from a view.
-int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWriter *nc, FILE *listFile) {
+// Writes the block unless it is empty or repeats the last line (GENERAL_Mode 0); a block written
+// becomes the last line.
+[[gnu::always_inline]] inline int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWriter *nc,
+                                                FILE *listFile) {
   if (text.empty()) return 0;
   PostVar *preLine = slot(PVS_PRE_LINE);
   if (preLine) {
@@ -1181,8 +1183,7 @@ int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWrite
   return 1;
 }
 
-// postWriteBlock's steps behind the formatting: the sequence number, then the block is written
-// unless it is empty or repeats the last one.
+// postWriteBlock's steps behind the formatting: the sequence number, then writeUnnumbered's.
 int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, std::string &text, SafeWriter *nc,
                    FILE *listFile) {
   const PostGeneral &g = post->GENERAL;
@@ -1196,15 +1197,7 @@ int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, st
     formatBlock(post, kind, &numbered, table, numbered.size() > prefix ? numbered.size() - prefix : 0);
     text.swap(numbered);
   }
-  if (text.empty()) return 0;
-  PostVar *preLine = slot(PVS_PRE_LINE);
-  if (g.Mode == 0 && preLine && TabSameText(text, preLine->text)) return 0;
-  // The block becomes the last line; the text's room takes the last line's old one.
-  if (preLine) preLine->text.swap(text);
-  std::string &block = preLine ? preLine->text : text;
-  if (nc && nc->file && nc->failed == 0 && !writeLine(nc->file, block)) safeWriterCheck(nc, false);
-  if (listFile) listBlock(listFile, block);
-  return 1;
+  return writeUnnumbered(post, text, nc, listFile);
 }
 
 }  // namespace
