@@ -888,9 +888,31 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   plan->usable = !plan->pieces.empty();
 }
 
-// A text the plan writes as it is: short, and no token in it.
-bool planText(std::string_view text) {
-  return text.size() <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
+// The bytes of w that are '[' have their high bit set; the result is 0 when there is none.
+[[gnu::always_inline]] inline uint64_t bracketBits(uint64_t w) {
+  const uint64_t x = w ^ 0x5B5B5B5B5B5B5B5Bull;
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+// A text the plan writes as it is: short, and no token in it. Texts of four to sixteen characters
+// are looked at in two words.
+[[gnu::always_inline]] inline bool planText(std::string_view text) {
+  const size_t n = text.size();
+  const char *p = text.data();
+  if (n < 4) return findChar(text, '[', 0) == std::string_view::npos;
+  if (n > 16) return n <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
+  uint64_t a, b;
+  if (n >= 8) {
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+  } else {
+    uint32_t a4, b4;
+    std::memcpy(&a4, p, 4);
+    std::memcpy(&b4, p + n - 4, 4);
+    a = a4;
+    b = b4;
+  }
+  return (bracketBits(a) | bracketBits(b)) == 0;
 }
 
 // Copies the text to `to` (they do not overlap): its length. The words of a block are mostly a
