@@ -929,14 +929,15 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   return n;
 }
 
-// postWriteBlock's steps up to the formatted text for the linear block of a plain move ([G_CODE]
-// "[LINEAR]", no coolant, feed or spindle word pending, no leading zeros): true and the text in
-// *result, made in buf (kPlanMaxOutput characters); false, with nothing changed, for any other
-// block.
-bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, char *buf, std::string_view *result) {
+// postWriteBlock's steps up to the formatted text for a block of the plan of a plain move: the
+// linear block ([G_CODE] "[LINEAR]", no coolant, feed or spindle word pending) or, with `rapid`, a
+// rapid block of a kind without end of block ([G_CODE] "[RAPID]", no coolant or spindle word
+// pending); no leading zeros. True and the text in *result, made in buf (kPlanMaxOutput
+// characters); false, with nothing changed, for any other block.
+[[gnu::always_inline]] inline bool formatByPlan(const PostDefinition *post, int kind, std::string_view format,
+                                              MotionPlan &plan, bool rapid,
+                  PostVarTable *table, char *buf, std::string_view *result) {
   const PostGeneral &g = post->GENERAL;
-  thread_local MotionPlan plan;
-  const std::string &format = post->MOTION.LinearBlock;
   if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
   if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
   const bool eob = isEobKind(kind) && !g.EndBlockCharacter.empty();
@@ -945,10 +946,10 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, cha
     if (!planText(e) || e.back() == '\n' || e.back() == '\r') return false;
   }
   const PostVar *gcode = slot(PVS_G_CODE);
-  PostVar *linear = slot(PVS_LINEAR);
+  PostVar *linear = slot(rapid ? PVS_RAPID : PVS_LINEAR);  // the code [G_CODE] stands for
   PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
   const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
-  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || !TabSameText(gcode->text, "[LINEAR]") ||
+  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]") ||
       !planText(linear->text))
     return false;
   for (int a = 0; a < 3; ++a) {
@@ -958,7 +959,8 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, cha
     const PostVar *coolant = slot(PVS_COOLANT_MODE);
     const PostVar *feed = slot(PVS_FEEDRATE_BLK);
     const PostVar *spindle = slot(PVS_SPINDLE_BLK);
-    if ((coolant && coolant->intValue == 2) || (feed && feed->modalState == PV_PENDING) ||
+    // A rapid move takes no pending feed word.
+    if ((coolant && coolant->intValue == 2) || (!rapid && feed && feed->modalState == PV_PENDING) ||
         (spindle && spindle->modalState == PV_PENDING))
       return false;
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
@@ -973,11 +975,12 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, cha
   for (const MotionPlan::Piece &piece : plan.pieces) {
     size += copyWord(buf + size, std::string_view(text + piece.literal, piece.length));
     if (piece.word == MotionPlan::WORD_GCODE) {
-      // "[LINEAR]": the underlying code, written when it differs from the last one.
+      // The code, written when it differs from the last one; "[LINEAR]" is kept as the last
+      // motion mode.
       std::string_view rv;
       if (!p.befGcode || !TabSameText(linear->text, p.befGcode->text)) {
         p.save();
-        if (p.befUrmode) TabAssignText(&p.befUrmode->text, "[LINEAR]");
+        if (p.befUrmode && !rapid) TabAssignText(&p.befUrmode->text, "[LINEAR]");
         if (p.befGcode) TabAssignText(&p.befGcode->text, linear->text);
         rv = linear->text;
       } else if (g.ModalGCode != 1) {
@@ -1229,6 +1232,17 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
   if (format.empty() || !post) return 0;
   const PostGeneral &g = post->GENERAL;
   thread_local std::string text;
+  if (const PostVar *gcode = slot(PVS_G_CODE); gcode && !isEobKind(kind) && TabSameText(gcode->text, "[RAPID]")) {
+    // A rapid block of a plain move, from its pieces.
+    thread_local MotionPlan plan;
+    char buf[kPlanMaxOutput];
+    std::string_view out;
+    if (formatByPlan(post, kind, format, plan, true, table, buf, &out)) {
+      if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
+      TabAssignText(&text, out);
+      return writeFormatted(post, kind, table, text, nc, listFile);
+    }
+  }
   TabAssignText(&text, format);
   if (postBlockHasLinearAxis(text)) {
     postAddPendingWords(&text);
@@ -1247,7 +1261,8 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   const int kind = postNumberedEobKind(post);
   char buf[kPlanMaxOutput];
   std::string_view out;
-  if (!formatByPlan(post, kind, table, buf, &out))
+  thread_local MotionPlan plan;
+  if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, table, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
   if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
