@@ -1189,7 +1189,7 @@ void listBlock(FILE *listFile, std::string_view block) {
     return;
   }
   while (dest->size() < n) dest->push_back(' ');
-  while (dest->size() > n) dest->pop_back();
+  if (dest->size() > n) dest->erase(n);  // sets the length inline
   TabCopyChars(dest->data(), text.data(), n);
 }
 
@@ -1289,9 +1289,61 @@ void postWriteSpindleBlock(const PostDefinition *post, PostVarTable *table, Safe
   postWriteBlock("[SPINDLE_BLK]", post, postNumberedEobKind(post), table, nc, listFile);
 }
 
+namespace {
+
+// postWriteBlock's steps up to the formatted text for "[FEEDRATE_BLK]" whose text is a feed word
+// between plain texts ("F[FEEDRATE]"): true and the text in *result, made in buf (kPlanMaxOutput
+// characters); false, with nothing changed, for any other feed block.
+[[gnu::noinline]] bool formatFeedBlock(const PostDefinition *post, int kind, char *buf, std::string_view *result) {
+  static constexpr std::string_view kFeed = "[FEEDRATE]";
+  const PostGeneral &g = post->GENERAL;
+  PostVar *block = slot(PVS_FEEDRATE_BLK);
+  const PostVar *feed = slot(PVS_FEEDRATE);
+  if (!block || !feed) return false;
+  const std::string_view word = block->text;
+  const size_t at = word.find(kFeed);
+  if (at == std::string_view::npos || word.size() > kPlanMaxText) return false;
+  const std::string_view front = word.substr(0, at), back = word.substr(at + kFeed.size());
+  if (!planText(front) || !planText(back) || !planText(feed->text)) return false;
+  const bool eobKind = isEobKind(kind);
+  const std::string &e = g.EndBlockCharacter;
+  const bool eob = eobKind && !e.empty();
+  if (eob && (!planText(e) || e.back() == '\n' || e.back() == '\r')) return false;
+  // The delimiter in front of the word finds nothing in front of it: it gives nothing.
+  size_t size = copyWord(buf, front);
+  if (feed->text.empty()) {
+    while (size > 0 && buf[size - 1] == ' ') --size;
+  } else {
+    size += copyWord(buf + size, feed->text);
+  }
+  size += copyWord(buf + size, back);
+  if (eob) size += copyWord(buf + size, e);
+  if (g.ModalFeedrate != 0) block->modalState = PV_WRITTEN;
+  // finishPass's closing steps.
+  std::string_view out(buf, size);
+  const PostVar *befGcode = slot(PVS_BEF_GCODE);
+  if (eobKind && befGcode && endsWith(out, befGcode->text)) out.remove_suffix(befGcode->text.size());
+  if (out.empty() || out[0] == ' ' || out.size() == e.size()) {
+    if (out == e || out.find_first_not_of(' ') == std::string_view::npos) out = {};
+  }
+  *result = out;
+  return true;
+}
+
+}  // namespace
+
 void postWriteFeedBlock(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
   if (!post || post->FEEDRATE.OutputPlace != 0) return;
-  postWriteBlock("[FEEDRATE_BLK]", post, postNumberedEobKind(post), table, nc, listFile);
+  const int kind = postNumberedEobKind(post);
+  char buf[kPlanMaxOutput];
+  std::string_view out;
+  if (!formatFeedBlock(post, kind, buf, &out)) {
+    postWriteBlock("[FEEDRATE_BLK]", post, kind, table, nc, listFile);
+    return;
+  }
+  thread_local std::string text;
+  TabAssignText(&text, out);
+  writeFormatted(post, kind, table, text, nc, listFile);
 }
 
 void postWriteStartup(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {

@@ -537,6 +537,64 @@ TEST_F(BlockTest, RapidBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
   }
 }
 
+// The feed block of a feed word between plain texts is formatted from its pieces: it writes what
+// the general formatting writes, made to take the block by a leading name that gives nothing.
+TEST_F(BlockTest, FeedBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
+  const struct {
+    const char *block, *feed, *lastCode;
+    int numbers, delimiter, modal;
+    const char *end;
+  } cases[] = {
+      {"F[FEEDRATE]", "250.", "G01", 0, 1, 1, ""},
+      {"F[FEEDRATE]", "250.", "G01", 1, 3, 0, ";"},
+      {" F [FEEDRATE] ", "", "G01", 0, 0, 1, ""},
+      {" F [FEEDRATE] ", "", "G01", 1, 1, 1, ";"},
+      {"F[FEEDRATE] (feed)", "12.5", "", 0, 2, 1, ";"},
+      {"F[FEEDRATE]", "250.", "0.", 0, 1, 1, ""},  // the last code's text ends the block
+      {"F[FEEDRATE]", "250.", "0.;", 0, 1, 1, ";"},
+      {"[FEEDRATE]", "", "G01", 0, 0, 1, ""},
+      {"", "250.", "G01", 1, 1, 1, ";"},
+      {"F[FEEDRATE] M[FEEDRATE]", "250.", "G01", 0, 1, 1, ""},
+      {"F[FEEDRATE] [NEXT_X]", "250.", "G01", 0, 1, 1, ""},
+      {"F[FEEDRATE]", "[NEXT_X]", "G01", 0, 1, 1, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.block) + " / " + c.feed + " / " + c.lastCode + " / " + c.end);
+    std::string results[2];
+    for (int general : {0, 1}) {
+      ppgSetDefaults(post);
+      post->GENERAL.UseSequencNo = c.numbers;
+      post->GENERAL.Delimiter = c.delimiter;
+      post->GENERAL.UserDefinedDelimiter = ",";
+      post->GENERAL.ModalFeedrate = c.modal;
+      post->FEEDRATE.OutputPlace = 0;  // the feed in a block of its own
+      post->GENERAL.EndBlockCharacter = c.end;
+      build();
+      PostVar my;
+      my.name = "[MY]";
+      ASSERT_EQ(TabAdd(table, &my), ST_OK);
+      set("[NEXT_X]", "1.", PV_PENDING);
+      for (int round = 0; round < 3; ++round) {
+        set("[FEEDRATE_BLK]", c.block, PV_PENDING);
+        set("[FEEDRATE]", c.feed);
+        set("BEF_GCODE", c.lastCode);
+        const size_t before = ncText().size();
+        if (general) {
+          postWriteBlock("[MY][FEEDRATE_BLK]", post, postNumberedEobKind(post), table, &nc, nullptr);
+        } else {
+          postWriteFeedBlock(post, table, &nc, nullptr);
+        }
+        results[general] += "'" + ncText().substr(before) + "' PRE_LINE=" + var("PRE_LINE")->text +
+                            " [SEQNUM]=" + var("[SEQNUM]")->text + " [NEXT_X]:" +
+                            std::to_string(var("[NEXT_X]")->modalState) + " [FEEDRATE_BLK]:" +
+                            std::to_string(var("[FEEDRATE_BLK]")->modalState) + " " + std::to_string(errors()) +
+                            "\n";
+      }
+    }
+    EXPECT_EQ(results[0], results[1]);
+  }
+}
+
 TEST_F(BlockTest, FailedNcWritesAreRecorded) {
   build();
   FILE *full = std::fopen("/dev/full", "w");
