@@ -827,9 +827,10 @@ bool numberBlock(const PostDefinition *post, int kind, std::string *text) {
   return true;
 }
 
-// The linear motion block of a definition split once into its literal pieces and its words, when
-// it holds no token but [G_CODE] and the axis words: the block of a plain move is then formatted
-// from the pieces without the general walk, with the general walk's rules for these words.
+// A motion block (the linear block, a rapid block's line) split once into its literal pieces and
+// its words, when it holds no token but [G_CODE] and the axis words: the block of a plain move is
+// then formatted from the pieces without the general walk, with the general walk's rules for
+// these words.
 struct MotionPlan {
   enum Word : uint8_t { WORD_GCODE, WORD_X, WORD_Y, WORD_Z };
   struct Piece {
@@ -935,8 +936,8 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
 // pending); no leading zeros. True and the text in *result, made in buf (kPlanMaxOutput
 // characters); false, with nothing changed, for any other block.
 [[gnu::always_inline]] inline bool formatByPlan(const PostDefinition *post, int kind, std::string_view format,
-                                              MotionPlan &plan, bool rapid,
-                  PostVarTable *table, char *buf, std::string_view *result) {
+                                              MotionPlan &plan, bool rapid, PostVarTable *table, char *buf,
+                                              std::string_view *result) {
   const PostGeneral &g = post->GENERAL;
   if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
   if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
@@ -949,8 +950,8 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   PostVar *linear = slot(rapid ? PVS_RAPID : PVS_LINEAR);  // the code [G_CODE] stands for
   PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
   const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
-  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]") ||
-      !planText(linear->text))
+  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] ||
+      !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]") || !planText(linear->text))
     return false;
   for (int a = 0; a < 3; ++a) {
     if (!planText(*registers[a]) || (axes[a]->modalState != PV_WRITTEN && !planText(axes[a]->text))) return false;
