@@ -827,9 +827,10 @@ bool numberBlock(const PostDefinition *post, int kind, std::string *text) {
   return true;
 }
 
-// The linear motion block of a definition split once into its literal pieces and its words, when
-// it holds no token but [G_CODE] and the axis words: the block of a plain move is then formatted
-// from the pieces without the general walk, with the general walk's rules for these words.
+// A motion block (the linear block, a rapid block's line) split once into its literal pieces and
+// its words, when it holds no token but [G_CODE] and the axis words: the block of a plain move is
+// then formatted from the pieces without the general walk, with the general walk's rules for
+// these words.
 struct MotionPlan {
   enum Word : uint8_t { WORD_GCODE, WORD_X, WORD_Y, WORD_Z };
   struct Piece {
@@ -888,9 +889,31 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   plan->usable = !plan->pieces.empty();
 }
 
-// A text the plan writes as it is: short, and no token in it.
-bool planText(std::string_view text) {
-  return text.size() <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
+// The bytes of w that are '[' have their high bit set; the result is 0 when there is none.
+[[gnu::always_inline]] inline uint64_t bracketBits(uint64_t w) {
+  const uint64_t x = w ^ 0x5B5B5B5B5B5B5B5Bull;
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
+
+// A text the plan writes as it is: short, and no token in it. Texts of four to sixteen characters
+// are looked at in two words.
+[[gnu::always_inline]] inline bool planText(std::string_view text) {
+  const size_t n = text.size();
+  const char *p = text.data();
+  if (n < 4) return findChar(text, '[', 0) == std::string_view::npos;
+  if (n > 16) return n <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
+  uint64_t a, b;
+  if (n >= 8) {
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+  } else {
+    uint32_t a4, b4;
+    std::memcpy(&a4, p, 4);
+    std::memcpy(&b4, p + n - 4, 4);
+    a = a4;
+    b = b4;
+  }
+  return (bracketBits(a) | bracketBits(b)) == 0;
 }
 
 // Copies the text to `to` (they do not overlap): its length. The words of a block are mostly a
@@ -907,14 +930,15 @@ bool planText(std::string_view text) {
   return n;
 }
 
-// postWriteBlock's steps up to the formatted text for the linear block of a plain move ([G_CODE]
-// "[LINEAR]", no coolant, feed or spindle word pending, no leading zeros): true and the text in
-// *result, made in buf (kPlanMaxOutput characters); false, with nothing changed, for any other
-// block.
-bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, char *buf, std::string_view *result) {
+// postWriteBlock's steps up to the formatted text for a block of the plan of a plain move: the
+// linear block ([G_CODE] "[LINEAR]", no coolant, feed or spindle word pending) or, with `rapid`, a
+// rapid block of a kind without end of block ([G_CODE] "[RAPID]", no coolant or spindle word
+// pending); no leading zeros. True and the text in *result, made in buf (kPlanMaxOutput
+// characters); false, with nothing changed, for any other block.
+[[gnu::always_inline]] inline bool formatByPlan(const PostDefinition *post, int kind, std::string_view format,
+                                              MotionPlan &plan, bool rapid, PostVarTable *table, char *buf,
+                                              std::string_view *result) {
   const PostGeneral &g = post->GENERAL;
-  thread_local MotionPlan plan;
-  const std::string &format = post->MOTION.LinearBlock;
   if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
   if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
   const bool eob = isEobKind(kind) && !g.EndBlockCharacter.empty();
@@ -923,11 +947,11 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, cha
     if (!planText(e) || e.back() == '\n' || e.back() == '\r') return false;
   }
   const PostVar *gcode = slot(PVS_G_CODE);
-  PostVar *linear = slot(PVS_LINEAR);
+  PostVar *linear = slot(rapid ? PVS_RAPID : PVS_LINEAR);  // the code [G_CODE] stands for
   PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
   const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
-  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] || !TabSameText(gcode->text, "[LINEAR]") ||
-      !planText(linear->text))
+  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] ||
+      !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]") || !planText(linear->text))
     return false;
   for (int a = 0; a < 3; ++a) {
     if (!planText(*registers[a]) || (axes[a]->modalState != PV_WRITTEN && !planText(axes[a]->text))) return false;
@@ -936,7 +960,8 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, cha
     const PostVar *coolant = slot(PVS_COOLANT_MODE);
     const PostVar *feed = slot(PVS_FEEDRATE_BLK);
     const PostVar *spindle = slot(PVS_SPINDLE_BLK);
-    if ((coolant && coolant->intValue == 2) || (feed && feed->modalState == PV_PENDING) ||
+    // A rapid move takes no pending feed word.
+    if ((coolant && coolant->intValue == 2) || (!rapid && feed && feed->modalState == PV_PENDING) ||
         (spindle && spindle->modalState == PV_PENDING))
       return false;
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
@@ -951,11 +976,12 @@ bool formatByPlan(const PostDefinition *post, int kind, PostVarTable *table, cha
   for (const MotionPlan::Piece &piece : plan.pieces) {
     size += copyWord(buf + size, std::string_view(text + piece.literal, piece.length));
     if (piece.word == MotionPlan::WORD_GCODE) {
-      // "[LINEAR]": the underlying code, written when it differs from the last one.
+      // The code, written when it differs from the last one; "[LINEAR]" is kept as the last
+      // motion mode.
       std::string_view rv;
       if (!p.befGcode || !TabSameText(linear->text, p.befGcode->text)) {
         p.save();
-        if (p.befUrmode) TabAssignText(&p.befUrmode->text, "[LINEAR]");
+        if (p.befUrmode && !rapid) TabAssignText(&p.befUrmode->text, "[LINEAR]");
         if (p.befGcode) TabAssignText(&p.befGcode->text, linear->text);
         rv = linear->text;
       } else if (g.ModalGCode != 1) {
@@ -1164,12 +1190,14 @@ void listBlock(FILE *listFile, std::string_view block) {
     return;
   }
   while (dest->size() < n) dest->push_back(' ');
-  while (dest->size() > n) dest->pop_back();
+  if (dest->size() > n) dest->erase(n);  // sets the length inline
   TabCopyChars(dest->data(), text.data(), n);
 }
 
-// writeFormatted's steps for a block of a kind without sequence number, from a view.
-int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWriter *nc, FILE *listFile) {
+// Writes the block unless it is empty or repeats the last line (GENERAL_Mode 0); a block written
+// becomes the last line.
+[[gnu::always_inline]] inline int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWriter *nc,
+                                                FILE *listFile) {
   if (text.empty()) return 0;
   PostVar *preLine = slot(PVS_PRE_LINE);
   if (preLine) {
@@ -1181,8 +1209,7 @@ int writeUnnumbered(const PostDefinition *post, std::string_view text, SafeWrite
   return 1;
 }
 
-// postWriteBlock's steps behind the formatting: the sequence number, then the block is written
-// unless it is empty or repeats the last one.
+// postWriteBlock's steps behind the formatting: the sequence number, then writeUnnumbered's.
 int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, std::string &text, SafeWriter *nc,
                    FILE *listFile) {
   const PostGeneral &g = post->GENERAL;
@@ -1196,15 +1223,7 @@ int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, st
     formatBlock(post, kind, &numbered, table, numbered.size() > prefix ? numbered.size() - prefix : 0);
     text.swap(numbered);
   }
-  if (text.empty()) return 0;
-  PostVar *preLine = slot(PVS_PRE_LINE);
-  if (g.Mode == 0 && preLine && TabSameText(text, preLine->text)) return 0;
-  // The block becomes the last line; the text's room takes the last line's old one.
-  if (preLine) preLine->text.swap(text);
-  std::string &block = preLine ? preLine->text : text;
-  if (nc && nc->file && nc->failed == 0 && !writeLine(nc->file, block)) safeWriterCheck(nc, false);
-  if (listFile) listBlock(listFile, block);
-  return 1;
+  return writeUnnumbered(post, text, nc, listFile);
 }
 
 }  // namespace
@@ -1214,6 +1233,17 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
   if (format.empty() || !post) return 0;
   const PostGeneral &g = post->GENERAL;
   thread_local std::string text;
+  if (const PostVar *gcode = slot(PVS_G_CODE); gcode && !isEobKind(kind) && TabSameText(gcode->text, "[RAPID]")) {
+    // A rapid block of a plain move, from its pieces.
+    thread_local MotionPlan plan;
+    char buf[kPlanMaxOutput];
+    std::string_view out;
+    if (formatByPlan(post, kind, format, plan, true, table, buf, &out)) {
+      if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
+      TabAssignText(&text, out);
+      return writeFormatted(post, kind, table, text, nc, listFile);
+    }
+  }
   TabAssignText(&text, format);
   if (postBlockHasLinearAxis(text)) {
     postAddPendingWords(&text);
@@ -1232,7 +1262,8 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   const int kind = postNumberedEobKind(post);
   char buf[kPlanMaxOutput];
   std::string_view out;
-  if (!formatByPlan(post, kind, table, buf, &out))
+  thread_local MotionPlan plan;
+  if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, table, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
   if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
@@ -1259,9 +1290,61 @@ void postWriteSpindleBlock(const PostDefinition *post, PostVarTable *table, Safe
   postWriteBlock("[SPINDLE_BLK]", post, postNumberedEobKind(post), table, nc, listFile);
 }
 
+namespace {
+
+// postWriteBlock's steps up to the formatted text for "[FEEDRATE_BLK]" whose text is a feed word
+// between plain texts ("F[FEEDRATE]"): true and the text in *result, made in buf (kPlanMaxOutput
+// characters); false, with nothing changed, for any other feed block.
+[[gnu::noinline]] bool formatFeedBlock(const PostDefinition *post, int kind, char *buf, std::string_view *result) {
+  static constexpr std::string_view kFeed = "[FEEDRATE]";
+  const PostGeneral &g = post->GENERAL;
+  PostVar *block = slot(PVS_FEEDRATE_BLK);
+  const PostVar *feed = slot(PVS_FEEDRATE);
+  if (!block || !feed) return false;
+  const std::string_view word = block->text;
+  const size_t at = word.find(kFeed);
+  if (at == std::string_view::npos || word.size() > kPlanMaxText) return false;
+  const std::string_view front = word.substr(0, at), back = word.substr(at + kFeed.size());
+  if (!planText(front) || !planText(back) || !planText(feed->text)) return false;
+  const bool eobKind = isEobKind(kind);
+  const std::string &e = g.EndBlockCharacter;
+  const bool eob = eobKind && !e.empty();
+  if (eob && (!planText(e) || e.back() == '\n' || e.back() == '\r')) return false;
+  // The delimiter in front of the word finds nothing in front of it: it gives nothing.
+  size_t size = copyWord(buf, front);
+  if (feed->text.empty()) {
+    while (size > 0 && buf[size - 1] == ' ') --size;
+  } else {
+    size += copyWord(buf + size, feed->text);
+  }
+  size += copyWord(buf + size, back);
+  if (eob) size += copyWord(buf + size, e);
+  if (g.ModalFeedrate != 0) block->modalState = PV_WRITTEN;
+  // finishPass's closing steps.
+  std::string_view out(buf, size);
+  const PostVar *befGcode = slot(PVS_BEF_GCODE);
+  if (eobKind && befGcode && endsWith(out, befGcode->text)) out.remove_suffix(befGcode->text.size());
+  if (out.empty() || out[0] == ' ' || out.size() == e.size()) {
+    if (out == e || out.find_first_not_of(' ') == std::string_view::npos) out = {};
+  }
+  *result = out;
+  return true;
+}
+
+}  // namespace
+
 void postWriteFeedBlock(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
   if (!post || post->FEEDRATE.OutputPlace != 0) return;
-  postWriteBlock("[FEEDRATE_BLK]", post, postNumberedEobKind(post), table, nc, listFile);
+  const int kind = postNumberedEobKind(post);
+  char buf[kPlanMaxOutput];
+  std::string_view out;
+  if (!formatFeedBlock(post, kind, buf, &out)) {
+    postWriteBlock("[FEEDRATE_BLK]", post, kind, table, nc, listFile);
+    return;
+  }
+  thread_local std::string text;
+  TabAssignText(&text, out);
+  writeFormatted(post, kind, table, text, nc, listFile);
 }
 
 void postWriteStartup(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {

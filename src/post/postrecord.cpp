@@ -195,6 +195,18 @@ void lastPosition(double out[3]) {
   }
 }
 
+// postRoundTolerance of a number of places, kept for the places asked for last: a move asks for
+// the same places as the move before.
+double roundTolerance(int places) {
+  thread_local int lastPlaces = INT_MIN;
+  thread_local double last = 0.0;
+  if (places != lastPlaces) {
+    last = postRoundTolerance(places);
+    lastPlaces = places;
+  }
+  return last;
+}
+
 // One point of a straight or circular move: the coordinates, then the blocks. A move that goes
 // somewhere and writes no block, or leaves out the word of an axis it moves along, is reported
 // (a canned cycle writes its holes in its own words).
@@ -208,7 +220,7 @@ void postPoint(PostClContext *c, double x, double y, double z) {
   // The end of a full circle is its start: the arc is a move all the same.
   if (changed == 0 && arc) changed = 1;
   lastPosition(after);
-  const double tol = postRoundTolerance(c->post->MOTION.NumOfDecimalPlaces);
+  const double tol = roundTolerance(c->post->MOTION.NumOfDecimalPlaces);
   bool movedAxis[3], moved = arc;
   for (int a = 0; a < 3; ++a) {
     movedAxis[a] = std::fabs(after[a] - before[a]) > tol;

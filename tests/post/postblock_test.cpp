@@ -468,6 +468,133 @@ TEST_F(BlockTest, BlocksReachStreamsOfEveryBuffering) {
   }
 }
 
+// A rapid block of a plain move is formatted from its pieces: it writes what the general
+// formatting writes, here made to take the block by a leading name that gives nothing.
+TEST_F(BlockTest, RapidBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
+  const struct {
+    const char *name;
+    const char *format;
+    int modalGCode, numbers, delimiter;
+  } cases[] = {
+      {"modal code", "[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]", 1, 0, 0},
+      {"code in every block", "[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]", 0, 0, 0},
+      {"numbers and delimiter", "[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]", 1, 1, 3},
+      {"words twice, in another order", "  [NEXT_Z][NEXT_Y] ([G_CODE])[NEXT_X] [G_CODE] ", 1, 0, 0},
+      {"no axis word", "[G_CODE] ", 0, 1, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string transcript[2];
+    for (int general : {0, 1}) {
+      ppgSetDefaults(post);
+      post->GENERAL.ModalGCode = c.modalGCode;
+      post->GENERAL.UseSequencNo = c.numbers;
+      post->GENERAL.Delimiter = c.delimiter;
+      post->GENERAL.UserDefinedDelimiter = ",";
+      post->GENERAL.YRegister.clear();
+      build();
+      PostVar my;
+      my.name = "[MY]";
+      ASSERT_EQ(TabAdd(table, &my), ST_OK);
+      set("[CLNT_CODE]", "M08");
+      set("[FEEDRATE_BLK]", "F[FEEDRATE]");
+      set("[FEEDRATE]", "250.");
+      set("[SPINDLE_BLK]", "S[SPINDLE_SPD]");
+      set("[SPINDLE_SPD]", "1200");
+      const std::string rapid = (general ? "[MY]" : "") + std::string(c.format);
+      const std::string linear = "[MY]" + std::string(c.format);
+      uint32_t random = 7;
+      auto pick = [&random](uint32_t n) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 16) % n;
+      };
+      for (int step = 0; step < 300; ++step) {
+        const uint32_t r = pick(20);
+        if (r == 0) var("COOLANT_MODE")->intValue = 2;
+        if (r == 1) var("[SPINDLE_BLK]")->modalState = PV_PENDING;
+        if (r == 2) var("[FEEDRATE_BLK]")->modalState = PV_PENDING;
+        if (r == 3) set("BEF_URMODE", "[CW_ARC]");
+        if (r == 4) set("BEF_GCODE", "G02");
+        for (const char *axis : {"[NEXT_X]", "[NEXT_Y]", "[NEXT_Z]"}) {
+          const uint32_t k = pick(4);
+          if (k == 0) set(axis, std::to_string(step % 7).c_str(), PV_PENDING);
+          if (k == 1) set(axis, "", PV_PENDING);
+        }
+        const bool fast = pick(4) != 0;
+        set("[G_CODE]", fast ? "[RAPID]" : "[LINEAR]");
+        const int kind = fast ? postNumberedKind(post) : postNumberedEobKind(post);
+        transcript[general] += block(fast ? rapid : linear, kind);
+        for (const char *name : {"BEF_GCODE", "BEF_URMODE", "[G_CODE]", "[SEQNUM]", "PRE_LINE"})
+          transcript[general] += std::string(" ") + name + "=" + var(name)->text;
+        for (const char *name : {"[NEXT_X]", "[NEXT_Y]", "[NEXT_Z]", "[FEEDRATE_BLK]", "[SPINDLE_BLK]",
+                                 "[ROTATION_FEEDVALUE]"})
+          transcript[general] += std::string(" ") + name + ":" + std::to_string(var(name)->modalState);
+        transcript[general] += " " + std::to_string(var("COOLANT_MODE")->intValue) + " " +
+                               std::to_string(errors()) + "\n";
+      }
+    }
+    EXPECT_EQ(transcript[0], transcript[1]);
+  }
+}
+
+// The feed block of a feed word between plain texts is formatted from its pieces: it writes what
+// the general formatting writes, made to take the block by a leading name that gives nothing.
+TEST_F(BlockTest, FeedBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
+  const struct {
+    const char *block, *feed, *lastCode;
+    int numbers, delimiter, modal;
+    const char *end;
+  } cases[] = {
+      {"F[FEEDRATE]", "250.", "G01", 0, 1, 1, ""},
+      {"F[FEEDRATE]", "250.", "G01", 1, 3, 0, ";"},
+      {" F [FEEDRATE] ", "", "G01", 0, 0, 1, ""},
+      {" F [FEEDRATE] ", "", "G01", 1, 1, 1, ";"},
+      {"F[FEEDRATE] (feed)", "12.5", "", 0, 2, 1, ";"},
+      {"F[FEEDRATE]", "250.", "0.", 0, 1, 1, ""},  // the last code's text ends the block
+      {"F[FEEDRATE]", "250.", "0.;", 0, 1, 1, ";"},
+      {"[FEEDRATE]", "", "G01", 0, 0, 1, ""},
+      {"", "250.", "G01", 1, 1, 1, ";"},
+      {"F[FEEDRATE] M[FEEDRATE]", "250.", "G01", 0, 1, 1, ""},
+      {"F[FEEDRATE] [NEXT_X]", "250.", "G01", 0, 1, 1, ""},
+      {"F[FEEDRATE]", "[NEXT_X]", "G01", 0, 1, 1, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.block) + " / " + c.feed + " / " + c.lastCode + " / " + c.end);
+    std::string results[2];
+    for (int general : {0, 1}) {
+      ppgSetDefaults(post);
+      post->GENERAL.UseSequencNo = c.numbers;
+      post->GENERAL.Delimiter = c.delimiter;
+      post->GENERAL.UserDefinedDelimiter = ",";
+      post->GENERAL.ModalFeedrate = c.modal;
+      post->FEEDRATE.OutputPlace = 0;  // the feed in a block of its own
+      post->GENERAL.EndBlockCharacter = c.end;
+      build();
+      PostVar my;
+      my.name = "[MY]";
+      ASSERT_EQ(TabAdd(table, &my), ST_OK);
+      set("[NEXT_X]", "1.", PV_PENDING);
+      for (int round = 0; round < 3; ++round) {
+        set("[FEEDRATE_BLK]", c.block, PV_PENDING);
+        set("[FEEDRATE]", c.feed);
+        set("BEF_GCODE", c.lastCode);
+        const size_t before = ncText().size();
+        if (general) {
+          postWriteBlock("[MY][FEEDRATE_BLK]", post, postNumberedEobKind(post), table, &nc, nullptr);
+        } else {
+          postWriteFeedBlock(post, table, &nc, nullptr);
+        }
+        results[general] += "'" + ncText().substr(before) + "' PRE_LINE=" + var("PRE_LINE")->text +
+                            " [SEQNUM]=" + var("[SEQNUM]")->text + " [NEXT_X]:" +
+                            std::to_string(var("[NEXT_X]")->modalState) + " [FEEDRATE_BLK]:" +
+                            std::to_string(var("[FEEDRATE_BLK]")->modalState) + " " + std::to_string(errors()) +
+                            "\n";
+      }
+    }
+    EXPECT_EQ(results[0], results[1]);
+  }
+}
+
 TEST_F(BlockTest, FailedNcWritesAreRecorded) {
   build();
   FILE *full = std::fopen("/dev/full", "w");
