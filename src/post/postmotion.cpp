@@ -124,13 +124,13 @@ void setPolar(PostVar *var, int which, double x, int decimals, int trailingZeros
 // and ceil within the geometric zero, ties to the lower one; zeros keep the sign of scaled, as the
 // library's floor and ceil give them.
 [[gnu::always_inline]] inline double roundNearestWhole(double scaled) {
-  constexpr double kZero = 1e-14;
   const double t = std::copysign(double(int64_t(scaled)), scaled);  // towards zero, exact
   if (t == scaled) return scaled;
   const double f = scaled > 0.0 ? t : t - 1.0;
   const double c = scaled > 0.0 ? t + 1.0 : t;
-  if (c - scaled <= kZero) return c;
-  if (scaled - f <= kZero) return f;
+  // The two distances add up to one: they are exact, or (below one) rounded on the far side of a
+  // half. A whole number within the geometric zero is the nearer one, so the snapping to it picks
+  // what the comparison picks.
   return c - scaled < scaled - f ? c : f;
 }
 
@@ -139,7 +139,7 @@ void setPolar(PostVar *var, int which, double x, int decimals, int trailingZeros
 template <int N>
 [[gnu::always_inline]] inline double roundFixed(double x) {
   static_assert(N >= 0 && N <= 15);
-  if (x == 0.0) return x;
+  // A zero comes out as it went in, with its sign.
   double scaled = x;
   for (int i = 0; i < N; ++i) scaled *= 10.0;
   // Past 2^52 there is no fraction left; NaN, infinity and overflow take the long way too.
