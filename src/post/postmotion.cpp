@@ -269,6 +269,12 @@ struct NumberBuf {
   // The zeros the seven decimals end with (7 for none but zeros): the last digit is the highest
   // byte of the word; a byte is zero where a '0' stands, and the point's byte never is.
   const int zeros = __builtin_clzll(word ^ 0x3030303030303030ull) / 8;
+  // A kept point without trailing zeros, plus sign or another decimal character: the zeros go, the
+  // point stays, and a leading zero dropped below one is put back. The text is done.
+  if (keepPoint != 0 && trailingZeros == 0 && plusSign == 0 && point == '.') {
+    *out = std::string_view(begin, size_t(p - zeros - begin));
+    return true;
+  }
   // A negative limit is none. The point goes too once all seven went and the limit allows more.
   bool hasPoint = true;
   if (trim < 0 || trim > zeros) {
