@@ -78,10 +78,13 @@ static_assert(std::string().capacity() >= 15);
 // *dest becomes the n characters at text, from which 16 may be read (a string, a number's
 // buffer). A text no longer than that of *dest goes over it as two words.
 [[gnu::always_inline]] inline void assignRoomy(std::string *dest, const char *text, size_t n) {
-  if (n > 15 || n > dest->size()) {
+  if (n > 15) {
     TabAssignText(dest, std::string_view(text, n));
     return;
   }
+  // A longer text grows the string a character at a time within its room (mostly by one to
+  // three), without a library call.
+  for (size_t have = dest->size(); have < n; ++have) dest->push_back('\0');
   uint64_t w[2];
   std::memcpy(w, text, 16);
   std::memcpy(dest->data(), w, 16);
