@@ -420,9 +420,10 @@ template <int N>
 // Within the geometric zero of 1, -1 or 0: that value (bsAngleBetweenVectors' snapping).
 inline double snapUnit(double v) {
   constexpr double kZero = 1e-14;
-  if (std::fabs(v - 1.0) <= kZero) return 1.0;
-  if (std::fabs(v + 1.0) <= kZero) return -1.0;
-  if (std::fabs(v) <= kZero) return 0.0;
+  // |v| - 1 is v - 1 or the negated v + 1, exactly; at most one of the three can hold.
+  const double a = std::fabs(v);
+  if (a <= kZero) return 0.0;
+  if (std::fabs(a - 1.0) <= kZero) return std::copysign(1.0, v);
   return v;
 }
 
