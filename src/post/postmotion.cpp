@@ -75,8 +75,8 @@ bool clampFeed(double *value, const PostDefinition *post, FILE *listFile, FeedMe
 // may be read from and written to its start.
 static_assert(std::string().capacity() >= 15);
 
-// *dest becomes the n characters at text, from which 16 may be read (a string, a number's
-// buffer). A text no longer than that of *dest goes over it as two words.
+// *dest becomes the n characters at text, which end with a '\0' and from which 16 may be read (a
+// string, a number's buffer): they go over the room of *dest as two words, the end with them.
 [[gnu::always_inline]] inline void assignRoomy(std::string *dest, const char *text, size_t n) {
   if (n > 15) {
     TabAssignText(dest, std::string_view(text, n));
@@ -88,7 +88,7 @@ static_assert(std::string().capacity() >= 15);
   uint64_t w[2];
   std::memcpy(w, text, 16);
   std::memcpy(dest->data(), w, 16);
-  dest->resize(n);  // no longer: the length and the end are set, nothing is allocated
+  dest->resize(n);  // no longer: the length is set, nothing is allocated
 }
 
 // TabCopyVar, with a short text copied inline: a move copies a few variables for each axis.
@@ -212,7 +212,8 @@ inline double roundHalfEven(double x) {
 // TabFormatReal's text, made without the general printing for the values of moves and feeds
 // (magnitudes below 9e8, where the value times 10^7 and its error are exact doubles): "%.7f" of the
 // exact value, halves to even, then TabFormatReal's rules. Larger values go to TabFormatReal.
-// The text is built in buf; false, with buf untouched, for the values that take TabFormatReal.
+// The text is built in buf and ends with a '\0' there; false, with buf untouched, for the values
+// that take TabFormatReal.
 struct NumberBuf {
   char c[48];  // the text starts at c + 1 at the earliest: 16 characters from there can be read
 };
@@ -275,7 +276,9 @@ struct NumberBuf {
   // A kept point without trailing zeros, plus sign or another decimal character: the zeros go, the
   // point stays, and a leading zero dropped below one is put back. The text is done.
   if (keepPoint != 0 && trailingZeros == 0 && plusSign == 0 && point == '.') {
-    *out = std::string_view(begin, size_t(p - zeros - begin));
+    p -= zeros;
+    *p = '\0';
+    *out = std::string_view(begin, size_t(p - begin));
     return true;
   }
   // A negative limit is none. The point goes too once all seven went and the limit allows more.
@@ -324,6 +327,7 @@ struct NumberBuf {
       if (p == b) *p++ = '0';
     }
   }
+  *p = '\0';
   *out = std::string_view(b, size_t(p - b));
   return true;
 }

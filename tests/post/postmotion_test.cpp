@@ -172,6 +172,8 @@ TEST_F(MotionTest, MoveTextsAreTheGeneralFormatters) {
         EXPECT_EQ(n->text, expected.text);
         EXPECT_EQ(n->realValue, v);
         EXPECT_EQ(n->kind, uint32_t(PV_REAL));
+        for (const char *name : {next[a], curr[a], absolute[a], nonModal[a]})
+          EXPECT_EQ(std::strlen(var(name)->text.c_str()), var(name)->text.size()) << name;  // its end is there
         for (const char *name : {absolute[a], nonModal[a]}) {
           EXPECT_EQ(text(name), expected.text) << name;
           EXPECT_EQ(var(name)->realValue, v) << name;
