@@ -71,13 +71,33 @@ bool clampFeed(double *value, const PostDefinition *post, FILE *listFile, FeedMe
   return true;
 }
 
+// A string has room for 15 characters and its end at least (its own buffer), so 16 characters
+// may be read from and written to its start.
+static_assert(std::string().capacity() >= 15);
+
+// *dest becomes the n characters at text, which end with a '\0' and from which 16 may be read (a
+// string, a number's buffer): they go over the room of *dest as two words, the end with them.
+[[gnu::always_inline]] inline void assignRoomy(std::string *dest, const char *text, size_t n) {
+  if (n > 15) {
+    TabAssignText(dest, std::string_view(text, n));
+    return;
+  }
+  // A longer text grows the string a character at a time within its room (mostly by one to
+  // three), without a library call.
+  for (size_t have = dest->size(); have < n; ++have) dest->push_back('\0');
+  uint64_t w[2];
+  std::memcpy(w, text, 16);
+  std::memcpy(dest->data(), w, 16);
+  dest->resize(n);  // no longer: the length is set, nothing is allocated
+}
+
 // TabCopyVar, with a short text copied inline: a move copies a few variables for each axis.
 [[gnu::always_inline]] inline void copyVar(PostVar *dest, const PostVar *src) {
   if (!dest || !src || dest == src) return;
   dest->kind = src->kind;
   dest->intValue = src->intValue;
   dest->realValue = src->realValue;
-  TabAssignText(&dest->text, src->text);
+  assignRoomy(&dest->text, src->text.data(), src->text.size());
 }
 
 // The polar values of the last move whose texts are still to be made, with their format.
@@ -107,13 +127,13 @@ void setPolar(PostVar *var, int which, double x, int decimals, int trailingZeros
 // and ceil within the geometric zero, ties to the lower one; zeros keep the sign of scaled, as the
 // library's floor and ceil give them.
 [[gnu::always_inline]] inline double roundNearestWhole(double scaled) {
-  constexpr double kZero = 1e-14;
   const double t = std::copysign(double(int64_t(scaled)), scaled);  // towards zero, exact
   if (t == scaled) return scaled;
   const double f = scaled > 0.0 ? t : t - 1.0;
   const double c = scaled > 0.0 ? t + 1.0 : t;
-  if (c - scaled <= kZero) return c;
-  if (scaled - f <= kZero) return f;
+  // The two distances add up to one: they are exact, or (below one) rounded on the far side of a
+  // half. A whole number within the geometric zero is the nearer one, so the snapping to it picks
+  // what the comparison picks.
   return c - scaled < scaled - f ? c : f;
 }
 
@@ -122,7 +142,7 @@ void setPolar(PostVar *var, int which, double x, int decimals, int trailingZeros
 template <int N>
 [[gnu::always_inline]] inline double roundFixed(double x) {
   static_assert(N >= 0 && N <= 15);
-  if (x == 0.0) return x;
+  // A zero comes out as it went in, with its sign.
   double scaled = x;
   for (int i = 0; i < N; ++i) scaled *= 10.0;
   // Past 2^52 there is no fraction left; NaN, infinity and overflow take the long way too.
@@ -192,14 +212,14 @@ inline double roundHalfEven(double x) {
 // TabFormatReal's text, made without the general printing for the values of moves and feeds
 // (magnitudes below 9e8, where the value times 10^7 and its error are exact doubles): "%.7f" of the
 // exact value, halves to even, then TabFormatReal's rules. Larger values go to TabFormatReal.
-// The text is built in a local buffer and stored once. Inline where a move formats its coordinates.
-[[gnu::always_inline]] inline void formatRealInline(PostVar *var, double x, int keepPoint, int trailingZeros,
-                                                    int decimals, int plusSign, char point) {
-  if (!var) return;
-  if (!(std::fabs(x) < 9e8)) {
-    TabFormatReal(var, x, keepPoint, trailingZeros, decimals, plusSign);
-    return;
-  }
+// The text is built in buf and ends with a '\0' there; false, with buf untouched, for the values
+// that take TabFormatReal.
+struct NumberBuf {
+  char c[48];  // the text starts at c + 1 at the earliest: 16 characters from there can be read
+};
+[[gnu::always_inline]] inline bool numberText(NumberBuf *buf, double x, int keepPoint, int trailingZeros,
+                                              int decimals, int plusSign, char point, std::string_view *out) {
+  if (!(std::fabs(x) < 9e8)) return false;
   const double product = x * 1e7;
   double units = roundHalfEven(product);
   const double offset = product - units;
@@ -212,8 +232,7 @@ inline double roundHalfEven(double x) {
   }
   const uint64_t n = uint64_t(int64_t(std::fabs(units)));  // below 2^53
   // Room in front for a '+' and a '0' put there below.
-  char buf[48];
-  char *const begin = buf + 2;
+  char *const begin = buf->c + 2;
   char *p = begin;
   if (std::signbit(x) && n != 0) *p++ = '-';  // a value that rounds to zero is written as zero
   static constexpr char kPairs[] =
@@ -233,7 +252,7 @@ inline double roundHalfEven(double x) {
     std::memcpy(p, kPairs + 2 * (whole % 100), 2);
     p += 2;
   } else {
-    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+    p = std::to_chars(p, buf->c + sizeof buf->c, whole).ptr;
   }
   // The point and the seven decimals as one word, the point in its lowest byte, stored at once.
   // The digits are split in the word's lanes: two of four digits, four of two, eight of one.
@@ -248,14 +267,20 @@ inline double roundHalfEven(double x) {
   const uint64_t stored = std::endian::native == std::endian::little ? word : __builtin_bswap64(word);
   std::memcpy(p, &stored, 8);
   p += 8;
-  var->realValue = x;
-  var->kind = PV_REAL;
   // Trailing zeros: at most 7 - decimals of them go when they are to be shown, else all.
   int trim = 7;
   if (trailingZeros == 1) trim = decimals < INT_MIN + 7 ? -1 : 7 - decimals;
   // The zeros the seven decimals end with (7 for none but zeros): the last digit is the highest
   // byte of the word; a byte is zero where a '0' stands, and the point's byte never is.
   const int zeros = __builtin_clzll(word ^ 0x3030303030303030ull) / 8;
+  // A kept point without trailing zeros, plus sign or another decimal character: the zeros go, the
+  // point stays, and a leading zero dropped below one is put back. The text is done.
+  if (keepPoint != 0 && trailingZeros == 0 && plusSign == 0 && point == '.') {
+    p -= zeros;
+    *p = '\0';
+    *out = std::string_view(begin, size_t(p - begin));
+    return true;
+  }
   // A negative limit is none. The point goes too once all seven went and the limit allows more.
   bool hasPoint = true;
   if (trim < 0 || trim > zeros) {
@@ -302,7 +327,28 @@ inline double roundHalfEven(double x) {
       if (p == b) *p++ = '0';
     }
   }
-  TabAssignText(&var->text, std::string_view(b, size_t(p - b)));
+  *p = '\0';
+  *out = std::string_view(b, size_t(p - b));
+  return true;
+}
+
+// A real value and its text, made in a NumberBuf.
+[[gnu::always_inline]] inline void setNumber(PostVar *var, double x, std::string_view text) {
+  var->realValue = x;
+  var->kind = PV_REAL;
+  assignRoomy(&var->text, text.data(), text.size());
+}
+
+// The text and value TabFormatReal gives. Inline where a move formats its coordinates.
+[[gnu::always_inline]] inline void formatRealInline(PostVar *var, double x, int keepPoint, int trailingZeros,
+                                                    int decimals, int plusSign, char point) {
+  if (!var) return;
+  NumberBuf buf;
+  std::string_view text;
+  if (numberText(&buf, x, keepPoint, trailingZeros, decimals, plusSign, point, &text))
+    setNumber(var, x, text);
+  else
+    TabFormatReal(var, x, keepPoint, trailingZeros, decimals, plusSign);
 }
 
 void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
@@ -378,9 +424,10 @@ template <int N>
 // Within the geometric zero of 1, -1 or 0: that value (bsAngleBetweenVectors' snapping).
 inline double snapUnit(double v) {
   constexpr double kZero = 1e-14;
-  if (std::fabs(v - 1.0) <= kZero) return 1.0;
-  if (std::fabs(v + 1.0) <= kZero) return -1.0;
-  if (std::fabs(v) <= kZero) return 0.0;
+  // |v| - 1 is v - 1 or the negated v + 1, exactly; at most one of the three can hold.
+  const double a = std::fabs(v);
+  if (a <= kZero) return 0.0;
+  if (std::fabs(a - 1.0) <= kZero) return std::copysign(1.0, v);
   return v;
 }
 
@@ -428,23 +475,29 @@ inline double snapUnit(double v) {
   return previous + d;
 }
 
-// postGoto for N decimal places (N below 0: the definition's, read at run time).
-template <int N>
-int gotoMove(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
+// postGoto for N decimal places (N below 0: the definition's, read at run time). Plain: absolute
+// output without trailing zeros or plus signs, with a decimal point.
+template <int N, bool Plain>
+[[gnu::flatten]] int gotoMove(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
   const PostGeneral &g = post->GENERAL;
   const PostMotion &m = post->MOTION;
   const int n = N >= 0 ? N : m.NumOfDecimalPlaces;
   const double tol = postRoundTolerance(n);
   // Everything the move reads of the definition and the slots, read once: a text written below
   // could alias any of it as far as the compiler knows.
-  const int mode = g.Mode, modalXYZ = g.ModalXYZ, plusSign = g.OutputPlusSign;
-  const int trailingZeros = m.ShowMotionTrailingZeros;
-  const char point = TabGetDecimalChar();
+  const int mode = Plain ? 0 : g.Mode, modalXYZ = g.ModalXYZ, plusSign = Plain ? 0 : g.OutputPlusSign;
+  const int trailingZeros = Plain ? 0 : m.ShowMotionTrailingZeros;
+  const char point = Plain ? '.' : TabGetDecimalChar();
   PostVar *const *vars = g_postVarSlots.var;
-  PostVar *const next[3] = {vars[PVS_NEXT_X], vars[PVS_NEXT_Y], vars[PVS_NEXT_Z]};
-  PostVar *const curr[3] = {vars[PVS_CURR_X], vars[PVS_CURR_Y], vars[PVS_CURR_Z]};
-  PostVar *const abs[3] = {vars[PVS_NEXT_ABS_X], vars[PVS_NEXT_ABS_Y], vars[PVS_NEXT_ABS_Z]};
-  PostVar *const nonModal[3] = {vars[PVS_NEXT_NONMDL_X], vars[PVS_NEXT_NONMDL_Y], vars[PVS_NEXT_NONMDL_Z]};
+  // The slots of X, Y and Z follow each other.
+  static_assert(PVS_NEXT_Y == PVS_NEXT_X + 1 && PVS_NEXT_Z == PVS_NEXT_X + 2 && PVS_CURR_Y == PVS_CURR_X + 1 &&
+                PVS_CURR_Z == PVS_CURR_X + 2 && PVS_NEXT_ABS_Y == PVS_NEXT_ABS_X + 1 &&
+                PVS_NEXT_ABS_Z == PVS_NEXT_ABS_X + 2 && PVS_NEXT_NONMDL_Y == PVS_NEXT_NONMDL_X + 1 &&
+                PVS_NEXT_NONMDL_Z == PVS_NEXT_NONMDL_X + 2);
+  PostVar *const *const next = vars + PVS_NEXT_X;
+  PostVar *const *const curr = vars + PVS_CURR_X;
+  PostVar *const *const abs = vars + PVS_NEXT_ABS_X;
+  PostVar *const *const nonModal = vars + PVS_NEXT_NONMDL_X;
   const PostVar *const scaleVar = vars[PVS_SCALE_FOR_UNITS], *const zOffsetVar = vars[PVS_TOOL_ZOFFSET];
   const double scale = scaleVar ? scaleVar->realValue : 0.0;
   const double zOffset = zOffsetVar ? zOffsetVar->realValue : 0.0;
@@ -479,11 +532,26 @@ int gotoMove(double x, double y, double z, double zScale, int notFirstMove, cons
       if (mode == 1) {
         formatRealInline(to, v[a] - last, n, trailingZeros, n, plusSign, point);
         formatRealInline(absolute, v[a], n, trailingZeros, n, plusSign, point);
+        copyVar(nonModal[a], to);
       } else {
-        formatRealInline(to, v[a], n, trailingZeros, n, plusSign, point);
-        copyVar(absolute, to);  // the same value in the same format
+        // The same value in the same format for all three, made once.
+        NumberBuf buf;
+        std::string_view text;
+        PostVar *const copy = nonModal[a];
+        if (numberText(&buf, v[a], n, trailingZeros, n, plusSign, point, &text) && absolute != to && copy != to) {
+          setNumber(to, v[a], text);
+          absolute->intValue = to->intValue;
+          setNumber(absolute, v[a], text);
+          if (copy) {
+            copy->intValue = to->intValue;
+            setNumber(copy, v[a], text);
+          }
+        } else {
+          formatRealInline(to, v[a], n, trailingZeros, n, plusSign, point);
+          copyVar(absolute, to);
+          copyVar(copy, to);
+        }
       }
-      copyVar(nonModal[a], to);
       ++changed;
     } else {
       to->modalState = PV_WRITTEN;
@@ -515,10 +583,16 @@ int gotoMove(double x, double y, double z, double zScale, int notFirstMove, cons
 int postGoto(double x, double y, double z, double zScale, int notFirstMove, const PostDefinition *post) {
   if (!post) return 0;
   // The places of the common definitions have a move of their own, with the rounding unrolled.
+  const bool plain = post->GENERAL.Mode == 0 && post->GENERAL.OutputPlusSign == 0 &&
+                     post->MOTION.ShowMotionTrailingZeros == 0 && TabGetDecimalChar() == '.';
   switch (post->MOTION.NumOfDecimalPlaces) {
-    case 3: return gotoMove<3>(x, y, z, zScale, notFirstMove, post);
-    case 4: return gotoMove<4>(x, y, z, zScale, notFirstMove, post);
-    default: return gotoMove<-1>(x, y, z, zScale, notFirstMove, post);
+    case 3:
+      return plain ? gotoMove<3, true>(x, y, z, zScale, notFirstMove, post)
+                   : gotoMove<3, false>(x, y, z, zScale, notFirstMove, post);
+    case 4:
+      return plain ? gotoMove<4, true>(x, y, z, zScale, notFirstMove, post)
+                   : gotoMove<4, false>(x, y, z, zScale, notFirstMove, post);
+    default: return gotoMove<-1, false>(x, y, z, zScale, notFirstMove, post);
   }
 }
 

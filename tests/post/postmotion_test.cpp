@@ -131,6 +131,65 @@ TEST_F(MotionTest, RepeatedDepthFollowsThePlacesAndTheSign) {
   }
 }
 
+// The coordinate variables of moves whose texts grow, shrink, pass 15 characters or leave the
+// inline formatting hold what the general formatter writes, for the plain format and the others;
+// the current position takes the last one, values and all.
+TEST_F(MotionTest, MoveTextsAreTheGeneralFormatters) {
+  struct Case {
+    const char *name;
+    int places, trailingZeros, plusSign;
+    const char *point;
+  };
+  const Case cases[] = {{"plain, three places", 3, 0, 0, "."}, {"plain, four places", 4, 0, 0, "."},
+                        {"five places", 5, 0, 0, "."},        {"trailing zeros", 3, 1, 0, "."},
+                        {"plus sign", 4, 0, 1, "."},          {"decimal comma", 3, 0, 0, ","}};
+  const double xs[] = {5.0,     123.456, 0.5,   -1234.5678, 7.0,    -0.25, 123456789012.25,
+                       -0.0004, 9.875,   44.0,  48.875,     1e17,   3.0,   -987654321.5};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    post->MOTION.NumOfDecimalPlaces = c.places;
+    post->MOTION.ShowMotionTrailingZeros = c.trailingZeros;
+    post->GENERAL.OutputPlusSign = c.plusSign;
+    TabFree(&table);
+    build();
+    TabSetDecimalChar(c.point);
+    TabSetText(var("[CURR_X]"), "a text well past the room of a short string");  // on the heap
+    TabSetInt(var("[NEXT_Y]"), 7);
+    PostVar expected, last[3];
+    const char *const next[3] = {"[NEXT_X]", "[NEXT_Y]", "[NEXT_Z]"};
+    const char *const curr[3] = {"[CURR_X]", "[CURR_Y]", "[CURR_Z]"};
+    const char *const absolute[3] = {"NEXT_ABS_X", "NEXT_ABS_Y", "NEXT_ABS_Z"};
+    const char *const nonModal[3] = {"[NEXT_NONMDL_X]", "[NEXT_NONMDL_Y]", "[NEXT_NONMDL_Z]"};
+    for (size_t i = 0; i < std::size(xs); ++i) {
+      for (int a = 0; a < 3; ++a) last[a] = *var(next[a]);
+      const double p[3] = {xs[i], xs[(i + 5) % std::size(xs)], xs[(i + 9) % std::size(xs)]};
+      postGoto(p[0], p[1], p[2], 1.0, i == 0 ? 0 : 1, post);
+      for (int a = 0; a < 3; ++a) {
+        SCOPED_TRACE(std::to_string(i) + " " + next[a]);
+        const double v = bsRoundDigits(p[a], c.places);
+        TabFormatReal(&expected, v, c.places, c.trailingZeros, c.places, c.plusSign);
+        const PostVar *n = var(next[a]);
+        EXPECT_EQ(n->text, expected.text);
+        EXPECT_EQ(n->realValue, v);
+        EXPECT_EQ(n->kind, uint32_t(PV_REAL));
+        for (const char *name : {next[a], curr[a], absolute[a], nonModal[a]})
+          EXPECT_EQ(std::strlen(var(name)->text.c_str()), var(name)->text.size()) << name;  // its end is there
+        for (const char *name : {absolute[a], nonModal[a]}) {
+          EXPECT_EQ(text(name), expected.text) << name;
+          EXPECT_EQ(var(name)->realValue, v) << name;
+          EXPECT_EQ(var(name)->intValue, n->intValue) << name;
+        }
+        const PostVar *cv = var(curr[a]);
+        EXPECT_EQ(cv->text, last[a].text);
+        EXPECT_EQ(std::memcmp(&cv->realValue, &last[a].realValue, sizeof(double)), 0);
+        EXPECT_EQ(cv->intValue, last[a].intValue);
+        EXPECT_EQ(cv->kind, last[a].kind);
+      }
+    }
+    TabSetDecimalChar(".");
+  }
+}
+
 TEST_F(MotionTest, IncrementalModeWritesTheStepFromTheLastPosition) {
   post->GENERAL.Mode = 1;
   build();
