@@ -121,6 +121,108 @@ struct Interval {
   int index;
 };
 
+// A box in XY.
+struct FlatBox {
+  double minX, minY, maxX, maxY;
+};
+
+// A uniform grid over filed boxes, each filed in every cell it covers. Two boxes that overlap
+// (edges touching count) are both filed in the cell of the low corner of their overlap, so a
+// pair is taken in that cell only. Cells are sized to the boxes, so that each box covers few
+// of them and each holds few boxes; where that cannot be had (boxes not finite, or crowded
+// into few cells) build() declines and the caller sweeps instead.
+class CellGrid {
+ public:
+  // Cells per box at most; more cells hold fewer boxes each but cost more to set up.
+  static constexpr size_t kCellsPerBox = 1;
+
+  // Files the boxes; `others` only widen the extent and count in the cell size. False when the
+  // grid would not pay.
+  bool build(const MallocVec<FlatBox> &filed, const MallocVec<FlatBox> *others = nullptr) {
+    const size_t n = filed.size() + (others ? others->size() : 0);
+    if (filed.empty() || n > size_t(INT32_MAX) / 8) return false;
+    double loX = HUGE_VAL, loY = HUGE_VAL, hiX = -HUGE_VAL, hiY = -HUGE_VAL, sumW = 0.0, sumH = 0.0;
+    for (const MallocVec<FlatBox> *set : {&filed, others}) {
+      if (!set) continue;
+      for (const FlatBox &b : *set) {
+        if (!(std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY)))
+          return false;
+        loX = std::min(loX, b.minX), loY = std::min(loY, b.minY);
+        hiX = std::max(hiX, b.maxX), hiY = std::max(hiY, b.maxY);
+        sumW += b.maxX - b.minX, sumH += b.maxY - b.minY;
+      }
+    }
+    const double w = hiX - loX, h = hiY - loY;
+    double cell = std::max({std::sqrt(w * h / double(kCellsPerBox * n)), 1.5 * sumW / double(n),
+                            1.5 * sumH / double(n), std::max(w, h) / double(kCellsPerBox * n)});
+    if (!(cell > 0.0) || !std::isfinite(cell) || !std::isfinite(w) || !std::isfinite(h)) return false;
+    baseX_ = loX, baseY_ = loY, scale_ = 1.0 / cell;
+    if (!std::isfinite(scale_) || !(scale_ > 0.0)) return false;
+    nx_ = size_t(std::min(w * scale_, double(4 * n))) + 1;
+    ny_ = size_t(std::min(h * scale_, double(4 * n))) + 1;
+    if (nx_ * ny_ > 2 * kCellsPerBox * n + 64) return false;
+
+    // Files per cell, then the files in cell order.
+    const size_t cells = nx_ * ny_;
+    start_.assign(cells + 1, 0);
+    struct Span {
+      uint32_t x0, x1, y0, y1;
+    };
+    MallocVec<Span> spans;
+    spans.reserve(filed.size());
+    size_t filings = 0;
+    for (const FlatBox &b : filed) {
+      const Span r{uint32_t(column(b.minX)), uint32_t(column(b.maxX)), uint32_t(row(b.minY)), uint32_t(row(b.maxY))};
+      spans.push_back(r);
+      filings += size_t(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1);
+      if (filings > 8 * n + 1024) return false;
+      for (size_t y = r.y0; y <= r.y1; ++y)
+        for (size_t x = r.x0; x <= r.x1; ++x) ++start_[y * nx_ + x + 1];
+    }
+    size_t crowding = 0;
+    for (size_t c = 1; c <= cells; ++c) {
+      crowding += size_t(start_[c]) * start_[c];
+      start_[c] += start_[c - 1];
+    }
+    if (crowding > 32 * n + 4096) return false;
+    items_.resize(filings);
+    MallocVec<uint32_t> at(start_.begin(), start_.end() - 1);
+    for (size_t k = 0; k < filed.size(); ++k) {
+      const Span &r = spans[k];
+      for (size_t y = r.y0; y <= r.y1; ++y)
+        for (size_t x = r.x0; x <= r.x1; ++x) items_[at[y * nx_ + x]++] = uint32_t(k);
+    }
+    return true;
+  }
+
+  size_t cells() const { return nx_ * ny_; }
+  const uint32_t *begin(size_t c) const { return items_.data() + start_[c]; }
+  const uint32_t *end(size_t c) const { return items_.data() + start_[c + 1]; }
+  size_t cellAt(double x, double y) const { return row(y) * nx_ + column(x); }
+  // Calls f(cell) for every cell the box covers.
+  template <typename F>
+  void forEachCell(const FlatBox &b, F f) const {
+    const size_t x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
+    for (size_t y = y0; y <= y1; ++y)
+      for (size_t x = x0; x <= x1; ++x)
+        if (!f(y * nx_ + x)) return;
+  }
+
+ private:
+  // Cell numbers along an axis, clamped to the grid (monotone in the coordinate).
+  size_t column(double x) const { return clampTo((x - baseX_) * scale_, nx_); }
+  size_t row(double y) const { return clampTo((y - baseY_) * scale_, ny_); }
+  // v truncated (as floor for v > 0) and clamped to [0, count).
+  static size_t clampTo(double v, size_t count) {
+    return !(v > 0.0) ? 0 : v >= double(count - 1) ? count - 1 : size_t(v);
+  }
+
+  double baseX_ = 0.0, baseY_ = 0.0, scale_ = 1.0;
+  size_t nx_ = 1, ny_ = 1;
+  MallocVec<uint32_t> start_;
+  MallocVec<uint32_t> items_;
+};
+
 // Every pair (i of A, j of B) of usable segments that passes the box test and `keep`, handed to
 // `emit` in no particular order until it returns false. A sweep along one axis over the sorted
 // intervals finds the candidates; the box test decides.
@@ -273,92 +375,6 @@ int intersectTables(Trace *traceA, const SegmentTable &a, Trace *traceB, const S
   });
   return status;
 }
-
-// The segments of a table that the sweeps take as B (usable, with boxes that stay ordered when
-// widened by the margin) in a tree of their widened boxes, halved at the median, for searches
-// of one trace against many. A query finds every segment whose box meets a given one as
-// boxesMeet tests it, so its pairs are those the sweep finds.
-class BoxTree {
- public:
-  explicit BoxTree(const SegmentTable &table) : table_(table) {
-    for (int j = 0; j < int(table.entries.size()); ++j) {
-      const SegmentEntry &e = table.entries[size_t(j)];
-      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
-      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
-      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
-      items_.push_back({loX, loY, hiX, hiY, j});
-    }
-    if (!items_.empty()) split(0, int(items_.size()));
-  }
-
-  // Calls visit(j) for each segment j whose box meets `box` until it returns false; false then.
-  template <typename Visit>
-  bool forEachMeeting(const BBox &box, Visit visit, MallocVec<int> *stack) const {
-    if (nodes_.empty()) return true;
-    stack->clear();
-    stack->push_back(0);
-    while (!stack->empty()) {
-      const Node &n = nodes_[size_t(stack->back())];
-      stack->pop_back();
-      if (n.hiX < box.minX || n.loX > box.maxX || n.hiY < box.minY || n.loY > box.maxY) continue;
-      if (n.left < 0) {
-        for (int k = n.begin; k < n.end; ++k) {
-          const int j = items_[size_t(k)].index;
-          if (boxesMeet(box, table_.entries[size_t(j)].box) && !visit(j)) return false;
-        }
-        continue;
-      }
-      stack->push_back(n.left);
-      stack->push_back(n.right);
-    }
-    return true;
-  }
-
- private:
-  struct Item {
-    double loX, loY, hiX, hiY;
-    int index;
-  };
-  struct Node {
-    double loX, loY, hiX, hiY;
-    int begin, end, left, right;
-  };
-  static constexpr int kLeaf = 8;
-
-  int split(int begin, int end) {
-    const int at = int(nodes_.size());
-    Node node{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, begin, end, -1, -1};
-    for (int k = begin; k < end; ++k) {
-      const Item &it = items_[size_t(k)];
-      node.loX = std::min(node.loX, it.loX);
-      node.loY = std::min(node.loY, it.loY);
-      node.hiX = std::max(node.hiX, it.hiX);
-      node.hiY = std::max(node.hiY, it.hiY);
-    }
-    nodes_.push_back(node);
-    if (end - begin <= kLeaf) return at;
-    const bool alongX = !(node.hiY - node.loY > node.hiX - node.loX);
-    auto centre = [alongX](const Item &it) {
-      const double c = alongX ? it.loX + it.hiX : it.loY + it.hiY;
-      return std::isnan(c) ? HUGE_VAL : c;
-    };
-    const int mid = begin + (end - begin) / 2;
-    std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end,
-                     [&](const Item &a, const Item &b) {
-                       const double ca = centre(a), cb = centre(b);
-                       return ca < cb || (ca == cb && a.index < b.index);
-                     });
-    const int left = split(begin, mid);
-    const int right = split(mid, end);
-    nodes_[size_t(at)].left = left;
-    nodes_[size_t(at)].right = right;
-    return at;
-  }
-
-  const SegmentTable &table_;
-  MallocVec<Item> items_;
-  MallocVec<Node> nodes_;
-};
 
 // Traces whose usable boxes do not meet have no pair of segments that does.
 bool tablesMayMeet(const SegmentTable &a, const SegmentTable &b) {
@@ -1176,18 +1192,19 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
   try {
     SegmentTable tb;
     buildTable(b, &tb);
-    const BoxTree tree(tb);
-    // Each trace's segments as the queries take them (usable, ordered boxes): the box in XY and
-    // the node the segment starts at, which gives the segment again for the few that meet.
+    // The segments of the traces whose boxes meet B's (usable, with ordered boxes): the box in
+    // XY, the trace, and the node the segment starts at, which gives the segment again for the
+    // few pairs that meet.
     struct Probe {
       BBox box;
       RingNode *start;
+      int trace;
     };
     MallocVec<Probe> probes;
-    MallocVec<int> stack;
+    int open = 0;   // traces that take part and are not known to cross yet
     for (int k = 0; k < count; ++k) {
       if (!traces[k]) continue;
-      probes.clear();
+      const size_t begin = probes.size();
       BBox all;
       bsInitBox(&all);
       RingNode *cursor = nullptr;
@@ -1197,24 +1214,128 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
         const BBox box = entryBox(seg, &usable);
         if (usable && boxSet(box)) unite(box, &all);
         if (usable && ordered(box.minX, box.maxX) && ordered(box.minY, box.maxY))
-          probes.push_back({box, seg.startNode});
+          probes.push_back({box, seg.startNode, k});
       }
-      if (!(bsIsBoxSet(&all) && bsIsBoxSet(&tb.box) && boxesMeet(all, tb.box))) continue;
+      if (!(bsIsBoxSet(&all) && bsIsBoxSet(&tb.box) && boxesMeet(all, tb.box)))
+        probes.resize(begin);
+      else if (probes.size() > begin)
+        ++open;
+    }
+    if (open == 0) return ST_OK;
+
+    auto cross = [&](int i, int j) {
+      const Probe &p = probes[size_t(i)];
+      if (flags[p.trace] || !boxesMeet(p.box, tb.entries[size_t(j)].box)) return;
       int found = 0;
-      for (const Probe &p : probes) {
-        auto cross = [&](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
-          found = 1;
-          return false;
-        };
-        TraceSegment segA{};
-        bool haveA = false;
-        auto visit = [&](int j) {
-          if (!haveA) haveA = segmentAt(traces[k], p.start, &segA);
-          return visitPair(segA, tb.entries[size_t(j)].seg, cross);
-        };
-        if (!tree.forEachMeeting(p.box, visit, &stack)) break;
+      auto hit = [&found](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
+        found = 1;
+        return false;
+      };
+      TraceSegment segA{};
+      segmentAt(traces[p.trace], p.start, &segA);
+      visitPair(segA, tb.entries[size_t(j)].seg, hit);
+      if (found) {
+        flags[p.trace] = 1;
+        --open;
       }
-      flags[k] = found;
+    };
+
+    // B's segments (usable, with boxes that stay ordered when widened by the margin), their
+    // boxes widened.
+    MallocVec<FlatBox> filed, asked;
+    MallocVec<int> filedIndex;
+    filed.reserve(tb.entries.size());
+    filedIndex.reserve(tb.entries.size());
+    for (int j = 0; j < int(tb.entries.size()); ++j) {
+      const SegmentEntry &e = tb.entries[size_t(j)];
+      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
+      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
+      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
+      filed.push_back({loX, loY, hiX, hiY});
+      filedIndex.push_back(j);
+    }
+    asked.reserve(probes.size());
+    for (const Probe &p : probes) asked.push_back({p.box.minX, p.box.minY, p.box.maxX, p.box.maxY});
+    CellGrid grid;
+    if (grid.build(filed, &asked)) {
+      // Each probe meets the segments filed in its cells, each pair in one cell only.
+      for (int i = 0; i < int(probes.size()) && open > 0; ++i) {
+        if (flags[probes[size_t(i)].trace]) continue;
+        const FlatBox &a = asked[size_t(i)];
+        grid.forEachCell(a, [&](size_t c) {
+          for (const uint32_t *it = grid.begin(c); it != grid.end(c); ++it) {
+            const FlatBox &f = filed[*it];
+            if (f.maxX < a.minX || f.minX > a.maxX || f.maxY < a.minY || f.minY > a.maxY) continue;
+            if (grid.cellAt(std::max(a.minX, f.minX), std::max(a.minY, f.minY)) != c) continue;
+            cross(i, filedIndex[*it]);
+            if (flags[probes[size_t(i)].trace]) return false;
+          }
+          return true;
+        });
+      }
+      return ST_OK;
+    }
+
+    // Else one sweep of all the probes against B's segments, along the axis on which the boxes
+    // overlap less; every pair whose boxes meet is tried until its trace is known to cross.
+    double widthX = 0.0, widthY = 0.0;
+    BBox span = tb.box;
+    for (const Probe &p : probes) {
+      widthX += p.box.maxX - p.box.minX, widthY += p.box.maxY - p.box.minY;
+      span.minX = lower(span.minX, p.box.minX), span.maxX = higher(span.maxX, p.box.maxX);
+      span.minY = lower(span.minY, p.box.minY), span.maxY = higher(span.maxY, p.box.maxY);
+    }
+    for (const SegmentEntry &e : tb.entries)
+      if (e.usable && bsIsBoxSet(&e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+    const double spanX = span.maxX - span.minX, spanY = span.maxY - span.minY;
+    const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
+
+    MallocVec<Interval> ia, ib;
+    ia.reserve(probes.size());
+    ib.reserve(tb.entries.size());
+    for (int i = 0; i < int(probes.size()); ++i) {
+      const BBox &box = probes[size_t(i)].box;
+      ia.push_back(alongX ? Interval{box.minX, box.maxX, i} : Interval{box.minY, box.maxY, i});
+    }
+    for (int j = 0; j < int(tb.entries.size()); ++j) {
+      const SegmentEntry &e = tb.entries[size_t(j)];
+      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
+      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
+      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
+      ib.push_back(alongX ? Interval{loX, hiX, j} : Interval{loY, hiY, j});
+    }
+    auto byLow = [](const Interval &p, const Interval &q) { return p.lo < q.lo; };
+    std::sort(ia.begin(), ia.end(), byLow);
+    std::sort(ib.begin(), ib.end(), byLow);
+
+    MallocVec<int> activeA, activeB;   // positions in ia, ib
+    size_t i = 0, j = 0;
+    while (open > 0 && (i < ia.size() || j < ib.size())) {
+      if (j >= ib.size() || (i < ia.size() && ia[i].lo <= ib[j].lo)) {
+        const Interval &cur = ia[i];
+        if (!flags[probes[size_t(cur.index)].trace]) {
+          size_t kept = 0;
+          for (int k : activeB) {
+            if (ib[size_t(k)].hi < cur.lo) continue;
+            activeB[kept++] = k;
+            cross(cur.index, ib[size_t(k)].index);
+          }
+          activeB.resize(kept);
+          activeA.push_back(int(i));
+        }
+        ++i;
+      } else {
+        const Interval &cur = ib[j];
+        size_t kept = 0;
+        for (int k : activeA) {
+          const int probe = ia[size_t(k)].index;
+          if (ia[size_t(k)].hi < cur.lo || flags[probes[size_t(probe)].trace]) continue;
+          activeA[kept++] = k;
+          cross(probe, cur.index);
+        }
+        activeA.resize(kept);
+        activeB.push_back(int(j++));
+      }
     }
   } catch (const std::bad_alloc &) {
     return STATUS_ERR(ST_NO_MEMORY);
