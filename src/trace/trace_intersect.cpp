@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <new>
@@ -252,25 +253,26 @@ void sweepPairs(const SegmentTable &a, const SegmentTable &b, Keep keep, Emit em
   double widthX = 0.0, widthY = 0.0;
   for (const SegmentTable *t : {&a, &b})
     for (const SegmentEntry &e : t->entries)
-      if (e.usable && bsIsBoxSet(&e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+      if (e.usable && boxSet(e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
   const double spanX = all.maxX - all.minX, spanY = all.maxY - all.minY;
   const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
 
-  MallocVec<Interval> ia, ib;
-  ia.reserve(a.entries.size());
-  ib.reserve(b.entries.size());
+  MallocVec<Interval> ia(a.entries.size()), ib(b.entries.size());
+  size_t na = 0, nb = 0;
   for (int i = 0; i < int(a.entries.size()); ++i) {
     const SegmentEntry &e = a.entries[i];
     if (!e.usable || !ordered(e.box.minX, e.box.maxX) || !ordered(e.box.minY, e.box.maxY)) continue;
-    ia.push_back(alongX ? Interval{e.box.minX, e.box.maxX, i} : Interval{e.box.minY, e.box.maxY, i});
+    ia[na++] = alongX ? Interval{e.box.minX, e.box.maxX, i} : Interval{e.box.minY, e.box.maxY, i};
   }
   for (int j = 0; j < int(b.entries.size()); ++j) {
     const SegmentEntry &e = b.entries[j];
     const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
     const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
     if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
-    ib.push_back(alongX ? Interval{loX, hiX, j} : Interval{loY, hiY, j});
+    ib[nb++] = alongX ? Interval{loX, hiX, j} : Interval{loY, hiY, j};
   }
+  ia.resize(na);
+  ib.resize(nb);
   auto byLow = [](const Interval &p, const Interval &q) { return p.lo < q.lo; };
   std::sort(ia.begin(), ia.end(), byLow);
   std::sort(ib.begin(), ib.end(), byLow);
@@ -483,9 +485,11 @@ MallocVec<bool> repeatedPoints(const TraceIntersection *records, int n) {
 
 // ---- Pieces
 
+// A zero-filled list node linked to itself (malloc, which serves small blocks faster than calloc).
 TraceListNode *newListNode(Trace *trace) {
-  auto *node = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
+  auto *node = static_cast<TraceListNode *>(std::malloc(sizeof(TraceListNode)));
   if (!node) return nullptr;
+  std::memset(node, 0, sizeof(TraceListNode));
   node->next = node->prev = node;
   node->trace = trace;
   return node;
@@ -577,7 +581,7 @@ class Splitter {
 
     // Leading piece.
     const PlaceOn &p1 = at.front();
-    const bool startsAtPlace = distXY(*f, p1.place.point) <= kZero ||
+    const bool startsAtPlace = closeXY(*f, p1.place.point) ||
                                (p1.place.node == first && std::fabs(p1.place.param) <= kZero);
     if (!startsAtPlace) {
       if ((status = piece_.start()) != ST_OK) return status;
@@ -605,7 +609,7 @@ class Splitter {
 
     // Trailing piece.
     const PlaceOn &pl = at.back();
-    const bool endsAtPlace = distXY(*l, pl.place.point) <= kZero ||
+    const bool endsAtPlace = closeXY(*l, pl.place.point) ||
                              (pl.place.node == lastNode && std::fabs(pl.place.param) <= kZero) ||
                              (pl.place.node == lastNode->prev && std::fabs(pl.place.param - 1.0) <= kZero);
     if (!endsAtPlace) {
@@ -640,7 +644,19 @@ class Splitter {
   }
 
  private:
-  static double distXY(const TracePoint &a, const Point3 &p) { return std::hypot(a.x - p.x, a.y - p.y); }
+  // Whether the XY distance (std::hypot) is at most kZero; hypot is never below the larger of
+  // its arguments, so points apart by more than kZero along an axis need no hypot.
+  static bool closeXY(const TracePoint &a, const Point3 &p) {
+    const double dx = a.x - p.x, dy = a.y - p.y;
+    if (std::fabs(dx) > kZero || std::fabs(dy) > kZero) return false;
+    return std::hypot(dx, dy) <= kZero;
+  }
+  // Whether the XY distance (std::hypot) is above kZero (false for NaN, as the comparison is).
+  static bool farXY(const TracePoint &a, const Point3 &p) {
+    const double dx = a.x - p.x, dy = a.y - p.y;
+    if (!std::isnan(dx) && !std::isnan(dy) && (std::fabs(dx) > kZero || std::fabs(dy) > kZero)) return true;
+    return std::hypot(dx, dy) > kZero;
+  }
 
   // Copies of T's records from `from` through `to`, never past T's last node; 0x40 is cleared
   // in the copies and in T.
@@ -673,7 +689,7 @@ class Splitter {
   int endPieceAt(const PlaceOn &p, double pending) {
     TracePoint *r = piece_.last();
     int status;
-    if (distXY(*r, p.place.point) > kZero && p.place.param > kZero) {
+    if (farXY(*r, p.place.point) && p.place.param > kZero) {
       const TracePoint from = *r;
       if (p.curved() && (status = appendArcPoint(from, p.seg, pending)) != ST_OK) return status;
       TracePoint end = withPoint(from, p.place.point);
@@ -870,14 +886,6 @@ TraceSegment segmentOf(const Trace *trace, const ListEntry &e) {
   return seg;
 }
 
-// A segment of one of the traces of a list search.
-struct ListSegment {
-  double lo, hi;   // its box along the sweep axis, widened by the margin
-  int trace;       // position of the trace in its list
-  int segment;     // index in the trace's table
-  bool inSecond;   // from the second list
-};
-
 // A pair of crossing candidates: trace i (of `first`) with trace j (of `second`, or a later one
 // of `first`), segment a of i with segment b of j.
 struct ListPair {
@@ -905,7 +913,7 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   bsInitBox(&all);
   double widthX = 0.0, widthY = 0.0;
   auto usableTrace = [](const TraceListNode *node, const BBox &box) {
-    return node->trace && bsIsBoxSet(&box) && ordered(box.minX, box.maxX);
+    return node->trace && boxSet(box) && ordered(box.minX, box.maxX);
   };
   auto usableSegment = [](const ListEntry &e) {
     return e.usable && ordered(e.box.minX, e.box.maxX) && ordered(e.box.minY, e.box.maxY) &&
@@ -930,7 +938,20 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   const double spanX = all.maxX - all.minX, spanY = all.maxY - all.minY;
   const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
 
-  MallocVec<ListSegment> items;
+  // The usable segments with their boxes, and keys that give them in order of the low ends of
+  // their intervals along the axis.
+  struct Swept {
+    double lo, hi;   // box along the sweep axis, widened by the margin
+    FlatBox box;     // the segment's box
+    int trace;       // position of the trace in its list
+    int segment;     // index in the trace's table
+    bool inSecond;   // from the second list
+  };
+  struct Key {
+    double lo;
+    uint32_t item;
+  };
+  MallocVec<Swept> items;
   items.reserve(total);
   for (bool inSecond : {false, true}) {
     if (inSecond && !second) break;
@@ -942,32 +963,32 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
         const ListEntry &e = tables.at(t, k);
         if (!usableSegment(e)) continue;
         const double lo = alongX ? e.box.minX : e.box.minY, hi = alongX ? e.box.maxX : e.box.maxY;
-        items.push_back({lo - kWindow, hi + kWindow, int(t), int(k), inSecond});
+        items.push_back({lo - kWindow, hi + kWindow, {e.box.minX, e.box.minY, e.box.maxX, e.box.maxY}, int(t), int(k),
+                         inSecond});
       }
     }
   }
-  std::sort(items.begin(), items.end(), [](const ListSegment &p, const ListSegment &q) { return p.lo < q.lo; });
+  MallocVec<Key> keys(items.size());
+  for (size_t k = 0; k < items.size(); ++k) keys[k] = {items[k].lo, uint32_t(k)};
+  std::sort(keys.begin(), keys.end(), [](const Key &p, const Key &q) { return p.lo < q.lo; });
 
-  auto entryOf = [&](const ListSegment &item) -> const ListEntry & {
-    return (item.inSecond ? tb : ta).at(size_t(item.trace), size_t(item.segment));
-  };
   MallocVec<ListPair> pairs;
-  MallocVec<int> active;   // positions in items
-  for (size_t n = 0; n < items.size(); ++n) {
-    const ListSegment &cur = items[n];
+  MallocVec<uint32_t> active;   // items
+  for (const Key &key : keys) {
+    const Swept &cur = items[key.item];
     size_t kept = 0;
-    for (int k : active) {
-      const ListSegment &other = items[size_t(k)];
+    for (uint32_t k : active) {
+      const Swept &other = items[k];
       if (other.hi < cur.lo) continue;
       active[kept++] = k;
       if (second ? other.inSecond == cur.inSecond : other.trace == cur.trace) continue;
       // A is the segment of the first list's trace, or of the earlier trace of one list.
       const bool curFirst = second ? !cur.inSecond : cur.trace < other.trace;
-      const ListSegment &a = curFirst ? cur : other, &b = curFirst ? other : cur;
-      if (boxesMeet(entryOf(a).box, entryOf(b).box)) pairs.push_back({a.trace, b.trace, a.segment, b.segment});
+      const Swept &a = curFirst ? cur : other, &b = curFirst ? other : cur;
+      if (boxesMeet(a.box, b.box)) pairs.push_back({a.trace, b.trace, a.segment, b.segment});
     }
     active.resize(kept);
-    active.push_back(int(n));
+    active.push_back(key.item);
   }
   std::sort(pairs.begin(), pairs.end());
 
@@ -1286,7 +1307,7 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
       span.minY = lower(span.minY, p.box.minY), span.maxY = higher(span.maxY, p.box.maxY);
     }
     for (const SegmentEntry &e : tb.entries)
-      if (e.usable && bsIsBoxSet(&e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+      if (e.usable && boxSet(e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
     const double spanX = span.maxX - span.minX, spanY = span.maxY - span.minY;
     const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
 
