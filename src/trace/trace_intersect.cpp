@@ -1279,11 +1279,20 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
     for (const Probe &p : probes) asked.push_back({p.box.minX, p.box.minY, p.box.maxX, p.box.maxY});
     CellGrid grid;
     if (grid.build(filed, &asked)) {
-      // Each probe meets the segments filed in its cells, each pair in one cell only.
-      for (int i = 0; i < int(probes.size()) && open > 0; ++i) {
+      // Each probe meets the segments filed in its cells, each pair in one cell only. Probes
+      // crowding into the cells of many segments use up the budget of box tests; the sweep
+      // then settles the traces still open.
+      size_t budget = 32 * (filed.size() + asked.size()) + 4096;
+      for (int i = 0; i < int(probes.size()) && open > 0 && budget > 0; ++i) {
         if (flags[probes[size_t(i)].trace]) continue;
         const FlatBox &a = asked[size_t(i)];
         grid.forEachCell(a, [&](size_t c) {
+          const size_t tests = size_t(grid.end(c) - grid.begin(c));
+          if (tests > budget) {
+            budget = 0;
+            return false;
+          }
+          budget -= tests;
           for (const uint32_t *it = grid.begin(c); it != grid.end(c); ++it) {
             const FlatBox &f = filed[*it];
             if (f.maxX < a.minX || f.minX > a.maxX || f.maxY < a.minY || f.minY > a.maxY) continue;
@@ -1294,7 +1303,7 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
           return true;
         });
       }
-      return ST_OK;
+      if (budget > 0 || open == 0) return ST_OK;
     }
 
     // Else one sweep of all the probes against B's segments, along the axis on which the boxes

@@ -405,21 +405,29 @@ TEST(TraceIntersectsEach, SameAsEveryPair) {
   EXPECT_EQ(traceIntersectsEach(b.t, 0, nullptr, nullptr), ST_OK);
 }
 
-// The same where the boxes cannot be filed in cells of a useful size: one far trace spreads
-// them over a span so wide that they crowd into a few cells, or a trace runs to an infinite
-// point.
+// The same where the boxes cannot be filed in cells of a useful size: one very long trace spreads
+// them over a span so wide that they crowd into a few cells (with many short traces among B's
+// segments, more than the cells can serve), or a trace runs to an infinite point.
 TEST(TraceIntersectsEach, SameAsEveryPairOverAWideSpanOrAnInfinitePoint) {
   struct Case {
     const char *name;
+    int steps;   // of B
+    int clear;   // short traces among B's segments
     std::vector<P> odd;
   };
-  const Case cases[] = {{"far trace", {{1e9, 1e9}, {1e9 + 1, 1e9}}}, {"infinite point", {{3, 3}, {HUGE_VAL, 3}}}};
+  const Case cases[] = {{"long trace", 40, 0, {{3, 3.5}, {1e9, 3.5}}},
+                        {"long trace, many short traces", 140, 1000, {{3, 3.5}, {1e9, 3.5}}},
+                        {"infinite point", 40, 0, {{3, 3}, {HUGE_VAL, 3}}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     std::mt19937 rng(19);
-    OwnedTrace b(randomWalk(rng, 40, true));
+    OwnedTrace b(randomWalk(rng, c.steps, true));
     std::deque<OwnedTrace> owned;
     for (int k = 0; k < 60; ++k) owned.emplace_back(randomWalk(rng, 1 + k % 6, k % 5 == 0));
+    for (int k = 0; k < c.clear; ++k) {
+      const double x = 0.13 + (k % 50) * 0.157, y = 0.29 + (k / 50) * 0.383;
+      owned.emplace_back(std::vector<P>{{x, y}, {x + 0.005, y + 0.003}});
+    }
     owned.emplace_back(c.odd);
     std::vector<Trace *> traces;
     for (const OwnedTrace &t : owned) traces.push_back(t.t);
