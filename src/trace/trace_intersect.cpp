@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <new>
@@ -121,6 +122,108 @@ struct Interval {
   int index;
 };
 
+// A box in XY.
+struct FlatBox {
+  double minX, minY, maxX, maxY;
+};
+
+// A uniform grid over filed boxes, each filed in every cell it covers. Two boxes that overlap
+// (edges touching count) are both filed in the cell of the low corner of their overlap, so a
+// pair is taken in that cell only. Cells are sized to the boxes, so that each box covers few
+// of them and each holds few boxes; where that cannot be had (boxes not finite, or crowded
+// into few cells) build() declines and the caller sweeps instead.
+class CellGrid {
+ public:
+  // Cells per box at most; more cells hold fewer boxes each but cost more to set up.
+  static constexpr size_t kCellsPerBox = 1;
+
+  // Files the boxes; `others` only widen the extent and count in the cell size. False when the
+  // grid would not pay.
+  bool build(const MallocVec<FlatBox> &filed, const MallocVec<FlatBox> *others = nullptr) {
+    const size_t n = filed.size() + (others ? others->size() : 0);
+    if (filed.empty() || n > size_t(INT32_MAX) / 8) return false;
+    double loX = HUGE_VAL, loY = HUGE_VAL, hiX = -HUGE_VAL, hiY = -HUGE_VAL, sumW = 0.0, sumH = 0.0;
+    for (const MallocVec<FlatBox> *set : {&filed, others}) {
+      if (!set) continue;
+      for (const FlatBox &b : *set) {
+        if (!(std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY)))
+          return false;
+        loX = std::min(loX, b.minX), loY = std::min(loY, b.minY);
+        hiX = std::max(hiX, b.maxX), hiY = std::max(hiY, b.maxY);
+        sumW += b.maxX - b.minX, sumH += b.maxY - b.minY;
+      }
+    }
+    const double w = hiX - loX, h = hiY - loY;
+    double cell = std::max({std::sqrt(w * h / double(kCellsPerBox * n)), 1.5 * sumW / double(n),
+                            1.5 * sumH / double(n), std::max(w, h) / double(kCellsPerBox * n)});
+    if (!(cell > 0.0) || !std::isfinite(cell) || !std::isfinite(w) || !std::isfinite(h)) return false;
+    baseX_ = loX, baseY_ = loY, scale_ = 1.0 / cell;
+    if (!std::isfinite(scale_) || !(scale_ > 0.0)) return false;
+    nx_ = size_t(std::min(w * scale_, double(4 * n))) + 1;
+    ny_ = size_t(std::min(h * scale_, double(4 * n))) + 1;
+    if (nx_ * ny_ > 2 * kCellsPerBox * n + 64) return false;
+
+    // Files per cell, then the files in cell order.
+    const size_t cells = nx_ * ny_;
+    start_.assign(cells + 1, 0);
+    struct Span {
+      uint32_t x0, x1, y0, y1;
+    };
+    MallocVec<Span> spans;
+    spans.reserve(filed.size());
+    size_t filings = 0;
+    for (const FlatBox &b : filed) {
+      const Span r{uint32_t(column(b.minX)), uint32_t(column(b.maxX)), uint32_t(row(b.minY)), uint32_t(row(b.maxY))};
+      spans.push_back(r);
+      filings += size_t(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1);
+      if (filings > 8 * n + 1024) return false;
+      for (size_t y = r.y0; y <= r.y1; ++y)
+        for (size_t x = r.x0; x <= r.x1; ++x) ++start_[y * nx_ + x + 1];
+    }
+    size_t crowding = 0;
+    for (size_t c = 1; c <= cells; ++c) {
+      crowding += size_t(start_[c]) * start_[c];
+      start_[c] += start_[c - 1];
+    }
+    if (crowding > 32 * n + 4096) return false;
+    items_.resize(filings);
+    MallocVec<uint32_t> at(start_.begin(), start_.end() - 1);
+    for (size_t k = 0; k < filed.size(); ++k) {
+      const Span &r = spans[k];
+      for (size_t y = r.y0; y <= r.y1; ++y)
+        for (size_t x = r.x0; x <= r.x1; ++x) items_[at[y * nx_ + x]++] = uint32_t(k);
+    }
+    return true;
+  }
+
+  size_t cells() const { return nx_ * ny_; }
+  const uint32_t *begin(size_t c) const { return items_.data() + start_[c]; }
+  const uint32_t *end(size_t c) const { return items_.data() + start_[c + 1]; }
+  size_t cellAt(double x, double y) const { return row(y) * nx_ + column(x); }
+  // Calls f(cell) for every cell the box covers.
+  template <typename F>
+  void forEachCell(const FlatBox &b, F f) const {
+    const size_t x0 = column(b.minX), x1 = column(b.maxX), y0 = row(b.minY), y1 = row(b.maxY);
+    for (size_t y = y0; y <= y1; ++y)
+      for (size_t x = x0; x <= x1; ++x)
+        if (!f(y * nx_ + x)) return;
+  }
+
+ private:
+  // Cell numbers along an axis, clamped to the grid (monotone in the coordinate).
+  size_t column(double x) const { return clampTo((x - baseX_) * scale_, nx_); }
+  size_t row(double y) const { return clampTo((y - baseY_) * scale_, ny_); }
+  // v truncated (as floor for v > 0) and clamped to [0, count).
+  static size_t clampTo(double v, size_t count) {
+    return !(v > 0.0) ? 0 : v >= double(count - 1) ? count - 1 : size_t(v);
+  }
+
+  double baseX_ = 0.0, baseY_ = 0.0, scale_ = 1.0;
+  size_t nx_ = 1, ny_ = 1;
+  MallocVec<uint32_t> start_;
+  MallocVec<uint32_t> items_;
+};
+
 // Every pair (i of A, j of B) of usable segments that passes the box test and `keep`, handed to
 // `emit` in no particular order until it returns false. A sweep along one axis over the sorted
 // intervals finds the candidates; the box test decides.
@@ -150,25 +253,26 @@ void sweepPairs(const SegmentTable &a, const SegmentTable &b, Keep keep, Emit em
   double widthX = 0.0, widthY = 0.0;
   for (const SegmentTable *t : {&a, &b})
     for (const SegmentEntry &e : t->entries)
-      if (e.usable && bsIsBoxSet(&e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+      if (e.usable && boxSet(e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
   const double spanX = all.maxX - all.minX, spanY = all.maxY - all.minY;
   const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
 
-  MallocVec<Interval> ia, ib;
-  ia.reserve(a.entries.size());
-  ib.reserve(b.entries.size());
+  MallocVec<Interval> ia(a.entries.size()), ib(b.entries.size());
+  size_t na = 0, nb = 0;
   for (int i = 0; i < int(a.entries.size()); ++i) {
     const SegmentEntry &e = a.entries[i];
     if (!e.usable || !ordered(e.box.minX, e.box.maxX) || !ordered(e.box.minY, e.box.maxY)) continue;
-    ia.push_back(alongX ? Interval{e.box.minX, e.box.maxX, i} : Interval{e.box.minY, e.box.maxY, i});
+    ia[na++] = alongX ? Interval{e.box.minX, e.box.maxX, i} : Interval{e.box.minY, e.box.maxY, i};
   }
   for (int j = 0; j < int(b.entries.size()); ++j) {
     const SegmentEntry &e = b.entries[j];
     const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
     const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
     if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
-    ib.push_back(alongX ? Interval{loX, hiX, j} : Interval{loY, hiY, j});
+    ib[nb++] = alongX ? Interval{loX, hiX, j} : Interval{loY, hiY, j};
   }
+  ia.resize(na);
+  ib.resize(nb);
   auto byLow = [](const Interval &p, const Interval &q) { return p.lo < q.lo; };
   std::sort(ia.begin(), ia.end(), byLow);
   std::sort(ib.begin(), ib.end(), byLow);
@@ -273,92 +377,6 @@ int intersectTables(Trace *traceA, const SegmentTable &a, Trace *traceB, const S
   });
   return status;
 }
-
-// The segments of a table that the sweeps take as B (usable, with boxes that stay ordered when
-// widened by the margin) in a tree of their widened boxes, halved at the median, for searches
-// of one trace against many. A query finds every segment whose box meets a given one as
-// boxesMeet tests it, so its pairs are those the sweep finds.
-class BoxTree {
- public:
-  explicit BoxTree(const SegmentTable &table) : table_(table) {
-    for (int j = 0; j < int(table.entries.size()); ++j) {
-      const SegmentEntry &e = table.entries[size_t(j)];
-      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
-      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
-      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
-      items_.push_back({loX, loY, hiX, hiY, j});
-    }
-    if (!items_.empty()) split(0, int(items_.size()));
-  }
-
-  // Calls visit(j) for each segment j whose box meets `box` until it returns false; false then.
-  template <typename Visit>
-  bool forEachMeeting(const BBox &box, Visit visit, MallocVec<int> *stack) const {
-    if (nodes_.empty()) return true;
-    stack->clear();
-    stack->push_back(0);
-    while (!stack->empty()) {
-      const Node &n = nodes_[size_t(stack->back())];
-      stack->pop_back();
-      if (n.hiX < box.minX || n.loX > box.maxX || n.hiY < box.minY || n.loY > box.maxY) continue;
-      if (n.left < 0) {
-        for (int k = n.begin; k < n.end; ++k) {
-          const int j = items_[size_t(k)].index;
-          if (boxesMeet(box, table_.entries[size_t(j)].box) && !visit(j)) return false;
-        }
-        continue;
-      }
-      stack->push_back(n.left);
-      stack->push_back(n.right);
-    }
-    return true;
-  }
-
- private:
-  struct Item {
-    double loX, loY, hiX, hiY;
-    int index;
-  };
-  struct Node {
-    double loX, loY, hiX, hiY;
-    int begin, end, left, right;
-  };
-  static constexpr int kLeaf = 8;
-
-  int split(int begin, int end) {
-    const int at = int(nodes_.size());
-    Node node{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, begin, end, -1, -1};
-    for (int k = begin; k < end; ++k) {
-      const Item &it = items_[size_t(k)];
-      node.loX = std::min(node.loX, it.loX);
-      node.loY = std::min(node.loY, it.loY);
-      node.hiX = std::max(node.hiX, it.hiX);
-      node.hiY = std::max(node.hiY, it.hiY);
-    }
-    nodes_.push_back(node);
-    if (end - begin <= kLeaf) return at;
-    const bool alongX = !(node.hiY - node.loY > node.hiX - node.loX);
-    auto centre = [alongX](const Item &it) {
-      const double c = alongX ? it.loX + it.hiX : it.loY + it.hiY;
-      return std::isnan(c) ? HUGE_VAL : c;
-    };
-    const int mid = begin + (end - begin) / 2;
-    std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end,
-                     [&](const Item &a, const Item &b) {
-                       const double ca = centre(a), cb = centre(b);
-                       return ca < cb || (ca == cb && a.index < b.index);
-                     });
-    const int left = split(begin, mid);
-    const int right = split(mid, end);
-    nodes_[size_t(at)].left = left;
-    nodes_[size_t(at)].right = right;
-    return at;
-  }
-
-  const SegmentTable &table_;
-  MallocVec<Item> items_;
-  MallocVec<Node> nodes_;
-};
 
 // Traces whose usable boxes do not meet have no pair of segments that does.
 bool tablesMayMeet(const SegmentTable &a, const SegmentTable &b) {
@@ -467,9 +485,11 @@ MallocVec<bool> repeatedPoints(const TraceIntersection *records, int n) {
 
 // ---- Pieces
 
+// A zero-filled list node linked to itself (malloc, which serves small blocks faster than calloc).
 TraceListNode *newListNode(Trace *trace) {
-  auto *node = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
+  auto *node = static_cast<TraceListNode *>(std::malloc(sizeof(TraceListNode)));
   if (!node) return nullptr;
+  std::memset(node, 0, sizeof(TraceListNode));
   node->next = node->prev = node;
   node->trace = trace;
   return node;
@@ -561,7 +581,7 @@ class Splitter {
 
     // Leading piece.
     const PlaceOn &p1 = at.front();
-    const bool startsAtPlace = distXY(*f, p1.place.point) <= kZero ||
+    const bool startsAtPlace = closeXY(*f, p1.place.point) ||
                                (p1.place.node == first && std::fabs(p1.place.param) <= kZero);
     if (!startsAtPlace) {
       if ((status = piece_.start()) != ST_OK) return status;
@@ -589,7 +609,7 @@ class Splitter {
 
     // Trailing piece.
     const PlaceOn &pl = at.back();
-    const bool endsAtPlace = distXY(*l, pl.place.point) <= kZero ||
+    const bool endsAtPlace = closeXY(*l, pl.place.point) ||
                              (pl.place.node == lastNode && std::fabs(pl.place.param) <= kZero) ||
                              (pl.place.node == lastNode->prev && std::fabs(pl.place.param - 1.0) <= kZero);
     if (!endsAtPlace) {
@@ -624,7 +644,19 @@ class Splitter {
   }
 
  private:
-  static double distXY(const TracePoint &a, const Point3 &p) { return std::hypot(a.x - p.x, a.y - p.y); }
+  // Whether the XY distance (std::hypot) is at most kZero; hypot is never below the larger of
+  // its arguments, so points apart by more than kZero along an axis need no hypot.
+  static bool closeXY(const TracePoint &a, const Point3 &p) {
+    const double dx = a.x - p.x, dy = a.y - p.y;
+    if (std::fabs(dx) > kZero || std::fabs(dy) > kZero) return false;
+    return std::hypot(dx, dy) <= kZero;
+  }
+  // Whether the XY distance (std::hypot) is above kZero (false for NaN, as the comparison is).
+  static bool farXY(const TracePoint &a, const Point3 &p) {
+    const double dx = a.x - p.x, dy = a.y - p.y;
+    if (!std::isnan(dx) && !std::isnan(dy) && (std::fabs(dx) > kZero || std::fabs(dy) > kZero)) return true;
+    return std::hypot(dx, dy) > kZero;
+  }
 
   // Copies of T's records from `from` through `to`, never past T's last node; 0x40 is cleared
   // in the copies and in T.
@@ -657,7 +689,7 @@ class Splitter {
   int endPieceAt(const PlaceOn &p, double pending) {
     TracePoint *r = piece_.last();
     int status;
-    if (distXY(*r, p.place.point) > kZero && p.place.param > kZero) {
+    if (farXY(*r, p.place.point) && p.place.param > kZero) {
       const TracePoint from = *r;
       if (p.curved() && (status = appendArcPoint(from, p.seg, pending)) != ST_OK) return status;
       TracePoint end = withPoint(from, p.place.point);
@@ -854,14 +886,6 @@ TraceSegment segmentOf(const Trace *trace, const ListEntry &e) {
   return seg;
 }
 
-// A segment of one of the traces of a list search.
-struct ListSegment {
-  double lo, hi;   // its box along the sweep axis, widened by the margin
-  int trace;       // position of the trace in its list
-  int segment;     // index in the trace's table
-  bool inSecond;   // from the second list
-};
-
 // A pair of crossing candidates: trace i (of `first`) with trace j (of `second`, or a later one
 // of `first`), segment a of i with segment b of j.
 struct ListPair {
@@ -889,7 +913,7 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   bsInitBox(&all);
   double widthX = 0.0, widthY = 0.0;
   auto usableTrace = [](const TraceListNode *node, const BBox &box) {
-    return node->trace && bsIsBoxSet(&box) && ordered(box.minX, box.maxX);
+    return node->trace && boxSet(box) && ordered(box.minX, box.maxX);
   };
   auto usableSegment = [](const ListEntry &e) {
     return e.usable && ordered(e.box.minX, e.box.maxX) && ordered(e.box.minY, e.box.maxY) &&
@@ -914,7 +938,20 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   const double spanX = all.maxX - all.minX, spanY = all.maxY - all.minY;
   const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
 
-  MallocVec<ListSegment> items;
+  // The usable segments with their boxes, and keys that give them in order of the low ends of
+  // their intervals along the axis.
+  struct Swept {
+    double lo, hi;   // box along the sweep axis, widened by the margin
+    FlatBox box;     // the segment's box
+    int trace;       // position of the trace in its list
+    int segment;     // index in the trace's table
+    bool inSecond;   // from the second list
+  };
+  struct Key {
+    double lo;
+    uint32_t item;
+  };
+  MallocVec<Swept> items;
   items.reserve(total);
   for (bool inSecond : {false, true}) {
     if (inSecond && !second) break;
@@ -926,32 +963,32 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
         const ListEntry &e = tables.at(t, k);
         if (!usableSegment(e)) continue;
         const double lo = alongX ? e.box.minX : e.box.minY, hi = alongX ? e.box.maxX : e.box.maxY;
-        items.push_back({lo - kWindow, hi + kWindow, int(t), int(k), inSecond});
+        items.push_back({lo - kWindow, hi + kWindow, {e.box.minX, e.box.minY, e.box.maxX, e.box.maxY}, int(t), int(k),
+                         inSecond});
       }
     }
   }
-  std::sort(items.begin(), items.end(), [](const ListSegment &p, const ListSegment &q) { return p.lo < q.lo; });
+  MallocVec<Key> keys(items.size());
+  for (size_t k = 0; k < items.size(); ++k) keys[k] = {items[k].lo, uint32_t(k)};
+  std::sort(keys.begin(), keys.end(), [](const Key &p, const Key &q) { return p.lo < q.lo; });
 
-  auto entryOf = [&](const ListSegment &item) -> const ListEntry & {
-    return (item.inSecond ? tb : ta).at(size_t(item.trace), size_t(item.segment));
-  };
   MallocVec<ListPair> pairs;
-  MallocVec<int> active;   // positions in items
-  for (size_t n = 0; n < items.size(); ++n) {
-    const ListSegment &cur = items[n];
+  MallocVec<uint32_t> active;   // items
+  for (const Key &key : keys) {
+    const Swept &cur = items[key.item];
     size_t kept = 0;
-    for (int k : active) {
-      const ListSegment &other = items[size_t(k)];
+    for (uint32_t k : active) {
+      const Swept &other = items[k];
       if (other.hi < cur.lo) continue;
       active[kept++] = k;
       if (second ? other.inSecond == cur.inSecond : other.trace == cur.trace) continue;
       // A is the segment of the first list's trace, or of the earlier trace of one list.
       const bool curFirst = second ? !cur.inSecond : cur.trace < other.trace;
-      const ListSegment &a = curFirst ? cur : other, &b = curFirst ? other : cur;
-      if (boxesMeet(entryOf(a).box, entryOf(b).box)) pairs.push_back({a.trace, b.trace, a.segment, b.segment});
+      const Swept &a = curFirst ? cur : other, &b = curFirst ? other : cur;
+      if (boxesMeet(a.box, b.box)) pairs.push_back({a.trace, b.trace, a.segment, b.segment});
     }
     active.resize(kept);
-    active.push_back(int(n));
+    active.push_back(key.item);
   }
   std::sort(pairs.begin(), pairs.end());
 
@@ -1176,18 +1213,19 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
   try {
     SegmentTable tb;
     buildTable(b, &tb);
-    const BoxTree tree(tb);
-    // Each trace's segments as the queries take them (usable, ordered boxes): the box in XY and
-    // the node the segment starts at, which gives the segment again for the few that meet.
+    // The segments of the traces whose boxes meet B's (usable, with ordered boxes): the box in
+    // XY, the trace, and the node the segment starts at, which gives the segment again for the
+    // few pairs that meet.
     struct Probe {
       BBox box;
       RingNode *start;
+      int trace;
     };
     MallocVec<Probe> probes;
-    MallocVec<int> stack;
+    int open = 0;   // traces that take part and are not known to cross yet
     for (int k = 0; k < count; ++k) {
       if (!traces[k]) continue;
-      probes.clear();
+      const size_t begin = probes.size();
       BBox all;
       bsInitBox(&all);
       RingNode *cursor = nullptr;
@@ -1197,24 +1235,137 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
         const BBox box = entryBox(seg, &usable);
         if (usable && boxSet(box)) unite(box, &all);
         if (usable && ordered(box.minX, box.maxX) && ordered(box.minY, box.maxY))
-          probes.push_back({box, seg.startNode});
+          probes.push_back({box, seg.startNode, k});
       }
-      if (!(bsIsBoxSet(&all) && bsIsBoxSet(&tb.box) && boxesMeet(all, tb.box))) continue;
+      if (!(bsIsBoxSet(&all) && bsIsBoxSet(&tb.box) && boxesMeet(all, tb.box)))
+        probes.resize(begin);
+      else if (probes.size() > begin)
+        ++open;
+    }
+    if (open == 0) return ST_OK;
+
+    auto cross = [&](int i, int j) {
+      const Probe &p = probes[size_t(i)];
+      if (flags[p.trace] || !boxesMeet(p.box, tb.entries[size_t(j)].box)) return;
       int found = 0;
-      for (const Probe &p : probes) {
-        auto cross = [&](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
-          found = 1;
-          return false;
-        };
-        TraceSegment segA{};
-        bool haveA = false;
-        auto visit = [&](int j) {
-          if (!haveA) haveA = segmentAt(traces[k], p.start, &segA);
-          return visitPair(segA, tb.entries[size_t(j)].seg, cross);
-        };
-        if (!tree.forEachMeeting(p.box, visit, &stack)) break;
+      auto hit = [&found](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
+        found = 1;
+        return false;
+      };
+      TraceSegment segA{};
+      segmentAt(traces[p.trace], p.start, &segA);
+      visitPair(segA, tb.entries[size_t(j)].seg, hit);
+      if (found) {
+        flags[p.trace] = 1;
+        --open;
       }
-      flags[k] = found;
+    };
+
+    // B's segments (usable, with boxes that stay ordered when widened by the margin), their
+    // boxes widened.
+    MallocVec<FlatBox> filed, asked;
+    MallocVec<int> filedIndex;
+    filed.reserve(tb.entries.size());
+    filedIndex.reserve(tb.entries.size());
+    for (int j = 0; j < int(tb.entries.size()); ++j) {
+      const SegmentEntry &e = tb.entries[size_t(j)];
+      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
+      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
+      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
+      filed.push_back({loX, loY, hiX, hiY});
+      filedIndex.push_back(j);
+    }
+    asked.reserve(probes.size());
+    for (const Probe &p : probes) asked.push_back({p.box.minX, p.box.minY, p.box.maxX, p.box.maxY});
+    CellGrid grid;
+    if (grid.build(filed, &asked)) {
+      // Each probe meets the segments filed in its cells, each pair in one cell only. Probes
+      // crowding into the cells of many segments use up the budget of box tests; the sweep
+      // then settles the traces still open.
+      size_t budget = 32 * (filed.size() + asked.size()) + 4096;
+      for (int i = 0; i < int(probes.size()) && open > 0 && budget > 0; ++i) {
+        if (flags[probes[size_t(i)].trace]) continue;
+        const FlatBox &a = asked[size_t(i)];
+        grid.forEachCell(a, [&](size_t c) {
+          const size_t tests = size_t(grid.end(c) - grid.begin(c));
+          if (tests > budget) {
+            budget = 0;
+            return false;
+          }
+          budget -= tests;
+          for (const uint32_t *it = grid.begin(c); it != grid.end(c); ++it) {
+            const FlatBox &f = filed[*it];
+            if (f.maxX < a.minX || f.minX > a.maxX || f.maxY < a.minY || f.minY > a.maxY) continue;
+            if (grid.cellAt(std::max(a.minX, f.minX), std::max(a.minY, f.minY)) != c) continue;
+            cross(i, filedIndex[*it]);
+            if (flags[probes[size_t(i)].trace]) return false;
+          }
+          return true;
+        });
+      }
+      if (budget > 0 || open == 0) return ST_OK;
+    }
+
+    // Else one sweep of all the probes against B's segments, along the axis on which the boxes
+    // overlap less; every pair whose boxes meet is tried until its trace is known to cross.
+    double widthX = 0.0, widthY = 0.0;
+    BBox span = tb.box;
+    for (const Probe &p : probes) {
+      widthX += p.box.maxX - p.box.minX, widthY += p.box.maxY - p.box.minY;
+      span.minX = lower(span.minX, p.box.minX), span.maxX = higher(span.maxX, p.box.maxX);
+      span.minY = lower(span.minY, p.box.minY), span.maxY = higher(span.maxY, p.box.maxY);
+    }
+    for (const SegmentEntry &e : tb.entries)
+      if (e.usable && boxSet(e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
+    const double spanX = span.maxX - span.minX, spanY = span.maxY - span.minY;
+    const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
+
+    MallocVec<Interval> ia, ib;
+    ia.reserve(probes.size());
+    ib.reserve(tb.entries.size());
+    for (int i = 0; i < int(probes.size()); ++i) {
+      const BBox &box = probes[size_t(i)].box;
+      ia.push_back(alongX ? Interval{box.minX, box.maxX, i} : Interval{box.minY, box.maxY, i});
+    }
+    for (int j = 0; j < int(tb.entries.size()); ++j) {
+      const SegmentEntry &e = tb.entries[size_t(j)];
+      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
+      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
+      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
+      ib.push_back(alongX ? Interval{loX, hiX, j} : Interval{loY, hiY, j});
+    }
+    auto byLow = [](const Interval &p, const Interval &q) { return p.lo < q.lo; };
+    std::sort(ia.begin(), ia.end(), byLow);
+    std::sort(ib.begin(), ib.end(), byLow);
+
+    MallocVec<int> activeA, activeB;   // positions in ia, ib
+    size_t i = 0, j = 0;
+    while (open > 0 && (i < ia.size() || j < ib.size())) {
+      if (j >= ib.size() || (i < ia.size() && ia[i].lo <= ib[j].lo)) {
+        const Interval &cur = ia[i];
+        if (!flags[probes[size_t(cur.index)].trace]) {
+          size_t kept = 0;
+          for (int k : activeB) {
+            if (ib[size_t(k)].hi < cur.lo) continue;
+            activeB[kept++] = k;
+            cross(cur.index, ib[size_t(k)].index);
+          }
+          activeB.resize(kept);
+          activeA.push_back(int(i));
+        }
+        ++i;
+      } else {
+        const Interval &cur = ib[j];
+        size_t kept = 0;
+        for (int k : activeA) {
+          const int probe = ia[size_t(k)].index;
+          if (ia[size_t(k)].hi < cur.lo || flags[probes[size_t(probe)].trace]) continue;
+          activeA[kept++] = k;
+          cross(probe, cur.index);
+        }
+        activeA.resize(kept);
+        activeB.push_back(int(j++));
+      }
     }
   } catch (const std::bad_alloc &) {
     return STATUS_ERR(ST_NO_MEMORY);

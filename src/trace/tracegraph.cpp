@@ -528,8 +528,6 @@ size_t countTraces(TraceList list) {
   return n;
 }
 
-// Key of a merge cell along one axis.
-int64_t cellKey(double value, double base, double cell) { return static_cast<int64_t>(std::floor((value - base) / cell)); }
 
 // A vertex position for the merge; `marked` ones neither take others in nor are taken.
 struct MergePoint {
@@ -540,9 +538,11 @@ struct MergePoint {
 // The vertex merge on plain positions: owner[j] is the vertex that vertex j merges into, or j.
 // Vertices are taken in order; each takes in every later vertex not yet taken that lies within
 // the tolerance of it (and a vertex taken in takes in none). Vertices within the tolerance lie
-// in the same or a neighbouring cell of a grid whose cells are at least twice the tolerance; the
-// vertices are filed in a hash of their cells, so each looks at the vertices of nine cells only.
-// The result is that of comparing every pair in order.
+// in the same or a neighbouring cell of a grid whose cells are at least eight times the
+// tolerance, and in a neighbour only across a side the vertex lies within an eighth of a cell
+// of; the vertices are filed in a hash of their cells, so each looks at the vertices of its own
+// cell and of the neighbours across the sides it lies within a quarter of a cell of. The result
+// is that of comparing every pair in order.
 void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32_t> *owner) {
   constexpr uint32_t kNone = UINT32_MAX;
   const size_t n = points.size();
@@ -559,7 +559,7 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32
       minY = std::min(minY, p.y);
       maxY = std::max(maxY, p.y);
     }
-  double cell = 2.0 * tolerance;
+  double cell = 8.0 * tolerance;
   if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
   if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
 
@@ -574,14 +574,32 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32
   };
   struct Cell {
     int64_t kx, ky;
+    int8_t loX, hiX, loY, hiY;   // neighbours to look at: -1 or 0 below, 0 or 1 above
+    bool filed;                  // the vertex has a finite position
+  };
+  // A neighbour across a side is looked at within a quarter of a cell of it, twice the reach
+  // of the tolerance, which leaves room for the rounding of the cell coordinates. Positions lie
+  // at or above the minimum, so truncation gives the floor.
+  auto cellAt = [minX, minY, cell](double x, double y) {
+    const double vx = (x - minX) / cell, vy = (y - minY) / cell;
+    Cell c{static_cast<int64_t>(vx), static_cast<int64_t>(vy), 0, 0, 0, 0, true};
+    const double fx = static_cast<double>(c.kx), fy = static_cast<double>(c.ky);
+    c.loX = vx - fx < 0.25 ? -1 : 0;
+    c.hiX = vx - fx > 0.75 ? 1 : 0;
+    c.loY = vy - fy < 0.25 ? -1 : 0;
+    c.hiY = vy - fy > 0.75 ? 1 : 0;
+    return c;
   };
   Array<Cell> cellOf(n);
   Array<uint32_t> head(bucketCount, kNone), chain(n, kNone);
   Array<uint8_t> taken(n, 0);
   for (size_t i = 0; i < n; ++i) {
     taken[i] = points[i].marked ? 1 : 0;
-    if (!usable(points[i])) continue;
-    const Cell c{cellKey(points[i].x, minX, cell), cellKey(points[i].y, minY, cell)};
+    if (!usable(points[i])) {
+      cellOf[i].filed = false;
+      continue;
+    }
+    const Cell c = cellAt(points[i].x, points[i].y);
     cellOf[i] = c;
     uint32_t &first = head[bucketOf(c.kx, c.ky)];
     chain[i] = first;
@@ -590,11 +608,11 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32
   Array<uint32_t> candidates;
   candidates.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    if (taken[i] != 0 || !usable(points[i])) continue;
     const Cell s = cellOf[i];
+    if (taken[i] != 0 || !s.filed) continue;
     candidates.clear();
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy) {
+    for (int64_t dx = s.loX; dx <= s.hiX; ++dx)
+      for (int64_t dy = s.loY; dy <= s.hiY; ++dy) {
         const int64_t kx = s.kx + dx, ky = s.ky + dy;
         for (uint32_t j = head[bucketOf(kx, ky)]; j != kNone; j = chain[j]) {
           if (j <= i || taken[j] != 0 || cellOf[j].kx != kx || cellOf[j].ky != ky) continue;

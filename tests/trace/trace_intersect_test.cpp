@@ -405,6 +405,46 @@ TEST(TraceIntersectsEach, SameAsEveryPair) {
   EXPECT_EQ(traceIntersectsEach(b.t, 0, nullptr, nullptr), ST_OK);
 }
 
+// The same where the boxes cannot be filed in cells of a useful size: one very long trace spreads
+// them over a span so wide that they crowd into a few cells (with many short traces among B's
+// segments, more than the cells can serve), or a trace runs to an infinite point.
+TEST(TraceIntersectsEach, SameAsEveryPairOverAWideSpanOrAnInfinitePoint) {
+  struct Case {
+    const char *name;
+    int steps;   // of B
+    int clear;   // short traces among B's segments
+    std::vector<P> odd;
+  };
+  const Case cases[] = {{"long trace", 40, 0, {{3, 3.5}, {1e9, 3.5}}},
+                        {"long trace, many short traces", 140, 1000, {{3, 3.5}, {1e9, 3.5}}},
+                        {"infinite point", 40, 0, {{3, 3}, {HUGE_VAL, 3}}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 rng(19);
+    OwnedTrace b(randomWalk(rng, c.steps, true));
+    std::deque<OwnedTrace> owned;
+    for (int k = 0; k < 60; ++k) owned.emplace_back(randomWalk(rng, 1 + k % 6, k % 5 == 0));
+    for (int k = 0; k < c.clear; ++k) {
+      const double x = 0.13 + (k % 50) * 0.157, y = 0.29 + (k / 50) * 0.383;
+      owned.emplace_back(std::vector<P>{{x, y}, {x + 0.005, y + 0.003}});
+    }
+    owned.emplace_back(c.odd);
+    std::vector<Trace *> traces;
+    for (const OwnedTrace &t : owned) traces.push_back(t.t);
+    std::vector<int> flags(traces.size(), -1);
+    ASSERT_EQ(traceIntersectsEach(b.t, int(traces.size()), traces.data(), flags.data()), ST_OK);
+    int crossing = 0;
+    for (size_t k = 0; k + 1 < traces.size(); ++k) {
+      SCOPED_TRACE("trace " + std::to_string(k));
+      Records all;
+      bruteIntersect(traces[k], b.t, all.array);
+      EXPECT_EQ(flags[k], all.count() > 0 ? 1 : 0);
+      crossing += flags[k];
+    }
+    EXPECT_GT(crossing, 10);
+  }
+}
+
 TEST(TraceSelfIntersections, SameAsEveryPairInOrder) {
   std::mt19937 rng(11);
   for (int round = 0; round < 40; ++round) {

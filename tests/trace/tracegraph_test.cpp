@@ -758,6 +758,43 @@ TEST(TraceGraphMerge, ClustersFarApartMergeAsEveryPairMerge) {
   }
 }
 
+TEST(TraceGraphMerge, EndsAcrossGridLinesStillMerge) {
+  // Each piece's two ends lie just within the tolerance of each other, on either side of a line,
+  // or about a crossing of two, at every whole number of tolerances (up to 64) from the lowest
+  // end, where the cells of a merge grid may part them; pieces lie far apart. Every piece must
+  // close on one vertex.
+  for (double tol : {1e-11, 1e-6, 0.3}) {
+    SCOPED_TRACE(tol);
+    std::vector<Points> pieces = {{{0, 0, 0}, {0.5 * tol, 0, 0}}};
+    const double half = 0.4995 * tol, corner = 0.353 * tol;   // 0.999 tol apart; about a crossing 0.998 tol
+    for (int j = 1; j <= 64; ++j) {
+      const double c = 65.0 * j * tol, up = c + 20.0 * tol, far = c + 64.0 * tol;
+      pieces.push_back({{c - half, up, 0}, {c + half, up, 0}});                     // across x = c
+      pieces.push_back({{up, c + half, 0}, {up, c - half, 0}});                     // across y = c
+      pieces.push_back({{c - corner, c - corner, 0}, {c + corner, c + corner, 0}});   // about (c, c)
+      pieces.push_back({{c + corner, far - corner, 0}, {c - corner, far + corner, 0}});
+      // One end almost on the line, the other almost the tolerance away, either way round.
+      for (double side : {-1.0, 1.0}) {
+        const double y = c + (side < 0 ? 40.0 : 50.0) * tol, x = up + (side < 0 ? 32.0 : 40.0) * tol;
+        pieces.push_back({{c + side * 0.998 * tol, y, 0}, {c - side * 0.0005 * tol, y, 0}});
+        pieces.push_back({{x, c + side * 0.998 * tol, 0}, {x, c - side * 0.0005 * tol, 0}});
+      }
+    }
+    TraceList list = makeList(pieces);
+    TraceGraph graph = nullptr;
+    ASSERT_EQ(tracegraphBuildPairs(list, &graph), ST_OK);
+    ASSERT_EQ(tracegraphMergeVertices(tol, &graph), ST_OK);
+    const std::vector<TraceGraphVertex *> kept = bslistRecords<TraceGraphVertex>(graph);
+    EXPECT_EQ(kept.size(), pieces.size());
+    for (const TraceGraphVertex *v : kept) {
+      EXPECT_EQ(bslistCount(v->outgoing), 1);
+      EXPECT_EQ(bslistCount(v->incoming), 1);
+    }
+    tracegraphFreeVertices(&graph);
+    traceFreeList(&list);
+  }
+}
+
 TEST(TraceGraphHash, RoundsToTheTolerancesPlacesAndIgnoresTheSignOfZero) {
   const Point3 plus = {0.0, 2.5, 0.0}, minus = {-0.0, 2.5, -0.0};
   EXPECT_EQ(tracegraphHashPoint(&plus, 1e-3, 81397), tracegraphHashPoint(&minus, 1e-3, 81397));
