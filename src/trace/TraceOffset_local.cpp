@@ -19,11 +19,13 @@ std::atomic<bool> localCuts{true};
 // Clearance from the ends of a segment (as a parameter and as a distance) that keeps a crossing
 // away from every special case of the cut and of the end merging.
 constexpr double kClear = 1e-9;
-// Least gap between the end of a piece and the start of the next: the leftovers of the cut stay
-// open chains.
-constexpr double kGap = 1e-6;
-// Least sine of the turn from a piece to the next.
+// Least gap between the end of a piece and the start of the next: the leftovers of the cut are
+// never closed as loops (within 1e-7).
+constexpr double kGap = 2e-7;
+// Least sine of the turn from a piece to the next, and least product of it with the length of
+// the shorter cut-off end, per unit of coordinate size.
 constexpr double kTurn = 1e-6;
+constexpr double kSure = 1e-13;
 // Segments that must not meet stay at least this far apart.
 constexpr double kApart = 1e-7;
 // Places this close are one (as in the cut).
@@ -227,6 +229,15 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
     const Piece &last = ps[m - 1];
     const bool joined = last.last.p1->x == ps[0].first.p0->x && last.last.p1->y == ps[0].first.p0->y;
     bool ontoLast = false;
+    // The cheap tests first: the gap and the turn from each piece to the next (the cut-off ends
+    // are about half the gap long).
+    for (size_t k = joined ? 1 : 0; k < m; ++k) {
+      const TracePoint *e = ps[(k + m - 1) % m].last.p1, *s = ps[k].first.p0;
+      const double gap = std::sqrt(dist2(s, {e->x, e->y, 0.0}));
+      const double turn = turnSine(ps[(k + m - 1) % m].last, ps[k].first);
+      if (!(gap > kGap) || !(turn > kTurn) || !(turn * gap > kSure * (std::fabs(e->x) + std::fabs(e->y) + 1.0)))
+        return ST_OK;
+    }
     for (size_t k = 0; k < m; ++k) {
       const Piece &prev = ps[(k + m - 1) % m], &cur = ps[k];
       if (k == 0 && joined) {
@@ -242,10 +253,15 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
         continue;
       }
       const Point3 end = {prev.last.p1->x, prev.last.p1->y, 0.0};
-      if (!(dist2(cur.first.p0, end) > kGap * kGap) || !(turnSine(prev.last, cur.first) > kTurn)) return ST_OK;
+      const double turn = turnSine(prev.last, cur.first);
+      if (!(dist2(cur.first.p0, end) > kGap * kGap) || !(turn > kTurn)) return ST_OK;
       // The list search takes the earlier trace first: the first piece before the last.
-      if (!(k == 0 ? clearCrossing(cur.first, prev.last, &at[k]) : clearCrossing(prev.last, cur.first, &at[k])))
-        return ST_OK;
+      Point3 &x = at[k];
+      if (!(k == 0 ? clearCrossing(cur.first, prev.last, &x) : clearCrossing(prev.last, cur.first, &x))) return ST_OK;
+      // The chaining goes on where the turn is largest: the cut-off ends, short and so less sure
+      // of their direction, must turn clearly less than the next piece.
+      const double shorter = std::sqrt(std::fmin(dist2(cur.first.p0, x), dist2(prev.last.p1, x)));
+      if (!(turn * shorter > kSure * (std::fabs(x.x) + std::fabs(x.y) + 1.0))) return ST_OK;
     }
     // A piece of one segment: its start place comes before its end place, well apart.
     for (size_t k = 0; k < m; ++k) {
