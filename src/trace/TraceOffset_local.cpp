@@ -90,9 +90,9 @@ bool clearCrossing(const TraceSegment &a, const TraceSegment &b, Point3 *point) 
 // Sine of the turn from segment a to segment b (positive to the left).
 double turnSine(const TraceSegment &a, const TraceSegment &b) {
   const double ax = a.p1->x - a.p0->x, ay = a.p1->y - a.p0->y, bx = b.p1->x - b.p0->x, by = b.p1->y - b.p0->y;
-  const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
-  if (!(la > 0.0) || !(lb > 0.0)) return 0.0;
-  return (ax * by - ay * bx) / (la * lb);
+  const double l2 = (ax * ax + ay * ay) * (bx * bx + by * by);
+  if (!(l2 > 0.0)) return 0.0;
+  return (ax * by - ay * bx) / std::sqrt(l2);
 }
 
 // Squared distance from p to the segment ab.
@@ -213,55 +213,51 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
   int status = ST_OK;
   try {
     MallocVec<Piece> ps;
+    MallocVec<Point3> at;   // at[k]: crossing of piece k - 1 with piece k
+    // The corner from piece `prev` to piece `cur` (k): a clear left turn with a gap, the pieces
+    // crossing once well inside their end segments.
+    auto plainCorner = [&at](const Piece &prev, const Piece &cur, size_t k) {
+      const TracePoint *e = prev.last.p1, *s = cur.first.p0;
+      const double turn = turnSine(prev.last, cur.first);
+      if (!(dist2(s, {e->x, e->y, 0.0}) > kGap * kGap) || !(turn > kTurn)) return false;
+      // The list search takes the earlier trace first: the first piece before the last.
+      Point3 &x = at[k];
+      if (!(k == 0 ? clearCrossing(cur.first, prev.last, &x) : clearCrossing(prev.last, cur.first, &x))) return false;
+      // The chaining goes on where the turn is largest: the cut-off ends, short and so less sure
+      // of their direction, must turn clearly less than the next piece.
+      const double shorter = std::sqrt(std::fmin(dist2(s, x), dist2(e, x)));
+      return turn * shorter > kSure * (std::fabs(x.x) + std::fabs(x.y) + 1.0);
+    };
     auto *head = static_cast<TraceListNode *>(pieces);
     TraceListNode *node = head;
     do {
       Piece p{};
       if (!readPiece(node->trace, &p)) return ST_OK;
       ps.push_back(p);
+      at.emplace_back();
+      if (ps.size() > 1 && !plainCorner(ps[ps.size() - 2], p, ps.size() - 1)) return ST_OK;
       node = node->next;
     } while (node != head);
     const size_t m = ps.size();
     if (m < 3) return ST_OK;
-    MallocVec<Point3> at(m);   // at[k]: crossing of piece k - 1 with piece k
     // The last piece may end where the first starts: they touch there, and the cut puts both
     // ends onto the touching point.
     const Piece &last = ps[m - 1];
     const bool joined = last.last.p1->x == ps[0].first.p0->x && last.last.p1->y == ps[0].first.p0->y;
     bool ontoLast = false;
-    // The cheap tests first: the gap and the turn from each piece to the next (the cut-off ends
-    // are about half the gap long).
-    for (size_t k = joined ? 1 : 0; k < m; ++k) {
-      const TracePoint *e = ps[(k + m - 1) % m].last.p1, *s = ps[k].first.p0;
-      const double gap = std::sqrt(dist2(s, {e->x, e->y, 0.0}));
-      const double turn = turnSine(ps[(k + m - 1) % m].last, ps[k].first);
-      if (!(gap > kGap) || !(turn > kTurn) || !(turn * gap > kSure * (std::fabs(e->x) + std::fabs(e->y) + 1.0)))
+    if (joined) {
+      const Piece &cur = ps[0];
+      Point3 p[2]{};
+      double u[2], w[2];
+      int count = 0;
+      if (traceSegmentIntersect(&cur.first, &last.last, &p[0], &u[0], &w[0], &p[1], &u[1], &w[1], &count) != ST_OK ||
+          count != 1 || !(std::hypot(cur.first.p0->x - p[0].x, cur.first.p0->y - p[0].y) <= kZero) ||
+          !(u[0] < kClear) || !(w[0] > 1.0 - kClear) || !(std::fabs(turnSine(last.last, cur.first)) > kTurn))
         return ST_OK;
-    }
-    for (size_t k = 0; k < m; ++k) {
-      const Piece &prev = ps[(k + m - 1) % m], &cur = ps[k];
-      if (k == 0 && joined) {
-        Point3 p[2]{};
-        double u[2], w[2];
-        int count = 0;
-        if (traceSegmentIntersect(&cur.first, &prev.last, &p[0], &u[0], &w[0], &p[1], &u[1], &w[1], &count) != ST_OK ||
-            count != 1 || !(std::hypot(cur.first.p0->x - p[0].x, cur.first.p0->y - p[0].y) <= kZero) ||
-            !(u[0] < kClear) || !(w[0] > 1.0 - kClear) || !(std::fabs(turnSine(prev.last, cur.first)) > kTurn))
-          return ST_OK;
-        at[0] = p[0];
-        ontoLast = std::fabs(w[0] - 1.0) <= kZero;
-        continue;
-      }
-      const Point3 end = {prev.last.p1->x, prev.last.p1->y, 0.0};
-      const double turn = turnSine(prev.last, cur.first);
-      if (!(dist2(cur.first.p0, end) > kGap * kGap) || !(turn > kTurn)) return ST_OK;
-      // The list search takes the earlier trace first: the first piece before the last.
-      Point3 &x = at[k];
-      if (!(k == 0 ? clearCrossing(cur.first, prev.last, &x) : clearCrossing(prev.last, cur.first, &x))) return ST_OK;
-      // The chaining goes on where the turn is largest: the cut-off ends, short and so less sure
-      // of their direction, must turn clearly less than the next piece.
-      const double shorter = std::sqrt(std::fmin(dist2(cur.first.p0, x), dist2(prev.last.p1, x)));
-      if (!(turn * shorter > kSure * (std::fabs(x.x) + std::fabs(x.y) + 1.0))) return ST_OK;
+      at[0] = p[0];
+      ontoLast = std::fabs(w[0] - 1.0) <= kZero;
+    } else if (!plainCorner(last, ps[0], 0)) {
+      return ST_OK;
     }
     // A piece of one segment: its start place comes before its end place, well apart.
     for (size_t k = 0; k < m; ++k) {
