@@ -25,13 +25,14 @@ using testsupport::tracesOf;
 constexpr double kPi = 3.14159265358979323846;
 
 // Closed outline through n points at the radii r(angle), from angle `from` on; every fifth point
-// carries a flag bit that the offsets pass on.
+// carries a flag bit that the offsets pass on, every seventh the cut's own piece-start bit.
 template <class Radius>
 std::vector<P> outline(int n, double from, Radius r) {
   std::vector<P> pts;
   for (int i = 0; i < n; ++i) {
     const double a = from + 2.0 * kPi * i / n;
-    pts.push_back({r(a, i) * std::cos(a), r(a, i) * std::sin(a), 0.0, i % 5 == 0 ? 0x100 : 0});
+    pts.push_back({r(a, i) * std::cos(a), r(a, i) * std::sin(a), 0.0,
+                   (i % 5 == 0 ? 0x100 : 0) | (i % 7 == 3 ? TRACE_POINT_PIECE_START : 0)});
   }
   pts.push_back(pts.front());
   return pts;
