@@ -50,6 +50,10 @@ std::vector<Outline> outlines() {
   v.push_back({"lobes", outline(300, 0.0, [](double a, int) { return 10.0 + 0.5 * std::sin(7.0 * a); }), true, true});
   v.push_back({"waves", outline(300, 0.0, [](double a, int) { return 10.0 + 0.4 * std::sin(50.0 * a); }), false,
                false});
+  // Heights along the outline: the cuts take theirs from the earlier piece.
+  std::vector<P> tilted = outline(300, 0.0, [](double a, int) { return 10.0 + 0.5 * std::sin(7.0 * a); });
+  for (size_t i = 0; i + 1 < tilted.size(); ++i) tilted[i].z = 0.1 * std::sin(2.0 * kPi * double(i) / 300.0);
+  v.push_back({"tilted lobes", tilted, true, true});
   v.push_back({"polygon", outline(64, 0.0, [](double, int) { return 10.0; }), true, false});
   // Starting halfway along a side: the seam has no corner.
   std::vector<P> mid = outline(64, 0.0, [](double, int) { return 10.0; });
