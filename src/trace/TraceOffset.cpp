@@ -17,6 +17,7 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/TraceOffset_corner.h"
+#include "trace/TraceOffset_local.h"
 #include "trace/trace_intersect.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
@@ -295,7 +296,18 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
 
   TraceList list = nullptr;
   status = closed ? traceOffsetClosed(distance, tol, trace, &list) : traceOffsetOpen(distance, tol, trace, &list);
-  const int pieces = bslistCount(list);
+  // Pieces that only cross their neighbours give their loop straight away.
+  Trace *loop = nullptr;
+  if (status == ST_OK && !closed && list && traceOffsetLocalCuts()) {
+    TraceListNode *node = nullptr;
+    status = traceOffsetLocalLoop(list, &loop);
+    if (status == ST_OK && loop && (status = traceListCreateNode(loop, &node)) != ST_OK) ringFree(&loop);
+    if (node) {
+      traceFreeList(&list);
+      bslistAppend(node, &list);
+    }
+  }
+  const int pieces = loop ? 0 : bslistCount(list);
   // Cut the pieces that cross themselves.
   for (int i = 0; status == ST_OK && i < pieces; ++i) {
     TraceListNode *node = bslistPop<TraceListNode>(&list);
@@ -322,7 +334,7 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
     if (status == ST_OK) status = traceListRemoveDegenerate(&list);
   }
   arrayFree(crossings);
-  if (status == ST_OK && list) status = tracegraphChainList(1e-11, 1, &list);
+  if (status == ST_OK && list && !loop) status = tracegraphChainList(1e-11, 1, &list);
   if (status != ST_OK) {
     traceFreeList(&list);
     return status;
