@@ -580,8 +580,10 @@ int TraceOffsetTrimSelfLoops(const Trace *trace, Trace **out) {
 
 namespace {
 
-// Segments of a trace in a tree of XY boxes (halved at the median of the longer side), for
-// nearest-segment searches whose cost does not depend on how the segments crowd.
+// Segments of a trace in a tree of XY boxes, for nearest-segment searches whose cost does not
+// depend on how the segments crowd. The segments of a trace join end to end, so runs of them in
+// their order make compact boxes: the tree pairs runs bottom-up. Boxes with a NaN (no order of
+// their own) are halved at the median of the longer side instead.
 struct SegmentTree {
   struct Seg {
     TraceSegment seg;
@@ -592,13 +594,14 @@ struct SegmentTree {
     int begin, end;      // range of `order` below the node
     int left, right;     // children, -1 for a leaf
   };
-  // Leaves of up to 16 segments: a leaf's segments are screened by their plain distance, which
+  // Leaves of up to 8 segments: a leaf's segments are screened by their plain distance, which
   // costs less than the box tests of further levels.
-  static constexpr int kLeaf = 16;
+  static constexpr int kLeaf = 8;
   Array<Seg> segs;
   Array<int> order;
   Array<Node> nodes;
   Array<double> centres;   // while the tree is built
+  int root = 0;
   double slack = 0.0;    // allowance for rounding when a box distance prunes a search
 
   // The straight chords between consecutive points of a trace (arcs not evaluated).
@@ -620,21 +623,47 @@ struct SegmentTree {
     finish();
   }
 
+  // The segments as traceNextSegment gives them; lines are read from the records directly.
   void build(const Trace *trace) {
     segs.reserve(size_t(ringCount(trace)));
-    RingNode *cursor = nullptr;
-    TraceSegment seg{};
-    while (traceNextSegment(trace, &cursor, &seg)) {
-      Seg s{seg, {}};
-      bsInitBox(&s.box);
-      if (seg.kind == TRACE_SEG_LINE || seg.kind == TRACE_SEG_POINT) {
-        const TracePoint *e = seg.kind == TRACE_SEG_LINE ? seg.p1 : seg.p0;
-        s.box = {std::min(seg.p0->x, e->x), std::min(seg.p0->y, e->y), 0.0,
-                 std::max(seg.p0->x, e->x), std::max(seg.p0->y, e->y), 0.0};
-      } else if (traceSegmentGetBBox(&seg, &s.box) != ST_OK || !bsIsBoxSet(&s.box)) {
-        continue;   // an arc without a box has no closest point either
+    RingNode *first = firstNode(trace);
+    auto push = [this](const TraceSegment &seg, const TracePoint *a, const TracePoint *b) {
+      segs.push_back({seg, {std::min(a->x, b->x), std::min(a->y, b->y), 0.0, std::max(a->x, b->x),
+                            std::max(a->y, b->y), 0.0}});
+    };
+    if (first && first->next == first) {
+      TraceSegment seg{};
+      seg.kind = TRACE_SEG_POINT;
+      seg.startNode = seg.endNode = first;
+      seg.p0 = seg.p1 = rec(first);
+      push(seg, seg.p0, seg.p0);
+    } else if (first) {
+      RingNode *const last = first->prev;
+      int index = 0;
+      for (RingNode *start = first; start != last; ++index) {
+        RingNode *n = start->next;
+        if (!(rec(n)->flags & TRACE_POINT_ARC)) {
+          TraceSegment seg{};
+          seg.kind = TRACE_SEG_LINE;
+          seg.index = index;
+          seg.startNode = start;
+          seg.endNode = n;
+          seg.p0 = rec(start);
+          seg.p1 = rec(n);
+          push(seg, seg.p0, seg.p1);
+          start = n;
+          continue;
+        }
+        RingNode *cursor = start;
+        TraceSegment seg{};
+        seg.index = index - 1;
+        if (!traceNextSegment(trace, &cursor, &seg)) break;
+        start = cursor;
+        Seg s{seg, {}};
+        bsInitBox(&s.box);
+        // An arc without a box has no closest point either.
+        if (traceSegmentGetBBox(&seg, &s.box) == ST_OK && bsIsBoxSet(&s.box)) segs.push_back(s);
       }
-      segs.push_back(s);
     }
     finish();
   }
@@ -642,12 +671,24 @@ struct SegmentTree {
   void finish() {
     double scale = 0.0;
     for (const Seg &s : segs)
-      scale = std::max({scale, std::fabs(s.box.minX), std::fabs(s.box.minY), std::fabs(s.box.maxX),
-                        std::fabs(s.box.maxY)});
+      scale = std::max(std::max(std::max(std::max(scale, std::fabs(s.box.minX)), std::fabs(s.box.minY)),
+                                std::fabs(s.box.maxX)),
+                       std::fabs(s.box.maxY));
     slack = 1e-9 * (1.0 + (std::isfinite(scale) ? scale : 0.0));
     order.resize(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) order[i] = int(i);
+    root = 0;
     if (segs.empty()) return;
+    bool ordered = true;
+    for (const Seg &s : segs)
+      if (std::isnan(s.box.minX) || std::isnan(s.box.minY) || std::isnan(s.box.maxX) || std::isnan(s.box.maxY)) {
+        ordered = false;
+        break;
+      }
+    if (ordered) {
+      pairRuns();
+      return;
+    }
     // The boxes' centres (doubled) along each axis, a NaN as HUGE_VAL to keep the order strict.
     centres.resize(2 * segs.size());
     for (size_t i = 0; i < segs.size(); ++i) {
@@ -656,10 +697,43 @@ struct SegmentTree {
       centres[2 * i] = std::isnan(cx) ? HUGE_VAL : cx;
       centres[2 * i + 1] = std::isnan(cy) ? HUGE_VAL : cy;
     }
-    nodes.reserve(segs.size() / 4 + 1);   // leaves hold 8 to 16 segments
+    nodes.reserve(4 * segs.size() / kLeaf + 1);   // leaves hold kLeaf / 2 to kLeaf segments
     split(0, int(segs.size()));
     centres.clear();
     centres.shrink_to_fit();
+  }
+
+  // Leaves of kLeaf segments in their order, then parents of neighbouring nodes up to the root.
+  void pairRuns() {
+    const int count = int(segs.size());
+    nodes.reserve(size_t(2 * (count / kLeaf + 1)));
+    Array<int> level, above;
+    for (int begin = 0; begin < count; begin += kLeaf) {
+      const int end = std::min(begin + kLeaf, count);
+      Node node{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, begin, end, -1, -1};
+      for (int k = begin; k < end; ++k) {
+        const BBox &b = segs[size_t(k)].box;
+        node.minX = std::min(node.minX, b.minX);
+        node.minY = std::min(node.minY, b.minY);
+        node.maxX = std::max(node.maxX, b.maxX);
+        node.maxY = std::max(node.maxY, b.maxY);
+      }
+      level.push_back(int(nodes.size()));
+      nodes.push_back(node);
+    }
+    while (level.size() > 1) {
+      above.clear();
+      for (size_t i = 0; i + 1 < level.size(); i += 2) {
+        const Node &l = nodes[size_t(level[i])], &r = nodes[size_t(level[i + 1])];
+        const Node node{std::min(l.minX, r.minX), std::min(l.minY, r.minY), std::max(l.maxX, r.maxX),
+                        std::max(l.maxY, r.maxY), l.begin, r.end, level[i], level[i + 1]};
+        above.push_back(int(nodes.size()));
+        nodes.push_back(node);
+      }
+      if (level.size() % 2) above.push_back(level.back());
+      std::swap(level, above);
+    }
+    root = level[0];
   }
 
   int split(int begin, int end) {
@@ -701,8 +775,8 @@ struct SegmentTree {
 
   // Squared XY distance from q to a node's box, 0 inside.
   static double boxDistance2(const Node &n, const Point3 &q) {
-    const double dx = std::max({n.minX - q.x, 0.0, q.x - n.maxX});
-    const double dy = std::max({n.minY - q.y, 0.0, q.y - n.maxY});
+    const double dx = std::max(std::max(n.minX - q.x, 0.0), q.x - n.maxX);
+    const double dy = std::max(std::max(n.minY - q.y, 0.0), q.y - n.maxY);
     return dx * dx + dy * dy;
   }
 
@@ -723,7 +797,7 @@ struct SegmentTree {
       return bound < DBL_MAX && distance2 > (bound + slack) * (bound + slack);
     };
     stack->clear();
-    stack->push_back({0, boxDistance2(nodes[0], q)});
+    stack->push_back({root, boxDistance2(nodes[size_t(root)], q)});
     while (!stack->empty()) {
       const Visit visit = stack->back();
       stack->pop_back();
@@ -767,7 +841,7 @@ struct SegmentTree {
   bool visitWithin(const Point3 &q, double bound2, Array<Visit> *stack, Leaf leaf) const {
     if (nodes.empty()) return false;
     stack->clear();
-    stack->push_back({0, boxDistance2(nodes[0], q)});
+    stack->push_back({root, boxDistance2(nodes[size_t(root)], q)});
     while (!stack->empty()) {
       const Visit visit = stack->back();
       stack->pop_back();
@@ -804,8 +878,8 @@ struct SegmentTree {
 
   // A lower bound of the squared XY distance from q to a segment: the distance to its box.
   static double lowerBound2(const Seg &s, const Point3 &q) {
-    const double dx = std::max({s.box.minX - q.x, 0.0, q.x - s.box.maxX});
-    const double dy = std::max({s.box.minY - q.y, 0.0, q.y - s.box.maxY});
+    const double dx = std::max(std::max(s.box.minX - q.x, 0.0), q.x - s.box.maxX);
+    const double dy = std::max(std::max(s.box.minY - q.y, 0.0), q.y - s.box.maxY);
     return dx * dx + dy * dy;
   }
 
