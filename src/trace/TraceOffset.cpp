@@ -871,6 +871,12 @@ struct SegmentTree {
   template <class Hit>
   static bool hits(const Seg &s, const Point3 &q, double bound2, Hit hit) {
     if (s.seg.kind == TRACE_SEG_LINE && plainDistance2(s.seg, q) > bound2) return false;
+    return measures(s, q, hit);
+  }
+
+  // Whether the segment's distance d from q, as segmentDistance measures it, has hit(d).
+  template <class Hit>
+  static bool measures(const Seg &s, const Point3 &q, Hit hit) {
     double d = 0.0;
     Point3 c{};
     return segmentDistance(s.seg, q, &d, &c) && hit(d);
@@ -1029,15 +1035,17 @@ private:
   // hit fails beyond `reach`. The points are taken in order: the segments that may come in reach
   // over the next stretch of path are gathered once around its first point, and each is
   // measured again only when the path walked since could have brought it in reach. A point q
-  // walked w from a measure at p is at least |p - s| - w from segment s.
+  // walked w from a measure at p is at least |p - s| - w from segment s. The stretch follows
+  // how many segments a gathering finds.
   template <class Hit>
   bool anyPointWithin(const Trace *loop, double reach, Hit hit) {
     RingNode *first = firstNode(loop), *n = first;
     if (!first) return false;
     const double bound2 = (reach + tree_.slack) * (reach + tree_.slack);
-    const double stretch = kStretch * std::max(reach, 0.0);
+    const double base = std::max(reach, 0.0);
+    double stretch = kStretch * base, next = stretch;
     // Allowance for the rounding of the bounds and of the path's sum.
-    const double guard = tree_.slack + 1e-10 * (std::fabs(reach) + stretch);
+    const double guard = tree_.slack + 1e-10 * (std::fabs(reach) + kMostStretch * base);
     Point3 previous{};
     double walked = 0.0;   // path since the first point of the stretch
     int steps = 0;
@@ -1057,10 +1065,16 @@ private:
         started = true;
         walked = 0.0;
         steps = 0;
+        stretch = next;
         crowded = !tree_.collectWithin(q, reach + stretch + 2.0 * guard, kCandidates, &near_, &stack_);
+        // Dense segments are gathered over shorter stretches, sparse ones over longer.
+        if ((crowded || near_.size() > kBusy) && next > kLeastStretch * base)
+          next *= 0.5;
+        else if (near_.size() < kQuiet && next < kMostStretch * base)
+          next *= 2.0;
         candidates_.clear();
         if (!crowded)
-          for (int s : near_) candidates_.push_back({s, -1.0});
+          for (int s : near_) candidates_.push_back(candidateOf(s));
       }
       if (crowded) {
         if (tree_.anyWithin(q, reach, hit, &stack_)) return true;
@@ -1068,9 +1082,26 @@ private:
       }
       for (Candidate &c : candidates_) {
         if (c.due > walked) continue;   // a NaN is measured
+        // A point beyond the reach of a line's carrier is beyond the reach of the line, and a
+        // path along the line stays beyond it for long. The carrier's distance, less the path
+        // walked since, bounds the line's distance as the box's does.
+        const double carrier = std::fabs(c.nx * (q.x - c.ax) + c.ny * (q.y - c.ay));
+        if (carrier > reach + 2.0 * guard) {
+          c.due = walked + (carrier - reach - 2.0 * guard);
+          continue;
+        }
         const SegmentTree::Seg &s = tree_.segs[size_t(c.segment)];
-        const double bound = SegmentTree::lowerBound2(s, q);
-        if (!(bound > bound2) && SegmentTree::hits(s, q, bound2, hit)) return true;
+        double bound = SegmentTree::lowerBound2(s, q);
+        if (!(bound > bound2)) {
+          // A line's plain distance is the nearer bound and hits() would take it anyway.
+          if (s.seg.kind == TRACE_SEG_LINE) {
+            const double plain = SegmentTree::plainDistance2(s.seg, q);
+            if (!(plain > bound2) && SegmentTree::measures(s, q, hit)) return true;
+            bound = std::max(bound, plain);
+          } else if (SegmentTree::hits(s, q, bound2, hit)) {
+            return true;
+          }
+        }
         c.due = walked + (std::sqrt(bound) - reach - 2.0 * guard);
       }
     } while (n != first);
@@ -1079,9 +1110,30 @@ private:
 
   struct Candidate {
     int segment;
-    double due;   // path since the stretch's first point at which it is measured again
+    double due;       // path since the stretch's first point at which it is measured again
+    double nx, ny;    // unit normal of a line (0 for other segments)
+    double ax, ay;    // a point of the line
   };
-  static constexpr double kStretch = 0.3;        // stretch of path per gathering, over the reach
+
+  // A fresh candidate: measured at the next point, with the carrier of a line of some length.
+  Candidate candidateOf(int segment) const {
+    Candidate c{segment, -1.0, 0.0, 0.0, 0.0, 0.0};
+    const TraceSegment &seg = tree_.segs[size_t(segment)].seg;
+    if (seg.kind != TRACE_SEG_LINE) return c;
+    const double dx = seg.p1->x - seg.p0->x, dy = seg.p1->y - seg.p0->y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0) || !std::isfinite(length)) return c;
+    c.nx = -dy / length;
+    c.ny = dx / length;
+    c.ax = seg.p0->x;
+    c.ay = seg.p0->y;
+    return c;
+  }
+  static constexpr double kStretch = 1.0;        // stretch of path per gathering, over the reach
+  static constexpr double kLeastStretch = 0.125;  // the stretch halves and doubles between these
+  static constexpr double kMostStretch = 4.0;
+  static constexpr size_t kBusy = 32;             // segments of a gathering to halve the stretch
+  static constexpr size_t kQuiet = 8;             // and to double it
   static constexpr int kStretchSteps = 4096;      // points per gathering at most
   static constexpr size_t kCandidates = 256;      // more go back to a tree search per point
 
