@@ -592,8 +592,10 @@ int TraceOffsetTrimSelfLoops(const Trace *trace, Trace **out) {
 
 namespace {
 
-// Segments of a trace in a tree of XY boxes (halved at the median of the longer side), for
-// nearest-segment searches whose cost does not depend on how the segments crowd.
+// Segments of a trace in a tree of XY boxes, for nearest-segment searches whose cost does not
+// depend on how the segments crowd. The segments of a trace join end to end, so runs of them in
+// their order make compact boxes: the tree pairs runs bottom-up. Boxes with a NaN (no order of
+// their own) are halved at the median of the longer side instead.
 struct SegmentTree {
   struct Seg {
     TraceSegment seg;
@@ -604,13 +606,14 @@ struct SegmentTree {
     int begin, end;      // range of `order` below the node
     int left, right;     // children, -1 for a leaf
   };
-  // Leaves of up to 16 segments: a leaf's segments are screened by their plain distance, which
+  // Leaves of up to 8 segments: a leaf's segments are screened by their plain distance, which
   // costs less than the box tests of further levels.
-  static constexpr int kLeaf = 16;
+  static constexpr int kLeaf = 8;
   Array<Seg> segs;
   Array<int> order;
   Array<Node> nodes;
   Array<double> centres;   // while the tree is built
+  int root = 0;
   double slack = 0.0;    // allowance for rounding when a box distance prunes a search
 
   // The straight chords between consecutive points of a trace (arcs not evaluated).
@@ -632,21 +635,47 @@ struct SegmentTree {
     finish();
   }
 
+  // The segments as traceNextSegment gives them; lines are read from the records directly.
   void build(const Trace *trace) {
     segs.reserve(size_t(ringCount(trace)));
-    RingNode *cursor = nullptr;
-    TraceSegment seg{};
-    while (traceNextSegment(trace, &cursor, &seg)) {
-      Seg s{seg, {}};
-      bsInitBox(&s.box);
-      if (seg.kind == TRACE_SEG_LINE || seg.kind == TRACE_SEG_POINT) {
-        const TracePoint *e = seg.kind == TRACE_SEG_LINE ? seg.p1 : seg.p0;
-        s.box = {std::min(seg.p0->x, e->x), std::min(seg.p0->y, e->y), 0.0,
-                 std::max(seg.p0->x, e->x), std::max(seg.p0->y, e->y), 0.0};
-      } else if (traceSegmentGetBBox(&seg, &s.box) != ST_OK || !bsIsBoxSet(&s.box)) {
-        continue;   // an arc without a box has no closest point either
+    RingNode *first = firstNode(trace);
+    auto push = [this](const TraceSegment &seg, const TracePoint *a, const TracePoint *b) {
+      segs.push_back({seg, {std::min(a->x, b->x), std::min(a->y, b->y), 0.0, std::max(a->x, b->x),
+                            std::max(a->y, b->y), 0.0}});
+    };
+    if (first && first->next == first) {
+      TraceSegment seg{};
+      seg.kind = TRACE_SEG_POINT;
+      seg.startNode = seg.endNode = first;
+      seg.p0 = seg.p1 = rec(first);
+      push(seg, seg.p0, seg.p0);
+    } else if (first) {
+      RingNode *const last = first->prev;
+      int index = 0;
+      for (RingNode *start = first; start != last; ++index) {
+        RingNode *n = start->next;
+        if (!(rec(n)->flags & TRACE_POINT_ARC)) {
+          TraceSegment seg{};
+          seg.kind = TRACE_SEG_LINE;
+          seg.index = index;
+          seg.startNode = start;
+          seg.endNode = n;
+          seg.p0 = rec(start);
+          seg.p1 = rec(n);
+          push(seg, seg.p0, seg.p1);
+          start = n;
+          continue;
+        }
+        RingNode *cursor = start;
+        TraceSegment seg{};
+        seg.index = index - 1;
+        if (!traceNextSegment(trace, &cursor, &seg)) break;
+        start = cursor;
+        Seg s{seg, {}};
+        bsInitBox(&s.box);
+        // An arc without a box has no closest point either.
+        if (traceSegmentGetBBox(&seg, &s.box) == ST_OK && bsIsBoxSet(&s.box)) segs.push_back(s);
       }
-      segs.push_back(s);
     }
     finish();
   }
@@ -654,12 +683,24 @@ struct SegmentTree {
   void finish() {
     double scale = 0.0;
     for (const Seg &s : segs)
-      scale = std::max({scale, std::fabs(s.box.minX), std::fabs(s.box.minY), std::fabs(s.box.maxX),
-                        std::fabs(s.box.maxY)});
+      scale = std::max(std::max(std::max(std::max(scale, std::fabs(s.box.minX)), std::fabs(s.box.minY)),
+                                std::fabs(s.box.maxX)),
+                       std::fabs(s.box.maxY));
     slack = 1e-9 * (1.0 + (std::isfinite(scale) ? scale : 0.0));
     order.resize(segs.size());
     for (size_t i = 0; i < segs.size(); ++i) order[i] = int(i);
+    root = 0;
     if (segs.empty()) return;
+    bool ordered = true;
+    for (const Seg &s : segs)
+      if (std::isnan(s.box.minX) || std::isnan(s.box.minY) || std::isnan(s.box.maxX) || std::isnan(s.box.maxY)) {
+        ordered = false;
+        break;
+      }
+    if (ordered) {
+      pairRuns();
+      return;
+    }
     // The boxes' centres (doubled) along each axis, a NaN as HUGE_VAL to keep the order strict.
     centres.resize(2 * segs.size());
     for (size_t i = 0; i < segs.size(); ++i) {
@@ -668,10 +709,43 @@ struct SegmentTree {
       centres[2 * i] = std::isnan(cx) ? HUGE_VAL : cx;
       centres[2 * i + 1] = std::isnan(cy) ? HUGE_VAL : cy;
     }
-    nodes.reserve(segs.size() / 4 + 1);   // leaves hold 8 to 16 segments
+    nodes.reserve(4 * segs.size() / kLeaf + 1);   // leaves hold kLeaf / 2 to kLeaf segments
     split(0, int(segs.size()));
     centres.clear();
     centres.shrink_to_fit();
+  }
+
+  // Leaves of kLeaf segments in their order, then parents of neighbouring nodes up to the root.
+  void pairRuns() {
+    const int count = int(segs.size());
+    nodes.reserve(size_t(2 * (count / kLeaf + 1)));
+    Array<int> level, above;
+    for (int begin = 0; begin < count; begin += kLeaf) {
+      const int end = std::min(begin + kLeaf, count);
+      Node node{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, begin, end, -1, -1};
+      for (int k = begin; k < end; ++k) {
+        const BBox &b = segs[size_t(k)].box;
+        node.minX = std::min(node.minX, b.minX);
+        node.minY = std::min(node.minY, b.minY);
+        node.maxX = std::max(node.maxX, b.maxX);
+        node.maxY = std::max(node.maxY, b.maxY);
+      }
+      level.push_back(int(nodes.size()));
+      nodes.push_back(node);
+    }
+    while (level.size() > 1) {
+      above.clear();
+      for (size_t i = 0; i + 1 < level.size(); i += 2) {
+        const Node &l = nodes[size_t(level[i])], &r = nodes[size_t(level[i + 1])];
+        const Node node{std::min(l.minX, r.minX), std::min(l.minY, r.minY), std::max(l.maxX, r.maxX),
+                        std::max(l.maxY, r.maxY), l.begin, r.end, level[i], level[i + 1]};
+        above.push_back(int(nodes.size()));
+        nodes.push_back(node);
+      }
+      if (level.size() % 2) above.push_back(level.back());
+      std::swap(level, above);
+    }
+    root = level[0];
   }
 
   int split(int begin, int end) {
@@ -713,8 +787,8 @@ struct SegmentTree {
 
   // Squared XY distance from q to a node's box, 0 inside.
   static double boxDistance2(const Node &n, const Point3 &q) {
-    const double dx = std::max({n.minX - q.x, 0.0, q.x - n.maxX});
-    const double dy = std::max({n.minY - q.y, 0.0, q.y - n.maxY});
+    const double dx = std::max(std::max(n.minX - q.x, 0.0), q.x - n.maxX);
+    const double dy = std::max(std::max(n.minY - q.y, 0.0), q.y - n.maxY);
     return dx * dx + dy * dy;
   }
 
@@ -735,7 +809,7 @@ struct SegmentTree {
       return bound < DBL_MAX && distance2 > (bound + slack) * (bound + slack);
     };
     stack->clear();
-    stack->push_back({0, boxDistance2(nodes[0], q)});
+    stack->push_back({root, boxDistance2(nodes[size_t(root)], q)});
     while (!stack->empty()) {
       const Visit visit = stack->back();
       stack->pop_back();
@@ -779,7 +853,7 @@ struct SegmentTree {
   bool visitWithin(const Point3 &q, double bound2, Array<Visit> *stack, Leaf leaf) const {
     if (nodes.empty()) return false;
     stack->clear();
-    stack->push_back({0, boxDistance2(nodes[0], q)});
+    stack->push_back({root, boxDistance2(nodes[size_t(root)], q)});
     while (!stack->empty()) {
       const Visit visit = stack->back();
       stack->pop_back();
@@ -809,6 +883,12 @@ struct SegmentTree {
   template <class Hit>
   static bool hits(const Seg &s, const Point3 &q, double bound2, Hit hit) {
     if (s.seg.kind == TRACE_SEG_LINE && plainDistance2(s.seg, q) > bound2) return false;
+    return measures(s, q, hit);
+  }
+
+  // Whether the segment's distance d from q, as segmentDistance measures it, has hit(d).
+  template <class Hit>
+  static bool measures(const Seg &s, const Point3 &q, Hit hit) {
     double d = 0.0;
     Point3 c{};
     return segmentDistance(s.seg, q, &d, &c) && hit(d);
@@ -816,8 +896,8 @@ struct SegmentTree {
 
   // A lower bound of the squared XY distance from q to a segment: the distance to its box.
   static double lowerBound2(const Seg &s, const Point3 &q) {
-    const double dx = std::max({s.box.minX - q.x, 0.0, q.x - s.box.maxX});
-    const double dy = std::max({s.box.minY - q.y, 0.0, q.y - s.box.maxY});
+    const double dx = std::max(std::max(s.box.minX - q.x, 0.0), q.x - s.box.maxX);
+    const double dy = std::max(std::max(s.box.minY - q.y, 0.0), q.y - s.box.maxY);
     return dx * dx + dy * dy;
   }
 
@@ -967,15 +1047,17 @@ private:
   // hit fails beyond `reach`. The points are taken in order: the segments that may come in reach
   // over the next stretch of path are gathered once around its first point, and each is
   // measured again only when the path walked since could have brought it in reach. A point q
-  // walked w from a measure at p is at least |p - s| - w from segment s.
+  // walked w from a measure at p is at least |p - s| - w from segment s. The stretch follows
+  // how many segments a gathering finds.
   template <class Hit>
   bool anyPointWithin(const Trace *loop, double reach, Hit hit) {
     RingNode *first = firstNode(loop), *n = first;
     if (!first) return false;
     const double bound2 = (reach + tree_.slack) * (reach + tree_.slack);
-    const double stretch = kStretch * std::max(reach, 0.0);
+    const double base = std::max(reach, 0.0);
+    double stretch = kStretch * base, next = stretch;
     // Allowance for the rounding of the bounds and of the path's sum.
-    const double guard = tree_.slack + 1e-10 * (std::fabs(reach) + stretch);
+    const double guard = tree_.slack + 1e-10 * (std::fabs(reach) + kMostStretch * base);
     Point3 previous{};
     double walked = 0.0;   // path since the first point of the stretch
     int steps = 0;
@@ -995,10 +1077,16 @@ private:
         started = true;
         walked = 0.0;
         steps = 0;
+        stretch = next;
         crowded = !tree_.collectWithin(q, reach + stretch + 2.0 * guard, kCandidates, &near_, &stack_);
+        // Dense segments are gathered over shorter stretches, sparse ones over longer.
+        if ((crowded || near_.size() > kBusy) && next > kLeastStretch * base)
+          next *= 0.5;
+        else if (near_.size() < kQuiet && next < kMostStretch * base)
+          next *= 2.0;
         candidates_.clear();
         if (!crowded)
-          for (int s : near_) candidates_.push_back({s, -1.0});
+          for (int s : near_) candidates_.push_back(candidateOf(s));
       }
       if (crowded) {
         if (tree_.anyWithin(q, reach, hit, &stack_)) return true;
@@ -1006,9 +1094,26 @@ private:
       }
       for (Candidate &c : candidates_) {
         if (c.due > walked) continue;   // a NaN is measured
+        // A point beyond the reach of a line's carrier is beyond the reach of the line, and a
+        // path along the line stays beyond it for long. The carrier's distance, less the path
+        // walked since, bounds the line's distance as the box's does.
+        const double carrier = std::fabs(c.nx * (q.x - c.ax) + c.ny * (q.y - c.ay));
+        if (carrier > reach + 2.0 * guard) {
+          c.due = walked + (carrier - reach - 2.0 * guard);
+          continue;
+        }
         const SegmentTree::Seg &s = tree_.segs[size_t(c.segment)];
-        const double bound = SegmentTree::lowerBound2(s, q);
-        if (!(bound > bound2) && SegmentTree::hits(s, q, bound2, hit)) return true;
+        double bound = SegmentTree::lowerBound2(s, q);
+        if (!(bound > bound2)) {
+          // A line's plain distance is the nearer bound and hits() would take it anyway.
+          if (s.seg.kind == TRACE_SEG_LINE) {
+            const double plain = SegmentTree::plainDistance2(s.seg, q);
+            if (!(plain > bound2) && SegmentTree::measures(s, q, hit)) return true;
+            bound = std::max(bound, plain);
+          } else if (SegmentTree::hits(s, q, bound2, hit)) {
+            return true;
+          }
+        }
         c.due = walked + (std::sqrt(bound) - reach - 2.0 * guard);
       }
     } while (n != first);
@@ -1017,9 +1122,30 @@ private:
 
   struct Candidate {
     int segment;
-    double due;   // path since the stretch's first point at which it is measured again
+    double due;       // path since the stretch's first point at which it is measured again
+    double nx, ny;    // unit normal of a line (0 for other segments)
+    double ax, ay;    // a point of the line
   };
-  static constexpr double kStretch = 0.3;        // stretch of path per gathering, over the reach
+
+  // A fresh candidate: measured at the next point, with the carrier of a line of some length.
+  Candidate candidateOf(int segment) const {
+    Candidate c{segment, -1.0, 0.0, 0.0, 0.0, 0.0};
+    const TraceSegment &seg = tree_.segs[size_t(segment)].seg;
+    if (seg.kind != TRACE_SEG_LINE) return c;
+    const double dx = seg.p1->x - seg.p0->x, dy = seg.p1->y - seg.p0->y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0) || !std::isfinite(length)) return c;
+    c.nx = -dy / length;
+    c.ny = dx / length;
+    c.ax = seg.p0->x;
+    c.ay = seg.p0->y;
+    return c;
+  }
+  static constexpr double kStretch = 1.0;        // stretch of path per gathering, over the reach
+  static constexpr double kLeastStretch = 0.125;  // the stretch halves and doubles between these
+  static constexpr double kMostStretch = 4.0;
+  static constexpr size_t kBusy = 32;             // segments of a gathering to halve the stretch
+  static constexpr size_t kQuiet = 8;             // and to double it
   static constexpr int kStretchSteps = 4096;      // points per gathering at most
   static constexpr size_t kCandidates = 256;      // more go back to a tree search per point
 

@@ -1,6 +1,8 @@
 #include "trace/trace_measure.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/bslist.h"
@@ -36,6 +38,19 @@ inline bool isCurved(int kind) { return kind == TRACE_SEG_ARC || kind == TRACE_S
 inline int arcFlag(int kind) { return kind == TRACE_SEG_ARC ? 1 : 0; }
 
 int countPoints(const Trace *trace) { return trace ? ringCount(trace) : 0; }
+
+// std::fmin and std::fmax, inline where the answer is plain: the library decides only between
+// zeros of either sign and NaNs.
+inline double minOf(double x, double y) {
+  if (x < y) return x;
+  if (y < x || std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y)) return y;
+  return std::fmin(x, y);
+}
+inline double maxOf(double x, double y) {
+  if (x > y) return x;
+  if (y > x || std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y)) return y;
+  return std::fmax(x, y);
+}
 
 // Box of one segment; a failing arc box falls back to the box of its three points.
 void growBySegment(const TraceSegment &seg, BBox *box) {
@@ -130,11 +145,36 @@ int traceGetBBox(const Trace *trace, BBox *box) {
   if (!trace || !box) return ST_OK;
   bsInitBox(box);
   if (!trace->used) return ST_OK;   // an empty trace has an empty box
-  const Point3 start = pos(rec(firstNode(trace)));
+  RingNode *const first = firstNode(trace), *const last = first->prev;
+  const Point3 start = pos(rec(first));
   cvBoxOfSegment(&start, &start, box);
-  RingNode *cursor = nullptr;
-  TraceSegment seg{};
-  while (traceNextSegment(trace, &cursor, &seg)) growBySegment(seg, box);
+  if (first == last) {
+    RingNode *cursor = nullptr;
+    TraceSegment seg{};
+    while (traceNextSegment(trace, &cursor, &seg)) growBySegment(seg, box);
+    return ST_OK;
+  }
+  // The segments as traceNextSegment gives them; a line grows the box as growBySegment would,
+  // read from the records directly.
+  for (RingNode *n = first; n != last;) {
+    RingNode *next = n->next;
+    const TracePoint *a = rec(n), *b = rec(next);
+    if (!(b->flags & TRACE_POINT_ARC)) {
+      box->minX = minOf(box->minX, minOf(a->x, b->x));
+      box->minY = minOf(box->minY, minOf(a->y, b->y));
+      box->minZ = minOf(box->minZ, minOf(a->z, b->z));
+      box->maxX = maxOf(box->maxX, maxOf(a->x, b->x));
+      box->maxY = maxOf(box->maxY, maxOf(a->y, b->y));
+      box->maxZ = maxOf(box->maxZ, maxOf(a->z, b->z));
+      n = next;
+      continue;
+    }
+    RingNode *cursor = n;
+    TraceSegment seg{};
+    if (!traceNextSegment(trace, &cursor, &seg)) break;
+    growBySegment(seg, box);
+    n = cursor;
+  }
   return ST_OK;
 }
 
@@ -834,17 +874,31 @@ int traceRampZ(double zStart, double zEnd, Trace *trace) {
 int traceGetArea(const Trace *trace, double *area) {
   if (area) *area = 0.0;
   if (!trace || !area || !traceIsClosedXY(trace)) return STATUS_ERR(ST_BAD_ARGS);
+  // The segments as traceNextSegment walks them: a line to a plain point, an arc over one arc
+  // point, a full circle over two; an arc left open at the end adds nothing.
   double sum = 0.0;
-  RingNode *cursor = nullptr;
-  TraceSegment seg{};
-  while (traceNextSegment(trace, &cursor, &seg)) {
-    if (seg.kind == TRACE_SEG_LINE) {
-      sum += (seg.p1->y - seg.p0->y) * (seg.p0->x + seg.p1->x) * 0.5;
-    } else if (isCurved(seg.kind)) {
-      const Point3 a = pos(seg.p0), b = pos(seg.p1), c = pos(seg.p2);
-      const int status = traceArcAreaTerm(seg.kind, &a, &b, &c, &sum);
-      if (status != ST_OK) return status;
+  RingNode *const last = lastNode(trace);
+  for (RingNode *start = firstNode(trace); start != last;) {
+    RingNode *n = start->next;
+    const TracePoint *p0 = rec(start), *p1 = rec(n);
+    if (!(p1->flags & TRACE_POINT_ARC)) {
+      sum += (p1->y - p0->y) * (p0->x + p1->x) * 0.5;
+      start = n;
+      continue;
     }
+    if (n == last) break;
+    RingNode *m = n->next;
+    int kind = TRACE_SEG_ARC;
+    RingNode *end = m;
+    if (rec(m)->flags & TRACE_POINT_ARC) {
+      if (m == last) break;
+      kind = TRACE_SEG_CIRCLE;
+      end = m->next;
+    }
+    const Point3 a = pos(p0), b = pos(p1), c = pos(rec(m));
+    const int status = traceArcAreaTerm(kind, &a, &b, &c, &sum);
+    if (status != ST_OK) return status;
+    start = end;
   }
   *area = std::fabs(sum);
   return ST_OK;

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/bs.h"
+#include "core/cv.h"
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace_distance.h"
@@ -321,6 +325,67 @@ TEST(TraceOffset, KeepAtDistanceAgreesWithThePlainMeasure) {
     OwnedList loops(std::vector<std::vector<P>>{loop});
     ASSERT_EQ(TraceOffsetKeepAtDistance(c.distance, tol, circleOfChords.t, &loops.list), ST_OK);
     EXPECT_EQ(bslistCount(loops.list), c.kept);
+  }
+}
+
+// The at-distance filters against a plain scan of every point and chord: the raw loops of
+// offsets at the distance and just inside and beyond the tolerance about a wavy outline and a
+// comb, whose neighbouring teeth come nearer to a loop than the chords beside it.
+TEST(TraceOffset, AtDistanceFiltersAgreeWithAScanOfEveryChord) {
+  std::vector<P> wavy, comb;
+  for (int i = 0; i <= 400; ++i) {
+    const double a = 2.0 * kPi * (i % 400) / 400, r = 10.0 + 0.4 * std::sin(50.0 * a);
+    wavy.push_back({r * std::cos(a), r * std::sin(a)});
+  }
+  // Twenty teeth of width 0.8 on a base of height 1, between slots of width 0.2.
+  comb = {{0, 0}, {20, 0}, {20, 5}};
+  for (int k = 19; k >= 0; --k)
+    for (const P &p : std::vector<P>{{k + 0.6, 5}, {k + 0.6, 1}, {k + 0.4, 1}, {k + 0.4, 5}, {k + 0.0, 5}})
+      comb.push_back(p);
+  comb.push_back({0, 0});
+  const double tol = 0.001;
+  auto scan = [](const Trace *input, const Trace *loop) {
+    double best = DBL_MAX;
+    for (const P &q : pointsOf(loop)) {
+      const std::vector<P> chord = pointsOf(input);
+      for (size_t i = 0; i + 1 < chord.size(); ++i) {
+        const Point3 p{q.x, q.y, q.z}, a{chord[i].x, chord[i].y, 0}, b{chord[i + 1].x, chord[i + 1].y, 0};
+        Point3 c{};
+        double t = 0.0, d = 0.0;
+        cvClosestPointOnSegment2D(&p, &a, &b, &c, &t, &d);
+        best = std::min(best, d);
+      }
+    }
+    return best;
+  };
+  for (const auto &[name, shape, distance] :
+       {std::tuple{"wavy", wavy, 0.3}, std::tuple{"comb", comb, 0.2}, std::tuple{"comb, wide", comb, 0.45}}) {
+    OwnedTrace input(shape);
+    int kept = 0, dropped = 0;
+    for (double at : {distance - 1.001 * tol, distance - 0.999 * tol, distance, distance + 0.999 * tol,
+                      distance + 1.001 * tol}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(at));
+      OwnedList loops;
+      ASSERT_EQ(TraceOffsetTraceOneSide(0, at, tol, nullptr, input.t, &loops.list), ST_OK);
+      ASSERT_NE(loops.list, nullptr);
+      std::vector<Trace *> expected;
+      for (Trace *loop : tracesOf(loops.list)) {
+        const double m = scan(input.t, loop);
+        double d = -1.0;
+        Point3 a{}, b{};
+        ASSERT_EQ(TraceOffsetMinDistance(input.t, loop, &d, &a, &b), ST_OK);
+        EXPECT_EQ(d, m);
+        int flag = -1;
+        ASSERT_EQ(TraceOffsetIsAtDistance(distance, tol, input.t, loop, &flag), ST_OK);
+        EXPECT_EQ(flag, std::fabs(m - distance) <= tol ? 1 : 0);
+        if (flag == 1) expected.push_back(loop);
+        ++(flag == 1 ? kept : dropped);
+      }
+      ASSERT_EQ(TraceOffsetKeepAtDistance(distance, tol, input.t, &loops.list), ST_OK);
+      EXPECT_EQ(tracesOf(loops.list), expected);
+    }
+    EXPECT_GT(kept, 0) << name;
+    EXPECT_GT(dropped, 0) << name;
   }
 }
 

@@ -60,6 +60,33 @@ TEST(TraceBBox, ArcBulgeCountsButExtremesSeeOnlyPoints) {
   EXPECT_EQ(traceGetExtremes(nullptr, &minX, &maxX, &minY, &maxY, &minZ, &maxZ), ST_NULL_REF);
 }
 
+// Lines are read from the records; the arcs still bulge, and an arc point left open at the end
+// belongs to no segment.
+TEST(TraceBBox, WalksTheSegmentsOfTheIterator) {
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    BBox box;
+  };
+  const Case cases[] = {
+      {"lines in 3D", {{1, 2, 3}, {-1, 5, 0}, {4, 0, -2}}, {-1, 0, -2, 4, 5, 3}},
+      {"a half circle between lines", {{-3, 0}, {-1, 0}, {0, 1, 0, A}, {1, 0}, {3, 0}}, {-3, 0, 0, 3, 1, 0}},
+      {"an arc point open at the end", {{0, 0}, {2, 0}, {2, 2}, {5, 5, 1, A}}, {0, 0, 0, 2, 2, 0}},
+      {"one point", {{1, -1, 2}}, {1, -1, 2, 1, -1, 2}},
+  };
+  for (const Case &c : cases) {
+    OwnedTrace t(c.points);
+    BBox box;
+    ASSERT_EQ(traceGetBBox(t.t, &box), ST_OK) << c.name;
+    EXPECT_NEAR(box.minX, c.box.minX, 0.01) << c.name;
+    EXPECT_NEAR(box.minY, c.box.minY, 0.01) << c.name;
+    EXPECT_NEAR(box.minZ, c.box.minZ, 0.01) << c.name;
+    EXPECT_NEAR(box.maxX, c.box.maxX, 0.01) << c.name;
+    EXPECT_NEAR(box.maxY, c.box.maxY, 0.01) << c.name;
+    EXPECT_NEAR(box.maxZ, c.box.maxZ, 0.01) << c.name;
+  }
+}
+
 TEST(TraceBBox, EmptyTraceStaysEmptyAndNullLeavesBoxAlone) {
   OwnedTrace empty(std::vector<P>{});
   BBox box{1, 2, 3, 4, 5, 6};
@@ -679,6 +706,29 @@ TEST(TraceArea, LinesArcsAndOpenTraces) {
   EXPECT_EQ(traceGetArea(open.t, &area), ST_BAD_ARGS);
   EXPECT_EQ(area, 0.0);
   EXPECT_EQ(traceGetArea(nullptr, &area), ST_BAD_ARGS);
+}
+
+// The walk takes the segments the segment iterator gives: lines, arcs over one arc point,
+// circles over two, and no segment for an arc point left open at the end.
+TEST(TraceArea, WalksTheSegmentsOfTheIterator) {
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    double area;
+  };
+  const Case cases[] = {
+      // Off the axis, the closing line's term is not zero: 6 - 2.
+      {"square at x 1..3", {{1, 0}, {3, 0}, {3, 2}, {1, 2}, {1, 0}}, 4.0},
+      {"square whose last point is an open arc point", {{1, 0}, {3, 0}, {3, 2}, {1, 2}, {1, 0, 0, A}}, 6.0},
+      {"square whose closing line follows a half circle",
+       {{1, 0}, {3, 0}, {3, 2}, {2, 3, 0, A}, {1, 2}, {1, 0}}, 4.0 + 0.5 * kPi},
+  };
+  for (const Case &c : cases) {
+    OwnedTrace t(c.points);
+    double area = -1;
+    ASSERT_EQ(traceGetArea(t.t, &area), ST_OK) << c.name;
+    EXPECT_NEAR(area, c.area, 0.01) << c.name;
+  }
 }
 
 TEST(TraceArea, StrokedTermsFollowTheMachiningTolerance) {
