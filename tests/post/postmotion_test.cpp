@@ -287,7 +287,7 @@ TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
           post->MOTION.NumOfDecimalPlaces = c.places;
           post->MOTION.ShowMotionTrailingZeros = c.trailingZeros;
           post->GENERAL.Mode = c.mode;
-          TabFree(&table);  // with texts still to be copied into it
+          TabFree(&table);
           build();
           postSetDeferredAxisTexts(deferred);
           std::string &out = seen[1 - deferred];
@@ -296,6 +296,7 @@ TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
             if (i % every == every - 1) read(reader, &out);
           }
           readByName(&out);
+          step(kSteps);  // unread: the table is freed with texts still to be copied into it
         }
         postSetDeferredAxisTexts(1);
         EXPECT_EQ(seen[0], seen[1]);
