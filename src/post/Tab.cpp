@@ -77,6 +77,8 @@ void finishReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
 
 }  // namespace
 
+void (*g_tabPendingTexts)() = nullptr;
+
 int TabCreate(PostVarTable **out) {
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   auto *table = new (std::nothrow) PostVarTable();
@@ -92,6 +94,7 @@ int TabCreate(PostVarTable **out) {
 
 void TabFree(PostVarTable **table) {
   if (!table || !*table) return;
+  TabMakePendingTexts();
   PostVarTable *t = *table;
   if (t->entries) {
     for (int i = 0; i < t->entries->count; ++i) delete static_cast<PostVar *>(t->entries->data[i]);
@@ -105,11 +108,13 @@ int TabCount(const PostVarTable *table) { return table && table->entries ? table
 
 PostVar *TabAt(const PostVarTable *table, int position) {
   if (position < 0 || position >= TabCount(table)) return nullptr;
+  TabMakePendingTexts();
   return static_cast<PostVar *>(table->entries->data[position]);
 }
 
 int TabFind(PostVarTable *table, std::string_view name, PostVar **out) {
   if (!table) return 0;
+  TabMakePendingTexts();
   auto it = table->index.find(name);
   if (it == table->index.end()) return 0;
   PostVar *var = it->second;

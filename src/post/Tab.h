@@ -49,6 +49,14 @@ struct PostVarTable {
   std::unordered_map<std::string, PostVar *, PostVarNameHash, std::equal_to<>> index;
 };
 
+// A writer that leaves texts of entries to be made later sets this to the function that makes them
+// (which sets it back to null). TabFind, TabAt and TabFree call it first, so that whoever reads
+// the table by name or by position, or frees it, finds the texts in place.
+extern void (*g_tabPendingTexts)();
+inline void TabMakePendingTexts() {
+  if (void (*make)() = g_tabPendingTexts) make();
+}
+
 // 0, or -7 without memory.
 int TabCreate(PostVarTable **out);
 // Frees every entry and the table; nulls the pointer. Null does nothing.

@@ -100,6 +100,28 @@ static_assert(std::string().capacity() >= 15);
   assignRoomy(&dest->text, src->text.data(), src->text.size());
 }
 
+// The absolute and non-modal coordinates whose text is the text of their NEXT variable, still to
+// be copied (0 to 2 absolute X to Z, 3 to 5 non-modal): a move sets their values at once and
+// their texts when they are read (block formats, the table's readers through
+// g_tabPendingTexts, the end of the run) or before a NEXT text changes another way.
+struct AxisText {
+  PostVar *var;
+  const PostVar *from;
+};
+AxisText g_axisText[6] = {};
+unsigned g_axisPending = 0;  // a bit for each entry of g_axisText whose text is still to be copied
+bool g_deferAxisTexts = true;
+
+void writeAxisTexts() {
+  unsigned pending = g_axisPending;
+  g_axisPending = 0;
+  g_tabPendingTexts = nullptr;
+  for (; pending != 0; pending &= pending - 1) {
+    const AxisText &t = g_axisText[std::countr_zero(pending)];
+    assignRoomy(&t.var->text, t.from->text.data(), t.from->text.size());
+  }
+}
+
 // The polar values of the last move whose texts are still to be made, with their format.
 struct PolarText {
   int slot;
@@ -395,7 +417,11 @@ double postRoundDigits(double x, int n) {
 }
 
 
-void postFormatMotion(PostVar *var, double x, const PostDefinition *post) { formatMotion(var, x, post); }
+void postFormatMotion(PostVar *var, double x, const PostDefinition *post) {
+  // A NEXT, absolute or non-modal coordinate may be about to change.
+  if (g_axisPending != 0) writeAxisTexts();
+  formatMotion(var, x, post);
+}
 
 void postFormatFeed(PostVar *var, double x, const PostDefinition *post) {
   const PostFeedrate &f = post->FEEDRATE;
@@ -521,6 +547,7 @@ template <int N, bool Plain>
   }
 
   int changed = 0;
+  unsigned pending = g_axisPending;
   for (int a = 0; a < 3; ++a) {
     PostVar *const to = next[a];
     PostVar *const absolute = abs[a];
@@ -529,22 +556,30 @@ template <int N, bool Plain>
     const double last = absolute->realValue;
     if (notFirstMove == 0 || modalXYZ == 0 || std::fabs(v[a] - last) > tol) {
       to->modalState = PV_PENDING;
+      // The texts of the two below are written here, or left as the NEXT text to be copied.
+      pending &= ~(9u << a);
       if (mode == 1) {
         formatRealInline(to, v[a] - last, n, trailingZeros, n, plusSign, point);
         formatRealInline(absolute, v[a], n, trailingZeros, n, plusSign, point);
         copyVar(nonModal[a], to);
       } else {
-        // The same value in the same format for all three, made once.
+        // The same value in the same format for all three, made once; the copies of the text wait.
         NumberBuf buf;
         std::string_view text;
         PostVar *const copy = nonModal[a];
         if (numberText(&buf, v[a], n, trailingZeros, n, plusSign, point, &text) && absolute != to && copy != to) {
           setNumber(to, v[a], text);
           absolute->intValue = to->intValue;
-          setNumber(absolute, v[a], text);
+          absolute->realValue = v[a];
+          absolute->kind = PV_REAL;
+          g_axisText[a] = {absolute, to};
+          pending |= 1u << a;
           if (copy) {
             copy->intValue = to->intValue;
-            setNumber(copy, v[a], text);
+            copy->realValue = v[a];
+            copy->kind = PV_REAL;
+            g_axisText[3 + a] = {copy, to};
+            pending |= 8u << a;
           }
         } else {
           formatRealInline(to, v[a], n, trailingZeros, n, plusSign, point);
@@ -557,6 +592,10 @@ template <int N, bool Plain>
       to->modalState = PV_WRITTEN;
     }
   }
+
+  g_axisPending = pending;
+  g_tabPendingTexts = pending != 0 ? writeAxisTexts : nullptr;
+  if (!g_deferAxisTexts && pending != 0) writeAxisTexts();
 
   // Polar values of the XY position.
   const auto realOfVar = [](const PostVar *var) { return var ? var->realValue : 0.0; };
@@ -597,6 +636,7 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
 }
 
 void postFlushPolarTexts() {
+  if (g_axisPending != 0) writeAxisTexts();
   for (PolarText &p : g_polar) {
     // A variable of another table (the run's table was built again) is left alone.
     if (p.var && p.var == slot(p.slot))
@@ -713,4 +753,13 @@ int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter 
   if (code == "[SPIRAL_CCW_ARC]" || code == "[SPIRAL_CW_ARC]") return postWriteSpiral(post, table, nc, listFile);
   // Any other code (a cycle's among them) writes nothing here.
   return 0;
+}
+
+void postFlushAxisTexts() {
+  if (g_axisPending != 0) writeAxisTexts();
+}
+
+void postSetDeferredAxisTexts(int deferred) {
+  postFlushAxisTexts();
+  g_deferAxisTexts = deferred != 0;
 }

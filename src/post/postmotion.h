@@ -33,8 +33,13 @@ int postFeedSet(const PostClsFeedSet *payload, const PostDefinition *post);
 int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile);
 
 // The texts of [NEXT_NONMDL_L] and [NEXT_NONMDL_E]: a move sets their values at once and their
-// texts when a block (or anyone else who reads the texts) calls this.
+// texts when a block (or anyone else who reads the texts) calls this. The texts of the absolute
+// and non-modal X, Y and Z a move left to be copied from their NEXT texts are written too.
 void postFlushPolarTexts();
+// Those texts of the absolute and non-modal X, Y and Z alone.
+void postFlushAxisTexts();
+// 1 (the default): a move leaves those texts to be copied when read; 0: a move writes them at once.
+void postSetDeferredAxisTexts(int deferred);
 
 // Helpers shared by the move handlers.
 // 10 raised to -(n + 1); 0.1 for n below 1. Two values rounded to n places count as equal within it.

@@ -7,9 +7,11 @@
 #include "post/MStr.h"
 #include "post/PpgTabUtil.h"
 #include "post/Tab.h"
+#include "post/postarc.h"
 #include "post/postblock.h"
 #include "post/postcls.h"
 #include "post/ppg.h"
+#include "post/postrotary.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,120 @@ TEST_F(MotionTest, MoveTextsAreTheGeneralFormatters) {
       }
     }
     TabSetDecimalChar(".");
+  }
+}
+
+// A move leaves the texts of the absolute and non-modal coordinates to be copied when they are
+// read. Whoever reads the variables a move sets, by name, by position, in a block or in an
+// expanded text, after every step or only now and then, finds what writing them at once leaves,
+// also when a NEXT text changes another way in between.
+TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
+  static const char *const kNames[] = {"[NEXT_X]",        "[NEXT_Y]",        "[NEXT_Z]",        "[CURR_X]",
+                                       "[CURR_Y]",        "[CURR_Z]",        "NEXT_ABS_X",      "NEXT_ABS_Y",
+                                       "NEXT_ABS_Z",      "[NEXT_NONMDL_X]", "[NEXT_NONMDL_Y]", "[NEXT_NONMDL_Z]"};
+  static const char kWords[] = "[CURR_X] [CURR_Y] [NEXT_NONMDL_X] [NEXT_NONMDL_Y] [NEXT_NONMDL_Z] [NEXT_X] [NEXT_Z]";
+  enum Reader { BY_NAME, BY_POSITION, BLOCK, EXPANDED };
+  const auto record = [](std::string *out, const PostVar *v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v->realValue, sizeof bits);
+    *out += v->name + "=" + v->text + " " + std::to_string(bits) + " " + std::to_string(v->kind) + " " +
+            std::to_string(v->intValue) + "\n";
+  };
+  const auto readByName = [&](std::string *out) {
+    for (const char *name : kNames) record(out, var(name));
+  };
+  const auto read = [&](Reader reader, std::string *out) {
+    switch (reader) {
+      case BY_NAME: readByName(out); break;
+      case BY_POSITION:
+        for (int p = 0; p < TabCount(table); ++p) {
+          const PostVar *v = TabAt(table, p);
+          for (const char *name : kNames) {
+            if (v->name == name) record(out, v);
+          }
+        }
+        break;
+      case BLOCK: {
+        std::string block = kWords;
+        postFormatBlock(post, BK_PLAIN, &block, table);
+        *out += block + "\n";
+        break;
+      }
+      case EXPANDED: {
+        std::string text = kWords;
+        ppgExpandVariables(&text, table);
+        *out += text + "\n";
+        break;
+      }
+    }
+  };
+  // Moves of every kind, and NEXT texts changed by the arc, tool axis and motion formatting and
+  // through the table.
+  const auto step = [&](int i) {
+    switch (i) {
+      case 0: postGoto(10.0, 20.0, 5.0, 1.0, 0, post); break;
+      case 1: postGoto(12.5, 20.0, 5.0, 1.0, 1, post); break;  // X alone
+      case 2: postGoto(12.5, -3.25, 5.0, 1.0, 1, post); break;
+      case 3: postGoto(12.5, -3.25, 5.0, 1.0, 1, post); break;  // nowhere
+      case 4: postGoto(1e17, 0.004, -2.0, 1.0, 1, post); break;  // X by the general formatting
+      case 5: postGoto(7.0, 8.0, 9.0, 1.0, 1, post); break;
+      case 6: {
+        const Point3 centre = {0.0, 0.0, 9.0}, end = {8.0, 7.0, 9.0};
+        postSetArcPiece(1, &centre, &end, 10.63, post);
+        break;
+      }
+      case 7: postGoto(-4.0, 8.0, 9.0, 1.0, 1, post); break;
+      case 8: postFormatMotion(g_postVarSlots.var[PVS_NEXT_Y], 99.5, post); break;
+      case 9: postGoto(-4.0, 8.0, 3.0, 1.0, 1, post); break;
+      case 10: TabSetText(var("[NEXT_Z]"), "Z by name"); break;
+      case 11: postGoto(-4.0, 1.0, 3.0, 1.0, 1, post); break;
+      case 12: {
+        PostClsList header = {};
+        header.rotaryAxis[0] = 1.0;
+        const PostClsPointAxis point = {3.0, 2.0, 1.0, 0.0, 0.0, 1.0};
+        int unchanged = 0;
+        postGotoToolAxis(&point, &header, 1, post, &unchanged);
+        break;
+      }
+      case 13: postGoto(6.0, 1.0, 3.0, 1.0, 1, post); break;
+      default: postGoto(6.0 + i, 1.0, 3.0 - i, 1.0, 1, post); break;
+    }
+  };
+  constexpr int kSteps = 16;
+  struct Setting {
+    const char *name;
+    int places, trailingZeros, mode;
+  };
+  const Setting settings[] = {{"plain, three places", 3, 0, 0},
+                              {"four places", 4, 0, 0},
+                              {"five places", 5, 0, 0},
+                              {"trailing zeros", 3, 1, 0},
+                              {"incremental", 3, 0, 1}};
+  for (const Setting &c : settings) {
+    for (const Reader reader : {BY_NAME, BY_POSITION, BLOCK, EXPANDED}) {
+      for (const int every : {1, 3}) {
+        SCOPED_TRACE(std::string(c.name) + ", reader " + std::to_string(reader) + ", every " + std::to_string(every));
+        std::string seen[2];  // deferred, at once
+        for (int deferred = 1; deferred >= 0; --deferred) {
+          post->MOTION.NumOfDecimalPlaces = c.places;
+          post->MOTION.ShowMotionTrailingZeros = c.trailingZeros;
+          post->GENERAL.Mode = c.mode;
+          TabFree(&table);
+          build();
+          postSetDeferredAxisTexts(deferred);
+          std::string &out = seen[1 - deferred];
+          for (int i = 0; i < kSteps; ++i) {
+            step(i);
+            if (i % every == every - 1) read(reader, &out);
+          }
+          readByName(&out);
+          step(kSteps);  // unread: the table is freed with texts still to be copied into it
+        }
+        postSetDeferredAxisTexts(1);
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_NE(seen[0].find("NEXT_ABS_Y=1."), std::string::npos);  // the last move's, read at last
+      }
+    }
   }
 }
 
