@@ -344,14 +344,15 @@ inline int leadingDigits(const char *p, uint64_t *value, const DigitConstants &c
   // carry only reaches the bytes behind it, so the lowest bit set marks the first non-digit.
   const uint64_t t = v ^ c.zeros;
   const uint64_t other = ((t + c.carry) | t) & c.high;
-  const int n = other ? __builtin_ctzll(other) / 8 : 8;
+  const int low = other ? __builtin_ctzll(other) : 71;  // 8 n + 7 for n digits
+  const int n = low / 8;
   if (n == 0) {
     *value = 0;
     return 0;
   }
-  // The digits' values, the first one in the lowest byte, moved up so that the bytes behind
-  // them fall off and leading zeros come in; then combined in pairs, fours and eights.
-  uint64_t d = t << (8 * (8 - n));
+  // The digits' values, the first one in the lowest byte, moved up by 8 (8 - n) bits so that the
+  // bytes behind them fall off and leading zeros come in; then combined in pairs, fours and eights.
+  uint64_t d = t << (71 - low);
   d = d * 10 + (d >> 8);
   d = (((d & c.pairs) * c.upper) + (((d >> 16) & c.pairs) * c.lower)) >> 32;
   *value = d;
@@ -422,7 +423,7 @@ const char *shortTriple(const char *p, double *out) {
       p += fraction;
     }
     if (whole + fraction == 0) return nullptr;
-    const double v = double(m) / kTens[fraction];
+    const double v = double(int64_t(m)) / kTens[fraction];  // m < 10^14: a signed conversion is exact
     out[k] = negative ? -v : v;
   }
   return p;
