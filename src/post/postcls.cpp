@@ -321,29 +321,40 @@ bool plainNumbersIn(const char *p, const char *stop, size_t count, double *out, 
   return p == stop;
 }
 
+// The constants of leadingDigits. A reader of many numbers hides their values from the compiler
+// once, so that they stay in registers in place of being built again for each number.
+struct DigitConstants {
+  uint64_t zeros = 0x3030303030303030ull, carry = 0x7676767676767676ull, high = 0x8080808080808080ull;
+  uint64_t pairs = 0x000000FF000000FFull, upper = 0x000F424000000064ull, lower = 0x0000271000000001ull;
+  void hide() {
+#if defined(__GNUC__)
+    asm("" : "+r"(zeros), "+r"(carry), "+r"(high), "+r"(pairs), "+r"(upper), "+r"(lower));
+#endif
+  }
+};
+
 // The digits that begin at p, of which at least eight characters can be read: their number (0 to
 // 8), with the value of those digits in *value.
-inline int leadingDigits(const char *p, uint64_t *value) {
+inline int leadingDigits(const char *p, uint64_t *value, const DigitConstants &c = {}) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap64(v);
   // Each character less '0': a digit becomes its value 0 to 9, anything else 10 or more. Bit 7 of
   // a byte is then set for a byte of 10 or more, either by itself or by adding 0x76; a byte's
   // carry only reaches the bytes behind it, so the lowest bit set marks the first non-digit.
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const uint64_t t = v ^ 0x3030303030303030ull;
-  const uint64_t other = ((t + 0x7676767676767676ull) | t) & kHigh;
-  const int n = other ? __builtin_ctzll(other) / 8 : 8;
+  const uint64_t t = v ^ c.zeros;
+  const uint64_t other = ((t + c.carry) | t) & c.high;
+  const int low = other ? __builtin_ctzll(other) : 71;  // 8 n + 7 for n digits
+  const int n = low / 8;
   if (n == 0) {
     *value = 0;
     return 0;
   }
-  // The digits' values, the first one in the lowest byte, moved up so that the bytes behind
-  // them fall off and leading zeros come in; then combined in pairs, fours and eights.
-  uint64_t d = t << (8 * (8 - n));
+  // The digits' values, the first one in the lowest byte, moved up by 8 (8 - n) bits so that the
+  // bytes behind them fall off and leading zeros come in; then combined in pairs, fours and eights.
+  uint64_t d = t << (71 - low);
   d = d * 10 + (d >> 8);
-  d = (((d & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-       (((d >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >> 32;
+  d = (((d & c.pairs) * c.upper) + (((d >> 16) & c.pairs) * c.lower)) >> 32;
   *value = d;
   return n;
 }
@@ -390,6 +401,8 @@ bool plainNumbers(std::string_view text, size_t count, double *out) {
 const char *shortTriple(const char *p, double *out) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
   static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  DigitConstants c;
+  c.hide();
   for (int k = 0; k < 3; ++k) {
     if (k > 0) {
       if (*p != ',') return nullptr;
@@ -398,19 +411,19 @@ const char *shortTriple(const char *p, double *out) {
     const bool negative = *p == '-';
     p += negative || *p == '+';
     uint64_t m = 0;
-    const int whole = leadingDigits(p, &m);
+    const int whole = leadingDigits(p, &m, c);
     if (whole == 8) return nullptr;
     p += whole;
     int fraction = 0;
     if (*p == '.') {
       uint64_t digits = 0;
-      fraction = leadingDigits(++p, &digits);
+      fraction = leadingDigits(++p, &digits, c);
       if (fraction == 8) return nullptr;
       m = m * kScale[fraction] + digits;
       p += fraction;
     }
     if (whole + fraction == 0) return nullptr;
-    const double v = double(m) / kTens[fraction];
+    const double v = double(int64_t(m)) / kTens[fraction];  // m < 10^14: a signed conversion is exact
     out[k] = negative ? -v : v;
   }
   return p;

@@ -485,6 +485,46 @@ TEST(PostClsStatements, MoveNumbersReadAsTheCorrectlyRoundedDoubleInEveryPlace) 
   }
 }
 
+// A table of number texts in each place of a move: every length of 1 to 17 digits with the
+// point in every place or none, signed or not, with and without leading zeros, values near 2^53,
+// and texts that leave the short form (exponents, blanks, long digit runs, words). Each reads as
+// the correctly rounded double, bit for bit, whichever reader takes it.
+TEST(PostClsStatements, MoveNumberTableReadsAsTheCorrectlyRoundedDouble) {
+  std::vector<std::string> texts = {"9007199254740991", "9007199254740992", "9007199254740993", "900719925474099.3",
+                                    "900719925474099.25", "4503599627370495.5", "999999999999999", "9999999.9999999",
+                                    "-9999999.9999999", "1e3", "-1.5E-2", " 2.5", "2.5 ", "1.5x", "x", ".", "-",
+                                    "+", "-.", "12345678", "0.12345678", "12345678.5", "00000000.00000001"};
+  std::mt19937_64 random(110);
+  for (int length = 1; length <= 17; ++length) {
+    for (int point = 0; point <= length + 1; ++point) {  // length + 1: no point
+      for (const char *sign : {"", "-", "+"}) {
+        for (int zeros = 0; zeros < 2; ++zeros) {
+          std::string t = sign;
+          for (int d = 0; d < length; ++d) {
+            if (d == point) t += '.';
+            t += (zeros && d < 3) ? '0' : char('0' + random() % 10);
+          }
+          if (point == length) t += '.';
+          texts.push_back(t);
+        }
+      }
+    }
+  }
+  std::string text;
+  for (const std::string &t : texts) text += "GOTO/" + t + ",1.5,-2\nGOTO/3," + t + ",4.25\nGOTO/-.5,6," + t + "\n";
+  Read r;
+  readText(text + "FINI\n", &r);
+  ASSERT_EQ(r.records.size(), 3 * texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const double expected = numtextParseDouble(texts[i].c_str(), nullptr);
+    for (size_t k = 0; k < 3; ++k) {
+      const auto *p = static_cast<const PostClsPoint *>(r.records[3 * i + k]->payload);
+      const double got[3] = {p->x, p->y, p->z};
+      EXPECT_EQ(std::memcmp(&got[k], &expected, sizeof expected), 0) << "'" << texts[i] << "' in place " << k;
+    }
+  }
+}
+
 TEST(PostClsStatements, FedratKeepsTheUnitsWordOfThePreviousFedratAndFedsetNeedsAKnownKind) {
   One f("FEDRAT/MMPM,500\nFEDSET/CUT,300,IPM\nFEDRAT/250\nFEDRAT/IPR");
   ASSERT_EQ(f.records.size(), 4u);
