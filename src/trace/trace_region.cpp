@@ -550,9 +550,36 @@ int clipWithArray(const TraceListNode *node, const TraceNest *nest, ElemArray *a
 // ---------------------------------------------------------------------------------------------
 // Simplification
 
+namespace {
+
+// True when every inner point of a trace of lines stands clearly farther than twice the
+// tolerance from the line through its neighbours. The walk then never marks a point: a point
+// goes only when it lies within the tolerance of the chord from the one before (never marked)
+// to the one after, and the chord's line is that line.
+bool keepsEveryPoint(double tolerance, const Trace *trace) {
+  RingNode *first = firstNode(trace);
+  // Arc points (and marks, which carry every flag) leave it to the walk.
+  auto arc = [](const RingNode *n) { return (rec(n)->flags & TRACE_POINT_ARC) != 0; };
+  if (arc(first) || arc(first->next) || arc(first->prev)) return false;
+  for (RingNode *a = first, *v = a->next, *d = v->next; d != first; a = v, v = d, d = d->next) {
+    if (arc(d)) return false;
+    const Point3 pa = pos(rec(a)), u = sub(pos(rec(d)), pa), w = sub(pos(rec(v)), pa);
+    const double l2 = dot(u, u), w2 = dot(w, w);
+    const double scale = 1.0 + std::fabs(pa.x) + std::fabs(pa.y) + std::fabs(pa.z);
+    if (!(l2 > 1e-12 * scale * scale)) return false;
+    const double off = 2.0 * tolerance + 1e-10 * scale * (1.0 + std::sqrt(w2 / l2));
+    const Point3 c = cross(u, w);
+    if (!(dot(c, c) > off * off * l2) || !(off > 0.0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int traceSimplify(double tolerance, void *context, TraceSimplifyTest test, Trace *trace) {
   if (!trace) return STATUS_ERR(ST_BAD_ARGS);
   if (ringCount(trace) < 3) return ST_OK;
+  if (keepsEveryPoint(tolerance, trace)) return ST_OK;
   Simplifier simplifier(tolerance, context, test, trace);
   return simplifier.run();
 }

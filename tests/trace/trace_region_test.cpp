@@ -153,6 +153,37 @@ TEST(TraceSimplify, MatchesThePlainRuleOnNoisyRuns) {
   }
 }
 
+TEST(TraceSimplify, MatchesThePlainRuleOnZigzagsNearTwiceTheTolerance) {
+  // Each inner point stands `off` tolerances from the chord of its neighbours: around twice the
+  // tolerance, where a trace that surely keeps every point is told apart from the others. One
+  // point near either end may sit within the tolerance, and points may repeat.
+  const double e = 1e-3;
+  struct Case {
+    double off;
+    int closeAt;   // inner point at half the tolerance, or -1
+    bool repeat, lift;
+  };
+  const Case cases[] = {{0.5, -1, false, false}, {1.5, -1, false, true},  {1.999, -1, false, false},
+                        {2.01, -1, false, false}, {2.5, -1, false, true},  {40.0, -1, false, false},
+                        {40.0, 1, false, false},  {40.0, 48, false, true}, {40.0, -1, true, false}};
+  for (const Case &c : cases) {
+    std::vector<P> poly;
+    for (int i = 0; i < 50; ++i) {
+      const double h = c.off * e / 2.0, side = i % 2 ? 1.0 : -1.0;
+      // The close point lies half the tolerance inside the chord of its neighbours.
+      const double y = i == c.closeAt ? -side * (h - 0.5 * e) : side * h;
+      poly.push_back({0.1 * i, y, c.lift ? 0.01 * i : 0.0});
+      if (c.repeat && i == 20) poly.push_back(poly.back());
+    }
+    SCOPED_TRACE("off " + std::to_string(c.off) + " close at " + std::to_string(c.closeAt));
+    const auto out = simplified(poly, e);
+    ASSERT_EQ(out, referenceSimplify(poly, e));
+    if (c.off > 2.0 && c.closeAt < 0 && !c.repeat) {
+      EXPECT_EQ(out.size(), poly.size());
+    }
+  }
+}
+
 // The bits of every coordinate and flag, so that NaN points compare too.
 std::vector<uint64_t> bitsOf(const std::vector<P> &points) {
   std::vector<uint64_t> bits;
