@@ -424,6 +424,19 @@ TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
     return e->used == 0 ? e : nullptr;
   }
   if (current->trace == nullptr) return nullptr;
+  // No angle is needed where at most one way on is left.
+  TraceGraphEdge *only = nullptr;
+  int ways = 0;
+  auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
+  TraceGraphEdge *way = head;
+  do {
+    if (way->used == 0 && way->trace != nullptr) {
+      only = way;
+      if (++ways > 1) break;
+    }
+    way = way->next;
+  } while (way != head);
+  if (ways < 2) return only;
   return turnMost(flag, v, [&](const TraceGraphEdge *e, double *angle) {
     *angle = turnAngle(walk, current, e);
     return true;
