@@ -5,8 +5,10 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/ring.h"
 #include "core/ringstore.h"
@@ -97,5 +99,35 @@ void BM_TraceBuildCopyFree(benchmark::State &state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * n * 2);
 }
 BENCHMARK(BM_TraceBuildCopyFree)->Arg(100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Cuts N points into short pieces of three points, then joins every four pieces into one and
+// frees the joined traces: the many small rings of an offset's split and chaining.
+void BM_ShortPiecesJoinAndFree(benchmark::State &state) {
+  const int n = int(state.range(0));
+  constexpr int kPiece = 3, kJoined = 4;
+  std::vector<Trace *> pieces;
+  uint64_t checksum = 0;
+  for (auto _ : state) {
+    pieces.clear();
+    for (int i = 0; i + kPiece <= n; i += kPiece) {
+      Trace *piece = nullptr;
+      ringCreate(int(sizeof(TracePoint)), &piece);
+      for (int k = 0; k < kPiece; ++k) {
+        const TracePoint p = pointAt(i + k);
+        ringAppend(piece, &p);
+      }
+      pieces.push_back(piece);
+    }
+    checksum = 0;
+    for (size_t i = 0; i < pieces.size(); i += kJoined) {
+      for (size_t k = i + 1; k < std::min(pieces.size(), i + kJoined); ++k) ringMergeInto(&pieces[k], &pieces[i]);
+      checksum = checksum * 31 + checksumOf(pieces[i]);
+      ringFree(&pieces[i]);
+    }
+  }
+  state.counters["checksum"] = benchmark::Counter(double(checksum % 1000000007u));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pieces.size()));
+}
+BENCHMARK(BM_ShortPiecesJoinAndFree)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/status.h"
@@ -84,6 +85,53 @@ TEST(Ring, NewRingIsEmptyWithZeroFields) {
   EXPECT_EQ(ring, nullptr);
   ringFree(&ring);
   ringFree(nullptr);
+}
+
+// Headers of freed rings may be handed out again: a new ring must not see anything of an old
+// one, whichever thread made or freed it.
+TEST(Ring, RingsMadeAfterOthersWereFreedStartClean) {
+  auto dirtyRings = [](int count) {
+    std::vector<Ring *> rings;
+    for (int i = 0; i < count; ++i) {
+      Ring *ring = intRing({i, i + 1});
+      ring->tag = 7;
+      int v = i;
+      ringAppend(ring, &v);
+      ringReleaseNode(static_cast<RingNode *>(ring->used), ring);
+      RingNode *extra = nullptr;
+      EXPECT_EQ(ringCreateNode(sizeof(int), &extra), ST_OK);
+      ringLink(extra, &ring->extra);
+      rings.push_back(ring);
+    }
+    return rings;
+  };
+  auto expectClean = [](int count) {
+    std::vector<Ring *> rings;
+    for (int i = 0; i < count; ++i) {
+      Ring *ring = nullptr;
+      EXPECT_EQ(ringCreate(sizeof(double), &ring), ST_OK);
+      EXPECT_EQ(ring->used, nullptr);
+      EXPECT_EQ(ring->spare, nullptr);
+      EXPECT_EQ(ring->elemSize, static_cast<int32_t>(sizeof(double)));
+      EXPECT_EQ(ring->tag, 0);
+      EXPECT_EQ(ring->extra, nullptr);
+      EXPECT_EQ(ring->freeExtra, nullptr);
+      rings.push_back(ring);
+    }
+    for (Ring *&ring : rings) ringFree(&ring);
+  };
+  for (Ring *ring : dirtyRings(50)) ringFree(&ring);
+  expectClean(60);
+  // Made here, freed on a thread that then ends; made there, freed here.
+  std::vector<Ring *> here = dirtyRings(30), there;
+  std::thread worker([&] {
+    for (Ring *&ring : here) ringFree(&ring);
+    expectClean(40);
+    there = dirtyRings(30);
+  });
+  worker.join();
+  for (Ring *&ring : there) ringFree(&ring);
+  expectClean(40);
 }
 
 TEST(Ring, InsertionsKeepOrderAndGetAtIndexes) {

@@ -255,6 +255,46 @@ TEST(TraceGraphChainList, ForkTakesLeftOrRightMost) {
   }
 }
 
+// The turn at a fork uses the tangents at the trace ends: an arc's own tangent, not its chord's,
+// and the first step that has length where an end repeats a point.
+TEST(TraceGraphChainList, ForkTurnsByTheTangentsAtTheEnds) {
+  const Point3 A = {-1, 0, 0}, O = {0, 0, 0};
+  auto arcBranch = [&](TraceList *list) {
+    // Leaves O along +Y (the chord runs at 45 degrees).
+    Trace *trace = makeTrace({O, {0.5, 0.5, 0}, {1, 0, 0}});
+    static_cast<TracePoint *>(static_cast<RingNode *>(trace->used)->next->data)->flags |= TRACE_POINT_ARC;
+    append(list, trace);
+  };
+  const Points steep = {O, {1, 1.7320508075688772, 0}};   // 60 degrees
+  const Points repeated = {O, O, {0, -1, 0}};             // -90 degrees after a repeated point
+  const Points shallow = {O, {1, -0.5, 0}};
+  const struct {
+    const char *name;
+    Points lead;
+    int flag;
+    int winner;  // 0 the arc, 1 steep, 2 repeated
+  } cases[] = {{"left-most", {A, O}, 1, 0},
+               {"right-most", {A, O}, 0, 2},
+               {"lead ends on a repeated point", {A, O, O}, 1, 0},
+               {"lead ends on a repeated point, right", {A, O, O}, 0, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceList list = makeList({c.lead, steep});
+    arcBranch(&list);
+    append(&list, makeTrace(repeated));
+    append(&list, makeTrace(shallow));
+    ASSERT_EQ(tracegraphChainList(1e-6, c.flag, &list), ST_OK);
+    const auto out = contents(list);
+    ASSERT_FALSE(out.empty());
+    Points expected = c.lead;
+    const Points arc = {O, {0.5, 0.5, 0}, {1, 0, 0}};
+    const Points &branch = c.winner == 0 ? arc : c.winner == 1 ? steep : repeated;
+    expected.insert(expected.end(), branch.begin(), branch.end());
+    expectPoints(out[0], expected);
+    traceFreeList(&list);
+  }
+}
+
 TEST(TraceGraphChainList, TangentTieGoesToTheSideOfTheFlag) {
   // Both branches leave O along +X; the left one bends up at (1, 0), the right one (longer)
   // down. The tie-break decides whichever of them is listed first.
