@@ -1231,6 +1231,15 @@ int writeFormatted(const PostDefinition *post, int kind, PostVarTable *table, st
   return writeUnnumbered(post, text, nc, listFile);
 }
 
+// Writes a block formatted into a view; a numbered one through a copy its number can grow.
+[[gnu::always_inline]] inline int writeView(const PostDefinition *post, int kind, PostVarTable *table,
+                                            std::string_view out, SafeWriter *nc, FILE *listFile) {
+  if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
+  thread_local std::string text;
+  TabAssignText(&text, out);
+  return writeFormatted(post, kind, table, text, nc, listFile);
+}
+
 }  // namespace
 
 int postWriteBlock(std::string_view format, const PostDefinition *post, int kind, PostVarTable *table,
@@ -1243,11 +1252,8 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
     thread_local MotionPlan plan;
     char buf[kPlanMaxOutput];
     std::string_view out;
-    if (formatByPlan(post, kind, format, plan, true, table, buf, &out)) {
-      if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
-      TabAssignText(&text, out);
-      return writeFormatted(post, kind, table, text, nc, listFile);
-    }
+    if (formatByPlan(post, kind, format, plan, true, table, buf, &out))
+      return writeView(post, kind, table, out, nc, listFile);
   }
   TabAssignText(&text, format);
   if (postBlockHasLinearAxis(text)) {
@@ -1271,10 +1277,7 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, table, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
-  if (!isNumberedKind(kind)) return writeUnnumbered(post, out, nc, listFile);
-  thread_local std::string text;
-  TabAssignText(&text, out);
-  return writeFormatted(post, kind, table, text, nc, listFile);
+  return writeView(post, kind, table, out, nc, listFile);
 }
 
 int postWriteMacro(const PtrArray *lines, const PostDefinition *post, int kind, PostVarTable *table,
@@ -1347,9 +1350,7 @@ void postWriteFeedBlock(const PostDefinition *post, PostVarTable *table, SafeWri
     postWriteBlock("[FEEDRATE_BLK]", post, kind, table, nc, listFile);
     return;
   }
-  thread_local std::string text;
-  TabAssignText(&text, out);
-  writeFormatted(post, kind, table, text, nc, listFile);
+  writeView(post, kind, table, out, nc, listFile);
 }
 
 void postWriteStartup(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile) {
