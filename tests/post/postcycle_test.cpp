@@ -30,9 +30,10 @@ protected:
     ppgSetDefaults(post);
     post->GENERAL.UseSequencNo = 0;
     post->GENERAL.ModalXYZ = 1;
-    post->GENERAL.XRegister = "X";
-    post->GENERAL.YRegister = "Y";
-    post->GENERAL.ZRegister = "Z";
+    // Assigned as one character: GCC 12 warns falsely (-Wrestrict) on a literal assigned here in Release.
+    post->GENERAL.XRegister.assign(1, 'X');
+    post->GENERAL.YRegister.assign(1, 'Y');
+    post->GENERAL.ZRegister.assign(1, 'Z');
     post->MOTION.NumOfDecimalPlaces = 3;
     post->MOTION.ScaleFactorX = post->MOTION.ScaleFactorY = post->MOTION.ScaleFactorZ = 1.0;
     post->FEEDRATE.HighValue = 5000.0;
