@@ -192,16 +192,17 @@ TEST_F(MotionTest, MoveTextsAreTheGeneralFormatters) {
   }
 }
 
-// A move leaves the texts of the absolute, non-modal and CURR coordinates to be made when they
-// are read. Whoever reads the variables a move sets, by name, by position, in a block or in an
-// expanded text, after every step or only now and then, finds what writing them at once leaves,
-// also when a NEXT text changes another way in between.
+// A move leaves the texts of the absolute, non-modal and CURR coordinates and the polar radius's
+// value to be made when they are read. Whoever reads the variables a move sets, by name, by
+// position, in a block or in an expanded text, after every step or only now and then, finds what
+// writing them at once leaves, also when a NEXT text changes another way in between.
 TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
   static const char *const kNames[] = {"[NEXT_X]",        "[NEXT_Y]",        "[NEXT_Z]",        "[CURR_X]",
                                        "[CURR_Y]",        "[CURR_Z]",        "NEXT_ABS_X",      "NEXT_ABS_Y",
-                                       "NEXT_ABS_Z",      "[NEXT_NONMDL_X]", "[NEXT_NONMDL_Y]", "[NEXT_NONMDL_Z]"};
+                                       "NEXT_ABS_Z",      "[NEXT_NONMDL_X]", "[NEXT_NONMDL_Y]", "[NEXT_NONMDL_Z]",
+                                       "[NEXT_NONMDL_L]"};
   static const char kWords[] =
-      "[CURR_X] [CURR_Y] [CURR_Z] [NEXT_NONMDL_X] [NEXT_NONMDL_Y] [NEXT_NONMDL_Z] [NEXT_X] [NEXT_Z]";
+      "[CURR_X] [CURR_Y] [CURR_Z] [NEXT_NONMDL_X] [NEXT_NONMDL_Y] [NEXT_NONMDL_Z] [NEXT_X] [NEXT_Z] [NEXT_NONMDL_L]";
   enum Reader { BY_NAME, BY_POSITION, BLOCK, EXPANDED };
   const auto record = [](std::string *out, const PostVar *v) {
     uint64_t bits;
