@@ -274,10 +274,28 @@ TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
         postGoto(9.5, 2.0, 3.0, 1.0, 1, post);
         --post->MOTION.NumOfDecimalPlaces;
         break;
+      // CURR texts still to be made from their values when the arc and the tool axis copy NEXT.
+      case 17: postGoto(10.0, 2.0, 3.0, 1.0, 1, post); break;
+      case 18: postGoto(11.0, 3.0, 3.0, 1.0, 1, post); break;
+      case 19: {
+        const Point3 centre = {11.0, 0.0, 3.0}, end = {14.0, 0.0, 3.0};
+        postSetArcPiece(0, &centre, &end, 3.0, post);
+        break;
+      }
+      case 20: postGoto(12.0, 4.0, 3.0, 1.0, 1, post); break;
+      case 21: postGoto(13.0, 5.0, 3.0, 1.0, 1, post); break;
+      case 22: {
+        PostClsList header = {};
+        header.rotaryAxis[0] = 1.0;
+        const PostClsPointAxis point = {4.0, 6.0, 2.0, 0.0, 0.0, 1.0};
+        int unchanged = 0;
+        postGotoToolAxis(&point, &header, 1, post, &unchanged);
+        break;
+      }
       default: postGoto(6.0 + i, 1.0, 3.0 - i, 1.0, 1, post); break;
     }
   };
-  constexpr int kSteps = 18;
+  constexpr int kSteps = 24;
   struct Setting {
     const char *name;
     int places, trailingZeros, mode, plusSign;
