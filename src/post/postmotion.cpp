@@ -708,7 +708,6 @@ template <int N, bool Plain>
   const double angle = turnedAngle(c, e, arc, previous);
   // The polar radius of the position as written (already scaled once). Their texts are made when
   // a block asks for them (postFlushPolarTexts), the radius's value with the coordinate texts.
-  // The radius's value waits with the texts of the coordinates.
   if (radiusVar) {
     g_radius = {radiusVar, absValue[0], absValue[1], n};
     setPolarFormat(radiusVar, 0, n, trailingZeros, plusSign);
