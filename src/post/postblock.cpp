@@ -203,10 +203,12 @@ PostVar *variableOf(PostVarTable *table, std::string_view name, const NameInfo *
   if (var) {
     // Each slot holds its own entry: the polar values by their slots.
     if (info->slot == PVS_NEXT_NONMDL_L || info->slot == PVS_NEXT_NONMDL_E) postFlushPolarTexts();
-    // The absolute and non-modal coordinates: their texts may wait in the move.
+    // The absolute, non-modal and CURR coordinates: their texts may wait in the move.
     static_assert(PVS_NEXT_ABS_Y == PVS_NEXT_ABS_X + 1 && PVS_NEXT_ABS_Z == PVS_NEXT_ABS_X + 2 &&
-                  PVS_NEXT_NONMDL_Y == PVS_NEXT_NONMDL_X + 1 && PVS_NEXT_NONMDL_Z == PVS_NEXT_NONMDL_X + 2);
-    if (unsigned(info->slot - PVS_NEXT_ABS_X) < 3u || unsigned(info->slot - PVS_NEXT_NONMDL_X) < 3u)
+                  PVS_NEXT_NONMDL_Y == PVS_NEXT_NONMDL_X + 1 && PVS_NEXT_NONMDL_Z == PVS_NEXT_NONMDL_X + 2 &&
+                  PVS_CURR_Y == PVS_CURR_X + 1 && PVS_CURR_Z == PVS_CURR_X + 2);
+    if (unsigned(info->slot - PVS_NEXT_ABS_X) < 3u || unsigned(info->slot - PVS_NEXT_NONMDL_X) < 3u ||
+        unsigned(info->slot - PVS_CURR_X) < 3u)
       postFlushAxisTexts();
     return var;
   }

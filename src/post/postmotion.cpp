@@ -111,16 +111,27 @@ struct AxisText {
 AxisText g_axisText[6] = {};
 unsigned g_axisPending = 0;  // a bit for each entry of g_axisText whose text is still to be copied
 bool g_deferAxisTexts = true;
+// The CURR X to Z of the slots whose text waits the same way (a bit for each): the text of their
+// NEXT variable while that stays, or (g_currFromValue) the text of their own value in
+// g_axisFormat, which is what the NEXT text they took the value of was.
+unsigned g_currPending = 0;
+unsigned g_currFromValue = 0;
 
-void writeAxisTexts() {
-  unsigned pending = g_axisPending;
-  g_axisPending = 0;
-  g_tabPendingTexts = nullptr;
-  for (; pending != 0; pending &= pending - 1) {
-    const AxisText &t = g_axisText[std::countr_zero(pending)];
-    assignRoomy(&t.var->text, t.from->text.data(), t.from->text.size());
-  }
-}
+// The number format of the last move's coordinates.
+struct AxisFormat {
+  int places = INT_MIN;
+  int trailingZeros = 0;
+  int plusSign = 0;
+  char point = '.';
+  bool operator==(const AxisFormat &) const = default;
+};
+AxisFormat g_axisFormat;
+// A bit for each of NEXT X to Z whose text the last move made from its value in g_axisFormat,
+// and that nothing else wrote since: whoever may write it (through the table's readers, the
+// motion formatting) makes the waiting texts first, which clears these.
+unsigned g_nextFormatted = 0;
+
+void writeAxisTexts();
 
 // The polar values of the last move whose texts are still to be made, with their format.
 struct PolarText {
@@ -132,18 +143,34 @@ struct PolarText {
 };
 PolarText g_polar[2] = {{PVS_NEXT_NONMDL_L, nullptr, 0, 0, 0}, {PVS_NEXT_NONMDL_E, nullptr, 0, 0, 0}};
 
-// The value of a polar variable (0 the radius, 1 the angle); its text waits for
+// The format of a polar variable's text (0 the radius, 1 the angle), which waits for
 // postFlushPolarTexts.
-void setPolar(PostVar *var, int which, double x, int decimals, int trailingZeros, int plusSign) {
-  if (!var) return;
-  var->realValue = x;
-  var->kind = PV_REAL;
+void setPolarFormat(PostVar *var, int which, int decimals, int trailingZeros, int plusSign) {
   PolarText &p = g_polar[which];
   p.var = var;
   p.decimals = decimals;
   p.trailingZeros = trailingZeros;
   p.plusSign = plusSign;
 }
+
+// The value of a polar variable; its text waits for postFlushPolarTexts.
+void setPolar(PostVar *var, int which, double x, int decimals, int trailingZeros, int plusSign) {
+  if (!var) return;
+  var->realValue = x;
+  var->kind = PV_REAL;
+  setPolarFormat(var, which, decimals, trailingZeros, plusSign);
+}
+
+// The polar radius of the last move, whose value waits with the texts of the coordinates: the
+// position as written and its places (var null once made).
+struct PolarRadius {
+  PostVar *var;
+  double x, y;
+  int places;
+};
+PolarRadius g_radius = {};
+
+bool textsWaiting() { return (g_axisPending | g_currPending) != 0 || g_radius.var; }
 
 // bsRoundNearest(scaled) for |scaled| below 2^52, without the library calls: the nearer of floor
 // and ceil within the geometric zero, ties to the lower one; zeros keep the sign of scaled, as the
@@ -384,6 +411,33 @@ void formatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int de
                    TabGetDecimalChar());
 }
 
+void writeAxisTexts() {
+  unsigned pending = g_axisPending;
+  g_axisPending = 0;
+  g_nextFormatted = 0;
+  g_tabPendingTexts = nullptr;
+  for (; pending != 0; pending &= pending - 1) {
+    const AxisText &t = g_axisText[std::countr_zero(pending)];
+    assignRoomy(&t.var->text, t.from->text.data(), t.from->text.size());
+  }
+  const AxisFormat &f = g_axisFormat;
+  for (unsigned curr = g_currPending; curr != 0; curr &= curr - 1) {
+    const int a = std::countr_zero(curr);
+    PostVar *const var = g_postVarSlots.var[PVS_CURR_X + a];
+    const PostVar *const next = g_postVarSlots.var[PVS_NEXT_X + a];
+    if ((g_currFromValue >> a & 1u) != 0)
+      formatRealInline(var, var->realValue, f.places, f.trailingZeros, f.places, f.plusSign, f.point);
+    else
+      assignRoomy(&var->text, next->text.data(), next->text.size());
+  }
+  g_currPending = 0;
+  if (PostVar *const radius = g_radius.var) {
+    g_radius.var = nullptr;
+    radius->realValue = postRoundDigits(std::sqrt(g_radius.x * g_radius.x + g_radius.y * g_radius.y), g_radius.places);
+    radius->kind = PV_REAL;
+  }
+}
+
 }  // namespace
 
 void postFormatReal(PostVar *var, double x, int keepPoint, int trailingZeros, int decimals, int plusSign) {
@@ -418,8 +472,8 @@ double postRoundDigits(double x, int n) {
 
 
 void postFormatMotion(PostVar *var, double x, const PostDefinition *post) {
-  // A NEXT, absolute or non-modal coordinate may be about to change.
-  if (g_axisPending != 0) writeAxisTexts();
+  // A coordinate may be about to change.
+  if (textsWaiting() || g_nextFormatted != 0) writeAxisTexts();
   formatMotion(var, x, post);
 }
 
@@ -547,17 +601,54 @@ template <int N, bool Plain>
   }
 
   int changed = 0;
+  // NEXT texts made in another format are no texts of the value in this one.
+  const AxisFormat format = {n, trailingZeros, plusSign, point};
+  if (!(g_axisFormat == format)) {
+    if (textsWaiting()) writeAxisTexts();
+    g_nextFormatted = 0;
+    g_axisFormat = format;
+  }
   unsigned pending = g_axisPending;
-  for (int a = 0; a < 3; ++a) {
+  const unsigned formattedBefore = g_nextFormatted;
+  unsigned formatted = formattedBefore;
+  unsigned withCurr = 0, moved = 0;  // a bit for each axis
+  // The values of CURR, NEXT and the absolute coordinate after the move (0 for a missing variable).
+  double currValue[3], nextValue[3], absValue[3];
+  const auto realOfVar = [](const PostVar *var) { return var ? var->realValue : 0.0; };
+  // Each axis with its bits known to the compiler.
+  const auto axis = [&]<int a>() {
     PostVar *const to = next[a];
     PostVar *const absolute = abs[a];
-    if (!to || !absolute) continue;
-    copyVar(curr[a], to);
+    PostVar *const before = curr[a];
+    if (!to || !absolute) {
+      currValue[a] = realOfVar(before);
+      nextValue[a] = realOfVar(to);
+      absValue[a] = realOfVar(absolute);
+      return;
+    }
+    // CURR takes the values of NEXT at once and its text when it is read (see g_currPending):
+    // only a NEXT text that changes and is not the text of its value is copied here.
+    const double value = to->realValue;
+    currValue[a] = 0.0;
+    if (before) {
+      before->kind = to->kind;
+      before->intValue = to->intValue;
+      before->realValue = value;
+      currValue[a] = value;
+      withCurr |= 1u << a;
+    }
     const double last = absolute->realValue;
+    nextValue[a] = value;
+    absValue[a] = last;
     if (notFirstMove == 0 || modalXYZ == 0 || std::fabs(v[a] - last) > tol) {
+      moved |= 1u << a;
+      if (before && (formattedBefore & (1u << a)) == 0) assignRoomy(&before->text, to->text.data(), to->text.size());
       to->modalState = PV_PENDING;
       // The texts of the two below are written here, or left as the NEXT text to be copied.
       pending &= ~(9u << a);
+      formatted &= ~(1u << a);
+      nextValue[a] = mode == 1 ? v[a] - last : v[a];
+      absValue[a] = v[a];
       if (mode == 1) {
         formatRealInline(to, v[a] - last, n, trailingZeros, n, plusSign, point);
         formatRealInline(absolute, v[a], n, trailingZeros, n, plusSign, point);
@@ -569,6 +660,7 @@ template <int N, bool Plain>
         PostVar *const copy = nonModal[a];
         if (numberText(&buf, v[a], n, trailingZeros, n, plusSign, point, &text) && absolute != to && copy != to) {
           setNumber(to, v[a], text);
+          formatted |= 1u << a;
           absolute->intValue = to->intValue;
           absolute->realValue = v[a];
           absolute->kind = PV_REAL;
@@ -591,16 +683,21 @@ template <int N, bool Plain>
     } else {
       to->modalState = PV_WRITTEN;
     }
-  }
+  };
+  axis.template operator()<0>();
+  axis.template operator()<1>();
+  axis.template operator()<2>();
 
   g_axisPending = pending;
-  g_tabPendingTexts = pending != 0 ? writeAxisTexts : nullptr;
-  if (!g_deferAxisTexts && pending != 0) writeAxisTexts();
+  g_nextFormatted = formatted;
+  // The CURR texts copied above are made; the others wait, those of the axes left out as they were.
+  const unsigned copied = moved & ~formattedBefore;
+  g_currPending = (g_currPending & ~withCurr) | (withCurr & ~copied);
+  g_currFromValue = (g_currFromValue & ~withCurr) | (withCurr & moved & formattedBefore);
 
   // Polar values of the XY position.
-  const auto realOfVar = [](const PostVar *var) { return var ? var->realValue : 0.0; };
-  const Point3 c = notFirstMove == 0 ? Point3{1.0, 0.0, 0.0} : Point3{realOfVar(curr[0]), realOfVar(curr[1]), 0.0};
-  const Point3 e = {realOfVar(next[0]), realOfVar(next[1]), 0.0};
+  const Point3 c = notFirstMove == 0 ? Point3{1.0, 0.0, 0.0} : Point3{currValue[0], currValue[1], 0.0};
+  const Point3 e = {nextValue[0], nextValue[1], 0.0};
   const double angleScale = post->GENERALMOTION.ScaleFactor;
   // A zero angle scale writes every angle as 0, so it has no previous angle to continue from.
   PostVar *const radiusVar = vars[PVS_NEXT_NONMDL_L], *const angleVar = vars[PVS_NEXT_NONMDL_E];
@@ -610,10 +707,16 @@ template <int N, bool Plain>
   const bool arc = code == "[CCW_ARC]" || code == "[CW_ARC]";
   const double angle = turnedAngle(c, e, arc, previous);
   // The polar radius of the position as written (already scaled once). Their texts are made when
-  // a block asks for them (postFlushPolarTexts).
-  const double ax = realOfVar(abs[0]), ay = realOfVar(abs[1]);
-  setPolar(radiusVar, 0, roundPlaces<N>(std::sqrt(ax * ax + ay * ay), n), n, trailingZeros, plusSign);
+  // a block asks for them (postFlushPolarTexts), the radius's value with the coordinate texts.
+  if (radiusVar) {
+    g_radius = {radiusVar, absValue[0], absValue[1], n};
+    setPolarFormat(radiusVar, 0, n, trailingZeros, plusSign);
+  }
   setPolar(angleVar, 1, roundPlaces<N>(angle * angleScale, n), n, trailingZeros, plusSign);
+
+  const bool waiting = (pending | formatted | g_currPending) != 0 || radiusVar;
+  g_tabPendingTexts = waiting ? writeAxisTexts : nullptr;
+  if (!g_deferAxisTexts) writeAxisTexts();
   return changed;
 }
 
@@ -636,7 +739,7 @@ int postGoto(double x, double y, double z, double zScale, int notFirstMove, cons
 }
 
 void postFlushPolarTexts() {
-  if (g_axisPending != 0) writeAxisTexts();
+  if (textsWaiting()) writeAxisTexts();
   for (PolarText &p : g_polar) {
     // A variable of another table (the run's table was built again) is left alone.
     if (p.var && p.var == slot(p.slot))
@@ -756,10 +859,10 @@ int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter 
 }
 
 void postFlushAxisTexts() {
-  if (g_axisPending != 0) writeAxisTexts();
+  if (textsWaiting()) writeAxisTexts();
 }
 
 void postSetDeferredAxisTexts(int deferred) {
-  postFlushAxisTexts();
+  writeAxisTexts();
   g_deferAxisTexts = deferred != 0;
 }

@@ -32,13 +32,14 @@ int postFeedSet(const PostClsFeedSet *payload, const PostDefinition *post);
 // Writes the block or blocks of the current motion code ([G_CODE]); the number written.
 int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile);
 
-// The texts of [NEXT_NONMDL_L] and [NEXT_NONMDL_E]: a move sets their values at once and their
-// texts when a block (or anyone else who reads the texts) calls this. The texts of the absolute
-// and non-modal X, Y and Z a move left to be copied from their NEXT texts are written too.
+// The texts of [NEXT_NONMDL_L] and [NEXT_NONMDL_E]: a move sets the angle's value at once and
+// their texts when a block (or anyone else who reads the texts) calls this. The texts of the
+// absolute, non-modal and CURR X, Y and Z and the radius's value, which a move leaves to be made
+// when read, are made too.
 void postFlushPolarTexts();
-// Those texts of the absolute and non-modal X, Y and Z alone.
+// Those texts of the absolute, non-modal and CURR X, Y and Z and the radius's value alone.
 void postFlushAxisTexts();
-// 1 (the default): a move leaves those texts to be copied when read; 0: a move writes them at once.
+// 1 (the default): a move leaves those to be made when read; 0: a move makes them at once.
 void postSetDeferredAxisTexts(int deferred);
 
 // Helpers shared by the move handlers.

@@ -192,15 +192,17 @@ TEST_F(MotionTest, MoveTextsAreTheGeneralFormatters) {
   }
 }
 
-// A move leaves the texts of the absolute and non-modal coordinates to be copied when they are
-// read. Whoever reads the variables a move sets, by name, by position, in a block or in an
-// expanded text, after every step or only now and then, finds what writing them at once leaves,
-// also when a NEXT text changes another way in between.
+// A move leaves the texts of the absolute, non-modal and CURR coordinates and the polar radius's
+// value to be made when they are read. Whoever reads the variables a move sets, by name, by
+// position, in a block or in an expanded text, after every step or only now and then, finds what
+// writing them at once leaves, also when a NEXT text changes another way in between.
 TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
   static const char *const kNames[] = {"[NEXT_X]",        "[NEXT_Y]",        "[NEXT_Z]",        "[CURR_X]",
                                        "[CURR_Y]",        "[CURR_Z]",        "NEXT_ABS_X",      "NEXT_ABS_Y",
-                                       "NEXT_ABS_Z",      "[NEXT_NONMDL_X]", "[NEXT_NONMDL_Y]", "[NEXT_NONMDL_Z]"};
-  static const char kWords[] = "[CURR_X] [CURR_Y] [NEXT_NONMDL_X] [NEXT_NONMDL_Y] [NEXT_NONMDL_Z] [NEXT_X] [NEXT_Z]";
+                                       "NEXT_ABS_Z",      "[NEXT_NONMDL_X]", "[NEXT_NONMDL_Y]", "[NEXT_NONMDL_Z]",
+                                       "[NEXT_NONMDL_L]"};
+  static const char kWords[] =
+      "[CURR_X] [CURR_Y] [CURR_Z] [NEXT_NONMDL_X] [NEXT_NONMDL_Y] [NEXT_NONMDL_Z] [NEXT_X] [NEXT_Z] [NEXT_NONMDL_L]";
   enum Reader { BY_NAME, BY_POSITION, BLOCK, EXPANDED };
   const auto record = [](std::string *out, const PostVar *v) {
     uint64_t bits;
@@ -265,19 +267,46 @@ TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
         break;
       }
       case 13: postGoto(6.0, 1.0, 3.0, 1.0, 1, post); break;
+      case 14: TabSetText(var("[NEXT_X]"), "X by name"); break;
+      case 15: postGoto(9.0, 1.0, 3.0, 1.0, 1, post); break;  // on from the text set by name
+      case 16:  // in another format
+        ++post->MOTION.NumOfDecimalPlaces;
+        postGoto(9.5, 2.0, 3.0, 1.0, 1, post);
+        --post->MOTION.NumOfDecimalPlaces;
+        break;
+      // CURR texts still to be made from their values when the arc and the tool axis copy NEXT.
+      case 17: postGoto(10.0, 2.0, 3.0, 1.0, 1, post); break;
+      case 18: postGoto(11.0, 3.0, 3.0, 1.0, 1, post); break;
+      case 19: {
+        const Point3 centre = {11.0, 0.0, 3.0}, end = {14.0, 0.0, 3.0};
+        postSetArcPiece(0, &centre, &end, 3.0, post);
+        break;
+      }
+      case 20: postGoto(12.0, 4.0, 3.0, 1.0, 1, post); break;
+      case 21: postGoto(13.0, 5.0, 3.0, 1.0, 1, post); break;
+      case 22: {
+        PostClsList header = {};
+        header.rotaryAxis[0] = 1.0;
+        const PostClsPointAxis point = {4.0, 6.0, 2.0, 0.0, 0.0, 1.0};
+        int unchanged = 0;
+        postGotoToolAxis(&point, &header, 1, post, &unchanged);
+        break;
+      }
       default: postGoto(6.0 + i, 1.0, 3.0 - i, 1.0, 1, post); break;
     }
   };
-  constexpr int kSteps = 16;
+  constexpr int kSteps = 24;
   struct Setting {
     const char *name;
-    int places, trailingZeros, mode;
+    int places, trailingZeros, mode, plusSign;
+    const char *point;
   };
-  const Setting settings[] = {{"plain, three places", 3, 0, 0},
-                              {"four places", 4, 0, 0},
-                              {"five places", 5, 0, 0},
-                              {"trailing zeros", 3, 1, 0},
-                              {"incremental", 3, 0, 1}};
+  const Setting settings[] = {{"plain, three places", 3, 0, 0, 0, "."},
+                              {"four places", 4, 0, 0, 0, "."},
+                              {"five places", 5, 0, 0, 0, "."},
+                              {"trailing zeros", 3, 1, 0, 0, "."},
+                              {"incremental", 3, 0, 1, 0, "."},
+                              {"plus signs, decimal comma", 3, 0, 0, 1, ","}};
   for (const Setting &c : settings) {
     for (const Reader reader : {BY_NAME, BY_POSITION, BLOCK, EXPANDED}) {
       for (const int every : {1, 3}) {
@@ -287,6 +316,8 @@ TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
           post->MOTION.NumOfDecimalPlaces = c.places;
           post->MOTION.ShowMotionTrailingZeros = c.trailingZeros;
           post->GENERAL.Mode = c.mode;
+          post->GENERAL.OutputPlusSign = c.plusSign;
+          TabSetDecimalChar(c.point);
           TabFree(&table);
           build();
           postSetDeferredAxisTexts(deferred);
@@ -299,8 +330,11 @@ TEST_F(MotionTest, DeferredAxisTextsReadAsTheTextsWrittenAtOnce) {
           step(kSteps);  // unread: the table is freed with texts still to be copied into it
         }
         postSetDeferredAxisTexts(1);
+        TabSetDecimalChar(".");
+        post->GENERAL.OutputPlusSign = 0;
         EXPECT_EQ(seen[0], seen[1]);
-        EXPECT_NE(seen[0].find("NEXT_ABS_Y=1."), std::string::npos);  // the last move's, read at last
+        // The last move's, read at last.
+        EXPECT_NE(seen[0].find(c.plusSign ? "NEXT_ABS_Y=+1" : "NEXT_ABS_Y=1."), std::string::npos);
       }
     }
   }
