@@ -1194,8 +1194,12 @@ void listBlock(FILE *listFile, std::string_view block) {
     dest->assign(text);
     return;
   }
-  while (dest->size() < n) dest->push_back(' ');
-  if (dest->size() > n) dest->erase(n);  // sets the length inline
+  if (n > have) {
+    dest->append(text.data() + have, n - have);  // one call for the characters it grows by
+    TabCopyChars(dest->data(), text.data(), have);
+    return;
+  }
+  if (n < have) dest->erase(n);  // sets the length inline
   TabCopyChars(dest->data(), text.data(), n);
 }
 
