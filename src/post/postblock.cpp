@@ -941,8 +941,7 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
 // pending); no leading zeros. True and the text in *result, made in buf (kPlanMaxOutput
 // characters); false, with nothing changed, for any other block.
 [[gnu::always_inline]] inline bool formatByPlan(const PostDefinition *post, int kind, std::string_view format,
-                                              MotionPlan &plan, bool rapid, PostVarTable *table, char *buf,
-                                              std::string_view *result) {
+                                              MotionPlan &plan, bool rapid, char *buf, std::string_view *result) {
   const PostGeneral &g = post->GENERAL;
   if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
   if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
@@ -971,7 +970,10 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
       return false;
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
-  Pass p{post, kind, table};
+  // Pass's steps for the words of the plan, on locals.
+  PostVar *const befGcode = slot(PVS_BEF_GCODE);
+  PostVar *const befUrmode = slot(PVS_BEF_URMODE);
+  bool saved = false;
   size_t size = 0;
   // A word that gives nothing takes the blanks in front of it along.
   auto dropBlanks = [&buf, &size] {
@@ -984,10 +986,14 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
       // The code, written when it differs from the last one; "[LINEAR]" is kept as the last
       // motion mode.
       std::string_view rv;
-      if (!p.befGcode || !TabSameText(linear->text, p.befGcode->text)) {
-        p.save();
-        if (p.befUrmode && !rapid) TabAssignText(&p.befUrmode->text, "[LINEAR]");
-        if (p.befGcode) TabAssignText(&p.befGcode->text, linear->text);
+      if (!befGcode || !TabSameText(linear->text, befGcode->text)) {
+        if (!saved && isEobKind(kind)) {
+          if (befGcode) TabCopyVar(&t_savedGcode, befGcode);
+          if (befUrmode) TabCopyVar(&t_savedUrmode, befUrmode);
+          saved = true;
+        }
+        if (befUrmode && !rapid) TabAssignText(&befUrmode->text, "[LINEAR]");
+        if (befGcode) TabAssignText(&befGcode->text, linear->text);
         rv = linear->text;
       } else if (g.ModalGCode != 1) {
         rv = linear->text;
@@ -1017,11 +1023,11 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   if (eob) size += copyWord(buf + size, g.EndBlockCharacter);
   // finishPass's closing steps (no sequence number is substituted here).
   std::string_view out(buf, size);
-  if (isEobKind(kind) && p.befGcode && endsWith(out, p.befGcode->text)) {
-    out.remove_suffix(p.befGcode->text.size());
-    if (p.saved) {
-      TabCopyVar(p.befGcode, &t_savedGcode);
-      if (p.befUrmode) TabCopyVar(p.befUrmode, &t_savedUrmode);
+  if (isEobKind(kind) && befGcode && endsWith(out, befGcode->text)) {
+    out.remove_suffix(befGcode->text.size());
+    if (saved) {
+      TabCopyVar(befGcode, &t_savedGcode);
+      if (befUrmode) TabCopyVar(befUrmode, &t_savedUrmode);
     }
   }
   if (out.empty() || out[0] == ' ' || out.size() == g.EndBlockCharacter.size()) {
@@ -1256,7 +1262,7 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
     thread_local MotionPlan plan;
     char buf[kPlanMaxOutput];
     std::string_view out;
-    if (formatByPlan(post, kind, format, plan, true, table, buf, &out))
+    if (formatByPlan(post, kind, format, plan, true, buf, &out))
       return writeView(post, kind, table, out, nc, listFile);
   }
   TabAssignText(&text, format);
@@ -1278,7 +1284,7 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   char buf[kPlanMaxOutput];
   std::string_view out;
   thread_local MotionPlan plan;
-  if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, table, buf, &out))
+  if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
   return writeView(post, kind, table, out, nc, listFile);
