@@ -1192,11 +1192,12 @@ void listBlock(FILE *listFile, std::string_view block) {
   fwrite_unlocked(line.data(), 1, line.size(), listFile);
 }
 
-// *dest = text (not a part of it). Blocks in a row differ in length by a character or two: the
-// length is moved by single characters, which stays inline where resize and assign are calls.
+// *dest = text (not a part of it). Within its room the text is copied inline and the length
+// cut inline or grown by one append of the characters it gains, where assign is a call that
+// copies it all.
 [[gnu::always_inline]] inline void assignLine(std::string *dest, std::string_view text) {
   const size_t n = text.size(), have = dest->size();
-  if (n > dest->capacity() || n + 4 < have || have + 4 < n) {
+  if (n > dest->capacity()) {
     dest->assign(text);
     return;
   }
