@@ -844,6 +844,7 @@ struct MotionPlan {
     Word word;
   };
   std::string text;  // the block text the plan was made from
+  std::string padded;  // the text with kLiteralPad zeros behind it
   std::vector<Piece> pieces;
   uint32_t tail = 0;    // the literal text behind the last word
   bool made = false;
@@ -856,11 +857,16 @@ struct MotionPlan {
 constexpr size_t kPlanMaxBlock = 1024;
 constexpr size_t kPlanMaxPieces = 16;
 constexpr size_t kPlanMaxText = 64;
-// Room for the block, a register and a text for each piece, and the end of block.
-constexpr size_t kPlanMaxOutput = kPlanMaxBlock + kPlanMaxPieces * 3 * kPlanMaxText + kPlanMaxText;
+// A literal of the plan up to this long is copied as one piece of this many characters.
+constexpr size_t kLiteralPad = 16;
+// Room for the block, a register and a text for each piece, and the end of block, and for the
+// characters a literal's copy writes behind it.
+constexpr size_t kPlanMaxOutput = kPlanMaxBlock + kPlanMaxPieces * 3 * kPlanMaxText + kPlanMaxText + kLiteralPad;
 
 void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   plan->text.assign(text);
+  plan->padded.assign(text);
+  plan->padded.append(kLiteralPad, '\0');
   plan->pieces.clear();
   plan->made = true;
   plan->usable = false;
@@ -935,6 +941,17 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   return n;
 }
 
+// Copies a literal of the plan (from its padded text) to `to`: its length. A short one is copied
+// as a piece of kLiteralPad characters, of which those behind it are overwritten later or unused.
+[[gnu::always_inline]] inline size_t copyLiteral(char *to, const char *from, size_t n) {
+  if (n <= kLiteralPad) {
+    std::memcpy(to, from, kLiteralPad);
+  } else {
+    TabCopyChars(to, from, n);
+  }
+  return n;
+}
+
 // postWriteBlock's steps up to the formatted text for a block of the plan of a plain move: the
 // linear block ([G_CODE] "[LINEAR]", no coolant, feed or spindle word pending) or, with `rapid`, a
 // rapid block of a kind without end of block ([G_CODE] "[RAPID]", no coolant or spindle word
@@ -979,9 +996,9 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   auto dropBlanks = [&buf, &size] {
     while (size > 0 && buf[size - 1] == ' ') --size;
   };
-  const char *const text = plan.text.data();
+  const char *const text = plan.padded.data();
   for (const MotionPlan::Piece &piece : plan.pieces) {
-    size += copyWord(buf + size, std::string_view(text + piece.literal, piece.length));
+    size += copyLiteral(buf + size, text + piece.literal, piece.length);
     if (piece.word == MotionPlan::WORD_GCODE) {
       // The code, written when it differs from the last one; "[LINEAR]" is kept as the last
       // motion mode.
@@ -1019,7 +1036,7 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
     size += copyWord(buf + size, *registers[a]);
     size += copyWord(buf + size, axis->text);
   }
-  size += copyWord(buf + size, std::string_view(text + plan.tail, plan.text.size() - plan.tail));
+  size += copyLiteral(buf + size, text + plan.tail, plan.text.size() - plan.tail);
   if (eob) size += copyWord(buf + size, g.EndBlockCharacter);
   // finishPass's closing steps (no sequence number is substituted here).
   std::string_view out(buf, size);
