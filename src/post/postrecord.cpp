@@ -537,8 +537,11 @@ int firstPass(PostClContext *c) {
   ClFileState *st = c->state;
   int status = ST_OK;
   forEachRecord(c->list, [&](PostClsRecord *record) {
+    // Most records are moves: the type is asked first.
+    const int type = record->type;
+    if (type != PCLS_STKBOX && type != PCLS_TLCHPT && type != PCLS_POST_WORD) return;
     if (status != ST_OK || !record->payload) return;
-    switch (record->type) {
+    switch (type) {
       case PCLS_STKBOX: {
         const auto *box = static_cast<const PostClsStockBox *>(record->payload);
         clsPostEchoStkbox(box, c->listFile);
