@@ -846,6 +846,7 @@ struct MotionPlan {
     Word word;
   };
   std::string text;  // the block text the plan was made from
+  std::string padded;  // the text with kLiteralPad zeros behind it
   std::vector<Piece> pieces;
   uint32_t tail = 0;    // the literal text behind the last word
   bool made = false;
@@ -858,11 +859,16 @@ struct MotionPlan {
 constexpr size_t kPlanMaxBlock = 1024;
 constexpr size_t kPlanMaxPieces = 16;
 constexpr size_t kPlanMaxText = 64;
-// Room for the block, a register and a text for each piece, and the end of block.
-constexpr size_t kPlanMaxOutput = kPlanMaxBlock + kPlanMaxPieces * 3 * kPlanMaxText + kPlanMaxText;
+// A literal of the plan up to this long is copied as one piece of this many characters.
+constexpr size_t kLiteralPad = 16;
+// Room for the block, a register and a text for each piece, and the end of block, and for the
+// characters a literal's copy writes behind it.
+constexpr size_t kPlanMaxOutput = kPlanMaxBlock + kPlanMaxPieces * 3 * kPlanMaxText + kPlanMaxText + kLiteralPad;
 
 void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   plan->text.assign(text);
+  plan->padded.assign(text);
+  plan->padded.append(kLiteralPad, '\0');
   plan->pieces.clear();
   plan->made = true;
   plan->usable = false;
@@ -937,14 +943,24 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   return n;
 }
 
+// Copies a literal of the plan (from its padded text) to `to`: its length. A short one is copied
+// as a piece of kLiteralPad characters, of which those behind it are overwritten later or unused.
+[[gnu::always_inline]] inline size_t copyLiteral(char *to, const char *from, size_t n) {
+  if (n <= kLiteralPad) {
+    std::memcpy(to, from, kLiteralPad);
+  } else {
+    TabCopyChars(to, from, n);
+  }
+  return n;
+}
+
 // postWriteBlock's steps up to the formatted text for a block of the plan of a plain move: the
 // linear block ([G_CODE] "[LINEAR]", no coolant, feed or spindle word pending) or, with `rapid`, a
 // rapid block of a kind without end of block ([G_CODE] "[RAPID]", no coolant or spindle word
 // pending); no leading zeros. True and the text in *result, made in buf (kPlanMaxOutput
 // characters); false, with nothing changed, for any other block.
 [[gnu::always_inline]] inline bool formatByPlan(const PostDefinition *post, int kind, std::string_view format,
-                                              MotionPlan &plan, bool rapid, PostVarTable *table, char *buf,
-                                              std::string_view *result) {
+                                              MotionPlan &plan, bool rapid, char *buf, std::string_view *result) {
   const PostGeneral &g = post->GENERAL;
   if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
   if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
@@ -973,23 +989,30 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
       return false;
     setModal(slot(PVS_ROTATION_FEEDVALUE), PV_PENDING);
   }
-  Pass p{post, kind, table};
+  // Pass's steps for the words of the plan, on locals.
+  PostVar *const befGcode = slot(PVS_BEF_GCODE);
+  PostVar *const befUrmode = slot(PVS_BEF_URMODE);
+  bool saved = false;
   size_t size = 0;
   // A word that gives nothing takes the blanks in front of it along.
   auto dropBlanks = [&buf, &size] {
     while (size > 0 && buf[size - 1] == ' ') --size;
   };
-  const char *const text = plan.text.data();
+  const char *const text = plan.padded.data();
   for (const MotionPlan::Piece &piece : plan.pieces) {
-    size += copyWord(buf + size, std::string_view(text + piece.literal, piece.length));
+    size += copyLiteral(buf + size, text + piece.literal, piece.length);
     if (piece.word == MotionPlan::WORD_GCODE) {
       // The code, written when it differs from the last one; "[LINEAR]" is kept as the last
       // motion mode.
       std::string_view rv;
-      if (!p.befGcode || !TabSameText(linear->text, p.befGcode->text)) {
-        p.save();
-        if (p.befUrmode && !rapid) TabAssignText(&p.befUrmode->text, "[LINEAR]");
-        if (p.befGcode) TabAssignText(&p.befGcode->text, linear->text);
+      if (!befGcode || !TabSameText(linear->text, befGcode->text)) {
+        if (!saved && isEobKind(kind)) {
+          if (befGcode) TabCopyVar(&t_savedGcode, befGcode);
+          if (befUrmode) TabCopyVar(&t_savedUrmode, befUrmode);
+          saved = true;
+        }
+        if (befUrmode && !rapid) TabAssignText(&befUrmode->text, "[LINEAR]");
+        if (befGcode) TabAssignText(&befGcode->text, linear->text);
         rv = linear->text;
       } else if (g.ModalGCode != 1) {
         rv = linear->text;
@@ -1015,15 +1038,15 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
     size += copyWord(buf + size, *registers[a]);
     size += copyWord(buf + size, axis->text);
   }
-  size += copyWord(buf + size, std::string_view(text + plan.tail, plan.text.size() - plan.tail));
+  size += copyLiteral(buf + size, text + plan.tail, plan.text.size() - plan.tail);
   if (eob) size += copyWord(buf + size, g.EndBlockCharacter);
   // finishPass's closing steps (no sequence number is substituted here).
   std::string_view out(buf, size);
-  if (isEobKind(kind) && p.befGcode && endsWith(out, p.befGcode->text)) {
-    out.remove_suffix(p.befGcode->text.size());
-    if (p.saved) {
-      TabCopyVar(p.befGcode, &t_savedGcode);
-      if (p.befUrmode) TabCopyVar(p.befUrmode, &t_savedUrmode);
+  if (isEobKind(kind) && befGcode && endsWith(out, befGcode->text)) {
+    out.remove_suffix(befGcode->text.size());
+    if (saved) {
+      TabCopyVar(befGcode, &t_savedGcode);
+      if (befUrmode) TabCopyVar(befUrmode, &t_savedUrmode);
     }
   }
   if (out.empty() || out[0] == ' ' || out.size() == g.EndBlockCharacter.size()) {
@@ -1188,16 +1211,21 @@ void listBlock(FILE *listFile, std::string_view block) {
   fwrite_unlocked(line.data(), 1, line.size(), listFile);
 }
 
-// *dest = text (not a part of it). Blocks in a row differ in length by a character or two: the
-// length is moved by single characters, which stays inline where resize and assign are calls.
+// *dest = text (not a part of it). Within its room the text is copied inline and the length
+// cut inline or grown by one append of the characters it gains, where assign is a call that
+// copies it all.
 [[gnu::always_inline]] inline void assignLine(std::string *dest, std::string_view text) {
   const size_t n = text.size(), have = dest->size();
-  if (n > dest->capacity() || n + 4 < have || have + 4 < n) {
+  if (n > dest->capacity()) {
     dest->assign(text);
     return;
   }
-  while (dest->size() < n) dest->push_back(' ');
-  if (dest->size() > n) dest->erase(n);  // sets the length inline
+  if (n > have) {
+    dest->append(text.data() + have, n - have);  // one call for the characters it grows by
+    TabCopyChars(dest->data(), text.data(), have);
+    return;
+  }
+  if (n < have) dest->erase(n);  // sets the length inline
   TabCopyChars(dest->data(), text.data(), n);
 }
 
@@ -1254,7 +1282,7 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
     thread_local MotionPlan plan;
     char buf[kPlanMaxOutput];
     std::string_view out;
-    if (formatByPlan(post, kind, format, plan, true, table, buf, &out))
+    if (formatByPlan(post, kind, format, plan, true, buf, &out))
       return writeView(post, kind, table, out, nc, listFile);
   }
   TabAssignText(&text, format);
@@ -1276,7 +1304,7 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   char buf[kPlanMaxOutput];
   std::string_view out;
   thread_local MotionPlan plan;
-  if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, table, buf, &out))
+  if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
   return writeView(post, kind, table, out, nc, listFile);

@@ -220,19 +220,23 @@ void postPoint(PostClContext *c, double x, double y, double z) {
   // The end of a full circle is its start: the arc is a move all the same.
   if (changed == 0 && arc) changed = 1;
   lastPosition(after);
-  const double tol = roundTolerance(c->post->MOTION.NumOfDecimalPlaces);
-  bool movedAxis[3], moved = arc;
-  for (int a = 0; a < 3; ++a) {
-    movedAxis[a] = std::fabs(after[a] - before[a]) > tol;
-    moved = moved || movedAxis[a];
-  }
   st->moveFlags = 0;
   bool cycle = false;
   const int written = moveOutput(c, changed, writeMotion, &cycle);
-  bool lost = moved && written <= 0;
-  for (int a = st->polarXY ? 2 : 0; a < 3 && !lost && !cycle; ++a) {
-    const PostVar *next = slot(kNext[a]);
-    lost = movedAxis[a] && next && next->modalState == PV_PENDING;
+  // Whether an axis moved is asked only where it decides: a move that wrote nothing, or an axis
+  // whose word is still pending.
+  const PostDefinition *post = c->post;
+  auto movedAlong = [&](int a) {
+    return std::fabs(after[a] - before[a]) > roundTolerance(post->MOTION.NumOfDecimalPlaces);
+  };
+  bool lost = false;
+  if (written <= 0) {
+    lost = arc || movedAlong(0) || movedAlong(1) || movedAlong(2);
+  } else {
+    for (int a = st->polarXY ? 2 : 0; a < 3 && !lost && !cycle; ++a) {
+      const PostVar *next = slot(kNext[a]);
+      lost = next && next->modalState == PV_PENDING && movedAlong(a);
+    }
   }
   if (st->notFirstMove && lost) {
     unposted(c, st->statement, numtextString("GOTO/%f,%f,%f", x, y, z),
@@ -533,8 +537,11 @@ int firstPass(PostClContext *c) {
   ClFileState *st = c->state;
   int status = ST_OK;
   forEachRecord(c->list, [&](PostClsRecord *record) {
+    // Most records are moves: the type is asked first.
+    const int type = record->type;
+    if (type != PCLS_STKBOX && type != PCLS_TLCHPT && type != PCLS_POST_WORD) return;
     if (status != ST_OK || !record->payload) return;
-    switch (record->type) {
+    switch (type) {
       case PCLS_STKBOX: {
         const auto *box = static_cast<const PostClsStockBox *>(record->payload);
         clsPostEchoStkbox(box, c->listFile);

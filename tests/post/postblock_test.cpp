@@ -481,6 +481,9 @@ TEST_F(BlockTest, RapidBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
       {"numbers and delimiter", "[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]", 1, 1, 3},
       {"words twice, in another order", "  [NEXT_Z][NEXT_Y] ([G_CODE])[NEXT_X] [G_CODE] ", 1, 0, 0},
       {"no axis word", "[G_CODE] ", 0, 1, 0},
+      {"literals of sixteen characters and longer",
+       "[G_CODE] (sixteen chars)[NEXT_X]                 [NEXT_Y] [NEXT_Z] (and a tail longer than sixteen)", 1, 0,
+       0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -611,6 +611,12 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
        MOST},
       {"words in another order without blanks",
        [](PostDefinition *p) { p->MOTION.LinearBlock = "  [NEXT_Z][NEXT_Y] ([G_CODE])[NEXT_X] [G_CODE] "; }, MOST},
+      {"literals of sixteen characters and longer",
+       [](PostDefinition *p) {
+         p->MOTION.LinearBlock =
+             "[G_CODE] (sixteen chars)[NEXT_X]                 [NEXT_Y] [NEXT_Z] (and a tail longer than sixteen)";
+       },
+       MOST},
       {"no motion code", [](PostDefinition *p) { p->MOTION.LinearBlock = "[NEXT_X] [NEXT_Y] [NEXT_Z]"; }, MOST},
       {"feeds in the block", [](PostDefinition *p) { p->FEEDRATE.OutputPlace = 1; }, MOST},
       {"polar words",

@@ -393,6 +393,9 @@ TEST_F(ZQPostCTest, StatementsThatCannotBePostedFailTheRun) {
       {"move along an axis the definition has no word for",
        "LOADTL/1\nFEDRAT/MMPR,0.2\nGOTO/15,0,2\nGOTO/15,5,2\nGOTO/10,5,2\nFINI\n",
        "record 3: GOTO/15.000000,5.000000,2.000000 (no block of the post definition writes this move)"},
+      {"move that writes one axis and leaves out another it moves along",
+       "LOADTL/1\nFEDRAT/MMPR,0.2\nGOTO/15,0,2\nGOTO/20,5,2\nGOTO/10,5,2\nFINI\n",
+       "record 3: GOTO/20.000000,5.000000,2.000000 (no block of the post definition writes this move)"},
       {"arc before any position",
        "LOADTL/1\nFEDRAT/MMPR,0.2\nCIRCLE/20,0,-20,0,-1,0,5\nGOTO/20,0,-25\nGOTO/10,0,-25\nFINI\n",
        "record 2: CIRCLE/20.000000,0.000000,-20.000000,0.000000,-1.000000,0.000000,5.000000 (the arc has no "
