@@ -201,6 +201,10 @@ class CellGrid {
     MallocVec<uint32_t> at(start_.begin(), start_.end() - 1);
     for (size_t k = 0; k < filed.size(); ++k) {
       const Span &r = spans[k];
+      if (r.x0 == r.x1 && r.y0 == r.y1) {
+        items_[at[r.y0 * nx_ + r.x0]++] = uint32_t(k);
+        continue;
+      }
       for (size_t y = r.y0; y <= r.y1; ++y)
         for (size_t x = r.x0; x <= r.x1; ++x) items_[at[y * nx_ + x]++] = uint32_t(k);
     }
