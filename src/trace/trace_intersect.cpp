@@ -127,6 +127,23 @@ struct FlatBox {
   double minX, minY, maxX, maxY;
 };
 
+// The extent of a set of boxes in XY with their summed widths and heights, for sizing a grid.
+struct GridExtent {
+  double loX = HUGE_VAL, loY = HUGE_VAL, hiX = -HUGE_VAL, hiY = -HUGE_VAL, sumW = 0.0, sumH = 0.0;
+  size_t count = 0;
+  // The box must be ordered (no NaN).
+  void add(const FlatBox &b) { add(b, b.maxX - b.minX, b.maxY - b.minY, 1); }
+  // `boxes` boxes held in `b`, of these summed widths and heights.
+  void add(const FlatBox &b, double widths, double heights, size_t boxes) {
+    loX = std::min(loX, b.minX), loY = std::min(loY, b.minY);
+    hiX = std::max(hiX, b.maxX), hiY = std::max(hiY, b.maxY);
+    sumW += widths, sumH += heights;
+    count += boxes;
+  }
+  // Every box added is finite: of ordered boxes, the extremes are finite only then.
+  bool finite() const { return std::isfinite(loX) && std::isfinite(loY) && std::isfinite(hiX) && std::isfinite(hiY); }
+};
+
 // A uniform grid over filed boxes, each filed in every cell it covers. Two boxes that overlap
 // (edges touching count) are both filed in the cell of the low corner of their overlap, so a
 // pair is taken in that cell only. Cells are sized to the boxes, so that each box covers few
@@ -137,31 +154,21 @@ class CellGrid {
   // Cells per box at most; more cells hold fewer boxes each but cost more to set up.
   static constexpr size_t kCellsPerBox = 1;
 
-  // Files the boxes; `others` only widen the extent and count in the cell size. False when the
-  // grid would not pay.
-  bool build(const MallocVec<FlatBox> &filed, const MallocVec<FlatBox> *others = nullptr) {
-    const size_t n = filed.size() + (others ? others->size() : 0);
-    if (filed.empty() || n > size_t(INT32_MAX) / 8) return false;
-    double loX = HUGE_VAL, loY = HUGE_VAL, hiX = -HUGE_VAL, hiY = -HUGE_VAL, sumW = 0.0, sumH = 0.0;
-    for (const MallocVec<FlatBox> *set : {&filed, others}) {
-      if (!set) continue;
-      for (const FlatBox &b : *set) {
-        if (!(std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY)))
-          return false;
-        loX = std::min(loX, b.minX), loY = std::min(loY, b.minY);
-        hiX = std::max(hiX, b.maxX), hiY = std::max(hiY, b.maxY);
-        sumW += b.maxX - b.minX, sumH += b.maxY - b.minY;
-      }
-    }
-    const double w = hiX - loX, h = hiY - loY;
-    double cell = std::max({std::sqrt(w * h / double(kCellsPerBox * n)), 1.5 * sumW / double(n),
-                            1.5 * sumH / double(n), std::max(w, h) / double(kCellsPerBox * n)});
+  // Files the ordered boxes over `extent`, which holds them and any boxes that will ask. False
+  // when the grid would not pay.
+  bool build(const MallocVec<FlatBox> &filed, const GridExtent &extent) {
+    const size_t n = extent.count;
+    if (filed.empty() || n > size_t(INT32_MAX) / 8 || !extent.finite()) return false;
+    const double w = extent.hiX - extent.loX, h = extent.hiY - extent.loY;
+    double cell = std::max({std::sqrt(w * h / double(kCellsPerBox * n)), 1.5 * extent.sumW / double(n),
+                            1.5 * extent.sumH / double(n), std::max(w, h) / double(kCellsPerBox * n)});
     if (!(cell > 0.0) || !std::isfinite(cell) || !std::isfinite(w) || !std::isfinite(h)) return false;
-    baseX_ = loX, baseY_ = loY, scale_ = 1.0 / cell;
+    baseX_ = extent.loX, baseY_ = extent.loY, scale_ = 1.0 / cell;
     if (!std::isfinite(scale_) || !(scale_ > 0.0)) return false;
     nx_ = size_t(std::min(w * scale_, double(4 * n))) + 1;
     ny_ = size_t(std::min(h * scale_, double(4 * n))) + 1;
     if (nx_ * ny_ > 2 * kCellsPerBox * n + 64) return false;
+    lastX_ = double(nx_ - 1), lastY_ = double(ny_ - 1);
 
     // Files per cell, then the files in cell order.
     const size_t cells = nx_ * ny_;
@@ -169,14 +176,18 @@ class CellGrid {
     struct Span {
       uint32_t x0, x1, y0, y1;
     };
-    MallocVec<Span> spans;
-    spans.reserve(filed.size());
+    MallocVec<Span> spans(filed.size());
     size_t filings = 0;
-    for (const FlatBox &b : filed) {
+    for (size_t k = 0; k < filed.size(); ++k) {
+      const FlatBox &b = filed[k];
       const Span r{uint32_t(column(b.minX)), uint32_t(column(b.maxX)), uint32_t(row(b.minY)), uint32_t(row(b.maxY))};
-      spans.push_back(r);
+      spans[k] = r;
       filings += size_t(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1);
       if (filings > 8 * n + 1024) return false;
+      if (r.x0 == r.x1 && r.y0 == r.y1) {
+        ++start_[r.y0 * nx_ + r.x0 + 1];
+        continue;
+      }
       for (size_t y = r.y0; y <= r.y1; ++y)
         for (size_t x = r.x0; x <= r.x1; ++x) ++start_[y * nx_ + x + 1];
     }
@@ -190,6 +201,10 @@ class CellGrid {
     MallocVec<uint32_t> at(start_.begin(), start_.end() - 1);
     for (size_t k = 0; k < filed.size(); ++k) {
       const Span &r = spans[k];
+      if (r.x0 == r.x1 && r.y0 == r.y1) {
+        items_[at[r.y0 * nx_ + r.x0]++] = uint32_t(k);
+        continue;
+      }
       for (size_t y = r.y0; y <= r.y1; ++y)
         for (size_t x = r.x0; x <= r.x1; ++x) items_[at[y * nx_ + x]++] = uint32_t(k);
     }
@@ -211,14 +226,15 @@ class CellGrid {
 
  private:
   // Cell numbers along an axis, clamped to the grid (monotone in the coordinate).
-  size_t column(double x) const { return clampTo((x - baseX_) * scale_, nx_); }
-  size_t row(double y) const { return clampTo((y - baseY_) * scale_, ny_); }
-  // v truncated (as floor for v > 0) and clamped to [0, count).
-  static size_t clampTo(double v, size_t count) {
-    return !(v > 0.0) ? 0 : v >= double(count - 1) ? count - 1 : size_t(v);
+  size_t column(double x) const { return clampTo((x - baseX_) * scale_, lastX_); }
+  size_t row(double y) const { return clampTo((y - baseY_) * scale_, lastY_); }
+  // v truncated (as floor for v > 0) and clamped to [0, last]; NaN gives 0.
+  static size_t clampTo(double v, double last) {
+    const double t = v > 0.0 ? v : 0.0;
+    return size_t(int64_t(t < last ? t : last));
   }
 
-  double baseX_ = 0.0, baseY_ = 0.0, scale_ = 1.0;
+  double baseX_ = 0.0, baseY_ = 0.0, scale_ = 1.0, lastX_ = 0.0, lastY_ = 0.0;
   size_t nx_ = 1, ny_ = 1;
   MallocVec<uint32_t> start_;
   MallocVec<uint32_t> items_;
@@ -1205,88 +1221,185 @@ int traceIntersects(double /*tolerance*/, Trace *a, Trace *b, int *flag) {
   return ST_OK;
 }
 
+namespace {
+
+inline bool arcPoint(const RingNode *node) { return (rec(node)->flags & TRACE_POINT_ARC) != 0; }
+
+// Calls f(start, box, usable) for the segments of a trace in the order traceNextSegment gives
+// them, `start` the node each begins at; the box and usable as entryBox gives them, the box
+// only where usable. Lines are read from the records (a usable line has no NaN coordinate, so
+// the box needs no NaN test); the other kinds go through entryBox.
+template <typename F>
+void forEachSegmentBox(const Trace *trace, F f) {
+  RingNode *first = firstNode(trace);
+  if (!first) return;
+  RingNode *const last = first->prev;
+  RingNode *start = first;
+  do {
+    RingNode *n = start->next, *end = n;
+    bool usable = false;
+    BBox box;
+    if (n != start && !arcPoint(n)) {
+      const TracePoint *a = rec(start), *b = rec(n);
+      const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+      usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
+      box = {a->x < b->x ? a->x : b->x, a->y < b->y ? a->y : b->y, a->z < b->z ? a->z : b->z,
+             a->x > b->x ? a->x : b->x, a->y > b->y ? a->y : b->y, a->z > b->z ? a->z : b->z};
+    } else {
+      TraceSegment seg{};
+      seg.p0 = rec(start);
+      if (n == start) {
+        seg.kind = TRACE_SEG_POINT;
+        seg.p1 = seg.p0;
+      } else {
+        if (n == last) return;  // a dangling arc at the end is no segment
+        RingNode *m = n->next;
+        seg.p1 = rec(n);
+        seg.p2 = rec(m);
+        if (!arcPoint(m)) {
+          seg.kind = TRACE_SEG_ARC;
+          end = m;
+        } else {
+          if (m == last) return;
+          end = m->next;
+          seg.kind = TRACE_SEG_CIRCLE;
+          seg.p3 = rec(end);
+        }
+      }
+      seg.startNode = start;
+      seg.endNode = end;
+      box = entryBox(seg, &usable);
+    }
+    f(start, box, usable);
+    start = end;
+  } while (start != last);
+}
+
+// The box of the usable segments of a trace, as buildTable gives it.
+BBox usableBox(const Trace *trace) {
+  BBox all;
+  bsInitBox(&all);
+  forEachSegmentBox(trace, [&all](RingNode *, const BBox &box, bool usable) {
+    if (usable && boxSet(box)) unite(box, &all);
+  });
+  return all;
+}
+
+}  // namespace
+
 int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
   if (count <= 0) return ST_OK;
   if (!traces || !flags) return STATUS_ERR(ST_BAD_ARGS);
   for (int k = 0; k < count; ++k) flags[k] = 0;
   if (!b) return ST_OK;
   try {
-    SegmentTable tb;
-    buildTable(b, &tb);
-    // The segments of the traces whose boxes meet B's (usable, with ordered boxes): the box in
-    // XY, the trace, and the node the segment starts at, which gives the segment again for the
-    // few pairs that meet.
+    // B's segments (usable, with boxes that stay ordered when widened by the margin): their
+    // boxes widened, and the nodes they start at, which give the segments again for the few
+    // pairs that meet.
+    MallocVec<FlatBox> filed;
+    MallocVec<RingNode *> filedStart;
+    GridExtent extent;
+    forEachSegmentBox(b, [&](RingNode *start, const BBox &box, bool usable) {
+      if (!usable) return;
+      const FlatBox f{box.minX - kWindow, box.minY - kWindow, box.maxX + kWindow, box.maxY + kWindow};
+      if (!ordered(f.minX, f.maxX) || !ordered(f.minY, f.maxY)) return;
+      filed.push_back(f);
+      filedStart.push_back(start);
+      extent.add(f);
+    });
+    if (filed.empty()) return ST_OK;
+
+    // The segments of the traces (usable, with ordered boxes): the box in XY, the node the
+    // segment starts at and the trace.
     struct Probe {
-      BBox box;
+      FlatBox box;
       RingNode *start;
       int trace;
     };
     MallocVec<Probe> probes;
-    int open = 0;   // traces that take part and are not known to cross yet
+    // Per trace: 0 open, 1 known to cross, 2 settled without a crossing (no probes, or the
+    // box of its usable segments misses B's).
+    MallocVec<unsigned char> state(size_t(count), 2);
+    // Runs of consecutive probes of one trace and the box that holds them: a run whose box
+    // meets no filed box holds no probe that does.
+    struct Run {
+      FlatBox box;
+      uint32_t begin, end;  // probes [begin, end)
+    };
+    constexpr size_t kRun = 8;
+    MallocVec<Run> runs;
+    int open = 0;  // traces that take part and are not settled yet
     for (int k = 0; k < count; ++k) {
       if (!traces[k]) continue;
       const size_t begin = probes.size();
-      BBox all;
-      bsInitBox(&all);
-      RingNode *cursor = nullptr;
-      TraceSegment seg{};
-      while (traceNextSegment(traces[k], &cursor, &seg)) {
-        bool usable = false;
-        const BBox box = entryBox(seg, &usable);
-        if (usable && boxSet(box)) unite(box, &all);
-        if (usable && ordered(box.minX, box.maxX) && ordered(box.minY, box.maxY))
-          probes.push_back({box, seg.startNode, k});
-      }
-      if (!(bsIsBoxSet(&all) && bsIsBoxSet(&tb.box) && boxesMeet(all, tb.box)))
-        probes.resize(begin);
-      else if (probes.size() > begin)
+      forEachSegmentBox(traces[k], [&](RingNode *start, const BBox &box, bool usable) {
+        if (!usable || !ordered(box.minX, box.maxX) || !ordered(box.minY, box.maxY)) return;
+        const FlatBox f{box.minX, box.minY, box.maxX, box.maxY};
+        probes.push_back({f, start, k});
+      });
+      if (probes.size() > begin) {
+        state[size_t(k)] = 0;
         ++open;
+      }
+      for (size_t r = begin; r < probes.size(); r += kRun) {
+        Run run{probes[r].box, uint32_t(r), uint32_t(std::min(r + kRun, probes.size()))};
+        double sumW = run.box.maxX - run.box.minX, sumH = run.box.maxY - run.box.minY;
+        for (size_t i = r + 1; i < run.end; ++i) {
+          const FlatBox &f = probes[i].box;
+          run.box = {std::min(run.box.minX, f.minX), std::min(run.box.minY, f.minY), std::max(run.box.maxX, f.maxX),
+                     std::max(run.box.maxY, f.maxY)};
+          sumW += f.maxX - f.minX, sumH += f.maxY - f.minY;
+        }
+        runs.push_back(run);
+        extent.add(run.box, sumW, sumH, run.end - run.begin);
+      }
     }
     if (open == 0) return ST_OK;
 
-    auto cross = [&](int i, int j) {
-      const Probe &p = probes[size_t(i)];
-      if (flags[p.trace] || !boxesMeet(p.box, tb.entries[size_t(j)].box)) return;
+    // A trace takes part only where the box of its usable segments meets B's; that is asked
+    // once a pair of it crosses.
+    BBox boxB;
+    bool haveBoxB = false;
+    auto takesPart = [&](int k) {
+      if (!haveBoxB) boxB = usableBox(b), haveBoxB = true;
+      const BBox all = usableBox(traces[k]);
+      return bsIsBoxSet(&all) && bsIsBoxSet(&boxB) && boxesMeet(all, boxB);
+    };
+    // Probe i against filed segment j, whose boxes meet: the segments in full.
+    auto cross = [&](size_t i, size_t j) {
+      const Probe &p = probes[i];
+      if (state[size_t(p.trace)] != 0) return;
       int found = 0;
       auto hit = [&found](const TraceSegment &, const TraceSegment &, const Point3 &, double, double) {
         found = 1;
         return false;
       };
-      TraceSegment segA{};
+      TraceSegment segA{}, segB{};
       segmentAt(traces[p.trace], p.start, &segA);
-      visitPair(segA, tb.entries[size_t(j)].seg, hit);
-      if (found) {
-        flags[p.trace] = 1;
-        --open;
-      }
+      segmentAt(b, filedStart[j], &segB);
+      visitPair(segA, segB, hit);
+      if (!found) return;
+      const bool crosses = takesPart(p.trace);
+      state[size_t(p.trace)] = crosses ? 1 : 2;
+      flags[p.trace] = crosses ? 1 : 0;
+      --open;
+    };
+    auto meet = [](const FlatBox &a, const FlatBox &f) {
+      return f.maxX >= a.minX && f.minX <= a.maxX && f.maxY >= a.minY && f.minY <= a.maxY;
     };
 
-    // B's segments (usable, with boxes that stay ordered when widened by the margin), their
-    // boxes widened.
-    MallocVec<FlatBox> filed, asked;
-    MallocVec<int> filedIndex;
-    filed.reserve(tb.entries.size());
-    filedIndex.reserve(tb.entries.size());
-    for (int j = 0; j < int(tb.entries.size()); ++j) {
-      const SegmentEntry &e = tb.entries[size_t(j)];
-      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
-      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
-      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
-      filed.push_back({loX, loY, hiX, hiY});
-      filedIndex.push_back(j);
-    }
-    asked.reserve(probes.size());
-    for (const Probe &p : probes) asked.push_back({p.box.minX, p.box.minY, p.box.maxX, p.box.maxY});
     CellGrid grid;
-    if (grid.build(filed, &asked)) {
-      // Each probe meets the segments filed in its cells, each pair in one cell only. Probes
+    if (grid.build(filed, extent)) {
+      // Each run meets the segments filed in its cells, and each of its probes those whose
+      // boxes meet its own, each pair in one cell only (the cell lies in the run's). Runs
       // crowding into the cells of many segments use up the budget of box tests; the sweep
       // then settles the traces still open.
-      size_t budget = 32 * (filed.size() + asked.size()) + 4096;
-      for (int i = 0; i < int(probes.size()) && open > 0 && budget > 0; ++i) {
-        if (flags[probes[size_t(i)].trace]) continue;
-        const FlatBox &a = asked[size_t(i)];
-        grid.forEachCell(a, [&](size_t c) {
+      size_t budget = 32 * extent.count + 4096;
+      for (size_t r = 0; r < runs.size() && open > 0 && budget > 0; ++r) {
+        const Run &run = runs[r];
+        const int trace = probes[run.begin].trace;
+        if (state[size_t(trace)] != 0) continue;
+        grid.forEachCell(run.box, [&](size_t c) {
           const size_t tests = size_t(grid.end(c) - grid.begin(c));
           if (tests > budget) {
             budget = 0;
@@ -1295,10 +1408,14 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
           budget -= tests;
           for (const uint32_t *it = grid.begin(c); it != grid.end(c); ++it) {
             const FlatBox &f = filed[*it];
-            if (f.maxX < a.minX || f.minX > a.maxX || f.maxY < a.minY || f.minY > a.maxY) continue;
-            if (grid.cellAt(std::max(a.minX, f.minX), std::max(a.minY, f.minY)) != c) continue;
-            cross(i, filedIndex[*it]);
-            if (flags[probes[size_t(i)].trace]) return false;
+            if (!meet(run.box, f)) continue;
+            for (size_t i = run.begin; i < run.end; ++i) {
+              const FlatBox &a = probes[i].box;
+              if (!meet(a, f)) continue;
+              if (grid.cellAt(std::max(a.minX, f.minX), std::max(a.minY, f.minY)) != c) continue;
+              cross(i, *it);
+              if (state[size_t(trace)] != 0) return false;
+            }
           }
           return true;
         });
@@ -1307,48 +1424,39 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
     }
 
     // Else one sweep of all the probes against B's segments, along the axis on which the boxes
-    // overlap less; every pair whose boxes meet is tried until its trace is known to cross.
-    double widthX = 0.0, widthY = 0.0;
-    BBox span = tb.box;
-    for (const Probe &p : probes) {
-      widthX += p.box.maxX - p.box.minX, widthY += p.box.maxY - p.box.minY;
-      span.minX = lower(span.minX, p.box.minX), span.maxX = higher(span.maxX, p.box.maxX);
-      span.minY = lower(span.minY, p.box.minY), span.maxY = higher(span.maxY, p.box.maxY);
-    }
-    for (const SegmentEntry &e : tb.entries)
-      if (e.usable && boxSet(e.box)) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
-    const double spanX = span.maxX - span.minX, spanY = span.maxY - span.minY;
-    const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
-
+    // overlap less; every pair whose boxes meet is tried until its trace is settled.
+    const double spanX = extent.hiX - extent.loX, spanY = extent.hiY - extent.loY;
+    const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && extent.sumW * spanY <= extent.sumH * spanX);
     MallocVec<Interval> ia, ib;
     ia.reserve(probes.size());
-    ib.reserve(tb.entries.size());
+    ib.reserve(filed.size());
     for (int i = 0; i < int(probes.size()); ++i) {
-      const BBox &box = probes[size_t(i)].box;
-      ia.push_back(alongX ? Interval{box.minX, box.maxX, i} : Interval{box.minY, box.maxY, i});
+      const FlatBox &f = probes[size_t(i)].box;
+      ia.push_back(alongX ? Interval{f.minX, f.maxX, i} : Interval{f.minY, f.maxY, i});
     }
-    for (int j = 0; j < int(tb.entries.size()); ++j) {
-      const SegmentEntry &e = tb.entries[size_t(j)];
-      const double loX = e.box.minX - kWindow, hiX = e.box.maxX + kWindow;
-      const double loY = e.box.minY - kWindow, hiY = e.box.maxY + kWindow;
-      if (!e.usable || !ordered(loX, hiX) || !ordered(loY, hiY)) continue;
-      ib.push_back(alongX ? Interval{loX, hiX, j} : Interval{loY, hiY, j});
+    for (int j = 0; j < int(filed.size()); ++j) {
+      const FlatBox &f = filed[size_t(j)];
+      ib.push_back(alongX ? Interval{f.minX, f.maxX, j} : Interval{f.minY, f.maxY, j});
     }
     auto byLow = [](const Interval &p, const Interval &q) { return p.lo < q.lo; };
     std::sort(ia.begin(), ia.end(), byLow);
     std::sort(ib.begin(), ib.end(), byLow);
 
-    MallocVec<int> activeA, activeB;   // positions in ia, ib
+    auto tryPair = [&](int i, int j) {
+      if (meet(probes[size_t(i)].box, filed[size_t(j)])) cross(size_t(i), size_t(j));
+    };
+    auto settled = [&](int i) { return state[size_t(probes[size_t(i)].trace)] != 0; };
+    MallocVec<int> activeA, activeB;  // positions in ia, ib
     size_t i = 0, j = 0;
     while (open > 0 && (i < ia.size() || j < ib.size())) {
       if (j >= ib.size() || (i < ia.size() && ia[i].lo <= ib[j].lo)) {
         const Interval &cur = ia[i];
-        if (!flags[probes[size_t(cur.index)].trace]) {
+        if (!settled(cur.index)) {
           size_t kept = 0;
           for (int k : activeB) {
             if (ib[size_t(k)].hi < cur.lo) continue;
             activeB[kept++] = k;
-            cross(cur.index, ib[size_t(k)].index);
+            tryPair(cur.index, ib[size_t(k)].index);
           }
           activeB.resize(kept);
           activeA.push_back(int(i));
@@ -1359,9 +1467,9 @@ int traceIntersectsEach(Trace *b, int count, Trace *const *traces, int *flags) {
         size_t kept = 0;
         for (int k : activeA) {
           const int probe = ia[size_t(k)].index;
-          if (ia[size_t(k)].hi < cur.lo || flags[probes[size_t(probe)].trace]) continue;
+          if (ia[size_t(k)].hi < cur.lo || settled(probe)) continue;
           activeA[kept++] = k;
-          cross(probe, cur.index);
+          tryPair(probe, cur.index);
         }
         activeA.resize(kept);
         activeB.push_back(int(j++));

@@ -445,6 +445,37 @@ TEST(TraceIntersectsEach, SameAsEveryPairOverAWideSpanOrAnInfinitePoint) {
   }
 }
 
+// Long traces beside B crossing it in one segment only, between traces that stay clear: the
+// flag goes to the crossing trace wherever its crossing segment lies among its neighbours.
+TEST(TraceIntersectsEach, OneCrossingSegmentAmongManyFlagsItsTraceOnly) {
+  struct Case {
+    int segments;  // of the crossing trace
+    int at;        // its segment that crosses
+  };
+  const Case cases[] = {{1, 0}, {7, 0}, {7, 6}, {8, 3}, {9, 7}, {9, 8}, {17, 8}, {17, 16}, {40, 23}};
+  std::vector<P> line;
+  for (int i = 0; i <= 100; ++i) line.push_back(P{double(i), 0.0});
+  OwnedTrace b(line);
+  for (const Case &c : cases) {
+    SCOPED_TRACE("segments " + std::to_string(c.segments) + ", crossing " + std::to_string(c.at));
+    // Steps of 0.6 along y = 0.5, clear of B; the crossing one drops to y = -0.5 and stays there.
+    auto beside = [](int segments, double x0, int at) {
+      std::vector<P> points;
+      for (int i = 0; i <= segments; ++i) points.push_back(P{x0 + 0.6 * i, i > at ? -0.5 : 0.5});
+      return points;
+    };
+    std::deque<OwnedTrace> owned;
+    owned.emplace_back(beside(5, 1.1, 99));
+    owned.emplace_back(beside(c.segments, 1.1 + 0.6 * 5, c.at));
+    owned.emplace_back(beside(11, 1.1 + 0.6 * c.segments + 3.0, 99));
+    std::vector<Trace *> traces;
+    for (const OwnedTrace &t : owned) traces.push_back(t.t);
+    std::vector<int> flags(traces.size(), -1);
+    ASSERT_EQ(traceIntersectsEach(b.t, int(traces.size()), traces.data(), flags.data()), ST_OK);
+    EXPECT_EQ(flags, (std::vector<int>{0, 1, 0}));
+  }
+}
+
 TEST(TraceSelfIntersections, SameAsEveryPairInOrder) {
   std::mt19937 rng(11);
   for (int round = 0; round < 40; ++round) {
