@@ -640,33 +640,6 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32
   }
 }
 
-// traceGetEndFrame(0) and (1) of a non-empty trace in one go. An end that is a straight step
-// of at least kZero takes its tangent from the two points there, as the segment walk would;
-// other ends take the walk.
-void endFrames(const Trace *trace, Point3 *start, Point3 *startTangent, Point3 *end, Point3 *endTangent) {
-  auto *first = static_cast<const RingNode *>(trace->used);
-  const RingNode *last = first->prev;
-  auto at = [](const RingNode *node) { return static_cast<const TracePoint *>(node->data); };
-  // The unit step from a to b, false when the step is shorter than kZero.
-  auto step = [](const TracePoint *a, const TracePoint *b, Point3 *tangent) {
-    const Point3 d{b->x - a->x, b->y - a->y, b->z - a->z};
-    const double len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(len >= kZero)) return false;
-    *tangent = len > kZero ? Point3{d.x * (1.0 / len), d.y * (1.0 / len), d.z * (1.0 / len)} : Point3{0, 0, 0};
-    return true;
-  };
-  const TracePoint *p0 = at(first), *pn = at(last);
-  const RingNode *second = first->next, *beforeLast = last->prev;
-  if (second != first && (at(second)->flags & TRACE_POINT_ARC) == 0 && step(p0, at(second), startTangent))
-    *start = Point3{p0->x, p0->y, p0->z};
-  else
-    traceGetEndFrame(0, trace, start, startTangent);
-  if (beforeLast != last && (at(beforeLast)->flags & TRACE_POINT_ARC) == 0 && step(at(beforeLast), pn, endTangent))
-    *end = Point3{pn->x, pn->y, pn->z};
-  else
-    traceGetEndFrame(1, trace, end, endTangent);
-}
-
 // The records of a chaining graph, sized once: the graph's lists link them, and they go with
 // the store (never through tracegraphFreeVertices).
 struct GraphStore {
@@ -700,12 +673,8 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<
     do {
       if (node->trace != nullptr) {
         Point3 start{}, end{}, startTangent{}, endTangent{};
-        if (node->trace->used != nullptr) {
-          endFrames(node->trace, &start, &startTangent, &end, &endTangent);
-        } else {
-          traceGetEndFrame(0, node->trace, &start, &startTangent);
-          traceGetEndFrame(1, node->trace, &end, &endTangent);
-        }
+        traceGetEndFrame(0, node->trace, &start, &startTangent);
+        traceGetEndFrame(1, node->trace, &end, &endTangent);
         startTangents->push_back(startTangent);
         endTangents->push_back(endTangent);
         traces.push_back(node->trace);
