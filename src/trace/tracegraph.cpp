@@ -652,8 +652,8 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
     first = static_cast<uint32_t>(i);
   }
   for (size_t i = 0; i < n; ++i) {
+    if (entries[i].state != kFree || !entries[i].filed) continue;
     const Entry s = entries[i];
-    if (s.state != kFree || !s.filed) continue;
     for (int64_t dx = s.loX; dx <= s.hiX; ++dx)
       for (int64_t dy = s.loY; dy <= s.hiY; ++dy) {
         const int64_t kx = s.kx + dx, ky = s.ky + dy;
