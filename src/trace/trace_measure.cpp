@@ -227,7 +227,30 @@ int traceIsDegenerate(const Trace *trace) {
 }
 
 int traceListRemoveDegenerate(TraceList *list) {
-  return filterList(list, [](TraceListNode *node) { return traceIsDegenerate(node->trace) ? 0 : 1; });
+  if (!list) return STATUS_ERR(ST_BAD_ARGS);
+  if (!*list) return ST_OK;
+  // The length sums segment lengths that are never negative, so a first segment that is a line
+  // longer than kZero decides; other traces take the full test.
+  auto degenerate = [](const Trace *trace) {
+    if (trace && trace->used) {
+      const RingNode *first = firstNode(trace), *second = first->next;
+      if (second != first && (rec(second)->flags & TRACE_POINT_ARC) == 0 && dist(rec(first), rec(second)) > kZero)
+        return false;
+    }
+    return traceIsDegenerate(trace) != 0;
+  };
+  // Once around the list in order; a dropped node is unlinked before the walk goes on.
+  auto *node = static_cast<TraceListNode *>(*list);
+  const int n = bslistCount(*list);
+  for (int i = 0; i < n; ++i) {
+    TraceListNode *next = node->next;
+    if (degenerate(node->trace)) {
+      bslistUnlink(node, list);
+      freeListNode(node);
+    }
+    node = next;
+  }
+  return ST_OK;
 }
 
 int traceListRemoveShorterThan(double length, TraceList *list) {
@@ -426,8 +449,11 @@ int traceGetLengthBetween(const Trace *trace, RingNode *from, RingNode *to, doub
 // ---------------------------------------------------------------------------------------------
 // Frames and points along the trace
 
-int traceGetEndFrame(int type, const Trace *trace, Point3 *point, Point3 *tangent) {
-  if (!trace || !point || !tangent) return ST_OK;
+namespace {
+
+// traceGetEndFrame by the segment walk; kept out of line so that the straight ends take no
+// stack frame.
+[[gnu::noinline]] int endFrameByWalk(int type, const Trace *trace, Point3 *point, Point3 *tangent) {
   *point = {0, 0, 0};
   *tangent = {0, 0, 0};
   if (!trace->used) return ST_OK;
@@ -462,6 +488,29 @@ int traceGetEndFrame(int type, const Trace *trace, Point3 *point, Point3 *tangen
       break;
   }
   return ST_OK;
+}
+
+}  // namespace
+
+int traceGetEndFrame(int type, const Trace *trace, Point3 *point, Point3 *tangent) {
+  if (!trace || !point || !tangent) return ST_OK;
+  // An end that is a straight step of at least kZero: the walk would stop at that step, so the
+  // tangent comes from its two points.
+  if ((type == 0 || type == 1) && trace->used) {
+    const RingNode *first = firstNode(trace);
+    const RingNode *from = type == 0 ? first : first->prev->prev;
+    const RingNode *to = from->next;
+    if (from != to && (rec(type == 0 ? to : from)->flags & TRACE_POINT_ARC) == 0) {
+      const Point3 d = sub(pos(rec(to)), pos(rec(from)));
+      const double len = norm(d);
+      if (len >= kZero) {
+        *point = pos(rec(type == 0 ? from : to));
+        *tangent = len > kZero ? scaled(d, 1.0 / len) : Point3{0, 0, 0};
+        return ST_OK;
+      }
+    }
+  }
+  return endFrameByWalk(type, trace, point, tangent);
 }
 
 int traceGetFrameAtNode(double param, RingNode *node, const Trace *trace, Point3 *tangent, Point3 *normal) {

@@ -197,9 +197,15 @@ struct Walk {
   Array<TraceGraphEdge *> chains;   // the chains' edges, one after the other
   Array<size_t> chainEnds;          // end of each chain in `chains`
   Array<TraceGraphEdge *> freed;    // scratch of the closing test
-  // Per edge pair of a stored graph, when known: the tangents at the start and end of its
-  // trace, as traceGetEndFrame gives them (chain walks, which turn no edge around).
-  Array<Point3> startTangent, endTangent;
+  // Per edge pair of a stored graph: the tangents at the start and end of its trace, as
+  // traceGetEndFrame gives them (chain walks, which turn no edge around). Only the ends at a
+  // vertex with more than one outgoing edge are filled: the turning angles are asked for there
+  // only, the rest is left as it is when sized.
+  struct Tangent {
+    Tangent() {}  // NOLINT: no initial value on purpose
+    Point3 v;
+  };
+  Array<Tangent> startTangent, endTangent;
 
   void init(TraceGraph graph) {
     size_t edges = 0, records = 0, degree = 0;
@@ -244,6 +250,14 @@ struct Walk {
     for (size_t k = 0; k < storedEdges.size(); k += 2)
       degree = std::max<size_t>(degree, ++out[at(storedEdges[k].from)]);
     size(storedEdges.size(), storedEdges.size() / 2, degree);
+    startTangent.resize(storedEdges.size() / 2);
+    endTangent.resize(storedEdges.size() / 2);
+    for (size_t k = 0; k < storedEdges.size(); k += 2) {
+      const TraceGraphEdge &e = storedEdges[k];
+      Point3 point{};
+      if (out[at(e.from)] > 1) traceGetEndFrame(0, e.trace, &point, &startTangent[k / 2].v);
+      if (out[at(e.to)] > 1) traceGetEndFrame(1, e.trace, &point, &endTangent[k / 2].v);
+    }
   }
 
   void size(size_t records, size_t edges, size_t degree) {
@@ -371,7 +385,7 @@ double turnBetween(const Point3 &ta, const Point3 &tb) {
 
 // tracegraphTurnAngle from the walk's tangents.
 double turnAngle(const Walk &walk, const TraceGraphEdge *a, const TraceGraphEdge *b) {
-  return turnBetween(walk.endTangent[walk.pairOf(a)], walk.startTangent[walk.pairOf(b)]);
+  return turnBetween(walk.endTangent[walk.pairOf(a)].v, walk.startTangent[walk.pairOf(b)].v);
 }
 
 // The unused outgoing edge of v that turns most to the flag's side, ties within kZero broken by
@@ -415,7 +429,7 @@ TraceGraphEdge *turnMost(int flag, const TraceGraphVertex *v, AngleOf angleOf) {
 
 // tracegraphChainNext with the turning angles from the walk's tangents.
 TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
-  if (walk.endTangent.empty()) return tracegraphChainNext(flag, current);
+  if (walk.edgeBase == nullptr) return tracegraphChainNext(flag, current);
   if (current == nullptr || current->to == nullptr) return nullptr;
   const TraceGraphVertex *v = current->to;
   if (v->outgoing == nullptr || v->outgoing == current) return nullptr;
@@ -548,6 +562,18 @@ struct MergePoint {
   bool marked;
 };
 
+// The box of the finite merge positions, gathered as the positions are made.
+struct MergeBox {
+  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+  void add(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+};
+
 // The vertex merge on plain positions: owner[j] is the vertex that vertex j merges into, or j.
 // Vertices are taken in order; each takes in every later vertex not yet taken that lies within
 // the tolerance of it (and a vertex taken in takes in none). Vertices within the tolerance lie
@@ -556,115 +582,96 @@ struct MergePoint {
 // of; the vertices are filed in a hash of their cells, so each looks at the vertices of its own
 // cell and of the neighbours across the sides it lies within a quarter of a cell of. The result
 // is that of comparing every pair in order.
-void mergeGroups(double tolerance, const Array<MergePoint> &points, Array<uint32_t> *owner) {
+// A vertex at the very position of the one before it (both unmarked) shares that one's fate: it
+// lies as far from every vertex, and the one before takes it in if nothing else does. It is
+// left out of the hash and given the same owner at the end.
+void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeBox &box, Array<uint32_t> *owner) {
   constexpr uint32_t kNone = UINT32_MAX;
   const size_t n = points.size();
   owner->resize(n);
-  for (size_t j = 0; j < n; ++j) (*owner)[j] = static_cast<uint32_t>(j);
   auto usable = [](const MergePoint &p) { return std::isfinite(p.x) && std::isfinite(p.y); };
-  double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-  size_t filedCount = 0;
-  for (const MergePoint &p : points)
-    if (usable(p)) {
-      ++filedCount;
-      minX = std::min(minX, p.x);
-      maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y);
-      maxY = std::max(maxY, p.y);
-    }
+  auto repeats = [&points, tolerance](size_t j) {
+    return j > 0 && tolerance >= 0.0 && !points[j].marked && !points[j - 1].marked && points[j].x == points[j - 1].x &&
+           points[j].y == points[j - 1].y;
+  };
+  const double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
   double cell = 8.0 * tolerance;
   if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
   if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
 
-  // Buckets: a power of two, at least twice the vertices filed; each holds a chain of vertices.
+  // Buckets: a power of two, at least the vertices; each holds a chain of vertices.
   int bits = 4;
-  while (bits < 40 && (size_t{1} << bits) < 2 * filedCount) ++bits;
+  while (bits < 40 && (size_t{1} << bits) < n) ++bits;
   const size_t bucketCount = size_t{1} << bits;
   auto bucketOf = [bits](int64_t kx, int64_t ky) {
     const uint64_t h =
         (static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(ky) + 0x632BE59BD9B4E019ull);
     return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> (64 - bits));
   };
-  struct Cell {
+  // Per vertex: its cell, the neighbours to look at (-1 or 0 below, 0 or 1 above), whether it
+  // is filed (a finite position that does not repeat the one before), its state and the next
+  // vertex of its bucket. Every field read is set first, so the entries start as they are.
+  enum : uint8_t { kFree, kTaken, kRepeat };
+  struct Entry {
+    Entry() {}  // NOLINT: no initial value on purpose
     int64_t kx, ky;
-    int8_t loX, hiX, loY, hiY;   // neighbours to look at: -1 or 0 below, 0 or 1 above
-    bool filed;                  // the vertex has a finite position
+    int8_t loX, hiX, loY, hiY;
+    bool filed;
+    uint8_t state;
+    uint32_t next;
   };
   // A neighbour across a side is looked at within a quarter of a cell of it, twice the reach
   // of the tolerance, which leaves room for the rounding of the cell coordinates. Positions lie
   // at or above the minimum, so truncation gives the floor.
-  auto cellAt = [minX, minY, cell](double x, double y) {
+  auto fileAt = [minX, minY, cell](double x, double y, Entry *c) {
     const double vx = (x - minX) / cell, vy = (y - minY) / cell;
-    Cell c{static_cast<int64_t>(vx), static_cast<int64_t>(vy), 0, 0, 0, 0, true};
-    const double fx = static_cast<double>(c.kx), fy = static_cast<double>(c.ky);
-    c.loX = vx - fx < 0.25 ? -1 : 0;
-    c.hiX = vx - fx > 0.75 ? 1 : 0;
-    c.loY = vy - fy < 0.25 ? -1 : 0;
-    c.hiY = vy - fy > 0.75 ? 1 : 0;
-    return c;
+    c->kx = static_cast<int64_t>(vx);
+    c->ky = static_cast<int64_t>(vy);
+    const double fx = static_cast<double>(c->kx), fy = static_cast<double>(c->ky);
+    c->loX = vx - fx < 0.25 ? -1 : 0;
+    c->hiX = vx - fx > 0.75 ? 1 : 0;
+    c->loY = vy - fy < 0.25 ? -1 : 0;
+    c->hiY = vy - fy > 0.75 ? 1 : 0;
+    c->filed = true;
   };
-  Array<Cell> cellOf(n);
-  Array<uint32_t> head(bucketCount, kNone), chain(n, kNone);
-  Array<uint8_t> taken(n, 0);
+  Array<Entry> entries(n);
+  Array<uint32_t> head(bucketCount, kNone);
   for (size_t i = 0; i < n; ++i) {
-    taken[i] = points[i].marked ? 1 : 0;
-    if (!usable(points[i])) {
-      cellOf[i].filed = false;
+    Entry &e = entries[i];
+    (*owner)[i] = static_cast<uint32_t>(i);
+    e.state = points[i].marked ? kTaken : kFree;
+    e.filed = false;
+    if (!usable(points[i])) continue;
+    if (repeats(i)) {
+      e.state = kRepeat;
       continue;
     }
-    const Cell c = cellAt(points[i].x, points[i].y);
-    cellOf[i] = c;
-    uint32_t &first = head[bucketOf(c.kx, c.ky)];
-    chain[i] = first;
+    fileAt(points[i].x, points[i].y, &e);
+    uint32_t &first = head[bucketOf(e.kx, e.ky)];
+    e.next = first;
     first = static_cast<uint32_t>(i);
   }
-  Array<uint32_t> candidates;
-  candidates.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    const Cell s = cellOf[i];
-    if (taken[i] != 0 || !s.filed) continue;
-    candidates.clear();
+    if (entries[i].state != kFree || !entries[i].filed) continue;
+    const Entry s = entries[i];
     for (int64_t dx = s.loX; dx <= s.hiX; ++dx)
       for (int64_t dy = s.loY; dy <= s.hiY; ++dy) {
         const int64_t kx = s.kx + dx, ky = s.ky + dy;
-        for (uint32_t j = head[bucketOf(kx, ky)]; j != kNone; j = chain[j]) {
-          if (j <= i || taken[j] != 0 || cellOf[j].kx != kx || cellOf[j].ky != ky) continue;
+        // A bucket lists its vertices from the last filed down. A vertex taken in here is not
+        // looked at again: each cell is looked at once.
+        for (uint32_t j = head[bucketOf(kx, ky)]; j != kNone && j > i; j = entries[j].next) {
+          Entry &q = entries[j];
+          if (q.state != kFree || q.kx != kx || q.ky != ky) continue;
           const double ddx = points[j].x - points[i].x, ddy = points[j].y - points[i].y;
-          if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) candidates.push_back(j);
+          if (std::sqrt(ddx * ddx + ddy * ddy) <= tolerance) {
+            q.state = kTaken;
+            (*owner)[j] = static_cast<uint32_t>(i);
+          }
         }
       }
-    for (uint32_t q : candidates) {
-      taken[q] = 1;
-      (*owner)[q] = static_cast<uint32_t>(i);
-    }
   }
-}
-
-// traceGetEndFrame(0) and (1) of a non-empty trace in one go. An end that is a straight step
-// of at least kZero takes its tangent from the two points there, as the segment walk would;
-// other ends take the walk.
-void endFrames(const Trace *trace, Point3 *start, Point3 *startTangent, Point3 *end, Point3 *endTangent) {
-  auto *first = static_cast<const RingNode *>(trace->used);
-  const RingNode *last = first->prev;
-  auto at = [](const RingNode *node) { return static_cast<const TracePoint *>(node->data); };
-  // The unit step from a to b, false when the step is shorter than kZero.
-  auto step = [](const TracePoint *a, const TracePoint *b, Point3 *tangent) {
-    const Point3 d{b->x - a->x, b->y - a->y, b->z - a->z};
-    const double len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (!(len >= kZero)) return false;
-    *tangent = len > kZero ? Point3{d.x * (1.0 / len), d.y * (1.0 / len), d.z * (1.0 / len)} : Point3{0, 0, 0};
-    return true;
-  };
-  const TracePoint *p0 = at(first), *pn = at(last);
-  const RingNode *second = first->next, *beforeLast = last->prev;
-  if (second != first && (at(second)->flags & TRACE_POINT_ARC) == 0 && step(p0, at(second), startTangent))
-    *start = Point3{p0->x, p0->y, p0->z};
-  else
-    traceGetEndFrame(0, trace, start, startTangent);
-  if (beforeLast != last && (at(beforeLast)->flags & TRACE_POINT_ARC) == 0 && step(at(beforeLast), pn, endTangent))
-    *end = Point3{pn->x, pn->y, pn->z};
-  else
-    traceGetEndFrame(1, trace, end, endTangent);
+  for (size_t j = 1; j < n; ++j)
+    if (entries[j].state == kRepeat) (*owner)[j] = (*owner)[j - 1];
 }
 
 // The records of a chaining graph, sized once: the graph's lists link them, and they go with
@@ -674,23 +681,35 @@ struct GraphStore {
   Array<TraceGraphEdge> edges;
 };
 
+// Links a record at the end of a list, as bslistAppend does.
+template <class T>
+void linkAtEnd(T *node, BsList *list) {
+  if (*list == nullptr) {
+    node->next = node->prev = node;
+    *list = node;
+    return;
+  }
+  T *head = static_cast<T *>(*list);
+  node->prev = head->prev;
+  node->next = head;
+  head->prev->next = node;
+  head->prev = node;
+}
+
 // tracegraphBuildPairs followed by tracegraphMergeVertices, with the merge worked out on the end
 // points first so that only the vertices that stay are made. The graph is the same: the
 // vertices that stay in list order, each with its own edge record first and those of the
 // vertices merged into it after, in list order. Its records live in `store`, vertex by vertex
-// and pair by pair (first record, then its twin); the tangents at the start and end of each
-// pair's trace go to the two arrays.
-int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<Point3> *startTangents,
-                     Array<Point3> *endTangents, TraceGraph *out) {
+// and pair by pair (first record, then its twin).
+int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, TraceGraph *out) {
   *out = nullptr;
   Array<Trace *> traces;
   Array<MergePoint> points;
   Array<Point3> ends;
   Array<uint32_t> owner;
-  Array<TraceGraphVertex *> made;
+  Array<uint32_t> made;
+  MergeBox box;
   const size_t count = countTraces(list);
-  startTangents->reserve(count);
-  endTangents->reserve(count);
   traces.reserve(count);
   points.reserve(2 * count);
   ends.reserve(2 * count);
@@ -698,45 +717,47 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<
     auto *head = static_cast<TraceListNode *>(list);
     TraceListNode *node = head;
     do {
-      if (node->trace != nullptr) {
-        Point3 start{}, end{}, startTangent{}, endTangent{};
-        if (node->trace->used != nullptr) {
-          endFrames(node->trace, &start, &startTangent, &end, &endTangent);
-        } else {
-          traceGetEndFrame(0, node->trace, &start, &startTangent);
-          traceGetEndFrame(1, node->trace, &end, &endTangent);
+      if (Trace *trace = node->trace) {
+        // The end points as traceGetEndFrame gives them.
+        for (int end = 0; end < 2; ++end) {
+          Point3 p{};
+          if (trace->used != nullptr) {
+            const auto *first = static_cast<const RingNode *>(trace->used);
+            const auto *q = static_cast<const TracePoint *>((end == 0 ? first : first->prev)->data);
+            p = Point3{q->x, q->y, q->z};
+          }
+          ends.push_back(p);
+          points.push_back({p.x, p.y, false});
+          box.add(p.x, p.y);
         }
-        startTangents->push_back(startTangent);
-        endTangents->push_back(endTangent);
-        traces.push_back(node->trace);
-        ends.push_back(start);
-        ends.push_back(end);
-        points.push_back({start.x, start.y, false});
-        points.push_back({end.x, end.y, false});
+        traces.push_back(trace);
       }
       node = node->next;
     } while (node != head);
   }
   if (points.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
-  mergeGroups(tolerance, points, &owner);
-  made.assign(points.size(), nullptr);
+  mergeGroups(tolerance, points, box, &owner);
+  // made[j]: place in the store of the vertex of end j, when it stays.
+  made.resize(points.size());
   size_t kept = 0;
-  for (size_t j = 0; j < points.size(); ++j) kept += owner[j] == j ? 1 : 0;
+  for (size_t j = 0; j < points.size(); ++j)
+    if (owner[j] == j) made[j] = static_cast<uint32_t>(kept++);
   // Sized up front: the records never move once linked.
   store->vertices.reserve(kept);
   store->edges.reserve(2 * traces.size());
-  TraceGraph graph = nullptr;
-  for (size_t j = 0; j < points.size(); ++j) {
+  TraceGraphVertex *vertices = store->vertices.data();
+  for (size_t j = 0, k = 0; j < points.size(); ++j) {
     if (owner[j] != j) continue;
     TraceGraphVertex &v = store->vertices.emplace_back();
+    v.next = &vertices[k + 1 == kept ? 0 : k + 1];
+    v.prev = &vertices[k == 0 ? kept - 1 : k - 1];
     v.x = ends[j].x;
     v.y = ends[j].y;
     v.z = ends[j].z;
-    bslistAppend(&v, &graph);
-    made[j] = &v;
+    ++k;
   }
   for (size_t t = 0; t < traces.size(); ++t) {
-    TraceGraphVertex *from = made[owner[2 * t]], *to = made[owner[2 * t + 1]];
+    TraceGraphVertex *from = &vertices[made[owner[2 * t]]], *to = &vertices[made[owner[2 * t + 1]]];
     TraceGraphEdge &first = store->edges.emplace_back();
     TraceGraphEdge &twin = store->edges.emplace_back();
     for (TraceGraphEdge *e : {&first, &twin}) {
@@ -746,10 +767,10 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, Array<
     }
     first.twin = &twin;
     twin.twin = &first;
-    bslistAppend(&first, &from->outgoing);
-    bslistAppend(&twin, &to->incoming);
+    linkAtEnd(&first, &from->outgoing);
+    linkAtEnd(&twin, &to->incoming);
   }
-  *out = graph;
+  *out = kept > 0 ? &vertices[0] : nullptr;
   return ST_OK;
 }
 
@@ -888,6 +909,7 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
     if (count > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
     Array<MergePoint> points;
     Array<uint32_t> owner;
+    MergeBox box;
     vertices.reserve(count);
     points.reserve(count);
     auto *head = static_cast<TraceGraphVertex *>(*graph);
@@ -895,9 +917,10 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
     do {
       vertices.push_back(v);
       points.push_back({v->x, v->y, v->mark != 0});
+      box.add(v->x, v->y);
       v = v->next;
     } while (v != head);
-    mergeGroups(tolerance, points, &owner);
+    mergeGroups(tolerance, points, box, &owner);
     for (size_t j = 0; j < vertices.size(); ++j) {
       if (owner[j] == j) continue;
       TraceGraphVertex *q = vertices[j], *sv = vertices[owner[j]];
@@ -1101,6 +1124,7 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
     // The chains go onto the list's own nodes, cleared as new ones would be: there are never
     // more chains than traces.
     Array<TraceListNode *> nodes;
+    nodes.reserve(static_cast<size_t>(bslistCount(*list)));
     {
       auto *head = static_cast<TraceListNode *>(*list);
       TraceListNode *node = head;
@@ -1114,7 +1138,7 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
     GraphStore store;
     TraceGraph graph = nullptr;
     if (status == ST_OK)
-      status = buildMergedPairs(tolerance, *list, &store, &walk.startTangent, &walk.endTangent, &graph);
+      status = buildMergedPairs(tolerance, *list, &store, &graph);
     if (status == ST_OK) {
       walk.initStored(store.vertices, store.edges);
       walkChains(flag, walk);

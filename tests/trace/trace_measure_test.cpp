@@ -234,6 +234,45 @@ TEST(TraceListFilters, RemoveKeepsOrderAndFreesTheRest) {
   EXPECT_EQ(traceListRemoveDegenerate(nullptr), ST_BAD_ARGS);
 }
 
+TEST(TraceListFilters, RemoveDegenerateGoesByTheWholeLength) {
+  // Whether the first step decides or the rest of the trace has to be summed.
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    bool kept;
+  };
+  std::vector<P> tinySteps;
+  for (int k = 0; k < 9; ++k) tinySteps.push_back({k * 2e-15, 0});
+  const Case cases[] = {
+      {"line", {{0, 0}, {1, 0}}, true},
+      {"step of exactly the zero length", {{0, 0}, {1e-14, 0}}, false},
+      {"step just over it", {{0, 0}, {2e-14, 0}}, true},
+      {"zero first step, long second", {{0, 0}, {0, 0}, {0, 3}}, true},
+      {"tiny steps summing under it", {{0, 0}, {1e-15, 0}, {2e-15, 0}}, false},
+      {"tiny steps summing over it", tinySteps, true},
+      {"arc first", {{1, 0}, {0, 1, 0, A}, {-1, 0}}, true},
+      {"one point", {{7, 7}}, false},
+      {"no points", {}, false},
+  };
+  std::vector<Trace *> all, expected;
+  for (const Case &c : cases) {
+    all.push_back(traceOf(c.points));
+    EXPECT_EQ(traceIsDegenerate(all.back()), c.kept ? 0 : 1) << c.name;
+    if (c.kept) expected.push_back(all.back());
+  }
+  TraceList list = listOfTraces(all);
+  TraceListNode *bare = nullptr;
+  ASSERT_EQ(traceListCreateNode(traceOf({{0, 0}, {1, 1}}), &bare), ST_OK);
+  ringFree(&bare->trace);   // a node without a trace goes as well
+  bslistInsertHead(bare, &list);
+  ASSERT_EQ(traceListRemoveDegenerate(&list), ST_OK);
+  EXPECT_EQ(tracesOf(list), expected);
+  traceFreeList(&list);
+  TraceList empty = nullptr;
+  EXPECT_EQ(traceListRemoveDegenerate(&empty), ST_OK);
+  EXPECT_EQ(empty, nullptr);
+}
+
 TEST(TraceListFilters, RemoveZeroSegmentsDropsFreedTraces) {
   Trace *a = traceOf({{0, 0}, {1, 0}, {1, 0}});
   Trace *b = traceOf({{2, 2}, {2, 2}});
@@ -384,6 +423,36 @@ TEST(TraceEndFrame, LinesSkipZeroSegmentsAndMidpoint) {
   ASSERT_EQ(traceGetEndFrame(2, one.t, &p, &d), ST_OK);
   expectXYZ(p, 5, 6, 7);
   expectXYZ(d, 0, 0, 0);
+}
+
+TEST(TraceEndFrame, EndStepsAboutTheZeroLengthAndArcs) {
+  // An end step of at least the zero length (1e-14) gives the tangent, one of exactly that length
+  // gives none; shorter steps are passed over; arcs at either end give the arc's tangent.
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    P start, startTangent, end, endTangent;
+  };
+  const Case cases[] = {
+      {"step of the zero length", {{0, 0}, {1e-14, 0}, {3, 4}}, {0, 0}, {0, 0}, {3, 4}, {0.6, 0.8}},
+      {"steps under it", {{0, 0}, {5e-15, 0}, {5e-15, 3}, {5e-15, 3 + 5e-15}}, {0, 0}, {0, 1}, {5e-15, 3 + 5e-15}, {0, 1}},
+      {"arc first", {{1, 0}, {0, 1, 0, A}, {-1, 0}, {-1, -2}}, {1, 0}, {0, 1}, {-1, -2}, {0, -1}},
+      {"arc last", {{3, 0}, {1, 0}, {0, 1, 0, A}, {-1, 0}}, {3, 0}, {-1, 0}, {-1, 0}, {0, -1}},
+      {"rising step", {{0, 0, 0}, {0, 0, 2}}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {0, 0, 1}},
+      {"all steps zero", {{1, 1}, {1, 1}}, {1, 1}, {0, 0}, {1, 1}, {0, 0}},
+      {"one point", {{5, 6, 7}}, {5, 6, 7}, {0, 0}, {5, 6, 7}, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace t(c.points);
+    Point3 p{9, 9, 9}, d{9, 9, 9};
+    ASSERT_EQ(traceGetEndFrame(0, t.t, &p, &d), ST_OK);
+    expectXYZ(p, c.start.x, c.start.y, c.start.z);
+    expectXYZ(d, c.startTangent.x, c.startTangent.y, c.startTangent.z);
+    ASSERT_EQ(traceGetEndFrame(1, t.t, &p, &d), ST_OK);
+    expectXYZ(p, c.end.x, c.end.y, c.end.z);
+    expectXYZ(d, c.endTangent.x, c.endTangent.y, c.endTangent.z);
+  }
 }
 
 TEST(TraceEndFrame, ArcTangentsAndHalfway) {

@@ -666,6 +666,66 @@ TEST(TraceGraphWalks, EndsAboutTheMergeToleranceApartMatchThePlainReplay) {
   }
 }
 
+TEST(TraceGraphWalks, PiecesOfSplitRunsMatchThePlainReplay) {
+  // Runs over a lattice cut into consecutive pieces, as a split leaves them: each piece starts
+  // on the very point the one before ended on. The runs cross themselves (forks), some pieces
+  // are a single point, and in some rounds the cut ends are moved by up to half the tolerance,
+  // about lattice lines that are also lines of the merge grid.
+  struct Case {
+    const char *name;
+    double scatter;   // largest move of a cut end
+    int onePoint;     // every how many pieces one is a single point (0: none)
+  };
+  const Case cases[] = {{"shared ends", 0.0, 0}, {"with one-point pieces", 0.0, 4}, {"moved ends", 0.45e-6, 0},
+                        {"moved ends and one-point pieces", 0.45e-6, 3}};
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> lattice(0, 3), cut(1, 3);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uniform_real_distribution<double> scatter(-c.scatter, c.scatter);
+    for (int round = 0; round < 8; ++round) {
+      SCOPED_TRACE(round);
+      Points run = {{double(lattice(rng)), double(lattice(rng)), 0}};
+      while (run.size() < size_t(12 + 4 * round)) {
+        const Point3 a = run.back(), b = {double(lattice(rng)), double(lattice(rng)), 0};
+        if (samePoint(a, b)) continue;
+        run.push_back({(a.x + b.x) / 2 + 0.1 * (lattice(rng) - 1.5), (a.y + b.y) / 2 + 0.1 * (lattice(rng) - 1.5), 0});
+        run.push_back(b);
+      }
+      std::vector<Points> pieces;
+      for (size_t at = 0; at + 1 < run.size();) {
+        const size_t to = std::min(run.size() - 1, at + size_t(cut(rng)));
+        pieces.emplace_back(run.begin() + std::ptrdiff_t(at), run.begin() + std::ptrdiff_t(to) + 1);
+        if (c.onePoint > 0 && pieces.size() % size_t(c.onePoint) == 0) pieces.push_back({run[to]});
+        at = to;
+      }
+      if (c.scatter > 0.0)
+        for (Points &piece : pieces)
+          for (Point3 *end : {&piece.front(), &piece.back()}) {
+            end->x += scatter(rng);
+            end->y += scatter(rng);
+          }
+      for (int flag = 0; flag < 2; ++flag) {
+        const Replay expected = replayWalk(false, flag, pieces);
+        TraceList list = makeList(pieces);
+        ASSERT_EQ(tracegraphChainList(1e-6, flag, &list), ST_OK);
+        const auto out = contents(list);
+        ASSERT_EQ(out.size(), expected.chains.size()) << "flag " << flag;
+        for (size_t k = 0; k < out.size(); ++k) {
+          Points joined;
+          for (const auto &[piece, reversed] : expected.chains[k]) {
+            Points p = pieces[size_t(piece)];
+            if (reversed) std::reverse(p.begin(), p.end());
+            joined.insert(joined.end(), p.begin(), p.end());
+          }
+          expectPoints(out[k], joined);
+        }
+        traceFreeList(&list);
+      }
+    }
+  }
+}
+
 // Reference merge: every pair in list order, as the rule states it.
 struct RefVertex {
   Point3 p;
@@ -784,6 +844,55 @@ TEST(TraceGraphMerge, ClustersFarApartMergeAsEveryPairMerge) {
     for (size_t q = 0; q < vertices.size(); ++q) edgesAt[size_t(owner[q])] += 1;
 
     ASSERT_EQ(tracegraphMergeVertices(c.tol, &graph), ST_OK);
+    std::vector<TraceGraphVertex *> kept;
+    for (size_t q = 0; q < vertices.size(); ++q)
+      if (owner[q] == int(q)) kept.push_back(vertices[q]);
+    ASSERT_EQ(bslistRecords<TraceGraphVertex>(graph), kept);
+    for (size_t q = 0, k = 0; q < vertices.size(); ++q) {
+      if (owner[q] != int(q)) continue;
+      EXPECT_EQ(size_t(bslistCount(kept[k]->outgoing) + bslistCount(kept[k]->incoming)), edgesAt[q]) << "vertex " << q;
+      ++k;
+    }
+    tracegraphFreeVertices(&graph);
+    traceFreeList(&list);
+  }
+}
+
+TEST(TraceGraphMerge, RepeatedEndsMergeAsEveryPairMerge) {
+  // Each piece starts on the very point the one before ended on (zero of either sign, and a
+  // point that is not finite, among them), some ends lie within the tolerance of others; a
+  // tolerance of zero still merges equal points, a negative one merges none.
+  const double tols[] = {0.0, 1e-6, 0.3, -1.0};
+  std::mt19937 rng(31);
+  std::uniform_int_distribution<int> lattice(0, 4);
+  std::uniform_real_distribution<double> near(-0.6e-6, 0.6e-6);
+  for (double tol : tols) {
+    SCOPED_TRACE(tol);
+    std::vector<Points> pieces;
+    Point3 at = {0.0, 0.0, 0};
+    for (int i = 0; i < 120; ++i) {
+      Point3 next = {double(lattice(rng)), double(lattice(rng)), 0};
+      if (i % 5 == 1) next.x += near(rng);
+      if (i % 7 == 3) next = {-0.0, 0.0, 0};
+      if (i == 40) next.y = NAN;
+      pieces.push_back({at, {0.5, 0.5, 0}, next});
+      at = i % 11 == 10 ? Point3{next.x + near(rng), next.y, 0} : next;
+    }
+    TraceList list = makeList(pieces);
+    TraceGraph graph = nullptr;
+    ASSERT_EQ(tracegraphBuildPairs(list, &graph), ST_OK);
+    const std::vector<TraceGraphVertex *> vertices = bslistRecords<TraceGraphVertex>(graph);
+    std::vector<int> owner(vertices.size());
+    for (size_t q = 0; q < vertices.size(); ++q) owner[q] = int(q);
+    for (size_t q = 0; q < vertices.size(); ++q) {
+      if (owner[q] != int(q)) continue;
+      for (size_t r = q + 1; r < vertices.size(); ++r)
+        if (owner[r] == int(r) && std::hypot(vertices[r]->x - vertices[q]->x, vertices[r]->y - vertices[q]->y) <= tol)
+          owner[r] = int(q);
+    }
+    std::vector<size_t> edgesAt(vertices.size(), 0);
+    for (size_t q = 0; q < vertices.size(); ++q) edgesAt[size_t(owner[q])] += 1;
+    ASSERT_EQ(tracegraphMergeVertices(tol, &graph), ST_OK);
     std::vector<TraceGraphVertex *> kept;
     for (size_t q = 0; q < vertices.size(); ++q)
       if (owner[q] == int(q)) kept.push_back(vertices[q]);
