@@ -168,10 +168,10 @@ bool othersMeet(const MallocVec<Piece> &ps) {
   return false;
 }
 
-// The piece of `p` from its place on the first segment to its place on the last, with the
-// records the cut gives: the start copies the first record, the end the record before it. With
-// `ontoLast` the end place is the last point itself, which is copied and moved onto it.
-int appendMiddle(const Piece &p, const Point3 &from, const Point3 &to, bool ontoLast, Trace *loop) {
+// Makes the records of `p` those of its piece from its place on the first segment to its place
+// on the last, as the cut gives them: the start copies the first record, the end the record
+// before it (with `ontoLast` the last record itself, moved onto the end place).
+void placeMiddle(const Piece &p, const Point3 &from, const Point3 &to, bool ontoLast) {
   auto placed = [](const TracePoint &source, const Point3 &x) {
     TracePoint r = source;
     r.x = x.x;
@@ -180,24 +180,11 @@ int appendMiddle(const Piece &p, const Point3 &from, const Point3 &to, bool onto
     r.flags = (r.flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
     return r;
   };
-  TracePoint start = placed(*rec(p.first.startNode), from);
-  int status = ringAppend(loop, &start);
-  const TracePoint *before = &start;
-  TracePoint copy{};
-  RingNode *through = ontoLast ? p.last.endNode : p.last.startNode;
-  if (through != p.first.startNode) {
-    for (RingNode *n = p.first.endNode; status == ST_OK; n = n->next) {
-      copy = *rec(n);
-      copy.flags &= ~TRACE_POINT_PIECE_START;
-      if (n == through) break;
-      status = ringAppend(loop, &copy);
-    }
-    if (!ontoLast && status == ST_OK) status = ringAppend(loop, &copy);
-    before = &copy;
-  }
-  if (status != ST_OK) return status;
-  const TracePoint end = placed(*before, to);
-  return ringAppend(loop, &end);
+  TracePoint *first = rec(p.first.startNode);
+  *first = placed(*first, from);
+  for (RingNode *n = p.first.endNode; n != p.last.endNode; n = n->next) rec(n)->flags &= ~TRACE_POINT_PIECE_START;
+  TracePoint *end = rec(p.last.endNode);
+  *end = placed(ontoLast ? *end : *rec(p.last.startNode), to);
 }
 
 }  // namespace
@@ -270,11 +257,14 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
     if (othersMeet(ps)) return ST_OK;
     // The chaining starts at the first start of a piece that nothing ends at: the first piece's
     // own, or with the first and last joined the second piece's; the loop begins after it.
+    // Each piece gives as many records as it has, so its nodes move into the loop in turn.
     const size_t begin = joined ? 1 : 0;
     if ((status = ringCreate(int(sizeof(TracePoint)), &made)) == ST_OK)
-      for (size_t i = 0; i < m && status == ST_OK; ++i) {
+      for (size_t i = 0; i < m; ++i) {
         const size_t k = (begin + i) % m;
-        status = appendMiddle(ps[k], at[k], at[(k + 1) % m], k == m - 1 && ontoLast, made);
+        placeMiddle(ps[k], at[k], at[(k + 1) % m], k == m - 1 && ontoLast);
+        bslistAppendList(ps[k].trace->used, &made->used);
+        ps[k].trace->used = nullptr;
       }
   } catch (const std::bad_alloc &) {
     status = STATUS_ERR(ST_NO_MEMORY);
