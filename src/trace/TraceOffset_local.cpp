@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstddef>
 #include <cmath>
 #include <new>
 
+#include "core/cvX.h"
 #include "core/mallocvec.h"
 #include "core/ring.h"
 #include "core/status.h"
@@ -32,6 +34,7 @@ constexpr double kApart = 1e-7;
 constexpr double kZero = 1e-14;
 
 TracePoint *rec(const RingNode *n) { return static_cast<TracePoint *>(n->data); }
+Point3 pos(const TracePoint *p) { return {p->x, p->y, p->z}; }
 RingNode *firstNode(const Trace *t) { return static_cast<RingNode *>(t->used); }
 
 TraceSegment lineAt(RingNode *n, int index) {
@@ -54,7 +57,7 @@ struct Piece {
 
 // A piece of at least one line, open, without arc points.
 bool readPiece(Trace *t, Piece *piece) {
-  if (!t || !t->used || traceIsClosedXY(t)) return false;
+  if (!t || !t->used) return false;
   RingNode *head = firstNode(t), *n = head;
   int points = 0;
   do {
@@ -63,6 +66,10 @@ bool readPiece(Trace *t, Piece *piece) {
     n = n->next;
   } while (n != head);
   if (points < 2) return false;
+  // Closed in XY (as traceIsClosedXY): the ends within kZero; the distance is never below
+  // either coordinate gap.
+  const double dx = rec(head->prev)->x - rec(head)->x, dy = rec(head->prev)->y - rec(head)->y;
+  if (!(std::fabs(dx) > kZero || std::fabs(dy) > kZero) && std::hypot(dx, dy) <= kZero) return false;
   piece->trace = t;
   piece->points = points;
   piece->first = lineAt(head, 0);
@@ -74,12 +81,17 @@ double dist2(const TracePoint *p, const Point3 &q) { return (p->x - q.x) * (p->x
 
 // The crossing of a with b as the list search records it (a from the earlier trace), when it is
 // one clear crossing inside both.
+// For two lines the search's one crossing is the lines' own single hit (kind 0); the places of
+// an overlap are segment ends, which the clearance refuses.
 bool clearCrossing(const TraceSegment &a, const TraceSegment &b, Point3 *point) {
   Point3 p[2]{};
   double u[2], w[2];
-  int count = 0;
-  if (traceSegmentIntersect(&a, &b, &p[0], &u[0], &w[0], &p[1], &u[1], &w[1], &count) != ST_OK || count != 1)
+  int kind = -1;
+  if (cvXIntersectLines(pos(a.p0), pos(a.p1), pos(b.p0), pos(b.p1), &p[0], &u[0], &w[0], &p[1], &u[1], &w[1],
+                        &kind) != ST_OK ||
+      kind != 0)
     return false;
+  p[0].z = a.p0->z;
   if (!(u[0] > kClear && u[0] < 1.0 - kClear && w[0] > kClear && w[0] < 1.0 - kClear)) return false;
   for (const TraceSegment *s : {&a, &b})
     if (!(dist2(s->p0, p[0]) > kClear * kClear && dist2(s->p1, p[0]) > kClear * kClear)) return false;
@@ -126,6 +138,17 @@ struct Item {
   int piece, segment;
 };
 
+// std::fmin and std::fmax inline (a NaN gives the other value); the sign of a zero is lost in
+// the widening by kApart.
+double least(double a, double b) { return b < a || a != a ? b : a; }
+double most(double a, double b) { return b > a || a != a ? b : a; }
+
+// Items from `next` to `end` (not included) by `step`, in order of lo.
+struct Run {
+  ptrdiff_t next, end, step;
+};
+constexpr size_t kRuns = 8;
+
 // Whether any two segments of the pieces meet other than neighbours on one piece and the last
 // segment of each piece with the first of the next.
 bool othersMeet(const MallocVec<Piece> &ps) {
@@ -137,13 +160,45 @@ bool othersMeet(const MallocVec<Piece> &ps) {
     RingNode *n = firstNode(ps[k].trace);
     for (int i = 0; i + 1 < ps[k].points; ++i, n = n->next) {
       const TracePoint *a = rec(n), *b = rec(n->next);
-      items.push_back({std::fmin(a->x, b->x) - kApart, std::fmax(a->x, b->x) + kApart, std::fmin(a->y, b->y) - kApart,
-                       std::fmax(a->y, b->y) + kApart, a, b, int(k), i});
+      items.push_back({least(a->x, b->x) - kApart, most(a->x, b->x) + kApart, least(a->y, b->y) - kApart,
+                       most(a->y, b->y) + kApart, a, b, int(k), i});
       const Item &it = items.back();
       if (!(it.lo <= it.hi) || !(it.minY <= it.maxY)) return true;
     }
   }
-  std::sort(items.begin(), items.end(), [](const Item &p, const Item &q) { return p.lo < q.lo; });
+  // The segments follow the loop, so lo rises and falls in long runs: the sweep merges a few
+  // runs in place of sorting (which stays for more).
+  Run runs[kRuns];
+  size_t count = 0;
+  const ptrdiff_t size = ptrdiff_t(items.size());
+  for (ptrdiff_t i = 0; i < size && count <= kRuns;) {
+    ptrdiff_t j = i + 1;
+    while (j < size && items[size_t(j)].lo == items[size_t(j - 1)].lo) ++j;
+    const bool falling = j < size && items[size_t(j)].lo < items[size_t(j - 1)].lo;
+    while (j < size && (falling ? items[size_t(j)].lo <= items[size_t(j - 1)].lo
+                                 : items[size_t(j)].lo >= items[size_t(j - 1)].lo))
+      ++j;
+    if (count < kRuns) runs[count] = falling ? Run{j - 1, i - 1, -1} : Run{i, j, 1};
+    ++count;
+    i = j;
+  }
+  if (count > kRuns) {
+    std::sort(items.begin(), items.end(), [](const Item &p, const Item &q) { return p.lo < q.lo; });
+    runs[0] = Run{0, size, 1};
+    count = 1;
+  }
+  // The next item by lo, or -1 when all are taken.
+  auto next = [&]() {
+    ptrdiff_t best = -1;
+    size_t from = 0;
+    for (size_t r = 0; r < count; ++r)
+      if (runs[r].next != runs[r].end && (best < 0 || items[size_t(runs[r].next)].lo < items[size_t(best)].lo)) {
+        best = runs[r].next;
+        from = r;
+      }
+    if (best >= 0) runs[from].next += runs[from].step;
+    return best;
+  };
   const int m = int(ps.size());
   auto expected = [&](const Item &x, const Item &y) {
     const Item &a = x.piece < y.piece ? x : y, &b = x.piece < y.piece ? y : x;
@@ -151,8 +206,8 @@ bool othersMeet(const MallocVec<Piece> &ps) {
     return a.piece == 0 && b.piece == m - 1 && a.segment == 0 && b.segment == ps[size_t(b.piece)].points - 2;
   };
   MallocVec<int> active;
-  for (size_t n = 0; n < items.size(); ++n) {
-    const Item &cur = items[n];
+  for (ptrdiff_t n; (n = next()) >= 0;) {
+    const Item &cur = items[size_t(n)];
     size_t kept = 0;
     for (int k : active) {
       const Item &other = items[size_t(k)];
@@ -212,7 +267,7 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
       if (!(k == 0 ? clearCrossing(cur.first, prev.last, &x) : clearCrossing(prev.last, cur.first, &x))) return false;
       // The chaining goes on where the turn is largest: the cut-off ends, short and so less sure
       // of their direction, must turn clearly less than the next piece.
-      const double shorter = std::sqrt(std::fmin(dist2(s, x), dist2(e, x)));
+      const double shorter = std::sqrt(least(dist2(s, x), dist2(e, x)));
       return turn * shorter > kSure * (std::fabs(x.x) + std::fabs(x.y) + 1.0);
     };
     auto *head = static_cast<TraceListNode *>(pieces);
@@ -252,7 +307,10 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
       if (p.points != 2) continue;
       const Point3 &a = at[k], &b = at[(k + 1) % m];
       const double dx = p.first.p1->x - p.first.p0->x, dy = p.first.p1->y - p.first.p0->y;
-      if (!((b.x - a.x) * dx + (b.y - a.y) * dy > 0.0) || !(std::hypot(b.x - a.x, b.y - a.y) > kClear)) return ST_OK;
+      if (!((b.x - a.x) * dx + (b.y - a.y) * dy > 0.0)) return ST_OK;
+      // The distance is never below either coordinate gap.
+      if (!(std::fabs(b.x - a.x) > kClear || std::fabs(b.y - a.y) > kClear) && !(std::hypot(b.x - a.x, b.y - a.y) > kClear))
+        return ST_OK;
     }
     if (othersMeet(ps)) return ST_OK;
     // The chaining starts at the first start of a piece that nothing ends at: the first piece's
