@@ -32,6 +32,11 @@ constexpr double kSure = 1e-13;
 constexpr double kApart = 1e-7;
 // Places this close are one (as in the cut).
 constexpr double kZero = 1e-14;
+// Squared lengths whose products and their roots keep full precision, and the least squared
+// sine of two lines' angle that no rounding brings near kZero.
+constexpr double kLeast2 = 1e-100;
+constexpr double kMost2 = 1e100;
+constexpr double kSkew2 = 1e-24;
 
 TracePoint *rec(const RingNode *n) { return static_cast<TracePoint *>(n->data); }
 Point3 pos(const TracePoint *p) { return {p->x, p->y, p->z}; }
@@ -82,16 +87,31 @@ double dist2(const TracePoint *p, const Point3 &q) { return (p->x - q.x) * (p->x
 // The crossing of a with b as the list search records it (a from the earlier trace), when it is
 // one clear crossing inside both.
 // For two lines the search's one crossing is the lines' own single hit (kind 0); the places of
-// an overlap are segment ends, which the clearance refuses.
+// an overlap are segment ends, which the clearance refuses. Lines clearly skew and off the axes
+// take cvXIntersectLines's general branch, worked out here: no end hit or parallel test applies
+// (every coordinate step above kZero, the sine of their angle far above it), and its snapping
+// of the places to the ends only changes places the clearance refuses.
 bool clearCrossing(const TraceSegment &a, const TraceSegment &b, Point3 *point) {
   Point3 p[2]{};
   double u[2], w[2];
-  int kind = -1;
-  if (cvXIntersectLines(pos(a.p0), pos(a.p1), pos(b.p0), pos(b.p1), &p[0], &u[0], &w[0], &p[1], &u[1], &w[1],
-                        &kind) != ST_OK ||
-      kind != 0)
-    return false;
-  p[0].z = a.p0->z;
+  const TracePoint *A = a.p0, *B = a.p1, *Q = b.p0, *R = b.p1;
+  const double d1x = B->x - A->x, d1y = B->y - A->y;
+  const double d2x = R->x - Q->x, d2y = R->y - Q->y;
+  const double l1 = d1x * d1x + d1y * d1y, l2 = d2x * d2x + d2y * d2y;
+  const double den = d2x * d1y - d2y * d1x;
+  if (std::fabs(d1x) > kZero && std::fabs(d1y) > kZero && std::fabs(d2x) > kZero && std::fabs(d2y) > kZero &&
+      l1 >= kLeast2 && l1 <= kMost2 && l2 >= kLeast2 && l2 <= kMost2 && den * den > kSkew2 * l1 * l2) {
+    const double ex = Q->x - A->x, ey = Q->y - A->y;
+    u[0] = (ey * d2x - ex * d2y) / den;
+    w[0] = (ey * d1x - ex * d1y) / den;
+    p[0] = Point3{A->x + u[0] * d1x, A->y + u[0] * d1y, 0.0};
+  } else {
+    int kind = -1;
+    if (cvXIntersectLines(pos(A), pos(B), pos(Q), pos(R), &p[0], &u[0], &w[0], &p[1], &u[1], &w[1], &kind) != ST_OK ||
+        kind != 0)
+      return false;
+  }
+  p[0].z = A->z;
   if (!(u[0] > kClear && u[0] < 1.0 - kClear && w[0] > kClear && w[0] < 1.0 - kClear)) return false;
   for (const TraceSegment *s : {&a, &b})
     if (!(dist2(s->p0, p[0]) > kClear * kClear && dist2(s->p1, p[0]) > kClear * kClear)) return false;

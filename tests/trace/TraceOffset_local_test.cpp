@@ -70,6 +70,8 @@ std::vector<Outline> outlines() {
   // sweep takes its segments from two runs); those of the ripples, from many runs, at 1.0.
   v.push_back({"narrow neck", outline(400, 0.0, [](double a, int) { return 5.4 + 5.2 * std::cos(2.0 * a); }), false,
                false});
+  // Sides along the axes (their crossings found the slower way).
+  v.push_back({"square octagon", outline(8, kPi / 8, [](double, int) { return 10.0; }), true, false});
   v.push_back({"ripples", outline(300, 0.0, [](double a, int) { return 10.0 + 0.2 * std::sin(20.0 * a); }), true, true});
   return v;
 }
