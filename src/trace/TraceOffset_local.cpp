@@ -165,6 +165,7 @@ double most(double a, double b) { return b > a || a != a ? b : a; }
 
 // Items from `next` to `end` (not included) by `step`, in order of lo.
 struct Run {
+  double lo;  // that of the next item
   ptrdiff_t next, end, step;
 };
 constexpr size_t kRuns = 8;
@@ -198,26 +199,30 @@ bool othersMeet(const MallocVec<Piece> &ps) {
     while (j < size && (falling ? items[size_t(j)].lo <= items[size_t(j - 1)].lo
                                  : items[size_t(j)].lo >= items[size_t(j - 1)].lo))
       ++j;
-    if (count < kRuns) runs[count] = falling ? Run{j - 1, i - 1, -1} : Run{i, j, 1};
+    if (count < kRuns)
+      runs[count] = falling ? Run{items[size_t(j - 1)].lo, j - 1, i - 1, -1} : Run{items[size_t(i)].lo, i, j, 1};
     ++count;
     i = j;
   }
   if (count > kRuns) {
     std::sort(items.begin(), items.end(), [](const Item &p, const Item &q) { return p.lo < q.lo; });
-    runs[0] = Run{0, size, 1};
+    runs[0] = Run{items[0].lo, 0, size, 1};
     count = 1;
   }
-  // The next item by lo, or -1 when all are taken.
-  auto next = [&]() {
-    ptrdiff_t best = -1;
+  // The next item by lo, or -1 when all are taken; a run is dropped once taken.
+  auto next = [&]() -> ptrdiff_t {
+    if (count == 0) return -1;
     size_t from = 0;
-    for (size_t r = 0; r < count; ++r)
-      if (runs[r].next != runs[r].end && (best < 0 || items[size_t(runs[r].next)].lo < items[size_t(best)].lo)) {
-        best = runs[r].next;
-        from = r;
-      }
-    if (best >= 0) runs[from].next += runs[from].step;
-    return best;
+    for (size_t r = 1; r < count; ++r)
+      if (runs[r].lo < runs[from].lo) from = r;
+    Run &run = runs[from];
+    const ptrdiff_t taken = run.next;
+    run.next += run.step;
+    if (run.next == run.end)
+      run = runs[--count];
+    else
+      run.lo = items[size_t(run.next)].lo;
+    return taken;
   };
   const int m = int(ps.size());
   auto expected = [&](const Item &x, const Item &y) {
@@ -276,6 +281,9 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
   try {
     MallocVec<Piece> ps;
     MallocVec<Point3> at;   // at[k]: crossing of piece k - 1 with piece k
+    const size_t listed = size_t(bslistCount(pieces));
+    ps.reserve(listed);
+    at.resize(listed);
     // The corner from piece `prev` to piece `cur` (k): a clear left turn with a gap, the pieces
     // crossing once well inside their end segments.
     auto plainCorner = [&at](const Piece &prev, const Piece &cur, size_t k) {
@@ -293,10 +301,9 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
     auto *head = static_cast<TraceListNode *>(pieces);
     TraceListNode *node = head;
     do {
-      Piece p{};
+      Piece p;  // set whole by readPiece
       if (!readPiece(node->trace, &p)) return ST_OK;
       ps.push_back(p);
-      at.emplace_back();
       if (ps.size() > 1 && !plainCorner(ps[ps.size() - 2], p, ps.size() - 1)) return ST_OK;
       node = node->next;
     } while (node != head);
