@@ -12,7 +12,6 @@
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace_intersect.h"
-#include "trace/trace_join.h"
 
 namespace {
 
@@ -85,12 +84,11 @@ bool readPiece(Trace *t, Piece *piece) {
 double dist2(const TracePoint *p, const Point3 &q) { return (p->x - q.x) * (p->x - q.x) + (p->y - q.y) * (p->y - q.y); }
 
 // The crossing of a with b as the list search records it (a from the earlier trace), when it is
-// one clear crossing inside both.
-// For two lines the search's one crossing is the lines' own single hit (kind 0); the places of
-// an overlap are segment ends, which the clearance refuses. Lines clearly skew and off the axes
-// take cvXIntersectLines's general branch, worked out here: no end hit or parallel test applies
-// (every coordinate step above kZero, the sine of their angle far above it), and its snapping
-// of the places to the ends only changes places the clearance refuses.
+// one clear crossing inside both. For two lines the search's one crossing is the lines' single
+// hit (kind 0); the places of an overlap are segment ends, which the clearance refuses. Lines
+// clearly skew and off the axes take cvXIntersectLines's general branch, worked out here: no end
+// hit or parallel test applies (every coordinate step above kZero, the sine of their angle far
+// above it), and its snapping of places to the ends only moves places the clearance refuses.
 bool clearCrossing(const TraceSegment &a, const TraceSegment &b, Point3 *point) {
   Point3 p[2]{};
   double u[2], w[2];
@@ -336,8 +334,8 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
       const double dx = p.first.p1->x - p.first.p0->x, dy = p.first.p1->y - p.first.p0->y;
       if (!((b.x - a.x) * dx + (b.y - a.y) * dy > 0.0)) return ST_OK;
       // The distance is never below either coordinate gap.
-      if (!(std::fabs(b.x - a.x) > kClear || std::fabs(b.y - a.y) > kClear) && !(std::hypot(b.x - a.x, b.y - a.y) > kClear))
-        return ST_OK;
+      const double gx = b.x - a.x, gy = b.y - a.y;
+      if (!(std::fabs(gx) > kClear || std::fabs(gy) > kClear) && !(std::hypot(gx, gy) > kClear)) return ST_OK;
     }
     if (othersMeet(ps)) return ST_OK;
     // The chaining starts at the first start of a piece that nothing ends at: the first piece's

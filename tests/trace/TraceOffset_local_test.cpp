@@ -72,7 +72,8 @@ std::vector<Outline> outlines() {
                false});
   // Sides along the axes (their crossings found the slower way).
   v.push_back({"square octagon", outline(8, kPi / 8, [](double, int) { return 10.0; }), true, false});
-  v.push_back({"ripples", outline(300, 0.0, [](double a, int) { return 10.0 + 0.2 * std::sin(20.0 * a); }), true, true});
+  v.push_back({"ripples", outline(300, 0.0, [](double a, int) { return 10.0 + 0.2 * std::sin(20.0 * a); }), true,
+               true});
   return v;
 }
 
