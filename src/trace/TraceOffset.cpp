@@ -291,9 +291,7 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
     double area = 0.0;
     if ((status = traceGetArea(trace, &area)) != ST_OK) return status;
   }
-  ElemArray *crossings = nullptr;
-  if ((status = arrayCreateElem(int(sizeof(TraceIntersection)), n, n, &crossings)) != ST_OK) return status;
-
+  ElemArray *crossings = nullptr;  // made for the first piece that crosses itself
   TraceList list = nullptr;
   status = closed ? traceOffsetClosed(distance, tol, trace, &list) : traceOffsetOpen(distance, tol, trace, &list);
   // Pieces that only cross their neighbours give their loop straight away.
@@ -320,6 +318,10 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
     if (!flag) {
       bslistAppend(node, &list);
       continue;
+    }
+    if (!crossings && (status = arrayCreateElem(int(sizeof(TraceIntersection)), n, n, &crossings)) != ST_OK) {
+      traceFreeListNode(&node);
+      break;
     }
     arrayTruncateElem(crossings, 0);
     TraceList parts = nullptr;

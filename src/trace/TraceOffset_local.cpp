@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstddef>
 #include <cmath>
 #include <new>
 
+#include "core/cvX.h"
 #include "core/mallocvec.h"
 #include "core/ring.h"
 #include "core/status.h"
 #include "trace/trace_intersect.h"
-#include "trace/trace_join.h"
 
 namespace {
 
@@ -30,8 +31,14 @@ constexpr double kSure = 1e-13;
 constexpr double kApart = 1e-7;
 // Places this close are one (as in the cut).
 constexpr double kZero = 1e-14;
+// Squared lengths whose products and their roots keep full precision, and the least squared
+// sine of two lines' angle that no rounding brings near kZero.
+constexpr double kLeast2 = 1e-100;
+constexpr double kMost2 = 1e100;
+constexpr double kSkew2 = 1e-24;
 
 TracePoint *rec(const RingNode *n) { return static_cast<TracePoint *>(n->data); }
+Point3 pos(const TracePoint *p) { return {p->x, p->y, p->z}; }
 RingNode *firstNode(const Trace *t) { return static_cast<RingNode *>(t->used); }
 
 TraceSegment lineAt(RingNode *n, int index) {
@@ -54,7 +61,7 @@ struct Piece {
 
 // A piece of at least one line, open, without arc points.
 bool readPiece(Trace *t, Piece *piece) {
-  if (!t || !t->used || traceIsClosedXY(t)) return false;
+  if (!t || !t->used) return false;
   RingNode *head = firstNode(t), *n = head;
   int points = 0;
   do {
@@ -63,6 +70,10 @@ bool readPiece(Trace *t, Piece *piece) {
     n = n->next;
   } while (n != head);
   if (points < 2) return false;
+  // Closed in XY (as traceIsClosedXY): the ends within kZero; the distance is never below
+  // either coordinate gap.
+  const double dx = rec(head->prev)->x - rec(head)->x, dy = rec(head->prev)->y - rec(head)->y;
+  if (!(std::fabs(dx) > kZero || std::fabs(dy) > kZero) && std::hypot(dx, dy) <= kZero) return false;
   piece->trace = t;
   piece->points = points;
   piece->first = lineAt(head, 0);
@@ -73,13 +84,32 @@ bool readPiece(Trace *t, Piece *piece) {
 double dist2(const TracePoint *p, const Point3 &q) { return (p->x - q.x) * (p->x - q.x) + (p->y - q.y) * (p->y - q.y); }
 
 // The crossing of a with b as the list search records it (a from the earlier trace), when it is
-// one clear crossing inside both.
+// one clear crossing inside both. For two lines the search's one crossing is the lines' single
+// hit (kind 0); the places of an overlap are segment ends, which the clearance refuses. Lines
+// clearly skew and off the axes take cvXIntersectLines's general branch, worked out here: no end
+// hit or parallel test applies (every coordinate step above kZero, the sine of their angle far
+// above it), and its snapping of places to the ends only moves places the clearance refuses.
 bool clearCrossing(const TraceSegment &a, const TraceSegment &b, Point3 *point) {
   Point3 p[2]{};
   double u[2], w[2];
-  int count = 0;
-  if (traceSegmentIntersect(&a, &b, &p[0], &u[0], &w[0], &p[1], &u[1], &w[1], &count) != ST_OK || count != 1)
-    return false;
+  const TracePoint *A = a.p0, *B = a.p1, *Q = b.p0, *R = b.p1;
+  const double d1x = B->x - A->x, d1y = B->y - A->y;
+  const double d2x = R->x - Q->x, d2y = R->y - Q->y;
+  const double l1 = d1x * d1x + d1y * d1y, l2 = d2x * d2x + d2y * d2y;
+  const double den = d2x * d1y - d2y * d1x;
+  if (std::fabs(d1x) > kZero && std::fabs(d1y) > kZero && std::fabs(d2x) > kZero && std::fabs(d2y) > kZero &&
+      l1 >= kLeast2 && l1 <= kMost2 && l2 >= kLeast2 && l2 <= kMost2 && den * den > kSkew2 * l1 * l2) {
+    const double ex = Q->x - A->x, ey = Q->y - A->y;
+    u[0] = (ey * d2x - ex * d2y) / den;
+    w[0] = (ey * d1x - ex * d1y) / den;
+    p[0] = Point3{A->x + u[0] * d1x, A->y + u[0] * d1y, 0.0};
+  } else {
+    int kind = -1;
+    if (cvXIntersectLines(pos(A), pos(B), pos(Q), pos(R), &p[0], &u[0], &w[0], &p[1], &u[1], &w[1], &kind) != ST_OK ||
+        kind != 0)
+      return false;
+  }
+  p[0].z = A->z;
   if (!(u[0] > kClear && u[0] < 1.0 - kClear && w[0] > kClear && w[0] < 1.0 - kClear)) return false;
   for (const TraceSegment *s : {&a, &b})
     if (!(dist2(s->p0, p[0]) > kClear * kClear && dist2(s->p1, p[0]) > kClear * kClear)) return false;
@@ -126,6 +156,18 @@ struct Item {
   int piece, segment;
 };
 
+// std::fmin and std::fmax inline (a NaN gives the other value); the sign of a zero is lost in
+// the widening by kApart.
+double least(double a, double b) { return b < a || a != a ? b : a; }
+double most(double a, double b) { return b > a || a != a ? b : a; }
+
+// Items from `next` to `end` (not included) by `step`, in order of lo.
+struct Run {
+  double lo;  // that of the next item
+  ptrdiff_t next, end, step;
+};
+constexpr size_t kRuns = 8;
+
 // Whether any two segments of the pieces meet other than neighbours on one piece and the last
 // segment of each piece with the first of the next.
 bool othersMeet(const MallocVec<Piece> &ps) {
@@ -137,13 +179,49 @@ bool othersMeet(const MallocVec<Piece> &ps) {
     RingNode *n = firstNode(ps[k].trace);
     for (int i = 0; i + 1 < ps[k].points; ++i, n = n->next) {
       const TracePoint *a = rec(n), *b = rec(n->next);
-      items.push_back({std::fmin(a->x, b->x) - kApart, std::fmax(a->x, b->x) + kApart, std::fmin(a->y, b->y) - kApart,
-                       std::fmax(a->y, b->y) + kApart, a, b, int(k), i});
+      items.push_back({least(a->x, b->x) - kApart, most(a->x, b->x) + kApart, least(a->y, b->y) - kApart,
+                       most(a->y, b->y) + kApart, a, b, int(k), i});
       const Item &it = items.back();
       if (!(it.lo <= it.hi) || !(it.minY <= it.maxY)) return true;
     }
   }
-  std::sort(items.begin(), items.end(), [](const Item &p, const Item &q) { return p.lo < q.lo; });
+  // The segments follow the loop, so lo rises and falls in long runs: the sweep merges a few
+  // runs in place of sorting (which stays for more).
+  Run runs[kRuns];
+  size_t count = 0;
+  const ptrdiff_t size = ptrdiff_t(items.size());
+  for (ptrdiff_t i = 0; i < size && count <= kRuns;) {
+    ptrdiff_t j = i + 1;
+    while (j < size && items[size_t(j)].lo == items[size_t(j - 1)].lo) ++j;
+    const bool falling = j < size && items[size_t(j)].lo < items[size_t(j - 1)].lo;
+    while (j < size && (falling ? items[size_t(j)].lo <= items[size_t(j - 1)].lo
+                                 : items[size_t(j)].lo >= items[size_t(j - 1)].lo))
+      ++j;
+    if (count < kRuns)
+      runs[count] = falling ? Run{items[size_t(j - 1)].lo, j - 1, i - 1, -1} : Run{items[size_t(i)].lo, i, j, 1};
+    ++count;
+    i = j;
+  }
+  if (count > kRuns) {
+    std::sort(items.begin(), items.end(), [](const Item &p, const Item &q) { return p.lo < q.lo; });
+    runs[0] = Run{items[0].lo, 0, size, 1};
+    count = 1;
+  }
+  // The next item by lo, or -1 when all are taken; a run is dropped once taken.
+  auto next = [&]() -> ptrdiff_t {
+    if (count == 0) return -1;
+    size_t from = 0;
+    for (size_t r = 1; r < count; ++r)
+      if (runs[r].lo < runs[from].lo) from = r;
+    Run &run = runs[from];
+    const ptrdiff_t taken = run.next;
+    run.next += run.step;
+    if (run.next == run.end)
+      run = runs[--count];
+    else
+      run.lo = items[size_t(run.next)].lo;
+    return taken;
+  };
   const int m = int(ps.size());
   auto expected = [&](const Item &x, const Item &y) {
     const Item &a = x.piece < y.piece ? x : y, &b = x.piece < y.piece ? y : x;
@@ -151,8 +229,8 @@ bool othersMeet(const MallocVec<Piece> &ps) {
     return a.piece == 0 && b.piece == m - 1 && a.segment == 0 && b.segment == ps[size_t(b.piece)].points - 2;
   };
   MallocVec<int> active;
-  for (size_t n = 0; n < items.size(); ++n) {
-    const Item &cur = items[n];
+  for (ptrdiff_t n; (n = next()) >= 0;) {
+    const Item &cur = items[size_t(n)];
     size_t kept = 0;
     for (int k : active) {
       const Item &other = items[size_t(k)];
@@ -168,10 +246,10 @@ bool othersMeet(const MallocVec<Piece> &ps) {
   return false;
 }
 
-// The piece of `p` from its place on the first segment to its place on the last, with the
-// records the cut gives: the start copies the first record, the end the record before it. With
-// `ontoLast` the end place is the last point itself, which is copied and moved onto it.
-int appendMiddle(const Piece &p, const Point3 &from, const Point3 &to, bool ontoLast, Trace *loop) {
+// Makes the records of `p` those of its piece from its place on the first segment to its place
+// on the last, as the cut gives them: the start copies the first record, the end the record
+// before it (with `ontoLast` the last record itself, moved onto the end place).
+void placeMiddle(const Piece &p, const Point3 &from, const Point3 &to, bool ontoLast) {
   auto placed = [](const TracePoint &source, const Point3 &x) {
     TracePoint r = source;
     r.x = x.x;
@@ -180,24 +258,11 @@ int appendMiddle(const Piece &p, const Point3 &from, const Point3 &to, bool onto
     r.flags = (r.flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
     return r;
   };
-  TracePoint start = placed(*rec(p.first.startNode), from);
-  int status = ringAppend(loop, &start);
-  const TracePoint *before = &start;
-  TracePoint copy{};
-  RingNode *through = ontoLast ? p.last.endNode : p.last.startNode;
-  if (through != p.first.startNode) {
-    for (RingNode *n = p.first.endNode; status == ST_OK; n = n->next) {
-      copy = *rec(n);
-      copy.flags &= ~TRACE_POINT_PIECE_START;
-      if (n == through) break;
-      status = ringAppend(loop, &copy);
-    }
-    if (!ontoLast && status == ST_OK) status = ringAppend(loop, &copy);
-    before = &copy;
-  }
-  if (status != ST_OK) return status;
-  const TracePoint end = placed(*before, to);
-  return ringAppend(loop, &end);
+  TracePoint *first = rec(p.first.startNode);
+  *first = placed(*first, from);
+  for (RingNode *n = p.first.endNode; n != p.last.endNode; n = n->next) rec(n)->flags &= ~TRACE_POINT_PIECE_START;
+  TracePoint *end = rec(p.last.endNode);
+  *end = placed(ontoLast ? *end : *rec(p.last.startNode), to);
 }
 
 }  // namespace
@@ -214,6 +279,9 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
   try {
     MallocVec<Piece> ps;
     MallocVec<Point3> at;   // at[k]: crossing of piece k - 1 with piece k
+    const size_t listed = size_t(bslistCount(pieces));
+    ps.reserve(listed);
+    at.resize(listed);
     // The corner from piece `prev` to piece `cur` (k): a clear left turn with a gap, the pieces
     // crossing once well inside their end segments.
     auto plainCorner = [&at](const Piece &prev, const Piece &cur, size_t k) {
@@ -225,16 +293,15 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
       if (!(k == 0 ? clearCrossing(cur.first, prev.last, &x) : clearCrossing(prev.last, cur.first, &x))) return false;
       // The chaining goes on where the turn is largest: the cut-off ends, short and so less sure
       // of their direction, must turn clearly less than the next piece.
-      const double shorter = std::sqrt(std::fmin(dist2(s, x), dist2(e, x)));
+      const double shorter = std::sqrt(least(dist2(s, x), dist2(e, x)));
       return turn * shorter > kSure * (std::fabs(x.x) + std::fabs(x.y) + 1.0);
     };
     auto *head = static_cast<TraceListNode *>(pieces);
     TraceListNode *node = head;
     do {
-      Piece p{};
+      Piece p;  // set whole by readPiece
       if (!readPiece(node->trace, &p)) return ST_OK;
       ps.push_back(p);
-      at.emplace_back();
       if (ps.size() > 1 && !plainCorner(ps[ps.size() - 2], p, ps.size() - 1)) return ST_OK;
       node = node->next;
     } while (node != head);
@@ -265,16 +332,22 @@ int traceOffsetLocalLoop(TraceList pieces, Trace **loop) {
       if (p.points != 2) continue;
       const Point3 &a = at[k], &b = at[(k + 1) % m];
       const double dx = p.first.p1->x - p.first.p0->x, dy = p.first.p1->y - p.first.p0->y;
-      if (!((b.x - a.x) * dx + (b.y - a.y) * dy > 0.0) || !(std::hypot(b.x - a.x, b.y - a.y) > kClear)) return ST_OK;
+      if (!((b.x - a.x) * dx + (b.y - a.y) * dy > 0.0)) return ST_OK;
+      // The distance is never below either coordinate gap.
+      const double gx = b.x - a.x, gy = b.y - a.y;
+      if (!(std::fabs(gx) > kClear || std::fabs(gy) > kClear) && !(std::hypot(gx, gy) > kClear)) return ST_OK;
     }
     if (othersMeet(ps)) return ST_OK;
     // The chaining starts at the first start of a piece that nothing ends at: the first piece's
     // own, or with the first and last joined the second piece's; the loop begins after it.
+    // Each piece gives as many records as it has, so its nodes move into the loop in turn.
     const size_t begin = joined ? 1 : 0;
     if ((status = ringCreate(int(sizeof(TracePoint)), &made)) == ST_OK)
-      for (size_t i = 0; i < m && status == ST_OK; ++i) {
+      for (size_t i = 0; i < m; ++i) {
         const size_t k = (begin + i) % m;
-        status = appendMiddle(ps[k], at[k], at[(k + 1) % m], k == m - 1 && ontoLast, made);
+        placeMiddle(ps[k], at[k], at[(k + 1) % m], k == m - 1 && ontoLast);
+        bslistAppendList(ps[k].trace->used, &made->used);
+        ps[k].trace->used = nullptr;
       }
   } catch (const std::bad_alloc &) {
     status = STATUS_ERR(ST_NO_MEMORY);

@@ -8,7 +8,8 @@
 #include "trace/trace.h"
 
 // *loop is set to the new loop, or null when the pieces are not such a case. The pieces are
-// the list traceOffsetOpen gives for a closed trace, in order; they are not changed.
+// the list traceOffsetOpen gives for a closed trace, in order. Their points move into the loop
+// when it is made (leaving the pieces empty, to be freed); otherwise they are not changed.
 int traceOffsetLocalLoop(TraceList pieces, Trace **loop);
 
 // Whether TraceOffsetTraceOneSide tries the loop above first (on by default; tests turn it off

@@ -66,6 +66,14 @@ std::vector<Outline> outlines() {
   v.push_back({"short sides", outline(120, 0.05, [](double a, int i) { return 10.0 + (i % 2) * 1e-5 + 0.2 * std::sin(3 * a); }),
                true, false});
   v.push_back({"slot", testsupport::rectOf(0, 0, 20, 0.5), false, false});
+  // Offsets from the two sides of the neck meet beyond 0.2 inward, far apart along the loop (the
+  // sweep takes its segments from two runs); those of the ripples, from many runs, at 1.0.
+  v.push_back({"narrow neck", outline(400, 0.0, [](double a, int) { return 5.4 + 5.2 * std::cos(2.0 * a); }), false,
+               false});
+  // Sides along the axes (their crossings found the slower way).
+  v.push_back({"square octagon", outline(8, kPi / 8, [](double, int) { return 10.0; }), true, false});
+  v.push_back({"ripples", outline(300, 0.0, [](double a, int) { return 10.0 + 0.2 * std::sin(20.0 * a); }), true,
+               true});
   return v;
 }
 
@@ -91,14 +99,37 @@ struct GeneralWay {
   ~GeneralWay() { traceOffsetSetLocalCuts(1); }
 };
 
+// Whether the pieces give a loop; the loop holds all their points and leaves them empty, a
+// refusal leaves them as they were.
 bool givesLocalLoop(const std::vector<P> &points, bool inward, double distance) {
   OwnedTrace work(points);
   if (!inward) ringReverse(work.t);
   OwnedList pieces;
   EXPECT_EQ(traceOffsetOpen(distance, 0.001, work.t, &pieces.list), ST_OK);
+  std::vector<std::vector<TracePoint>> before;
+  size_t total = 0;
+  for (Trace *t : tracesOf(pieces.list)) total += before.emplace_back(recordsOf(t)).size();
   Trace *loop = nullptr;
   EXPECT_EQ(traceOffsetLocalLoop(pieces.list, &loop), ST_OK);
   OwnedTrace owned(loop);
+  const std::vector<Trace *> after = tracesOf(pieces.list);
+  EXPECT_EQ(after.size(), before.size());
+  for (size_t k = 0; k < after.size() && k < before.size(); ++k) {
+    const std::vector<TracePoint> now = recordsOf(after[k]);
+    if (loop) {
+      EXPECT_TRUE(now.empty()) << "piece " << k;
+      continue;
+    }
+    EXPECT_EQ(now.size(), before[k].size()) << "piece " << k;
+    for (size_t i = 0; i < now.size() && i < before[k].size(); ++i) {
+      EXPECT_TRUE(now[i].flags == before[k][i].flags &&
+                  std::memcmp(&now[i].x, &before[k][i].x, sizeof(TracePoint) - offsetof(TracePoint, x)) == 0)
+          << "piece " << k << " point " << i;
+    }
+  }
+  if (loop) {
+    EXPECT_EQ(size_t(ringCount(loop)), total);
+  }
   return loop != nullptr;
 }
 
