@@ -142,26 +142,43 @@ int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *end
   return ST_OK;
 }
 
-}  // namespace
+// The fan step of one radius and tolerance, worked out once for all corners of an offset.
+struct FanStep {
+  bool valid = false;   // false: no corner gets a fan
+  double step = 0.0;    // angle between fan points
+  double cutoff = 0.0;  // a turn whose squared sine is below this gets no fan (see fanIsSurelyEmpty)
+};
 
-int traceDotPositive(const Point3 *u, const Point3 *v, double *dot) {
-  const double d = u->x * v->x + u->y * v->y + u->z * v->z;
-  if (dot) *dot = d;
-  return d > 1e-6 ? 1 : 0;
+FanStep fanStepOf(double radius, double tolerance) {
+  FanStep f;
+  if (!(tolerance <= radius) || !(tolerance >= 0.0)) return f;
+  if (bsArcAngleFromSagitta(radius, tolerance, &f.step) != ST_OK || !(f.step > 0.0)) return f;
+  f.valid = true;
+  // Half the larger of the step and the least angle, with a factor of two on the sine to spare.
+  const double s = 0.5 * std::sin(0.5 * std::fmax(f.step, 1e-6));
+  f.cutoff = s * s;
+  return f;
 }
 
-int traceOffsetCornerFan(int selector, const TracePoint *corner, const Point3 *prevTangent, const Point3 *n1,
-                         const Point3 *prevEnd, const Point3 *n2, const Point3 *nextStart, double radius,
-                         double tolerance, int32_t *flags, Trace **out) {
-  (void)prevEnd;
-  (void)nextStart;
-  if (!corner || !prevTangent || !n1 || !n2 || !flags || !out) return STATUS_ERR(ST_BAD_ARGS);
+// True when the turn from n1 to n2 is surely below half the step (or the least angle): the
+// angle then gives one point at most, and no fan.
+bool fanIsSurelyEmpty(const FanStep &f, const Point3 *n1, const Point3 *n2) {
+  if (!f.valid) return true;
+  const double c = n1->x * n2->x + n1->y * n2->y + n1->z * n2->z;
+  if (!(c > 0.0)) return false;
+  const Point3 w = {n1->y * n2->z - n1->z * n2->y, n1->z * n2->x - n1->x * n2->z, n1->x * n2->y - n1->y * n2->x};
+  const double l1 = n1->x * n1->x + n1->y * n1->y + n1->z * n1->z;
+  const double l2 = n2->x * n2->x + n2->y * n2->y + n2->z * n2->z;
+  return w.x * w.x + w.y * w.y + w.z * w.z < f.cutoff * (l1 * l2);
+}
+
+int cornerFan(const FanStep &f, int selector, const TracePoint *corner, const Point3 *prevTangent, const Point3 *n1,
+              const Point3 *n2, double radius, int32_t *flags, Trace **out) {
+  if (fanIsSurelyEmpty(f, n1, n2)) return ST_OK;
   double angle = 0.0;
   if (bsAngleBetweenVectors(n1, n2, nullptr, &angle) != ST_OK) return ST_OK;
   if (angle < 1e-6 || angle > kPi) return ST_OK;
-  if (!(tolerance <= radius) || !(tolerance >= 0.0)) return ST_OK;
-  double step = 0.0;
-  if (bsArcAngleFromSagitta(radius, tolerance, &step) != ST_OK || !(step > 0.0)) return ST_OK;
+  const double step = f.step;
   const double count = std::floor(angle / step + 1.0);
   if (!(count > 1.0) || count > 1e7) return ST_OK;
   const int k = int(count);
@@ -197,6 +214,23 @@ int traceOffsetCornerFan(int selector, const TracePoint *corner, const Point3 *p
   return ST_OK;
 }
 
+}  // namespace
+
+int traceDotPositive(const Point3 *u, const Point3 *v, double *dot) {
+  const double d = u->x * v->x + u->y * v->y + u->z * v->z;
+  if (dot) *dot = d;
+  return d > 1e-6 ? 1 : 0;
+}
+
+int traceOffsetCornerFan(int selector, const TracePoint *corner, const Point3 *prevTangent, const Point3 *n1,
+                         const Point3 *prevEnd, const Point3 *n2, const Point3 *nextStart, double radius,
+                         double tolerance, int32_t *flags, Trace **out) {
+  (void)prevEnd;
+  (void)nextStart;
+  if (!corner || !prevTangent || !n1 || !n2 || !flags || !out) return STATUS_ERR(ST_BAD_ARGS);
+  return cornerFan(fanStepOf(radius, tolerance), selector, corner, prevTangent, n1, n2, radius, flags, out);
+}
+
 int traceOffsetOpen(double distance, double tolerance, const Trace *trace, TraceList *list) {
   if (!trace) return ST_OK;
   if (!list) return STATUS_ERR(ST_BAD_ARGS);
@@ -208,6 +242,7 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
     return s;
   };
 
+  const FanStep fan0 = fanStepOf(distance, tolerance);
   bool first = true;
   Point3 a0{}, firstNormal{}, firstTangent{};
   TraceOffsetEnds prev{};
@@ -249,8 +284,7 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
     } else {
       int32_t word = (seg.p0->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
       Trace *fan = nullptr;
-      status = traceOffsetCornerFan(0, seg.p0, &prev.endTangent, &prev.endNormal, &prev.end, &ends.startNormal,
-                                    &ends.start, distance, tolerance, &word, &fan);
+      status = cornerFan(fan0, 0, seg.p0, &prev.endTangent, &prev.endNormal, &ends.startNormal, distance, &word, &fan);
       if (status == ST_OK && fan) {
         hadFan = true;
         lastFanFlags = word;
@@ -274,8 +308,7 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
     const TracePoint *last = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->prev->data);
     int32_t word = hadFan ? lastFanFlags : TRACE_POINT_OFFSET;
     Trace *fan = nullptr;
-    status = traceOffsetCornerFan(0, last, &prev.endTangent, &prev.endNormal, &prev.end, &firstNormal, &a0,
-                                  distance, tolerance, &word, &fan);
+    status = cornerFan(fan0, 0, last, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &fan);
     if (status == ST_OK && fan) status = appendPiece(&fan, &current);
     if (status != ST_OK) {
       if (fan) ringFree(&fan);
@@ -312,6 +345,7 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
     return s;
   };
 
+  const FanStep fan0 = fanStepOf(distance, tolerance);
   bool first = true;
   Point3 a0{}, firstNormal{};
   TraceOffsetEnds prev{};
@@ -334,8 +368,8 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
           ((seg.p0->flags & TRACE_POINT_CORNER_CONDITION) != 0) != ((prevStartFlags & TRACE_POINT_CORNER_CONDITION) != 0);
       int32_t word = seg.p0->flags & ~TRACE_POINT_ARC;
       Trace *fan = nullptr;
-      status = traceOffsetCornerFan(selector ? 1 : 0, seg.p0, &prev.endTangent, &prev.endNormal, &prev.end,
-                                    &ends.startNormal, &ends.start, distance, tolerance, &word, &fan);
+      status = cornerFan(fan0, selector ? 1 : 0, seg.p0, &prev.endTangent, &prev.endNormal, &ends.startNormal, distance,
+                         &word, &fan);
       if (status == ST_OK && fan) {
         lastFanFlags = word;
         status = appendPiece(&fan, &piece);
@@ -358,8 +392,7 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
     const TracePoint *firstPoint = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->data);
     int32_t word = lastFanFlags | TRACE_POINT_CORNER2;
     Trace *fan = nullptr;
-    status = traceOffsetCornerFan(1, firstPoint, &prev.endTangent, &prev.endNormal, &prev.end, &firstNormal, &a0,
-                                  distance, tolerance, &word, &fan);
+    status = cornerFan(fan0, 1, firstPoint, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &fan);
     if (status == ST_OK && fan) status = appendPiece(&fan, &piece);
     if (status != ST_OK) {
       if (fan) ringFree(&fan);
