@@ -172,8 +172,11 @@ bool fanIsSurelyEmpty(const FanStep &f, const Point3 *n1, const Point3 *n2) {
   return w.x * w.x + w.y * w.y + w.z * w.z < f.cutoff * (l1 * l2);
 }
 
+// The fan's points go behind the records of *dest (a new trace when null); *made tells whether
+// there were any.
 int cornerFan(const FanStep &f, int selector, const TracePoint *corner, const Point3 *prevTangent, const Point3 *n1,
-              const Point3 *n2, double radius, int32_t *flags, Trace **out) {
+              const Point3 *n2, double radius, int32_t *flags, Trace **dest, bool *made) {
+  *made = false;
   if (fanIsSurelyEmpty(f, n1, n2)) return ST_OK;
   double angle = 0.0;
   if (bsAngleBetweenVectors(n1, n2, nullptr, &angle) != ST_OK) return ST_OK;
@@ -191,9 +194,7 @@ int cornerFan(const FanStep &f, int selector, const TracePoint *corner, const Po
   Matrix3 rot;
   bsRotationMatrix(std::cos(delta), std::sin(delta), &axis, &rot);
 
-  Trace *fan = nullptr;
-  int status = newTrace(&fan);
-  if (status != ST_OK) return status;
+  *made = true;
   Point3 v = *n1;
   for (int i = 0; i < k; ++i) {
     const Point3 w = {rot.m[0][0] * v.x + rot.m[0][1] * v.y + rot.m[0][2] * v.z,
@@ -205,12 +206,9 @@ int cornerFan(const FanStep &f, int selector, const TracePoint *corner, const Po
     p.x = corner->x + radius * v.x;
     p.y = corner->y + radius * v.y;
     p.z = corner->z + radius * v.z;
-    if ((status = ringAppend(fan, &p)) != ST_OK) {
-      ringFree(&fan);
-      return status;
-    }
+    const int status = appendRecord(dest, &p);
+    if (status != ST_OK) return status;
   }
-  *out = fan;
   return ST_OK;
 }
 
@@ -228,7 +226,16 @@ int traceOffsetCornerFan(int selector, const TracePoint *corner, const Point3 *p
   (void)prevEnd;
   (void)nextStart;
   if (!corner || !prevTangent || !n1 || !n2 || !flags || !out) return STATUS_ERR(ST_BAD_ARGS);
-  return cornerFan(fanStepOf(radius, tolerance), selector, corner, prevTangent, n1, n2, radius, flags, out);
+  Trace *fan = nullptr;
+  bool made = false;
+  const int status =
+      cornerFan(fanStepOf(radius, tolerance), selector, corner, prevTangent, n1, n2, radius, flags, &fan, &made);
+  if (status != ST_OK) {
+    if (fan) ringFree(&fan);
+    return status;
+  }
+  if (made) *out = fan;
+  return ST_OK;
 }
 
 int traceOffsetOpen(double distance, double tolerance, const Trace *trace, TraceList *list) {
@@ -283,17 +290,16 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
       }
     } else {
       int32_t word = (seg.p0->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
-      Trace *fan = nullptr;
-      status = cornerFan(fan0, 0, seg.p0, &prev.endTangent, &prev.endNormal, &ends.startNormal, distance, &word, &fan);
-      if (status == ST_OK && fan) {
+      bool made = false;
+      status = cornerFan(fan0, 0, seg.p0, &prev.endTangent, &prev.endNormal, &ends.startNormal, distance, &word,
+                         &current, &made);
+      if (status != ST_OK) {
+        if (piece) ringFree(&piece);
+        return fail(status);
+      }
+      if (made) {
         hadFan = true;
         lastFanFlags = word;
-        status = appendPiece(&fan, &current);
-      }
-      if (status != ST_OK) {
-        if (fan) ringFree(&fan);
-        ringFree(&piece);
-        return fail(status);
       }
     }
     if ((status = appendOffset(&offset, &current)) != ST_OK) {
@@ -307,13 +313,9 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
   if (!first && traceIsClosedXY(trace) && !traceDotPositive(&prev.endNormal, &firstTangent, nullptr)) {
     const TracePoint *last = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->prev->data);
     int32_t word = hadFan ? lastFanFlags : TRACE_POINT_OFFSET;
-    Trace *fan = nullptr;
-    status = cornerFan(fan0, 0, last, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &fan);
-    if (status == ST_OK && fan) status = appendPiece(&fan, &current);
-    if (status != ST_OK) {
-      if (fan) ringFree(&fan);
-      return fail(status);
-    }
+    bool made = false;
+    status = cornerFan(fan0, 0, last, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &current, &made);
+    if (status != ST_OK) return fail(status);
     if (!current && (status = newTrace(&current)) != ST_OK) return fail(status);
     RingNode *tail = current->used ? static_cast<RingNode *>(current->used)->prev : nullptr;
     TracePoint *lp = tail ? static_cast<TracePoint *>(tail->data) : nullptr;
@@ -367,18 +369,14 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
       const bool selector =
           ((seg.p0->flags & TRACE_POINT_CORNER_CONDITION) != 0) != ((prevStartFlags & TRACE_POINT_CORNER_CONDITION) != 0);
       int32_t word = seg.p0->flags & ~TRACE_POINT_ARC;
-      Trace *fan = nullptr;
+      bool fanned = false;
       status = cornerFan(fan0, selector ? 1 : 0, seg.p0, &prev.endTangent, &prev.endNormal, &ends.startNormal, distance,
-                         &word, &fan);
-      if (status == ST_OK && fan) {
-        lastFanFlags = word;
-        status = appendPiece(&fan, &piece);
-      }
+                         &word, &piece, &fanned);
       if (status != ST_OK) {
-        if (fan) ringFree(&fan);
-        ringFree(&offset);
+        if (offset) ringFree(&offset);
         return fail(status);
       }
+      if (fanned) lastFanFlags = word;
     }
     if ((status = appendOffset(&made, &piece)) != ST_OK) {
       if (offset) ringFree(&offset);
@@ -391,13 +389,10 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
   if (!first && traceIsClosedXY(trace)) {
     const TracePoint *firstPoint = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->data);
     int32_t word = lastFanFlags | TRACE_POINT_CORNER2;
-    Trace *fan = nullptr;
-    status = cornerFan(fan0, 1, firstPoint, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &fan);
-    if (status == ST_OK && fan) status = appendPiece(&fan, &piece);
-    if (status != ST_OK) {
-      if (fan) ringFree(&fan);
-      return fail(status);
-    }
+    bool made = false;
+    status = cornerFan(fan0, 1, firstPoint, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &piece,
+                       &made);
+    if (status != ST_OK) return fail(status);
     TracePoint p{};
     p.flags = (firstPoint->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
     p.x = a0.x;
