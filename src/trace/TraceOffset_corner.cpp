@@ -101,20 +101,28 @@ int collapsedArcOffset(double distance, const TraceSegment &seg, TraceOffsetEnds
   return ST_OK;
 }
 
-// The offset of one segment: a trace, or for a line its two records, which go straight onto the
-// trace being assembled.
+// The offset of one segment: a trace, or for a line the flags of its two records (at the ends),
+// which go straight onto the trace being assembled.
 struct SegmentOffset {
   Trace *piece = nullptr;
-  TracePoint line[2];
+  int32_t lineFlags = 0;
   bool isLine = false;
 };
 
-// Moves the segment's offset behind the records of *dest, as appendPiece does.
-int appendOffset(SegmentOffset *offset, Trace **dest) {
+// Moves the segment's offset behind the records of *dest, as appendPiece does. A line's records
+// are written on `scratch`, a zeroed record whose flags and position alone are ever set.
+int appendOffset(SegmentOffset *offset, const TraceOffsetEnds &ends, TracePoint *scratch, Trace **dest) {
   if (!offset->isLine) return appendPiece(&offset->piece, dest);
-  int status = appendRecord(dest, &offset->line[0]);
-  if (status == ST_OK) status = appendRecord(dest, &offset->line[1]);
-  return status;
+  scratch->flags = offset->lineFlags;
+  scratch->x = ends.start.x;
+  scratch->y = ends.start.y;
+  scratch->z = ends.start.z;
+  int status = appendRecord(dest, scratch);
+  if (status != ST_OK) return status;
+  scratch->x = ends.end.x;
+  scratch->y = ends.end.y;
+  scratch->z = ends.end.z;
+  return appendRecord(dest, scratch);
 }
 
 // Offset of one segment; *skip is set for a segment that gives nothing.
@@ -124,10 +132,12 @@ int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *end
   offset->piece = nullptr;
   offset->isLine = false;
   if (seg.kind == TRACE_SEG_LINE) {
-    if (traceOffsetLineRecords(distance, seg.p0, seg.p1, ends, offset->line) != ST_OK)
+    if (traceOffsetLineEnds(distance, seg.p0, seg.p1, ends) != ST_OK) {
       *skip = true;
-    else
+    } else {
       offset->isLine = true;
+      offset->lineFlags = (seg.p0->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
+    }
     return ST_OK;
   }
   Trace **piece = &offset->piece;
@@ -250,6 +260,7 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
   };
 
   const FanStep fan0 = fanStepOf(distance, tolerance);
+  TracePoint scratch{};
   bool first = true;
   Point3 a0{}, firstNormal{}, firstTangent{};
   TraceOffsetEnds prev{};
@@ -302,7 +313,7 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
         lastFanFlags = word;
       }
     }
-    if ((status = appendOffset(&offset, &current)) != ST_OK) {
+    if ((status = appendOffset(&offset, ends, &scratch, &current)) != ST_OK) {
       if (piece) ringFree(&piece);
       return fail(status);
     }
@@ -348,6 +359,7 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
   };
 
   const FanStep fan0 = fanStepOf(distance, tolerance);
+  TracePoint scratch{};
   bool first = true;
   Point3 a0{}, firstNormal{};
   TraceOffsetEnds prev{};
@@ -378,7 +390,7 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
       }
       if (fanned) lastFanFlags = word;
     }
-    if ((status = appendOffset(&made, &piece)) != ST_OK) {
+    if ((status = appendOffset(&made, ends, &scratch, &piece)) != ST_OK) {
       if (offset) ringFree(&offset);
       return fail(status);
     }
