@@ -152,6 +152,20 @@ class Simplifier {
     RingNode *v = nextOf(a);
     RunBound bound;
     while (v) {
+      if (a->next == v) {
+        // Nothing is marked behind V: the points that stand off are kept at once, read straight
+        // along the ring.
+        RingNode *d = v->next;
+        if (d != first_ && !isArcPoint(d) && standsOff(e_, a, v, d)) {
+          do {
+            a = v;
+            v = d;
+            d = d->next;
+          } while (d != first_ && !isArcPoint(d) && standsOff(e_, a, v, d));
+          bound.reset();
+        }
+        if (d == first_) return ST_OK;   // v is the last point
+      }
       RingNode *n = nextOf(v);
       if (!n) return ST_OK;   // v is the last point: no segment starts there
       if (isArcPoint(n)) {
@@ -173,12 +187,6 @@ class Simplifier {
       }
       // A line (or the straight run read from a flagged first arc point): D is the point after V.
       RingNode *d = n;
-      if (a->next == v && standsOff(e_, a, v, d)) {   // V stays and becomes the anchor
-        a = v;
-        bound.reset();
-        v = d;
-        continue;
-      }
       const Point3 pa = pos(rec(a)), pd = pos(rec(d));
       if (!bound.active && a->next == v) bound.start(pa, pd);   // a new run
       for (RingNode *x = v; x != d; x = x->next) bound.add(pos(rec(x)));   // V, and records marked before
