@@ -152,6 +152,50 @@ int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *end
   return ST_OK;
 }
 
+// The next segment of the trace as traceNextSegment gives it, read straight from the records;
+// false at the end.
+bool nextSegment(const Trace *trace, RingNode **cursor, TraceSegment *s) {
+  RingNode *first = static_cast<RingNode *>(trace->used);
+  if (!first) return false;
+  RingNode *last = first->prev;
+  if (*cursor == last) return false;
+  auto rec = [](const RingNode *n) { return static_cast<TracePoint *>(n->data); };
+  auto arc = [&](const RingNode *n) { return (rec(n)->flags & TRACE_POINT_ARC) != 0; };
+  RingNode *start = *cursor ? *cursor : first;
+  RingNode *n = start->next;
+  RingNode *end;
+  if (n == start) {
+    s->kind = TRACE_SEG_POINT;
+    s->p0 = s->p1 = rec(start);
+    end = start;
+  } else if (!arc(n)) {
+    s->kind = TRACE_SEG_LINE;
+    s->p0 = rec(start);
+    s->p1 = rec(n);
+    end = n;
+  } else {
+    if (n == last) return false;   // a dangling arc at the end is no segment
+    RingNode *m = n->next;
+    s->p0 = rec(start);
+    s->p1 = rec(n);
+    s->p2 = rec(m);
+    if (!arc(m)) {
+      s->kind = TRACE_SEG_ARC;
+      end = m;
+    } else {
+      if (m == last) return false;
+      end = m->next;
+      s->kind = TRACE_SEG_CIRCLE;
+      s->p3 = rec(end);
+    }
+  }
+  s->index = *cursor ? s->index + 1 : 0;
+  s->startNode = start;
+  s->endNode = end;
+  *cursor = end;
+  return true;
+}
+
 // The fan step of one radius and tolerance, worked out once for all corners of an offset.
 struct FanStep {
   bool valid = false;   // false: no corner gets a fan
@@ -269,7 +313,7 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
   int32_t lastStartFlags = 0;
   RingNode *cursor = nullptr;
   TraceSegment seg{};
-  while (traceNextSegment(trace, &cursor, &seg)) {
+  while (nextSegment(trace, &cursor, &seg)) {
     TraceOffsetEnds ends{};
     SegmentOffset offset;
     Trace *&piece = offset.piece;
@@ -325,7 +369,8 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
     const TracePoint *last = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->prev->data);
     int32_t word = hadFan ? lastFanFlags : TRACE_POINT_OFFSET;
     bool made = false;
-    status = cornerFan(fan0, 0, last, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &current, &made);
+    status =
+        cornerFan(fan0, 0, last, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &current, &made);
     if (status != ST_OK) return fail(status);
     if (!current && (status = newTrace(&current)) != ST_OK) return fail(status);
     RingNode *tail = current->used ? static_cast<RingNode *>(current->used)->prev : nullptr;
@@ -366,7 +411,7 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
   int32_t prevStartFlags = 0, lastFanFlags = TRACE_POINT_OFFSET;
   RingNode *cursor = nullptr;
   TraceSegment seg{};
-  while (traceNextSegment(trace, &cursor, &seg)) {
+  while (nextSegment(trace, &cursor, &seg)) {
     TraceOffsetEnds ends{};
     SegmentOffset made;
     Trace *&offset = made.piece;

@@ -87,6 +87,42 @@ TEST(TraceOffsetCorner, FanPointsAppearOnceTheTurnReachesTheStep) {
   }
 }
 
+std::vector<std::vector<P>> openOffset(const std::vector<P> &in, double distance) {
+  OwnedTrace t(in);
+  OwnedList out;
+  EXPECT_EQ(traceOffsetOpen(distance, 0.001, t.t, &out.list), ST_OK);
+  std::vector<std::vector<P>> pieces;
+  for (Trace *piece : tracesOf(out.list)) pieces.push_back(pointsOf(piece));
+  return pieces;
+}
+
+TEST(TraceOffsetCorner, ArcPointsLeftOpenAtTheEndAreNoSegments) {
+  constexpr int A = TRACE_POINT_ARC;
+  const std::vector<P> lines = {{0, 0}, {4, 0}, {4, 3}, {9, 5}};
+  const std::vector<P> arc = {{0, 0}, {4, 0}, {6, 2, 0, A}, {8, 0}, {9, -3}};
+  for (double distance : {0.5, -0.5}) {
+    SCOPED_TRACE(distance);
+    const auto plain = openOffset(lines, distance);
+    ASSERT_FALSE(plain.empty());
+    std::vector<P> one = lines, two = lines;
+    one.push_back({10, 6, 0, A});
+    two.push_back({10, 6, 0, A});
+    two.push_back({11, 6, 0, A});
+    EXPECT_EQ(openOffset(one, distance), plain);
+    EXPECT_EQ(openOffset(two, distance), plain);
+    // An arc inside the trace is offset as an arc, and one left open after it changes nothing.
+    const auto withArc = openOffset(arc, distance);
+    size_t arcPoints = 0;
+    for (const auto &piece : withArc)
+      for (const P &p : piece) arcPoints += (p.flags & A) != 0;
+    EXPECT_EQ(arcPoints, 1u);
+    std::vector<P> arcOpen = arc;
+    arcOpen.push_back({10, -4, 0, A});
+    EXPECT_EQ(openOffset(arcOpen, distance), withArc);
+  }
+  EXPECT_TRUE(openOffset({{1, 1}}, 0.5).empty());
+}
+
 TEST(TraceOffsetCorner, OpenOffsetOfInnerSquareGivesFourSides) {
   OwnedTrace sq(square(true));
   OwnedList out;
