@@ -1,6 +1,7 @@
 #include "core/ring.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -120,6 +121,17 @@ void freeNodes(BsList *list) {
   }
 }
 
+// Copies a record into a block, which it may overlap as memmove allows; trace points, the most
+// common records, are copied inline.
+inline void copyRecord(void *to, const void *from, int32_t size) {
+  const auto t = reinterpret_cast<uintptr_t>(to), f = reinterpret_cast<uintptr_t>(from);
+  if (size == kRingstoreRecordBytes && (t + kRingstoreRecordBytes <= f || f + kRingstoreRecordBytes <= t)) {
+    std::memcpy(to, from, kRingstoreRecordBytes);
+    return;
+  }
+  std::memmove(to, from, static_cast<size_t>(size));
+}
+
 // The node for a new record: the first spare one, or a new one. Null without memory.
 inline RingNode *takeNode(Ring *ring, const void *record) {
   RingNode *node;
@@ -130,7 +142,7 @@ inline RingNode *takeNode(Ring *ring, const void *record) {
     node = nodeNew(ring->elemSize, false);
     if (!node) return nullptr;
   }
-  std::memmove(node->data, record, static_cast<size_t>(ring->elemSize));
+  copyRecord(node->data, record, ring->elemSize);
   return node;
 }
 

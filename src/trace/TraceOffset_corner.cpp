@@ -101,20 +101,28 @@ int collapsedArcOffset(double distance, const TraceSegment &seg, TraceOffsetEnds
   return ST_OK;
 }
 
-// The offset of one segment: a trace, or for a line its two records, which go straight onto the
-// trace being assembled.
+// The offset of one segment: a trace, or for a line the flags of its two records (at the ends),
+// which go straight onto the trace being assembled.
 struct SegmentOffset {
   Trace *piece = nullptr;
-  TracePoint line[2];
+  int32_t lineFlags = 0;
   bool isLine = false;
 };
 
-// Moves the segment's offset behind the records of *dest, as appendPiece does.
-int appendOffset(SegmentOffset *offset, Trace **dest) {
+// Moves the segment's offset behind the records of *dest, as appendPiece does. A line's records
+// are written on `scratch`, a zeroed record whose flags and position alone are ever set.
+int appendOffset(SegmentOffset *offset, const TraceOffsetEnds &ends, TracePoint *scratch, Trace **dest) {
   if (!offset->isLine) return appendPiece(&offset->piece, dest);
-  int status = appendRecord(dest, &offset->line[0]);
-  if (status == ST_OK) status = appendRecord(dest, &offset->line[1]);
-  return status;
+  scratch->flags = offset->lineFlags;
+  scratch->x = ends.start.x;
+  scratch->y = ends.start.y;
+  scratch->z = ends.start.z;
+  int status = appendRecord(dest, scratch);
+  if (status != ST_OK) return status;
+  scratch->x = ends.end.x;
+  scratch->y = ends.end.y;
+  scratch->z = ends.end.z;
+  return appendRecord(dest, scratch);
 }
 
 // Offset of one segment; *skip is set for a segment that gives nothing.
@@ -124,10 +132,12 @@ int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *end
   offset->piece = nullptr;
   offset->isLine = false;
   if (seg.kind == TRACE_SEG_LINE) {
-    if (traceOffsetLineRecords(distance, seg.p0, seg.p1, ends, offset->line) != ST_OK)
+    if (traceOffsetLineEnds(distance, seg.p0, seg.p1, ends) != ST_OK) {
       *skip = true;
-    else
+    } else {
       offset->isLine = true;
+      offset->lineFlags = (seg.p0->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
+    }
     return ST_OK;
   }
   Trace **piece = &offset->piece;
@@ -139,6 +149,120 @@ int offsetSegment(double distance, const TraceSegment &seg, TraceOffsetEnds *end
     return ST_OK;
   }
   *skip = true;
+  return ST_OK;
+}
+
+// The next segment of the trace as traceNextSegment gives it, read straight from the records;
+// false at the end.
+bool nextSegment(const Trace *trace, RingNode **cursor, TraceSegment *s) {
+  RingNode *first = static_cast<RingNode *>(trace->used);
+  if (!first) return false;
+  RingNode *last = first->prev;
+  if (*cursor == last) return false;
+  auto rec = [](const RingNode *n) { return static_cast<TracePoint *>(n->data); };
+  auto arc = [&](const RingNode *n) { return (rec(n)->flags & TRACE_POINT_ARC) != 0; };
+  RingNode *start = *cursor ? *cursor : first;
+  RingNode *n = start->next;
+  RingNode *end;
+  if (n == start) {
+    s->kind = TRACE_SEG_POINT;
+    s->p0 = s->p1 = rec(start);
+    end = start;
+  } else if (!arc(n)) {
+    s->kind = TRACE_SEG_LINE;
+    s->p0 = rec(start);
+    s->p1 = rec(n);
+    end = n;
+  } else {
+    if (n == last) return false;   // a dangling arc at the end is no segment
+    RingNode *m = n->next;
+    s->p0 = rec(start);
+    s->p1 = rec(n);
+    s->p2 = rec(m);
+    if (!arc(m)) {
+      s->kind = TRACE_SEG_ARC;
+      end = m;
+    } else {
+      if (m == last) return false;
+      end = m->next;
+      s->kind = TRACE_SEG_CIRCLE;
+      s->p3 = rec(end);
+    }
+  }
+  s->index = *cursor ? s->index + 1 : 0;
+  s->startNode = start;
+  s->endNode = end;
+  *cursor = end;
+  return true;
+}
+
+// The fan step of one radius and tolerance, worked out once for all corners of an offset.
+struct FanStep {
+  bool valid = false;   // false: no corner gets a fan
+  double step = 0.0;    // angle between fan points
+  double cutoff = 0.0;  // a turn whose squared sine is below this gets no fan (see fanIsSurelyEmpty)
+};
+
+FanStep fanStepOf(double radius, double tolerance) {
+  FanStep f;
+  if (!(tolerance <= radius) || !(tolerance >= 0.0)) return f;
+  if (bsArcAngleFromSagitta(radius, tolerance, &f.step) != ST_OK || !(f.step > 0.0)) return f;
+  f.valid = true;
+  // Half the larger of the step and the least angle, with a factor of two on the sine to spare.
+  const double s = 0.5 * std::sin(0.5 * std::fmax(f.step, 1e-6));
+  f.cutoff = s * s;
+  return f;
+}
+
+// True when the turn from n1 to n2 is surely below half the step (or the least angle): the
+// angle then gives one point at most, and no fan.
+bool fanIsSurelyEmpty(const FanStep &f, const Point3 *n1, const Point3 *n2) {
+  if (!f.valid) return true;
+  const double c = n1->x * n2->x + n1->y * n2->y + n1->z * n2->z;
+  if (!(c > 0.0)) return false;
+  const Point3 w = {n1->y * n2->z - n1->z * n2->y, n1->z * n2->x - n1->x * n2->z, n1->x * n2->y - n1->y * n2->x};
+  const double l1 = n1->x * n1->x + n1->y * n1->y + n1->z * n1->z;
+  const double l2 = n2->x * n2->x + n2->y * n2->y + n2->z * n2->z;
+  return w.x * w.x + w.y * w.y + w.z * w.z < f.cutoff * (l1 * l2);
+}
+
+// The fan's points go behind the records of *dest (a new trace when null); *made tells whether
+// there were any.
+int cornerFan(const FanStep &f, int selector, const TracePoint *corner, const Point3 *prevTangent, const Point3 *n1,
+              const Point3 *n2, double radius, int32_t *flags, Trace **dest, bool *made) {
+  *made = false;
+  if (fanIsSurelyEmpty(f, n1, n2)) return ST_OK;
+  double angle = 0.0;
+  if (bsAngleBetweenVectors(n1, n2, nullptr, &angle) != ST_OK) return ST_OK;
+  if (angle < 1e-6 || angle > kPi) return ST_OK;
+  const double step = f.step;
+  const double count = std::floor(angle / step + 1.0);
+  if (!(count > 1.0) || count > 1e7) return ST_OK;
+  const int k = int(count);
+  *flags |= selector ? TRACE_POINT_CORNER2 : TRACE_POINT_CORNER;
+
+  double turn = n1->x * n2->y - n1->y * n2->x;
+  if (std::fabs(turn) < 1e-6) turn = n1->x * prevTangent->y - n1->y * prevTangent->x;
+  const Point3 axis = {0.0, 0.0, turn > 0.0 ? 1.0 : -1.0};
+  const double delta = angle / (k + 1);
+  Matrix3 rot;
+  bsRotationMatrix(std::cos(delta), std::sin(delta), &axis, &rot);
+
+  *made = true;
+  Point3 v = *n1;
+  for (int i = 0; i < k; ++i) {
+    const Point3 w = {rot.m[0][0] * v.x + rot.m[0][1] * v.y + rot.m[0][2] * v.z,
+                      rot.m[1][0] * v.x + rot.m[1][1] * v.y + rot.m[1][2] * v.z,
+                      rot.m[2][0] * v.x + rot.m[2][1] * v.y + rot.m[2][2] * v.z};
+    v = w;
+    TracePoint p{};
+    p.flags = *flags;
+    p.x = corner->x + radius * v.x;
+    p.y = corner->y + radius * v.y;
+    p.z = corner->z + radius * v.z;
+    const int status = appendRecord(dest, &p);
+    if (status != ST_OK) return status;
+  }
   return ST_OK;
 }
 
@@ -156,44 +280,15 @@ int traceOffsetCornerFan(int selector, const TracePoint *corner, const Point3 *p
   (void)prevEnd;
   (void)nextStart;
   if (!corner || !prevTangent || !n1 || !n2 || !flags || !out) return STATUS_ERR(ST_BAD_ARGS);
-  double angle = 0.0;
-  if (bsAngleBetweenVectors(n1, n2, nullptr, &angle) != ST_OK) return ST_OK;
-  if (angle < 1e-6 || angle > kPi) return ST_OK;
-  if (!(tolerance <= radius) || !(tolerance >= 0.0)) return ST_OK;
-  double step = 0.0;
-  if (bsArcAngleFromSagitta(radius, tolerance, &step) != ST_OK || !(step > 0.0)) return ST_OK;
-  const double count = std::floor(angle / step + 1.0);
-  if (!(count > 1.0) || count > 1e7) return ST_OK;
-  const int k = int(count);
-  *flags |= selector ? TRACE_POINT_CORNER2 : TRACE_POINT_CORNER;
-
-  double turn = n1->x * n2->y - n1->y * n2->x;
-  if (std::fabs(turn) < 1e-6) turn = n1->x * prevTangent->y - n1->y * prevTangent->x;
-  const Point3 axis = {0.0, 0.0, turn > 0.0 ? 1.0 : -1.0};
-  const double delta = angle / (k + 1);
-  Matrix3 rot;
-  bsRotationMatrix(std::cos(delta), std::sin(delta), &axis, &rot);
-
   Trace *fan = nullptr;
-  int status = newTrace(&fan);
-  if (status != ST_OK) return status;
-  Point3 v = *n1;
-  for (int i = 0; i < k; ++i) {
-    const Point3 w = {rot.m[0][0] * v.x + rot.m[0][1] * v.y + rot.m[0][2] * v.z,
-                      rot.m[1][0] * v.x + rot.m[1][1] * v.y + rot.m[1][2] * v.z,
-                      rot.m[2][0] * v.x + rot.m[2][1] * v.y + rot.m[2][2] * v.z};
-    v = w;
-    TracePoint p{};
-    p.flags = *flags;
-    p.x = corner->x + radius * v.x;
-    p.y = corner->y + radius * v.y;
-    p.z = corner->z + radius * v.z;
-    if ((status = ringAppend(fan, &p)) != ST_OK) {
-      ringFree(&fan);
-      return status;
-    }
+  bool made = false;
+  const int status =
+      cornerFan(fanStepOf(radius, tolerance), selector, corner, prevTangent, n1, n2, radius, flags, &fan, &made);
+  if (status != ST_OK) {
+    if (fan) ringFree(&fan);
+    return status;
   }
-  *out = fan;
+  if (made) *out = fan;
   return ST_OK;
 }
 
@@ -208,6 +303,8 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
     return s;
   };
 
+  const FanStep fan0 = fanStepOf(distance, tolerance);
+  TracePoint scratch{};
   bool first = true;
   Point3 a0{}, firstNormal{}, firstTangent{};
   TraceOffsetEnds prev{};
@@ -216,7 +313,7 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
   int32_t lastStartFlags = 0;
   RingNode *cursor = nullptr;
   TraceSegment seg{};
-  while (traceNextSegment(trace, &cursor, &seg)) {
+  while (nextSegment(trace, &cursor, &seg)) {
     TraceOffsetEnds ends{};
     SegmentOffset offset;
     Trace *&piece = offset.piece;
@@ -248,21 +345,19 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
       }
     } else {
       int32_t word = (seg.p0->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
-      Trace *fan = nullptr;
-      status = traceOffsetCornerFan(0, seg.p0, &prev.endTangent, &prev.endNormal, &prev.end, &ends.startNormal,
-                                    &ends.start, distance, tolerance, &word, &fan);
-      if (status == ST_OK && fan) {
-        hadFan = true;
-        lastFanFlags = word;
-        status = appendPiece(&fan, &current);
-      }
+      bool made = false;
+      status = cornerFan(fan0, 0, seg.p0, &prev.endTangent, &prev.endNormal, &ends.startNormal, distance, &word,
+                         &current, &made);
       if (status != ST_OK) {
-        if (fan) ringFree(&fan);
-        ringFree(&piece);
+        if (piece) ringFree(&piece);
         return fail(status);
       }
+      if (made) {
+        hadFan = true;
+        lastFanFlags = word;
+      }
     }
-    if ((status = appendOffset(&offset, &current)) != ST_OK) {
+    if ((status = appendOffset(&offset, ends, &scratch, &current)) != ST_OK) {
       if (piece) ringFree(&piece);
       return fail(status);
     }
@@ -273,14 +368,10 @@ int traceOffsetOpen(double distance, double tolerance, const Trace *trace, Trace
   if (!first && traceIsClosedXY(trace) && !traceDotPositive(&prev.endNormal, &firstTangent, nullptr)) {
     const TracePoint *last = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->prev->data);
     int32_t word = hadFan ? lastFanFlags : TRACE_POINT_OFFSET;
-    Trace *fan = nullptr;
-    status = traceOffsetCornerFan(0, last, &prev.endTangent, &prev.endNormal, &prev.end, &firstNormal, &a0,
-                                  distance, tolerance, &word, &fan);
-    if (status == ST_OK && fan) status = appendPiece(&fan, &current);
-    if (status != ST_OK) {
-      if (fan) ringFree(&fan);
-      return fail(status);
-    }
+    bool made = false;
+    status =
+        cornerFan(fan0, 0, last, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &current, &made);
+    if (status != ST_OK) return fail(status);
     if (!current && (status = newTrace(&current)) != ST_OK) return fail(status);
     RingNode *tail = current->used ? static_cast<RingNode *>(current->used)->prev : nullptr;
     TracePoint *lp = tail ? static_cast<TracePoint *>(tail->data) : nullptr;
@@ -312,13 +403,15 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
     return s;
   };
 
+  const FanStep fan0 = fanStepOf(distance, tolerance);
+  TracePoint scratch{};
   bool first = true;
   Point3 a0{}, firstNormal{};
   TraceOffsetEnds prev{};
   int32_t prevStartFlags = 0, lastFanFlags = TRACE_POINT_OFFSET;
   RingNode *cursor = nullptr;
   TraceSegment seg{};
-  while (traceNextSegment(trace, &cursor, &seg)) {
+  while (nextSegment(trace, &cursor, &seg)) {
     TraceOffsetEnds ends{};
     SegmentOffset made;
     Trace *&offset = made.piece;
@@ -333,20 +426,16 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
       const bool selector =
           ((seg.p0->flags & TRACE_POINT_CORNER_CONDITION) != 0) != ((prevStartFlags & TRACE_POINT_CORNER_CONDITION) != 0);
       int32_t word = seg.p0->flags & ~TRACE_POINT_ARC;
-      Trace *fan = nullptr;
-      status = traceOffsetCornerFan(selector ? 1 : 0, seg.p0, &prev.endTangent, &prev.endNormal, &prev.end,
-                                    &ends.startNormal, &ends.start, distance, tolerance, &word, &fan);
-      if (status == ST_OK && fan) {
-        lastFanFlags = word;
-        status = appendPiece(&fan, &piece);
-      }
+      bool fanned = false;
+      status = cornerFan(fan0, selector ? 1 : 0, seg.p0, &prev.endTangent, &prev.endNormal, &ends.startNormal, distance,
+                         &word, &piece, &fanned);
       if (status != ST_OK) {
-        if (fan) ringFree(&fan);
-        ringFree(&offset);
+        if (offset) ringFree(&offset);
         return fail(status);
       }
+      if (fanned) lastFanFlags = word;
     }
-    if ((status = appendOffset(&made, &piece)) != ST_OK) {
+    if ((status = appendOffset(&made, ends, &scratch, &piece)) != ST_OK) {
       if (offset) ringFree(&offset);
       return fail(status);
     }
@@ -357,14 +446,10 @@ int traceOffsetClosed(double distance, double tolerance, const Trace *trace, Tra
   if (!first && traceIsClosedXY(trace)) {
     const TracePoint *firstPoint = static_cast<const TracePoint *>(static_cast<RingNode *>(trace->used)->data);
     int32_t word = lastFanFlags | TRACE_POINT_CORNER2;
-    Trace *fan = nullptr;
-    status = traceOffsetCornerFan(1, firstPoint, &prev.endTangent, &prev.endNormal, &prev.end, &firstNormal, &a0,
-                                  distance, tolerance, &word, &fan);
-    if (status == ST_OK && fan) status = appendPiece(&fan, &piece);
-    if (status != ST_OK) {
-      if (fan) ringFree(&fan);
-      return fail(status);
-    }
+    bool made = false;
+    status = cornerFan(fan0, 1, firstPoint, &prev.endTangent, &prev.endNormal, &firstNormal, distance, &word, &piece,
+                       &made);
+    if (status != ST_OK) return fail(status);
     TracePoint p{};
     p.flags = (firstPoint->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
     p.x = a0.x;

@@ -101,27 +101,36 @@ const TracePoint *firstRecord(const Trace *t) { return static_cast<const TracePo
 
 }  // namespace
 
-int traceOffsetLineRecords(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,
-                           TracePoint *records) {
-  if (!p0 || !p1 || !ends || !records) return STATUS_ERR(ST_BAD_ARGS);
+int traceOffsetLineEnds(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends) {
+  if (!p0 || !p1 || !ends) return STATUS_ERR(ST_BAD_ARGS);
   const double dx = p1->x - p0->x, dy = p1->y - p0->y;
   const double len = std::hypot(dx, dy);
   if (len <= 1e-6) return STATUS_ERR(ST_DEGENERATE);
   const Point3 t = {dx / len, dy / len, (p1->z - p0->z) / len};
   const Point3 n = {-t.y, t.x, 0.0};
+  ends->start = {p0->x + distance * n.x, p0->y + distance * n.y, p0->z};
+  ends->end = {p1->x + distance * n.x, p1->y + distance * n.y, p1->z};
+  ends->startNormal = ends->endNormal = n;
+  ends->startTangent = ends->endTangent = t;
+  return ST_OK;
+}
+
+int traceOffsetLineRecords(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,
+                           TracePoint *records) {
+  if (!p0 || !p1 || !ends || !records) return STATUS_ERR(ST_BAD_ARGS);
+  TraceOffsetEnds found{};
+  const int status = traceOffsetLineEnds(distance, p0, p1, &found);
+  if (status != ST_OK) return status;
+  *ends = found;
   const int32_t flags = (p0->flags & ~TRACE_POINT_ARC) | TRACE_POINT_OFFSET;
   TracePoint a{}, b{};
   a.flags = b.flags = flags;
-  a.x = p0->x + distance * n.x;
-  a.y = p0->y + distance * n.y;
-  a.z = p0->z;
-  b.x = p1->x + distance * n.x;
-  b.y = p1->y + distance * n.y;
-  b.z = p1->z;
-  ends->start = {a.x, a.y, a.z};
-  ends->end = {b.x, b.y, b.z};
-  ends->startNormal = ends->endNormal = n;
-  ends->startTangent = ends->endTangent = t;
+  a.x = found.start.x;
+  a.y = found.start.y;
+  a.z = found.start.z;
+  b.x = found.end.x;
+  b.y = found.end.y;
+  b.z = found.end.z;
   records[0] = a;
   records[1] = b;
   return ST_OK;

@@ -23,6 +23,8 @@ struct TraceOffsetEnds {
 // -3 when the XY length of the line is at most 1e-6.
 int traceOffsetLineSegment(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,
                            Trace **out);
+// The ends of traceOffsetLineSegment alone, not written on a failure.
+int traceOffsetLineEnds(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends);
 // The two records traceOffsetLineSegment puts on its trace, written to records[0] and [1], with
 // the same ends; nothing is written on a failure.
 int traceOffsetLineRecords(double distance, const TracePoint *p0, const TracePoint *p1, TraceOffsetEnds *ends,

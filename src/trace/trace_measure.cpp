@@ -302,31 +302,44 @@ int traceRemoveNode(RingNode *node, Trace **trace) {
 int traceRemoveZeroSegments(Trace **trace) {
   if (!trace || !*trace) return STATUS_ERR(ST_NULL_REF);
   Trace *t = *trace;
-  RingNode *cursor = nullptr;
-  TraceSegment seg{};
-  while (traceNextSegment(t, &cursor, &seg)) {
+  // The segments as traceNextSegment reads them, straight from the records. A zero-length
+  // segment loses the records after its start, and the walk goes on from that start, so that a
+  // run of coincident points collapses to its first.
+  RingNode *const first = t->used ? firstNode(t) : nullptr;
+  auto arcPoint = [](const RingNode *n) { return (rec(n)->flags & TRACE_POINT_ARC) != 0; };
+  for (RingNode *start = first; start && start != first->prev;) {
+    RingNode *const n = start->next;
     int drop = 0;
-    switch (seg.kind) {
-      case TRACE_SEG_LINE:
-        drop = dist(seg.p0, seg.p1) <= kZero ? 1 : 0;
-        break;
-      case TRACE_SEG_ARC:
+    RingNode *end = n;
+    if (!arcPoint(n)) {
+      drop = dist(rec(start), rec(n)) <= kZero ? 1 : 0;
+    } else {
+      if (n == first->prev) break;   // a dangling arc at the end is no segment
+      RingNode *const m = n->next;
+      TraceSegment seg{};
+      seg.p0 = rec(start);
+      seg.p1 = rec(n);
+      seg.p2 = rec(m);
+      if (!arcPoint(m)) {
+        seg.kind = TRACE_SEG_ARC;
+        end = m;
         drop = bsEqual(segLength(seg), 0.0) ? 2 : 0;
-        break;
-      case TRACE_SEG_CIRCLE:
+      } else {
+        if (m == first->prev) break;
+        end = m->next;
+        seg.kind = TRACE_SEG_CIRCLE;
+        seg.p3 = rec(end);
         drop = bsEqual(segLength(seg), 0.0) ? 3 : 0;
-        break;
-      default:
-        break;
+      }
     }
-    if (!drop) continue;
+    if (!drop) {
+      start = end;
+      continue;
+    }
     for (int i = 0; i < drop; ++i) {
-      const int status = traceRemoveNode(seg.startNode, trace);
+      const int status = traceRemoveNode(start, trace);
       if (status != ST_OK) return status;
     }
-    // Resume at the segment's start so that a run of coincident points collapses to its first.
-    cursor = seg.startNode == firstNode(t) ? nullptr : seg.startNode;
-    seg.index -= 1;
   }
   if (t->used && firstNode(t)->next == firstNode(t)) ringFree(trace);
   return ST_OK;

@@ -105,15 +105,30 @@ struct RunBound {
   }
 };
 
+// True when V stands clearly farther than twice the tolerance from the line through its
+// neighbours A and D: the walk then keeps V whenever A is the point right before it, since a
+// point goes only when it lies within the tolerance of the chord A-D.
+inline bool standsOff(double tolerance, const RingNode *a, const RingNode *v, const RingNode *d) {
+  const Point3 pa = pos(rec(a)), u = sub(pos(rec(d)), pa), w = sub(pos(rec(v)), pa);
+  const double l2 = dot(u, u), w2 = dot(w, w);
+  const double scale = 1.0 + std::fabs(pa.x) + std::fabs(pa.y) + std::fabs(pa.z);
+  if (!(l2 > 1e-12 * scale * scale)) return false;
+  const double off = 2.0 * tolerance + 1e-10 * scale * (1.0 + std::sqrt(w2 / l2));
+  const Point3 c = cross(u, w);
+  return dot(c, c) > off * off * l2 && off > 0.0;
+}
+
 class Simplifier {
  public:
   Simplifier(double tolerance, void *context, TraceSimplifyTest test, Trace *trace)
       : e_(tolerance), context_(context), test_(test), trace_(trace), first_(firstNode(trace)) {}
 
-  int run() {
-    int status = walk();
+  // The walk from the anchor `start`, which the walk from the first point reaches with nothing
+  // marked before it.
+  int run(RingNode *start) {
+    int status = walk(start);
     // Marked points never outlive the call, also after a failure.
-    const int released = releaseMarked();
+    const int released = releaseMarked(start);
     if (status == ST_OK) status = released;
     return status;
   }
@@ -132,11 +147,25 @@ class Simplifier {
 
   // The anchor A and the candidate V, the next unmarked point after A. Marks are only set behind
   // V, so V follows from the last step instead of a walk over the marked run.
-  int walk() {
-    RingNode *a = first_;
+  int walk(RingNode *start) {
+    RingNode *a = start;
     RingNode *v = nextOf(a);
     RunBound bound;
     while (v) {
+      if (a->next == v) {
+        // Nothing is marked behind V: the points that stand off are kept at once, read straight
+        // along the ring.
+        RingNode *d = v->next;
+        if (d != first_ && !isArcPoint(d) && standsOff(e_, a, v, d)) {
+          do {
+            a = v;
+            v = d;
+            d = d->next;
+          } while (d != first_ && !isArcPoint(d) && standsOff(e_, a, v, d));
+          bound.reset();
+        }
+        if (d == first_) return ST_OK;   // v is the last point
+      }
       RingNode *n = nextOf(v);
       if (!n) return ST_OK;   // v is the last point: no segment starts there
       if (isArcPoint(n)) {
@@ -350,17 +379,17 @@ class Simplifier {
     return ST_OK;
   }
 
-  int releaseMarked() {
-    const int count = ringCount(trace_);
-    RingNode *node = first_;
-    for (int i = 0; i < count; ++i) {
+  // Marks lie behind `start` only.
+  int releaseMarked(RingNode *start) {
+    RingNode *node = start;
+    do {
       RingNode *next = node->next;
       if (isMarked(node)) {
         const int status = ringReleaseNode(node, trace_);
         if (status != ST_OK) return status;
       }
       node = next;
-    }
+    } while (node != first_);
     return ST_OK;
   }
 
@@ -552,36 +581,28 @@ int clipWithArray(const TraceListNode *node, const TraceNest *nest, ElemArray *a
 
 namespace {
 
-// True when every inner point of a trace of lines stands clearly farther than twice the
-// tolerance from the line through its neighbours. The walk then never marks a point: a point
-// goes only when it lies within the tolerance of the chord from the one before (never marked)
-// to the one after, and the chord's line is that line.
-bool keepsEveryPoint(double tolerance, const Trace *trace) {
+// The anchor the walk must start from: the first point whose successor it may not keep at
+// once, with every point before it kept. Null when the walk would keep every point.
+RingNode *firstUndecided(double tolerance, const Trace *trace) {
   RingNode *first = firstNode(trace);
   // Arc points (and marks, which carry every flag) leave it to the walk.
   auto arc = [](const RingNode *n) { return (rec(n)->flags & TRACE_POINT_ARC) != 0; };
-  if (arc(first) || arc(first->next) || arc(first->prev)) return false;
-  for (RingNode *a = first, *v = a->next, *d = v->next; d != first; a = v, v = d, d = d->next) {
-    if (arc(d)) return false;
-    const Point3 pa = pos(rec(a)), u = sub(pos(rec(d)), pa), w = sub(pos(rec(v)), pa);
-    const double l2 = dot(u, u), w2 = dot(w, w);
-    const double scale = 1.0 + std::fabs(pa.x) + std::fabs(pa.y) + std::fabs(pa.z);
-    if (!(l2 > 1e-12 * scale * scale)) return false;
-    const double off = 2.0 * tolerance + 1e-10 * scale * (1.0 + std::sqrt(w2 / l2));
-    const Point3 c = cross(u, w);
-    if (!(dot(c, c) > off * off * l2) || !(off > 0.0)) return false;
-  }
-  return true;
+  if (arc(first) || arc(first->next)) return first;
+  for (RingNode *a = first, *v = a->next, *d = v->next; d != first; a = v, v = d, d = d->next)
+    if (arc(d) || !standsOff(tolerance, a, v, d)) return a;
+  return nullptr;
 }
 
 }  // namespace
 
 int traceSimplify(double tolerance, void *context, TraceSimplifyTest test, Trace *trace) {
   if (!trace) return STATUS_ERR(ST_BAD_ARGS);
-  if (ringCount(trace) < 3) return ST_OK;
-  if (keepsEveryPoint(tolerance, trace)) return ST_OK;
+  const RingNode *first = firstNode(trace);
+  if (!first || first->next == first || first->next->next == first) return ST_OK;   // fewer than 3 points
+  RingNode *start = firstUndecided(tolerance, trace);
+  if (!start) return ST_OK;
   Simplifier simplifier(tolerance, context, test, trace);
-  return simplifier.run();
+  return simplifier.run(start);
 }
 
 int traceListSimplify(double tolerance, void *context, TraceSimplifyTest test, TraceList *list) {

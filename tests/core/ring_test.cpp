@@ -198,6 +198,27 @@ TEST(Ring, ReleasedNodesAreReusedBeforeAnythingIsAllocated) {
   ringFree(&ring);
 }
 
+TEST(Ring, AppendsCopyWholeRecordsOfEverySize) {
+  // Trace-point-sized records (the ring store's) and others; a record may also be appended from
+  // the block of the spare node it then lands in.
+  for (int size : {1, 8, 135, 136, 137, 300}) {
+    SCOPED_TRACE(size);
+    Ring *ring = nullptr;
+    ASSERT_EQ(ringCreate(size, &ring), ST_OK);
+    std::vector<unsigned char> record(static_cast<size_t>(size));
+    for (int i = 0; i < size; ++i) record[static_cast<size_t>(i)] = static_cast<unsigned char>(i * 7 + size);
+    ASSERT_EQ(ringAppend(ring, record.data()), ST_OK);
+    ASSERT_EQ(ringPrepend(ring, record.data()), ST_OK);
+    for (RingNode *node : nodesOf(ring->used)) EXPECT_EQ(std::memcmp(node->data, record.data(), record.size()), 0);
+    auto *head = static_cast<RingNode *>(ring->used);
+    ASSERT_EQ(ringReleaseNode(head, ring), ST_OK);
+    ASSERT_EQ(ringAppend(ring, head->data), ST_OK);
+    EXPECT_EQ(static_cast<RingNode *>(ring->used)->prev, head);
+    EXPECT_EQ(std::memcmp(head->data, record.data(), record.size()), 0);
+    ringFree(&ring);
+  }
+}
+
 TEST(Ring, PreallocatedSparesHoldZeroedBlocks) {
   struct Wide {
     double x[4];

@@ -186,6 +186,13 @@ TEST(TraceRemoveZeroSegments, CollapsesRunsArcsAndCircles) {
       {{{1, 0}, {0, 1, 0, A}, {-1, 0}, {1, 0}}, {{1, 0}, {0, 1, 0, A}, {-1, 0}, {1, 0}}},
       // The repeated last point of a closed square goes, the closing segment stays.
       {{{0, 0}, {2, 0}, {2, 2}, {0, 0}, {0, 0}}, {{0, 0}, {2, 0}, {2, 2}, {0, 0}}},
+      // A repeated first point, then a zero arc from it.
+      {{{1, 1}, {1, 1}, {1, 1, 0, A}, {1, 1}, {2, 2}}, {{1, 1}, {2, 2}}},
+      // Arcs left open at the end are no segments: their coincident points stay.
+      {{{0, 0}, {1, 0}, {1, 0, 0, A}}, {{0, 0}, {1, 0}, {1, 0, 0, A}}},
+      {{{0, 0}, {1, 0}, {1, 0, 0, A}, {1, 0, 0, A}}, {{0, 0}, {1, 0}, {1, 0, 0, A}, {1, 0, 0, A}}},
+      // A zero circle ending on an arc point, which then starts a line.
+      {{{0, 0}, {1, 1}, {1, 1, 0, A}, {1, 1, 0, A}, {1, 1, 0, A}, {3, 3}}, {{0, 0}, {1, 1}, {3, 3}}},
   };
   for (const Case &c : cases) {
     Trace *t = traceOf(c.in);

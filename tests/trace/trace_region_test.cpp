@@ -155,23 +155,25 @@ TEST(TraceSimplify, MatchesThePlainRuleOnNoisyRuns) {
 
 TEST(TraceSimplify, MatchesThePlainRuleOnZigzagsNearTwiceTheTolerance) {
   // Each inner point stands `off` tolerances from the chord of its neighbours: around twice the
-  // tolerance, where a trace that surely keeps every point is told apart from the others. One
-  // point near either end may sit within the tolerance, and points may repeat.
+  // tolerance, where a trace that surely keeps every point is told apart from the others. Up to
+  // two inner points (near the ends or amid points that surely stay) may sit within the
+  // tolerance, and points may repeat.
   const double e = 1e-3;
   struct Case {
     double off;
-    int closeAt;   // inner point at half the tolerance, or -1
+    int closeAt, closeAt2;   // inner points at half the tolerance, or -1
     bool repeat, lift;
   };
-  const Case cases[] = {{0.5, -1, false, false}, {1.5, -1, false, true},  {1.999, -1, false, false},
-                        {2.01, -1, false, false}, {2.5, -1, false, true},  {40.0, -1, false, false},
-                        {40.0, 1, false, false},  {40.0, 48, false, true}, {40.0, -1, true, false}};
+  const Case cases[] = {{0.5, -1, -1, false, false}, {1.5, -1, -1, false, true},  {1.999, -1, -1, false, false},
+                        {2.01, -1, -1, false, false}, {2.5, -1, -1, false, true},  {40.0, -1, -1, false, false},
+                        {40.0, 1, -1, false, false},  {40.0, 48, -1, false, true}, {40.0, -1, -1, true, false},
+                        {40.0, 25, -1, false, false}, {40.0, 10, 35, false, true}, {2.01, 20, 30, true, false}};
   for (const Case &c : cases) {
     std::vector<P> poly;
     for (int i = 0; i < 50; ++i) {
       const double h = c.off * e / 2.0, side = i % 2 ? 1.0 : -1.0;
       // The close point lies half the tolerance inside the chord of its neighbours.
-      const double y = i == c.closeAt ? -side * (h - 0.5 * e) : side * h;
+      const double y = i == c.closeAt || i == c.closeAt2 ? -side * (h - 0.5 * e) : side * h;
       poly.push_back({0.1 * i, y, c.lift ? 0.01 * i : 0.0});
       if (c.repeat && i == 20) poly.push_back(poly.back());
     }
@@ -180,6 +182,8 @@ TEST(TraceSimplify, MatchesThePlainRuleOnZigzagsNearTwiceTheTolerance) {
     ASSERT_EQ(out, referenceSimplify(poly, e));
     if (c.off > 2.0 && c.closeAt < 0 && !c.repeat) {
       EXPECT_EQ(out.size(), poly.size());
+    } else if (c.closeAt > 0 && c.closeAt + 1 < 49) {
+      EXPECT_LT(out.size(), poly.size());
     }
   }
 }
@@ -296,6 +300,10 @@ TEST(TraceSimplify, ArcsStayUnlessFlat) {
        {{15, 0}, {10, 0}, {10, 0}}},
       // A first arc is read as a straight run from the first point.
       {"flat first arc", {{0, 0}, {5, 0.005, 0, A}, {10, 0}}, 0.01, {{0, 0}, {10, 0}}},
+      {"flat arc amid corners",
+       {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 0.001, 0, A}, {6, 0}, {7, 1}, {8, 0}, {9, 0}, {10, 0}},
+       0.01,
+       {{0, 0}, {1, 1}, {2, 0}, {3, 1}, {4, 0}, {6, 0}, {7, 1}, {8, 0}, {10, 0}}},
   };
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.name);
