@@ -976,33 +976,79 @@ MallocVec<TraceListNode *> nodesOf(TraceList list) {
   return nodes;
 }
 
+// The traces of a list, each numbered once (a trace on several nodes has one number), found by
+// address in an open-addressed table.
+class TraceNumbers {
+ public:
+  explicit TraceNumbers(const MallocVec<TraceListNode *> &nodes) {
+    size_t cap = 16;
+    while (cap < 2 * nodes.size()) cap *= 2;
+    shift_ = 64;
+    for (size_t c = cap; c > 1; c /= 2) --shift_;
+    keys_.assign(cap, nullptr);
+    numbers_.assign(cap, 0);
+    for (const TraceListNode *node : nodes) {
+      if (!node->trace) continue;
+      size_t at = slot(node->trace);
+      if (keys_[at] == node->trace) continue;
+      keys_[at] = node->trace;
+      numbers_[at] = count_++;
+    }
+  }
+  size_t count() const { return count_; }
+  // The number of a trace, or count() when it is none of the list's.
+  size_t of(const Trace *trace) const {
+    if (!trace) return count_;
+    const size_t at = slot(trace);
+    return keys_[at] == trace ? numbers_[at] : count_;
+  }
+
+ private:
+  // The slot of the trace, or the empty one where it would go.
+  size_t slot(const Trace *trace) const {
+    const size_t mask = keys_.size() - 1;
+    size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(trace)) * 0x9E3779B97F4A7C15ull) >> shift_) & mask;
+    while (keys_[at] && keys_[at] != trace) at = (at + 1) & mask;
+    return at;
+  }
+
+  MallocVec<const Trace *> keys_;
+  MallocVec<size_t> numbers_;
+  size_t count_ = 0;
+  int shift_ = 60;
+};
+
 // Splits the traces of the given nodes at the places of the array into one new list. The places
 // of each trace are taken in the order the records name them (first, then second of each).
 int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, TraceList *pieces) {
-  // (trace, 2 * record + side), sorted: each trace's places form one run in record order.
+  // The places of each trace in one run, in record order: counted, then filed.
   const auto *records = static_cast<const TraceIntersection *>(array->data);
-  MallocVec<std::pair<const Trace *, int64_t>> named;
-  named.reserve(2 * size_t(array->count));
+  const TraceNumbers numbers(nodes);
+  const size_t traces = numbers.count();
+  MallocVec<uint32_t> start(traces + 2, 0);
+  MallocVec<uint32_t> named(2 * size_t(array->count));  // trace number of each place
   for (int k = 0; k < array->count; ++k) {
-    named.emplace_back(records[k].first.trace, 2 * int64_t(k));
-    named.emplace_back(records[k].second.trace, 2 * int64_t(k) + 1);
+    named[2 * size_t(k)] = uint32_t(numbers.of(records[k].first.trace));
+    named[2 * size_t(k) + 1] = uint32_t(numbers.of(records[k].second.trace));
+    ++start[named[2 * size_t(k)] + 1];
+    ++start[named[2 * size_t(k) + 1] + 1];
   }
-  auto byTrace = [](const std::pair<const Trace *, int64_t> &x, const std::pair<const Trace *, int64_t> &y) {
-    if (x.first != y.first) return std::less<const Trace *>()(x.first, y.first);
-    return x.second < y.second;
-  };
-  std::sort(named.begin(), named.end(), byTrace);
+  for (size_t t = 1; t <= traces + 1; ++t) start[t] += start[t - 1];
+  MallocVec<const TracePlace *> filed(start[traces + 1]);
+  {
+    MallocVec<uint32_t> at(start.begin(), start.end() - 1);
+    for (size_t k = 0; k < size_t(array->count); ++k) {
+      filed[at[named[2 * k]]++] = &records[k].first;
+      filed[at[named[2 * k + 1]]++] = &records[k].second;
+    }
+  }
   MallocVec<TracePlace> places;
   SplitScratch scratch;
   for (TraceListNode *node : nodes) {
     if (!node->trace) continue;
+    const size_t t = numbers.of(node->trace);
     places.clear();
-    for (auto it = std::lower_bound(named.begin(), named.end(), std::pair<const Trace *, int64_t>(node->trace, -1),
-                                    byTrace);
-         it != named.end() && it->first == node->trace; ++it) {
-      const TraceIntersection &r = records[it->second / 2];
-      places.push_back(it->second % 2 == 0 ? r.first : r.second);
-    }
+    for (uint32_t k = start[t]; k < start[t + 1]; ++k) places.push_back(*filed[k]);
     const int status = splitAtPlaces(places, node->trace, pieces, scratch);
     if (status != ST_OK) return status;
   }
