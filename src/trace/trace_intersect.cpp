@@ -433,6 +433,11 @@ struct SelfEntry {
   bool asFirst, asSecond;
 };
 
+// Coordinates that are numbers strictly between -DBL_MAX and DBL_MAX.
+inline bool finitePoint(const TracePoint &p) {
+  return std::fabs(p.x) < DBL_MAX && std::fabs(p.y) < DBL_MAX && std::fabs(p.z) < DBL_MAX;
+}
+
 // Whether every segment of a trace of two or more points is a line.
 bool linesOnly(const Trace *trace) {
   const RingNode *first = firstNode(trace);
@@ -461,14 +466,32 @@ bool selfEntries(const Trace *trace, MallocVec<SelfEntry> *entries) {
     RingNode *first = firstNode(trace), *last = first->prev;
     TraceSegment seg{};
     seg.kind = TRACE_SEG_LINE;
+    bool finiteA = finitePoint(*rec(first));
     for (RingNode *n = first; n != last; n = n->next, ++seg.index) {
+      const TracePoint *a = rec(n), *b = rec(n->next);
+      const bool finiteB = finitePoint(*b);
       seg.startNode = n;
       seg.endNode = n->next;
       seg.p0 = rec(n);
       seg.p1 = rec(n->next);
-      bool usable = false;
-      const BBox b = entryBox(seg, &usable);
-      push(seg, b, usable);
+      if (finiteA && finiteB) {
+        // entryBox and unite where no coordinate is NaN or a bound of an empty box.
+        const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+        const bool usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
+        const double minX = a->x < b->x ? a->x : b->x, minY = a->y < b->y ? a->y : b->y;
+        const double minZ = a->z < b->z ? a->z : b->z, maxX = a->x > b->x ? a->x : b->x;
+        const double maxY = a->y > b->y ? a->y : b->y, maxZ = a->z > b->z ? a->z : b->z;
+        if (usable)
+          all = {all.minX < minX ? all.minX : minX, all.minY < minY ? all.minY : minY,
+                 all.minZ < minZ ? all.minZ : minZ, all.maxX > maxX ? all.maxX : maxX,
+                 all.maxY > maxY ? all.maxY : maxY, all.maxZ > maxZ ? all.maxZ : maxZ};
+        entries->push_back({seg, {minX, minY, maxX, maxY}, usable, usable});
+      } else {
+        bool usable = false;
+        const BBox box = entryBox(seg, &usable);
+        push(seg, box, usable);
+      }
+      finiteA = finiteB;
     }
   } else {
     RingNode *cursor = nullptr;
@@ -1150,14 +1173,32 @@ class ListSegments {
     if (!first || first->next == first) return false;
     RingNode *last = first->prev;
     int32_t index = 0;
+    bool finiteA = finitePoint(*rec(first));
     for (RingNode *n = first; n != last; n = n->next, ++index) {
       const TracePoint *a = rec(n), *b = rec(n->next);
       if (b->flags & TRACE_POINT_ARC) return false;
+      const bool finiteB = finitePoint(*b);
       const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
       const bool usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
-      const BBox box{lower(a->x, b->x), lower(a->y, b->y), lower(a->z, b->z),
-                     higher(a->x, b->x), higher(a->y, b->y), higher(a->z, b->z)};
-      push(box, usable, n, t, index, inSecond, state);
+      if (finiteA && finiteB) {
+        // No NaN and no bound of an empty box: the box is set and ordered, the margin keeps it so.
+        if (usable) {
+          const double minX = a->x < b->x ? a->x : b->x, minY = a->y < b->y ? a->y : b->y;
+          const double minZ = a->z < b->z ? a->z : b->z, maxX = a->x > b->x ? a->x : b->x;
+          const double maxY = a->y > b->y ? a->y : b->y, maxZ = a->z > b->z ? a->z : b->z;
+          BBox &into = state->box;
+          into = {into.minX < minX ? into.minX : minX, into.minY < minY ? into.minY : minY,
+                  into.minZ < minZ ? into.minZ : minZ, into.maxX > maxX ? into.maxX : maxX,
+                  into.maxY > maxY ? into.maxY : maxY, into.maxZ > maxZ ? into.maxZ : maxZ};
+          state->widthX += maxX - minX, state->widthY += maxY - minY;
+          segments_.push_back({{minX, minY, maxX, maxY}, n, t, index, inSecond});
+        }
+      } else {
+        const BBox box{lower(a->x, b->x), lower(a->y, b->y), lower(a->z, b->z),
+                       higher(a->x, b->x), higher(a->y, b->y), higher(a->z, b->z)};
+        push(box, usable, n, t, index, inSecond, state);
+      }
+      finiteA = finiteB;
     }
     return true;
   }
