@@ -385,9 +385,12 @@ struct SweepKey {
 // range, then put in order by insertion within the buckets; std::sort where the ends are not
 // finite or crowd into few buckets.
 void sortByLow(MallocVec<SweepKey> *keys) {
+  // So few keys are sorted faster than the buckets are set up; buckets holding more than a few
+  // keys on average make the insertion slow.
+  constexpr size_t kFewKeys = 64, kCrowding = 16;
   auto byLow = [](const SweepKey &p, const SweepKey &q) { return p.lo < q.lo; };
   const size_t n = keys->size();
-  if (n <= 64) {
+  if (n <= kFewKeys) {
     std::sort(keys->begin(), keys->end(), byLow);
     return;
   }
@@ -410,7 +413,7 @@ void sortByLow(MallocVec<SweepKey> *keys) {
     crowding += size_t(start[b]) * start[b];
     start[b] += start[b - 1];
   }
-  if (crowding > 16 * n + 256) {
+  if (crowding > kCrowding * n + kCrowding * kCrowding) {
     std::sort(keys->begin(), keys->end(), byLow);
     return;
   }
@@ -1030,6 +1033,7 @@ class TraceNumbers {
   // The slot of the trace, or the empty one where it would go.
   size_t slot(const Trace *trace) const {
     const size_t mask = keys_.size() - 1;
+    // Multiplicative hashing: the top bits of the address times 2^64 / golden ratio.
     size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(trace)) * 0x9E3779B97F4A7C15ull) >> shift_) & mask;
     while (keys_[at] && keys_[at] != trace) at = (at + 1) & mask;
     return at;
@@ -1125,7 +1129,7 @@ class ListSegments {
       Trace *trace = nodes[t]->trace;
       if (!trace) continue;
       const size_t from = segments_.size();
-      Trace_ state{widthX_, widthY_, BBox{}};
+      TraceSums state{widthX_, widthY_, BBox{}};
       bsInitBox(&state.box);
       if (!addLines(trace, int32_t(t), inSecond, &state)) {
         segments_.resize(from);
@@ -1160,7 +1164,7 @@ class ListSegments {
 
  private:
   // The sums and the box of a trace being added.
-  struct Trace_ {
+  struct TraceSums {
     double widthX, widthY;
     BBox box;
   };
@@ -1168,7 +1172,7 @@ class ListSegments {
   // The segments of a trace of lines only, read straight from its records (box and length as
   // entryBox gives them); false (with some added) when the trace has an arc point after its
   // first or a single point.
-  bool addLines(const Trace *trace, int32_t t, bool inSecond, Trace_ *state) {
+  bool addLines(const Trace *trace, int32_t t, bool inSecond, TraceSums *state) {
     RingNode *first = firstNode(trace);
     if (!first || first->next == first) return false;
     RingNode *last = first->prev;
@@ -1203,7 +1207,7 @@ class ListSegments {
     return true;
   }
 
-  void push(const BBox &b, bool usable, RingNode *start, int32_t t, int32_t index, bool inSecond, Trace_ *state) {
+  void push(const BBox &b, bool usable, RingNode *start, int32_t t, int32_t index, bool inSecond, TraceSums *state) {
     if (!usable) return;
     if (boxSet(b)) {
       unite(b, &state->box);
