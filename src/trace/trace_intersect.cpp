@@ -335,13 +335,6 @@ void candidatePairs(const SegmentTable &a, const SegmentTable &b, Keep keep, Mal
   std::sort(pairs->begin(), pairs->end());
 }
 
-inline bool followsClosely(int i, int j) { return j >= i + 2; }
-
-// The pairs of a trace with itself: segment j at least two after segment i.
-void selfPairs(const SegmentTable &table, MallocVec<std::pair<int, int>> *pairs) {
-  candidatePairs(table, table, followsClosely, pairs);
-}
-
 struct Crossing {
   Point3 point[2];
   double onA[2];
@@ -399,15 +392,205 @@ bool tablesMayMeet(const SegmentTable &a, const SegmentTable &b) {
   return bsIsBoxSet(&a.box) && bsIsBoxSet(&b.box) && boxesMeet(a.box, b.box);
 }
 
+struct SweepKey {
+  double lo;
+  uint32_t item;
+};
+
+// Sorts the keys by their low ends, equal ones in any order: counted into buckets over the
+// range, then put in order by insertion within the buckets; std::sort where the ends are not
+// finite or crowd into few buckets.
+void sortByLow(MallocVec<SweepKey> *keys) {
+  // So few keys are sorted faster than the buckets are set up; buckets holding more than a few
+  // keys on average make the insertion slow.
+  constexpr size_t kFewKeys = 64, kCrowding = 16;
+  auto byLow = [](const SweepKey &p, const SweepKey &q) { return p.lo < q.lo; };
+  const size_t n = keys->size();
+  if (n <= kFewKeys) {
+    std::sort(keys->begin(), keys->end(), byLow);
+    return;
+  }
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (const SweepKey &k : *keys) lo = std::min(lo, k.lo), hi = std::max(hi, k.lo);
+  if (!(hi > lo)) return;  // all equal
+  const double scale = double(n) / (hi - lo);
+  if (!std::isfinite(hi - lo) || !(scale > 0.0) || !std::isfinite(scale) || n > size_t(INT32_MAX)) {
+    std::sort(keys->begin(), keys->end(), byLow);
+    return;
+  }
+  auto bucket = [lo, scale, n](double v) {
+    const double b = (v - lo) * scale;
+    return b >= double(n - 1) ? n - 1 : size_t(b);
+  };
+  MallocVec<uint32_t> start(n + 1, 0);
+  for (const SweepKey &k : *keys) ++start[bucket(k.lo) + 1];
+  size_t crowding = 0;
+  for (size_t b = 1; b <= n; ++b) {
+    crowding += size_t(start[b]) * start[b];
+    start[b] += start[b - 1];
+  }
+  if (crowding > kCrowding * n + kCrowding * kCrowding) {
+    std::sort(keys->begin(), keys->end(), byLow);
+    return;
+  }
+  MallocVec<SweepKey> sorted(n);
+  for (const SweepKey &k : *keys) sorted[start[bucket(k.lo)]++] = k;
+  for (size_t k = 1; k < n; ++k) {
+    const SweepKey cur = sorted[k];
+    size_t at = k;
+    for (; at > 0 && cur.lo < sorted[at - 1].lo; --at) sorted[at] = sorted[at - 1];
+    sorted[at] = cur;
+  }
+  keys->swap(sorted);
+}
+
+// A segment of a self search, with the box tests of its two roles in a pair: as the earlier
+// segment (its box as it is) and as the later one (its box widened by the margin).
+struct SelfEntry {
+  TraceSegment seg;
+  FlatBox box;
+  bool asFirst, asSecond;
+};
+
+// Coordinates that are numbers strictly between -DBL_MAX and DBL_MAX.
+inline bool finitePoint(const TracePoint &p) {
+  return std::fabs(p.x) < DBL_MAX && std::fabs(p.y) < DBL_MAX && std::fabs(p.z) < DBL_MAX;
+}
+
+// Whether every segment of a trace of two or more points is a line.
+bool linesOnly(const Trace *trace) {
+  const RingNode *first = firstNode(trace);
+  if (!first || first->next == first) return false;
+  for (const RingNode *n = first->next; n != first; n = n->next)
+    if (rec(n)->flags & TRACE_POINT_ARC) return false;
+  return true;
+}
+
+// The segments of a trace in order, as the trace's iteration gives them (a trace of lines is
+// read straight from its records); false when none is usable with a set box, so that no pair
+// is tried.
+bool selfEntries(const Trace *trace, MallocVec<SelfEntry> *entries) {
+  entries->clear();
+  entries->reserve(size_t(ringCount(trace)));
+  BBox all;
+  bsInitBox(&all);
+  auto push = [&](const TraceSegment &seg, const BBox &b, bool usable) {
+    if (usable && boxSet(b)) unite(b, &all);
+    entries->push_back({seg, {b.minX, b.minY, b.maxX, b.maxY},
+                        usable && ordered(b.minX, b.maxX) && ordered(b.minY, b.maxY),
+                        usable && ordered(b.minX - kWindow, b.maxX + kWindow) &&
+                            ordered(b.minY - kWindow, b.maxY + kWindow)});
+  };
+  if (linesOnly(trace)) {
+    RingNode *first = firstNode(trace), *last = first->prev;
+    TraceSegment seg{};
+    seg.kind = TRACE_SEG_LINE;
+    bool finiteA = finitePoint(*rec(first));
+    for (RingNode *n = first; n != last; n = n->next, ++seg.index) {
+      const TracePoint *a = rec(n), *b = rec(n->next);
+      const bool finiteB = finitePoint(*b);
+      seg.startNode = n;
+      seg.endNode = n->next;
+      seg.p0 = rec(n);
+      seg.p1 = rec(n->next);
+      if (finiteA && finiteB) {
+        // entryBox and unite where no coordinate is NaN or a bound of an empty box.
+        const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+        const bool usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
+        const double minX = a->x < b->x ? a->x : b->x, minY = a->y < b->y ? a->y : b->y;
+        const double minZ = a->z < b->z ? a->z : b->z, maxX = a->x > b->x ? a->x : b->x;
+        const double maxY = a->y > b->y ? a->y : b->y, maxZ = a->z > b->z ? a->z : b->z;
+        if (usable)
+          all = {all.minX < minX ? all.minX : minX, all.minY < minY ? all.minY : minY,
+                 all.minZ < minZ ? all.minZ : minZ, all.maxX > maxX ? all.maxX : maxX,
+                 all.maxY > maxY ? all.maxY : maxY, all.maxZ > maxZ ? all.maxZ : maxZ};
+        entries->push_back({seg, {minX, minY, maxX, maxY}, usable, usable});
+      } else {
+        bool usable = false;
+        const BBox box = entryBox(seg, &usable);
+        push(seg, box, usable);
+      }
+      finiteA = finiteB;
+    }
+  } else {
+    RingNode *cursor = nullptr;
+    TraceSegment seg{};
+    while (traceNextSegment(trace, &cursor, &seg)) {
+      bool usable = false;
+      const BBox b = entryBox(seg, &usable);
+      push(seg, b, usable);
+    }
+  }
+  return bsIsBoxSet(&all);
+}
+
+// Self pairs of this many segments or fewer are tried one by one.
+constexpr size_t kFewSelf = 16;
+
+// Calls pair(i, j) for every pair of segments j >= i + 2 whose boxes meet as the trace searches
+// test them (i's box as it is, j's widened by the margin) until it returns false; in order of i,
+// then j, when `inOrder`. A sweep along one axis over the intervals widened by the margin finds
+// the candidates; the box test decides.
+template <typename Pair>
+void forEachSelfPair(const MallocVec<SelfEntry> &e, bool inOrder, Pair pair) {
+  auto meet = [&e](size_t i, size_t j) { return e[i].asFirst && e[j].asSecond && boxesMeet(e[i].box, e[j].box); };
+  const size_t n = e.size();
+  if (n <= kFewSelf) {
+    for (size_t i = 0; i + 2 < n; ++i)
+      for (size_t j = i + 2; j < n; ++j)
+        if (meet(i, j) && !pair(int(i), int(j))) return;
+    return;
+  }
+  double loX = HUGE_VAL, loY = HUGE_VAL, hiX = -HUGE_VAL, hiY = -HUGE_VAL, widthX = 0.0, widthY = 0.0;
+  for (const SelfEntry &s : e) {
+    if (!s.asFirst && !s.asSecond) continue;
+    loX = std::min(loX, s.box.minX), hiX = std::max(hiX, s.box.maxX);
+    loY = std::min(loY, s.box.minY), hiY = std::max(hiY, s.box.maxY);
+    widthX += s.box.maxX - s.box.minX, widthY += s.box.maxY - s.box.minY;
+  }
+  const bool alongX = !(widthX * (hiY - loY) > widthY * (hiX - loX));
+  MallocVec<SweepKey> keys;
+  MallocVec<double> high(n);
+  keys.reserve(n);
+  for (size_t k = 0; k < n; ++k) {
+    if (!e[k].asFirst && !e[k].asSecond) continue;
+    const FlatBox &b = e[k].box;
+    keys.push_back({(alongX ? b.minX : b.minY) - kWindow, uint32_t(k)});
+    high[k] = (alongX ? b.maxX : b.maxY) + kWindow;
+  }
+  sortByLow(&keys);
+  MallocVec<std::pair<int, int>> found;
+  MallocVec<uint32_t> active;
+  for (const SweepKey &key : keys) {
+    size_t kept = 0;
+    for (uint32_t k : active) {
+      if (high[k] < key.lo) continue;
+      active[kept++] = k;
+      const size_t i = std::min<size_t>(k, key.item), j = std::max<size_t>(k, key.item);
+      if (j < i + 2 || !meet(i, j)) continue;
+      if (inOrder)
+        found.emplace_back(int(i), int(j));
+      else if (!pair(int(i), int(j)))
+        return;
+    }
+    active.resize(kept);
+    active.push_back(key.item);
+  }
+  if (!inOrder) return;
+  std::sort(found.begin(), found.end());
+  for (const auto &[i, j] : found)
+    if (!pair(i, j)) return;
+}
+
 // Self-intersection search shared by the finder and the test; `firstLong` and `lastLong` are
 // the segments whose meeting is the seam of a closed trace. The finder visits the pairs in
-// order; the test (`inOrder` false) takes them as the sweep finds them.
+// order; the test (`inOrder` false) takes them as they are found.
 template <bool inOrder, typename Visit>
 void forEachSelfCrossing(Trace *trace, const TraceSegment &firstLong, const TraceSegment &lastLong, Visit visit) {
-  SegmentTable table;
-  buildTable(trace, &table);
-  auto visitPairOf = [&](int i, int j) {
-    const TraceSegment &r = table.entries[i].seg, &s = table.entries[j].seg;
+  MallocVec<SelfEntry> entries;
+  if (!selfEntries(trace, &entries)) return;
+  forEachSelfPair(entries, inOrder, [&](int i, int j) {
+    const TraceSegment &r = entries[size_t(i)].seg, &s = entries[size_t(j)].seg;
     const Crossing c = intersect(r, s);
     for (int k = 0; k < c.count && k < 2; ++k) {
       const double u = c.onA[k], v = c.onB[k];
@@ -422,15 +605,7 @@ void forEachSelfCrossing(Trace *trace, const TraceSegment &firstLong, const Trac
       if (!visit(r, s, c.point[k], u, v)) return false;
     }
     return true;
-  };
-  if constexpr (inOrder) {
-    MallocVec<std::pair<int, int>> pairs;
-    selfPairs(table, &pairs);
-    for (const auto &[i, j] : pairs)
-      if (!visitPairOf(i, j)) return;
-  } else {
-    sweepPairs(table, table, followsClosely, visitPairOf);
-  }
+  });
 }
 
 // ---- Duplicate crossings of one pair
@@ -580,14 +755,12 @@ class Splitter {
  public:
   Splitter(Trace *trace, TraceList *out) : t_(trace), out_(out) {}
 
-  // `at` is scratch, emptied first.
-  int run(ElemArray *places, MallocVec<PlaceOn> &at) {
-    arraySortElem(places, traceComparePlaces);
-    const auto *sorted = static_cast<const TracePlace *>(places->data);
+  // The places are in order; `at` is scratch, emptied first.
+  int run(const TracePlace *sorted, size_t count, MallocVec<PlaceOn> &at) {
     at.clear();
-    for (int k = 0; k < places->count; ++k) {
+    for (size_t k = 0; k < count; ++k) {
       PlaceOn p{sorted[k], TraceSegment{}, false};
-      p.hasSegment = segmentAt(t_, p.place.node, &p.seg);
+      p.hasSegment = placeSegment(p.place.node, &p.seg);
       at.push_back(p);
     }
     const bool closed = traceIsClosed(t_) != 0;
@@ -660,6 +833,21 @@ class Splitter {
   }
 
  private:
+  // segmentAt, with a line read straight from the records.
+  bool placeSegment(RingNode *node, TraceSegment *seg) const {
+    const RingNode *first = firstNode(t_);
+    if (!first || node == first->prev || node->next == node || (rec(node->next)->flags & TRACE_POINT_ARC))
+      return segmentAt(t_, node, seg);
+    *seg = TraceSegment{};
+    seg->kind = TRACE_SEG_LINE;
+    seg->index = 1;  // as the iteration numbers a segment found from a cursor
+    seg->startNode = node;
+    seg->endNode = node->next;
+    seg->p0 = rec(node);
+    seg->p1 = rec(node->next);
+    return true;
+  }
+
   // Whether the XY distance (std::hypot) is at most kZero; hypot is never below the larger of
   // its arguments, so points apart by more than kZero along an axis need no hypot.
   static bool closeXY(const TracePoint &a, const Point3 &p) {
@@ -749,7 +937,8 @@ int wholeTraceAsPiece(Trace *t, TraceList *out) {
 // Working arrays of splitAtPlaces, kept over the traces of a list.
 struct SplitScratch {
   ~SplitScratch() { arrayFree(sorted); }
-  ElemArray *sorted = nullptr;
+  ElemArray *sorted = nullptr;   // many places
+  MallocVec<TracePlace> few;     // fewer than 8
   MallocVec<PlaceOn> at;
   MallocVec<const RingNode *> nodes;
 };
@@ -786,6 +975,15 @@ int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out,
   }
   if (places.size() > size_t(INT32_MAX / 2)) return STATUS_ERR(ST_NO_MEMORY);
 
+  Splitter splitter(t, out);
+  if (places.size() < 8) {
+    // Sorted by insertion, as arraySortElem sorts so few.
+    MallocVec<TracePlace> &few = scratch.few;
+    few.assign(places.begin(), places.end());
+    for (size_t k = 1; k < few.size(); ++k)
+      for (size_t j = k; j > 0 && traceComparePlaces(&few[j - 1], &few[j]) > 0; --j) std::swap(few[j - 1], few[j]);
+    return splitter.run(few.data(), few.size(), scratch.at);
+  }
   int status = ST_OK;
   if (scratch.sorted) {
     if (scratch.sorted->count > 0) arrayTruncateElem(scratch.sorted, 0);
@@ -793,8 +991,9 @@ int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out,
     return status;
   for (const TracePlace &p : places)
     if ((status = arrayAppendElem(&p, scratch.sorted)) != ST_OK) return status;
-  Splitter splitter(t, out);
-  return splitter.run(scratch.sorted, scratch.at);
+  arraySortElem(scratch.sorted, traceComparePlaces);
+  return splitter.run(static_cast<const TracePlace *>(scratch.sorted->data), size_t(scratch.sorted->count),
+                      scratch.at);
 }
 
 void placesNaming(const ElemArray *array, const Trace *t, MallocVec<TracePlace> *places) {
@@ -819,99 +1018,225 @@ MallocVec<TraceListNode *> nodesOf(TraceList list) {
   return nodes;
 }
 
+// The traces of a list, each numbered once (a trace on several nodes has one number), found by
+// address in an open-addressed table.
+class TraceNumbers {
+ public:
+  explicit TraceNumbers(const MallocVec<TraceListNode *> &nodes) {
+    size_t cap = 16;
+    while (cap < 2 * nodes.size()) cap *= 2;
+    shift_ = 64;
+    for (size_t c = cap; c > 1; c /= 2) --shift_;
+    keys_.assign(cap, nullptr);
+    numbers_.assign(cap, 0);
+    for (const TraceListNode *node : nodes) {
+      if (!node->trace) continue;
+      size_t at = slot(node->trace);
+      if (keys_[at] == node->trace) continue;
+      keys_[at] = node->trace;
+      numbers_[at] = count_++;
+    }
+  }
+  size_t count() const { return count_; }
+  // The number of a trace, or count() when it is none of the list's.
+  size_t of(const Trace *trace) const {
+    if (!trace) return count_;
+    const size_t at = slot(trace);
+    return keys_[at] == trace ? numbers_[at] : count_;
+  }
+
+ private:
+  // The slot of the trace, or the empty one where it would go.
+  size_t slot(const Trace *trace) const {
+    const size_t mask = keys_.size() - 1;
+    // Multiplicative hashing: the top bits of the address times 2^64 / golden ratio.
+    size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(trace)) * 0x9E3779B97F4A7C15ull) >> shift_) & mask;
+    while (keys_[at] && keys_[at] != trace) at = (at + 1) & mask;
+    return at;
+  }
+
+  MallocVec<const Trace *> keys_;
+  MallocVec<size_t> numbers_;
+  size_t count_ = 0;
+  int shift_ = 60;
+};
+
 // Splits the traces of the given nodes at the places of the array into one new list. The places
 // of each trace are taken in the order the records name them (first, then second of each).
 int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, TraceList *pieces) {
-  // (trace, 2 * record + side), sorted: each trace's places form one run in record order.
+  // The places of each trace in one run, in record order: counted, then filed.
   const auto *records = static_cast<const TraceIntersection *>(array->data);
-  MallocVec<std::pair<const Trace *, int64_t>> named;
-  named.reserve(2 * size_t(array->count));
+  const TraceNumbers numbers(nodes);
+  const size_t traces = numbers.count();
+  MallocVec<uint32_t> start(traces + 2, 0);
+  MallocVec<uint32_t> named(2 * size_t(array->count));  // trace number of each place
   for (int k = 0; k < array->count; ++k) {
-    named.emplace_back(records[k].first.trace, 2 * int64_t(k));
-    named.emplace_back(records[k].second.trace, 2 * int64_t(k) + 1);
+    named[2 * size_t(k)] = uint32_t(numbers.of(records[k].first.trace));
+    named[2 * size_t(k) + 1] = uint32_t(numbers.of(records[k].second.trace));
+    ++start[named[2 * size_t(k)] + 1];
+    ++start[named[2 * size_t(k) + 1] + 1];
   }
-  auto byTrace = [](const std::pair<const Trace *, int64_t> &x, const std::pair<const Trace *, int64_t> &y) {
-    if (x.first != y.first) return std::less<const Trace *>()(x.first, y.first);
-    return x.second < y.second;
-  };
-  std::sort(named.begin(), named.end(), byTrace);
+  for (size_t t = 1; t <= traces + 1; ++t) start[t] += start[t - 1];
+  MallocVec<const TracePlace *> filed(start[traces + 1]);
+  {
+    MallocVec<uint32_t> at(start.begin(), start.end() - 1);
+    for (size_t k = 0; k < size_t(array->count); ++k) {
+      filed[at[named[2 * k]]++] = &records[k].first;
+      filed[at[named[2 * k + 1]]++] = &records[k].second;
+    }
+  }
   MallocVec<TracePlace> places;
   SplitScratch scratch;
   for (TraceListNode *node : nodes) {
     if (!node->trace) continue;
+    const size_t t = numbers.of(node->trace);
     places.clear();
-    for (auto it = std::lower_bound(named.begin(), named.end(), std::pair<const Trace *, int64_t>(node->trace, -1),
-                                    byTrace);
-         it != named.end() && it->first == node->trace; ++it) {
-      const TraceIntersection &r = records[it->second / 2];
-      places.push_back(it->second % 2 == 0 ? r.first : r.second);
-    }
+    for (uint32_t k = start[t]; k < start[t + 1]; ++k) places.push_back(*filed[k]);
     const int status = splitAtPlaces(places, node->trace, pieces, scratch);
     if (status != ST_OK) return status;
   }
   return ST_OK;
 }
 
-// A segment of a list search: its box in XY, and where it starts, which gives the segment
-// again for the few pairs whose boxes meet.
-struct ListEntry {
-  struct {
-    double minX, minY, maxX, maxY;
-  } box;
-  RingNode *start;
-  int32_t index;   // the segment's index
-  bool usable;     // at least 1e-14 long
-  bool counted;    // usable, with a set box (3D): its widths count in the choice of the axis
-};
-
-// The segment entries of the traces of a list, one after the other in one array.
-struct ListTables {
-  MallocVec<ListEntry> entries;
-  MallocVec<size_t> start;   // per trace, and one more: where its entries begin
-  MallocVec<BBox> box;       // per trace: box of its usable segments
-
-  explicit ListTables(const MallocVec<TraceListNode *> &nodes) {
-    start.reserve(nodes.size() + 1);
-    box.reserve(nodes.size());
-    for (const TraceListNode *node : nodes) {
-      start.push_back(entries.size());
-      BBox all;
-      bsInitBox(&all);
-      RingNode *cursor = nullptr;
-      TraceSegment seg{};
-      while (traceNextSegment(node->trace, &cursor, &seg)) {
-        bool usable = false;
-        const BBox b = entryBox(seg, &usable);
-        const bool set = boxSet(b);
-        if (usable && set) unite(b, &all);
-        entries.push_back({{b.minX, b.minY, b.maxX, b.maxY}, seg.startNode, seg.index, usable, usable && set});
-      }
-      box.push_back(all);
-    }
-    start.push_back(entries.size());
-  }
-  size_t count(size_t t) const { return start[t + 1] - start[t]; }
-  const ListEntry &at(size_t t, size_t k) const { return entries[start[t] + k]; }
-};
-
-// The segment of an entry of a trace, as the trace's iteration gave it.
-TraceSegment segmentOf(const Trace *trace, const ListEntry &e) {
+// The segment of a list search that starts at a node, as the trace's iteration gave it.
+TraceSegment segmentOf(const Trace *trace, RingNode *start, int32_t index) {
   TraceSegment seg{};
-  segmentAt(trace, e.start, &seg);
-  seg.index = e.index;
+  segmentAt(trace, start, &seg);
+  seg.index = index;
   return seg;
 }
 
 // A pair of crossing candidates: trace i (of `first`) with trace j (of `second`, or a later one
-// of `first`), segment a of i with segment b of j.
+// of `first`), segment a of i with segment b of j; sA, sB are the segments' places among the
+// list's segments (not part of the order).
 struct ListPair {
   int i, j, a, b;
+  uint32_t sA, sB;
   bool operator<(const ListPair &o) const {
     if (i != o.i) return i < o.i;
     if (j != o.j) return j < o.j;
     if (a != o.a) return a < o.a;
     return b < o.b;
   }
+};
+
+// A segment of a list search, at least 1e-14 long with a box in XY that the sweep can take: the
+// box, and where it starts, which gives the segment again for the few pairs whose boxes meet.
+struct ListSegment {
+  FlatBox box;
+  RingNode *start;
+  int32_t trace;   // position of the trace in its list
+  int32_t index;   // the segment's index in its trace
+  bool inSecond;   // from the second list
+};
+
+// The segments of the traces of a list search that the sweep takes, in list and trace order,
+// with the box of the traces whose boxes are set and the widths of their counted segments summed
+// in that order.
+class ListSegments {
+ public:
+  ListSegments() { bsInitBox(&all_); }
+
+  void add(const MallocVec<TraceListNode *> &nodes, bool inSecond) {
+    size_t points = segments_.size();
+    for (const TraceListNode *node : nodes) points += size_t(ringCount(node->trace));
+    segments_.reserve(points);
+    for (size_t t = 0; t < nodes.size(); ++t) {
+      Trace *trace = nodes[t]->trace;
+      if (!trace) continue;
+      const size_t from = segments_.size();
+      TraceSums state{widthX_, widthY_, BBox{}};
+      bsInitBox(&state.box);
+      if (!addLines(trace, int32_t(t), inSecond, &state)) {
+        segments_.resize(from);
+        state = {widthX_, widthY_, BBox{}};
+        bsInitBox(&state.box);
+        RingNode *cursor = nullptr;
+        TraceSegment seg{};
+        while (traceNextSegment(trace, &cursor, &seg)) {
+          bool usable = false;
+          const BBox b = entryBox(seg, &usable);
+          push(b, usable, seg.startNode, int32_t(t), seg.index, inSecond, &state);
+        }
+      }
+      const BBox &box = state.box;
+      if (!boxSet(box) || !ordered(box.minX, box.maxX)) {
+        segments_.resize(from);
+        continue;
+      }
+      all_ = {lower(box.minX, all_.minX), lower(box.minY, all_.minY), lower(box.minZ, all_.minZ),
+              higher(box.maxX, all_.maxX), higher(box.maxY, all_.maxY), higher(box.maxZ, all_.maxZ)};
+      widthX_ = state.widthX, widthY_ = state.widthY;
+    }
+  }
+
+  const MallocVec<ListSegment> &segments() const { return segments_; }
+  const BBox &all() const { return all_; }
+  // Sweep along the axis on which the boxes overlap less (either finds the same pairs).
+  bool alongX() const {
+    const double spanX = all_.maxX - all_.minX, spanY = all_.maxY - all_.minY;
+    return !(spanY > 0.0) || (spanX > 0.0 && widthX_ * spanY <= widthY_ * spanX);
+  }
+
+ private:
+  // The sums and the box of a trace being added.
+  struct TraceSums {
+    double widthX, widthY;
+    BBox box;
+  };
+
+  // The segments of a trace of lines only, read straight from its records (box and length as
+  // entryBox gives them); false (with some added) when the trace has an arc point after its
+  // first or a single point.
+  bool addLines(const Trace *trace, int32_t t, bool inSecond, TraceSums *state) {
+    RingNode *first = firstNode(trace);
+    if (!first || first->next == first) return false;
+    RingNode *last = first->prev;
+    int32_t index = 0;
+    bool finiteA = finitePoint(*rec(first));
+    for (RingNode *n = first; n != last; n = n->next, ++index) {
+      const TracePoint *a = rec(n), *b = rec(n->next);
+      if (b->flags & TRACE_POINT_ARC) return false;
+      const bool finiteB = finitePoint(*b);
+      const double dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+      const bool usable = std::sqrt(dx * dx + dy * dy + dz * dz) >= kZero;
+      if (finiteA && finiteB) {
+        // No NaN and no bound of an empty box: the box is set and ordered, the margin keeps it so.
+        if (usable) {
+          const double minX = a->x < b->x ? a->x : b->x, minY = a->y < b->y ? a->y : b->y;
+          const double minZ = a->z < b->z ? a->z : b->z, maxX = a->x > b->x ? a->x : b->x;
+          const double maxY = a->y > b->y ? a->y : b->y, maxZ = a->z > b->z ? a->z : b->z;
+          BBox &into = state->box;
+          into = {into.minX < minX ? into.minX : minX, into.minY < minY ? into.minY : minY,
+                  into.minZ < minZ ? into.minZ : minZ, into.maxX > maxX ? into.maxX : maxX,
+                  into.maxY > maxY ? into.maxY : maxY, into.maxZ > maxZ ? into.maxZ : maxZ};
+          state->widthX += maxX - minX, state->widthY += maxY - minY;
+          segments_.push_back({{minX, minY, maxX, maxY}, n, t, index, inSecond});
+        }
+      } else {
+        const BBox box{lower(a->x, b->x), lower(a->y, b->y), lower(a->z, b->z),
+                       higher(a->x, b->x), higher(a->y, b->y), higher(a->z, b->z)};
+        push(box, usable, n, t, index, inSecond, state);
+      }
+      finiteA = finiteB;
+    }
+    return true;
+  }
+
+  void push(const BBox &b, bool usable, RingNode *start, int32_t t, int32_t index, bool inSecond, TraceSums *state) {
+    if (!usable) return;
+    if (boxSet(b)) {
+      unite(b, &state->box);
+      state->widthX += b.maxX - b.minX, state->widthY += b.maxY - b.minY;
+    }
+    if (ordered(b.minX, b.maxX) && ordered(b.minY, b.maxY) && ordered(b.minX - kWindow, b.maxX + kWindow) &&
+        ordered(b.minY - kWindow, b.maxY + kWindow))
+      segments_.push_back({{b.minX, b.minY, b.maxX, b.maxY}, start, t, index, inSecond});
+  }
+
+  MallocVec<ListSegment> segments_;
+  BBox all_;
+  double widthX_ = 0.0, widthY_ = 0.0;
 };
 
 // Crossings of every trace of `first` with every trace of `second` (first's traces first in
@@ -921,87 +1246,38 @@ struct ListPair {
 // finds the candidates, so that a list of many short pieces costs no set-up per pair of pieces.
 int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<TraceListNode *> *second,
                    ElemArray *array) {
-  const ListTables ta(first);
-  const ListTables tb(second ? *second : MallocVec<TraceListNode *>{});
+  ListSegments list;
+  list.add(first, false);
+  if (second) list.add(*second, true);
+  if (!bsIsBoxSet(&list.all())) return ST_OK;
+  const bool alongX = list.alongX();
+  const MallocVec<ListSegment> &segs = list.segments();
 
-  // Sweep along the axis on which the boxes overlap less (either finds the same pairs).
-  BBox all;
-  bsInitBox(&all);
-  double widthX = 0.0, widthY = 0.0;
-  auto usableTrace = [](const TraceListNode *node, const BBox &box) {
-    return node->trace && boxSet(box) && ordered(box.minX, box.maxX);
-  };
-  auto usableSegment = [](const ListEntry &e) {
-    return e.usable && ordered(e.box.minX, e.box.maxX) && ordered(e.box.minY, e.box.maxY) &&
-           ordered(e.box.minX - kWindow, e.box.maxX + kWindow) && ordered(e.box.minY - kWindow, e.box.maxY + kWindow);
-  };
-  size_t total = 0;
-  for (bool inSecond : {false, true}) {
-    if (inSecond && !second) break;
-    const MallocVec<TraceListNode *> &nodes = inSecond ? *second : first;
-    const ListTables &tables = inSecond ? tb : ta;
-    for (size_t t = 0; t < nodes.size(); ++t) {
-      if (!usableTrace(nodes[t], tables.box[t])) continue;
-      bsUnionBoxes(&tables.box[t], &all, &all);
-      total += tables.count(t);
-      for (size_t k = 0; k < tables.count(t); ++k) {
-        const ListEntry &e = tables.at(t, k);
-        if (e.counted) widthX += e.box.maxX - e.box.minX, widthY += e.box.maxY - e.box.minY;
-      }
-    }
+  // Intervals along the axis, widened by the margin, in order of their low ends.
+  MallocVec<double> high(segs.size());
+  MallocVec<SweepKey> keys(segs.size());
+  for (size_t k = 0; k < segs.size(); ++k) {
+    const FlatBox &b = segs[k].box;
+    keys[k] = {(alongX ? b.minX : b.minY) - kWindow, uint32_t(k)};
+    high[k] = (alongX ? b.maxX : b.maxY) + kWindow;
   }
-  if (!bsIsBoxSet(&all)) return ST_OK;
-  const double spanX = all.maxX - all.minX, spanY = all.maxY - all.minY;
-  const bool alongX = !(spanY > 0.0) || (spanX > 0.0 && widthX * spanY <= widthY * spanX);
-
-  // The usable segments with their boxes, and keys that give them in order of the low ends of
-  // their intervals along the axis.
-  struct Swept {
-    double lo, hi;   // box along the sweep axis, widened by the margin
-    FlatBox box;     // the segment's box
-    int trace;       // position of the trace in its list
-    int segment;     // index in the trace's table
-    bool inSecond;   // from the second list
-  };
-  struct Key {
-    double lo;
-    uint32_t item;
-  };
-  MallocVec<Swept> items;
-  items.reserve(total);
-  for (bool inSecond : {false, true}) {
-    if (inSecond && !second) break;
-    const MallocVec<TraceListNode *> &nodes = inSecond ? *second : first;
-    const ListTables &tables = inSecond ? tb : ta;
-    for (size_t t = 0; t < nodes.size(); ++t) {
-      if (!usableTrace(nodes[t], tables.box[t])) continue;
-      for (size_t k = 0; k < tables.count(t); ++k) {
-        const ListEntry &e = tables.at(t, k);
-        if (!usableSegment(e)) continue;
-        const double lo = alongX ? e.box.minX : e.box.minY, hi = alongX ? e.box.maxX : e.box.maxY;
-        items.push_back({lo - kWindow, hi + kWindow, {e.box.minX, e.box.minY, e.box.maxX, e.box.maxY}, int(t), int(k),
-                         inSecond});
-      }
-    }
-  }
-  MallocVec<Key> keys(items.size());
-  for (size_t k = 0; k < items.size(); ++k) keys[k] = {items[k].lo, uint32_t(k)};
-  std::sort(keys.begin(), keys.end(), [](const Key &p, const Key &q) { return p.lo < q.lo; });
+  sortByLow(&keys);
 
   MallocVec<ListPair> pairs;
-  MallocVec<uint32_t> active;   // items
-  for (const Key &key : keys) {
-    const Swept &cur = items[key.item];
+  MallocVec<uint32_t> active;   // segments
+  for (const SweepKey &key : keys) {
+    const ListSegment &cur = segs[key.item];
     size_t kept = 0;
     for (uint32_t k : active) {
-      const Swept &other = items[k];
-      if (other.hi < cur.lo) continue;
+      if (high[k] < key.lo) continue;
       active[kept++] = k;
+      const ListSegment &other = segs[k];
       if (second ? other.inSecond == cur.inSecond : other.trace == cur.trace) continue;
       // A is the segment of the first list's trace, or of the earlier trace of one list.
       const bool curFirst = second ? !cur.inSecond : cur.trace < other.trace;
-      const Swept &a = curFirst ? cur : other, &b = curFirst ? other : cur;
-      if (boxesMeet(a.box, b.box)) pairs.push_back({a.trace, b.trace, a.segment, b.segment});
+      const ListSegment &a = curFirst ? cur : other, &b = curFirst ? other : cur;
+      if (boxesMeet(a.box, b.box))
+        pairs.push_back({a.trace, b.trace, a.index, b.index, curFirst ? key.item : k, curFirst ? k : key.item});
     }
     active.resize(kept);
     active.push_back(key.item);
@@ -1019,10 +1295,9 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   for (const ListPair &pair : pairs) {
     Trace *traceA = first[size_t(pair.i)]->trace;
     Trace *traceB = (second ? *second : first)[size_t(pair.j)]->trace;
-    const ListTables &tablesB = second ? tb : ta;
     auto visit = record(traceA, traceB);
-    const TraceSegment sa = segmentOf(traceA, ta.at(size_t(pair.i), size_t(pair.a)));
-    const TraceSegment sb = segmentOf(traceB, tablesB.at(size_t(pair.j), size_t(pair.b)));
+    const TraceSegment sa = segmentOf(traceA, segs[pair.sA].start, pair.a);
+    const TraceSegment sb = segmentOf(traceB, segs[pair.sB].start, pair.b);
     if (!visitPair(sa, sb, visit))
       return status;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -365,6 +366,41 @@ std::vector<P> randomWalk(std::mt19937 &rng, int n, bool vertical) {
   return points;
 }
 
+// Short pieces as raw offsets give them: chained end to end, through one point, overlapping
+// on a line, arcs and circles, repeated and single points.
+std::vector<std::vector<P>> shortPieces(std::mt19937 &rng, int count, int kind) {
+  auto pick = [&](int k) { return int(rng() % unsigned(k)); };
+  std::vector<std::vector<P>> pieces;
+  double x = 0, y = 0;
+  for (int t = 0; t < count; ++t) {
+    std::vector<P> v;
+    const int n = 2 + pick(3);
+    switch (kind) {
+      case 0:  // chained: each starts where the last ended
+        v.push_back(P{x, y});
+        for (int i = 1; i < n; ++i) v.push_back(P{x += pick(3) * 0.5 - 0.25, y += pick(5) * 0.25 - 0.5});
+        break;
+      case 1:  // all through the origin
+        for (int i = 0; i < n; ++i) v.push_back(P{(t % 5 - 2) * 0.5 * i, (t % 3 - 1) * 0.5 * i + 0.25 * i * (t % 2)});
+        if (t % 2) std::reverse(v.begin(), v.end());
+        break;
+      case 2:  // overlapping on two lines
+        for (int i = 0; i < n; ++i) v.push_back(P{double(pick(6)) * 0.5, double(t % 2)});
+        break;
+      default: {  // arcs and circles, some touching
+        const double cx = pick(4), cy = pick(4), r = 0.5 + pick(3) * 0.5;
+        v = {{cx + r, cy}, {cx, cy + r, 0, A}, {cx - r, cy}};
+        if (pick(3) == 0) v = {{cx + r, cy}, {cx - 0.5 * r, cy + kH * r, 0, A}, {cx - 0.5 * r, cy - kH * r, 0, A}, {cx + r, cy}};
+        if (pick(2) == 0) v.push_back(P{cx + r, cy - 1});
+      }
+    }
+    if (pick(5) == 0) v.push_back(v.back());
+    if (pick(9) == 0) v.resize(1);
+    pieces.push_back(v);
+  }
+  return pieces;
+}
+
 TEST(TraceIntersect, SameAsEveryPairInOrder) {
   std::mt19937 rng(7);
   for (int round = 0; round < 40; ++round) {
@@ -476,52 +512,87 @@ TEST(TraceIntersectsEach, OneCrossingSegmentAmongManyFlagsItsTraceOnly) {
   }
 }
 
+// The self crossings found by trying every pair at least two segments apart in order, with the
+// first and last segments at least `minLength` long as the seam.
+void everySelfPair(Trace *t, double minLength, ElemArray *array) {
+  TraceSegment firstLong{}, lastLong{};
+  ASSERT_EQ(traceGetFirstSegment(minLength, t, &firstLong), ST_OK);
+  ASSERT_EQ(traceGetLastSegment(minLength, t, &lastLong), ST_OK);
+  RingNode *cr = nullptr;
+  TraceSegment r{};
+  while (traceNextSegment(t, &cr, &r)) {
+    RingNode *cs = cr;
+    TraceSegment s = r;
+    while (traceNextSegment(t, &cs, &s)) {
+      double lr = 0, ls = 0;
+      traceSegmentLength(&r, &lr);
+      traceSegmentLength(&s, &ls);
+      BBox br, bs;
+      traceSegmentGetBBox(&r, &br);
+      traceSegmentGetBBox(&s, &bs);
+      if (s.index < r.index + 2 || lr < 1e-14 || ls < 1e-14 ||
+          !(bs.maxX + 1e-6 >= br.minX && bs.minX - 1e-6 <= br.maxX && bs.maxY + 1e-6 >= br.minY &&
+            bs.minY - 1e-6 <= br.maxY))
+        continue;
+      Point3 p[2];
+      double u[2], v[2];
+      int count = 0;
+      traceSegmentIntersect(&r, &s, &p[0], &u[0], &v[0], &p[1], &u[1], &v[1], &count);
+      for (int k = 0; k < count; ++k) {
+        if (!(u[k] > -1e-6 && u[k] < 1.000001 && v[k] > -1e-6 && v[k] < 1.000001)) continue;
+        if (std::fabs(u[k] - 1) <= 1e-6 && std::fabs(v[k]) <= 1e-6) {
+          if (traceIsNextLongSegment(1e-6, t, &r, &s)) break;
+        } else if (std::fabs(u[k]) <= 1e-6 && std::fabs(v[k] - 1) <= 1e-6 && traceSegmentsEqual(&r, &firstLong) &&
+                   traceSegmentsEqual(&s, &lastLong)) {
+          break;
+        }
+        traceAddIntersectionPoint(&p[k], t, r.startNode, u[k], r.index, &p[k], t, s.startNode, v[k], s.index, array);
+      }
+    }
+  }
+}
+
 TEST(TraceSelfIntersections, SameAsEveryPairInOrder) {
   std::mt19937 rng(11);
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     OwnedTrace t(randomWalk(rng, 4 + round, round % 3 == 0));
-    TraceSegment firstLong{}, lastLong{};
-    ASSERT_EQ(traceGetFirstSegment(1e-6, t.t, &firstLong), ST_OK);
-    ASSERT_EQ(traceGetLastSegment(1e-6, t.t, &lastLong), ST_OK);
     Records fast, slow;
     ASSERT_EQ(traceFindSelfIntersections(t.t, fast.array), ST_OK);
-    // Every pair at least two segments apart, in order.
-    RingNode *cr = nullptr;
-    TraceSegment r{};
-    while (traceNextSegment(t.t, &cr, &r)) {
-      RingNode *cs = cr;
-      TraceSegment s = r;
-      while (traceNextSegment(t.t, &cs, &s)) {
-        double lr = 0, ls = 0;
-        traceSegmentLength(&r, &lr);
-        traceSegmentLength(&s, &ls);
-        BBox br, bs;
-        traceSegmentGetBBox(&r, &br);
-        traceSegmentGetBBox(&s, &bs);
-        if (s.index < r.index + 2 || lr < 1e-14 || ls < 1e-14 ||
-            !(bs.maxX + 1e-6 >= br.minX && bs.minX - 1e-6 <= br.maxX && bs.maxY + 1e-6 >= br.minY &&
-              bs.minY - 1e-6 <= br.maxY))
-          continue;
-        Point3 p[2];
-        double u[2], v[2];
-        int count = 0;
-        traceSegmentIntersect(&r, &s, &p[0], &u[0], &v[0], &p[1], &u[1], &v[1], &count);
-        for (int k = 0; k < count; ++k) {
-          if (!(u[k] > -1e-6 && u[k] < 1.000001 && v[k] > -1e-6 && v[k] < 1.000001)) continue;
-          if (std::fabs(u[k] - 1) <= 1e-6 && std::fabs(v[k]) <= 1e-6) {
-            if (traceIsNextLongSegment(1e-6, t.t, &r, &s)) break;
-          } else if (std::fabs(u[k]) <= 1e-6 && std::fabs(v[k] - 1) <= 1e-6 && traceSegmentsEqual(&r, &firstLong) &&
-                     traceSegmentsEqual(&s, &lastLong)) {
-            break;
-          }
-          traceAddIntersectionPoint(&p[k], t.t, r.startNode, u[k], r.index, &p[k], t.t, s.startNode, v[k], s.index,
-                                    slow.array);
-        }
-      }
-    }
+    everySelfPair(t.t, 1e-6, slow.array);
     expectSameRecords(fast, slow);
   }
+}
+
+// The test on short pieces (three and four points, closed ones, arcs) and on long ones of
+// chained short pieces or all through one point.
+TEST(TraceSelfIntersections, TestSameAsEveryPair) {
+  std::mt19937 rng(3);
+  int crossing = 0;
+  for (int round = 0; round < 160; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<P> points;
+    if (round < 120) {
+      points = randomWalk(rng, 2 + round % 3, round % 4 == 0);
+      if (round % 5 == 0) points.push_back(points.front());
+    } else {
+      for (const std::vector<P> &piece : shortPieces(rng, 8 + round % 30, round % 2))
+        for (const P &q : piece) points.push_back(P{q.x, q.y});
+    }
+    OwnedTrace t(points);
+    int flag = -1;
+    ASSERT_EQ(traceHasSelfIntersection(t.t, &flag), ST_OK);
+    TraceSegment first{};
+    if (ringCount(t.t) < 4 || traceGetFirstSegment(1e-14, t.t, &first) != ST_OK) {
+      EXPECT_EQ(flag, 0);
+      continue;
+    }
+    Records all;
+    everySelfPair(t.t, 1e-14, all.array);
+    EXPECT_EQ(flag, all.count() > 0 ? 1 : 0);
+    crossing += flag;
+  }
+  EXPECT_GT(crossing, 40);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -684,6 +755,59 @@ TEST(TraceListSplit, TracesWithManyAndFewPlacesInEitherOrder) {
       expectPoints(t[uprightsAt + 2 * size_t(k - 1)], {{double(k), -1}, {double(k), 0, 0, M}});
       expectPoints(t[uprightsAt + 2 * size_t(k - 1) + 1], {{double(k), 0, 0, M}, {double(k), 1}});
     }
+  }
+}
+
+// What splitting every trace at the crossings of every pair of traces in order gives.
+std::vector<std::vector<P>> pairwiseSplit(const std::vector<std::vector<P>> &a, const std::vector<std::vector<P>> *b) {
+  OwnedList la(a), lb(b ? *b : std::vector<std::vector<P>>{});
+  const std::vector<Trace *> ta = tracesOf(la.list), tb = b ? tracesOf(lb.list) : std::vector<Trace *>{};
+  Records records;
+  for (size_t i = 0; i < ta.size(); ++i) {
+    if (b) {
+      for (Trace *t : tb) EXPECT_EQ(traceIntersect(ta[i], t, records.array), ST_OK);
+    } else {
+      for (size_t j = i + 1; j < ta.size(); ++j) EXPECT_EQ(traceIntersect(ta[i], ta[j], records.array), ST_OK);
+    }
+  }
+  std::vector<std::vector<P>> out;
+  for (const std::vector<Trace *> *traces : {&ta, &tb}) {
+    for (Trace *t : *traces) {
+      OwnedList pieces;
+      EXPECT_EQ(traceSplitAtIntersections(records.array, t, &pieces.list), ST_OK);
+      for (Trace *piece : tracesOf(pieces.list)) out.push_back(pointsOf(piece));
+    }
+  }
+  return out;
+}
+
+TEST(TraceListSplit, SameAsSplittingAtEveryPairOfTraces) {
+  // Sparse pieces far apart, then an upright starting just after a line's end listed before one
+  // that crosses it just before.
+  std::vector<std::vector<P>> sparse;
+  for (int k = 0; k < 67; ++k) sparse.push_back({{2.0 + 2.1 * k, 10}, {2.1 + 2.1 * k, 10}});
+  sparse.push_back({{1.05, -1}, {1.05, 1}});
+  sparse.push_back({{0.95, -1}, {0.95, 1}});
+  sparse.push_back({{0, 0}, {1, 0}});
+  std::mt19937 rng(5);
+  for (int round = 0; round <= 48; ++round) {
+    const int kind = round % 4, count = round % 8 == 7 ? 70 : 2 + round % 11;
+    SCOPED_TRACE("round " + std::to_string(round) + " kind " + std::to_string(kind));
+    const std::vector<std::vector<P>> a = round == 48 ? sparse : shortPieces(rng, count, kind),
+                                      b = shortPieces(rng, 1 + round % 5, 3 - kind);
+    {
+      OwnedList list(a);
+      ASSERT_EQ(traceListSplitAtIntersections(&list.list), ST_OK);
+      std::vector<std::vector<P>> got;
+      for (Trace *t : tracesOf(list.list)) got.push_back(pointsOf(t));
+      EXPECT_EQ(got, pairwiseSplit(a, nullptr));
+    }
+    OwnedList la(a), lb(b);
+    ASSERT_EQ(traceListSplitAtListIntersections(&la.list, &lb.list), ST_OK);
+    std::vector<std::vector<P>> got;
+    for (TraceList l : {la.list, lb.list})
+      for (Trace *t : tracesOf(l)) got.push_back(pointsOf(t));
+    EXPECT_EQ(got, pairwiseSplit(a, &b));
   }
 }
 
