@@ -390,15 +390,18 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
   if (traceArea(trace) < minArea) return TraceOffsetTraceClean(side, distance, tol, limit, trace, out);
 
   double q = tol;
-  Trace *work = nullptr;
+  // The first attempt offsets the input itself when it needs neither simplifying nor turning;
+  // `owned` is the copy an attempt works on otherwise.
+  Trace *owned = nullptr;
   if (limit) {
     q = std::min(tol, *limit);
-    status = preparedCopy(trace, q, side == 0, &work);
-  } else {
-    status = ringCopy(trace, &work);
-    if (status == ST_OK && side == 0) ringReverse(work);
+    status = preparedCopy(trace, q, side == 0, &owned);
+  } else if (side == 0) {
+    status = ringCopy(trace, &owned);
+    if (status == ST_OK) ringReverse(owned);
   }
   if (status != ST_OK) return status;
+  const Trace *work = owned ? owned : trace;
   const int orientation = orientationOf(work);
   const double keepArea = std::max(q * q, minArea);
 
@@ -407,11 +410,13 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
   double m = 3.0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (attempt > 0) {
-      ringFree(&work);
-      if ((status = preparedCopy(trace, m * q, side == 0, &work)) != ST_OK) return status;
+      if (owned) ringFree(&owned);
+      if ((status = preparedCopy(trace, m * q, side == 0, &owned)) != ST_OK) return status;
+      work = owned;
       m *= 3.0;
     }
-    if (!closedCopy(work)) continue;
+    // The input is closed: only a copy can need closing.
+    if (owned && !closedCopy(owned)) continue;
     if (traceArea(work) < keepArea) {
       belowMinimum = true;
       break;
@@ -423,12 +428,12 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
                                  : TraceOffsetFilterInnerLoops(distance, tol, work, &result);
     if (status != ST_OK) {
       traceFreeList(&result);
-      ringFree(&work);
+      if (owned) ringFree(&owned);
       return status;
     }
     if (result) break;
   }
-  ringFree(&work);
+  if (owned) ringFree(&owned);
   if (result && traceListCheckClosed(result) != ST_OK) traceFreeList(&result);
   if (!result && !belowMinimum) {
     status = VRONIInterfaceOffsetRegion(side, distance, tol, q, trace, &result);

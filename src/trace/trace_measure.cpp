@@ -141,11 +141,48 @@ double segLength(const TraceSegment &seg) {
 // ---------------------------------------------------------------------------------------------
 // Boxes
 
+namespace {
+
+// The box of the lines from `first` to `last` (first != last), when no point is an arc point,
+// none has a NaN and none a negative zero: the plain compares then agree with minOf and maxOf,
+// as values tie only with the same bits. False otherwise, *box then not to be used. The sum of
+// the coordinates tells a NaN (also an overflow, which the other way takes as well).
+bool plainBoxOfLines(RingNode *first, RingNode *last, BBox *box) {
+  constexpr uint64_t kNegativeZero = uint64_t(1) << 63;
+  auto negativeZero = [](const TracePoint *p) {
+    return (std::bit_cast<uint64_t>(p->x) == kNegativeZero) | (std::bit_cast<uint64_t>(p->y) == kNegativeZero) |
+           (std::bit_cast<uint64_t>(p->z) == kNegativeZero);
+  };
+  const TracePoint *a = rec(first);
+  double minX = a->x, minY = a->y, minZ = a->z, maxX = a->x, maxY = a->y, maxZ = a->z;
+  double check = (a->x + a->y) + a->z;
+  bool negative = negativeZero(a);
+  for (RingNode *n = first; n != last;) {
+    n = n->next;
+    const TracePoint *b = rec(n);
+    if (b->flags & TRACE_POINT_ARC) return false;
+    minX = b->x < minX ? b->x : minX;
+    minY = b->y < minY ? b->y : minY;
+    minZ = b->z < minZ ? b->z : minZ;
+    maxX = b->x > maxX ? b->x : maxX;
+    maxY = b->y > maxY ? b->y : maxY;
+    maxZ = b->z > maxZ ? b->z : maxZ;
+    check += (b->x + b->y) + b->z;
+    negative |= negativeZero(b);
+  }
+  if (!std::isfinite(check) || negative) return false;
+  *box = {minX, minY, minZ, maxX, maxY, maxZ};
+  return true;
+}
+
+}  // namespace
+
 int traceGetBBox(const Trace *trace, BBox *box) {
   if (!trace || !box) return ST_OK;
   bsInitBox(box);
   if (!trace->used) return ST_OK;   // an empty trace has an empty box
   RingNode *const first = firstNode(trace), *const last = first->prev;
+  if (first != last && plainBoxOfLines(first, last, box)) return ST_OK;
   const Point3 start = pos(rec(first));
   cvBoxOfSegment(&start, &start, box);
   if (first == last) {
