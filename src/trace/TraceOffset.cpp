@@ -94,12 +94,6 @@ int preparedCopy(const Trace *trace, double step, bool reverse, Trace **out) {
   return ST_OK;
 }
 
-int relationOf(const Trace *a, const Trace *b) {
-  int relation = 0;
-  if (tracenestCompareTraces(a, b, &relation) != ST_OK) return -1;
-  return relation;
-}
-
 // Whether some point of the trace is an arc point.
 bool hasArcPoint(const Trace *t) {
   RingNode *first = firstNode(t), *n = first;
@@ -110,6 +104,8 @@ bool hasArcPoint(const Trace *t) {
   } while (n != first);
   return false;
 }
+
+int filterInnerLoops(double distance, double tol, const Trace *input, double inputArea, TraceList *loops);
 
 // Shared body of the open-trace offsets; `withEnds` keeps the end caps.
 int offsetOpenSide(bool withEnds, int side, double distance, double tol, const double *limit, const Trace *trace,
@@ -389,18 +385,22 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
   int status = checkTolerances(false, &minArea);
   if (status != ST_OK) return status;
   if (!traceIsClosedXY(trace)) return TraceOffsetOpenSide(side, distance, tol, limit, trace, out);
-  if (traceArea(trace) < minArea) return TraceOffsetTraceClean(side, distance, tol, limit, trace, out);
+  const double inputArea = traceArea(trace);
+  if (inputArea < minArea) return TraceOffsetTraceClean(side, distance, tol, limit, trace, out);
 
   double q = tol;
-  Trace *work = nullptr;
+  // The first attempt offsets the input itself when it needs neither simplifying nor turning;
+  // `owned` is the copy an attempt works on otherwise.
+  Trace *owned = nullptr;
   if (limit) {
     q = std::min(tol, *limit);
-    status = preparedCopy(trace, q, side == 0, &work);
-  } else {
-    status = ringCopy(trace, &work);
-    if (status == ST_OK && side == 0) ringReverse(work);
+    status = preparedCopy(trace, q, side == 0, &owned);
+  } else if (side == 0) {
+    status = ringCopy(trace, &owned);
+    if (status == ST_OK) ringReverse(owned);
   }
   if (status != ST_OK) return status;
+  const Trace *work = owned ? owned : trace;
   const int orientation = orientationOf(work);
   const double keepArea = std::max(q * q, minArea);
 
@@ -409,12 +409,15 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
   double m = 3.0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (attempt > 0) {
-      ringFree(&work);
-      if ((status = preparedCopy(trace, m * q, side == 0, &work)) != ST_OK) return status;
+      if (owned) ringFree(&owned);
+      if ((status = preparedCopy(trace, m * q, side == 0, &owned)) != ST_OK) return status;
+      work = owned;
       m *= 3.0;
     }
-    if (!closedCopy(work)) continue;
-    if (traceArea(work) < keepArea) {
+    // The input is closed: only a copy can need closing.
+    if (owned && !closedCopy(owned)) continue;
+    const double workArea = owned ? traceArea(owned) : inputArea;
+    if (workArea < keepArea) {
       belowMinimum = true;
       break;
     }
@@ -422,15 +425,15 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
     if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &result);
     if (status == ST_OK)
       status = orientation == -1 ? TraceOffsetFilterLoops(distance, tol, work, &result)
-                                 : TraceOffsetFilterInnerLoops(distance, tol, work, &result);
+                                 : filterInnerLoops(distance, tol, work, workArea, &result);
     if (status != ST_OK) {
       traceFreeList(&result);
-      ringFree(&work);
+      if (owned) ringFree(&owned);
       return status;
     }
     if (result) break;
   }
-  ringFree(&work);
+  if (owned) ringFree(&owned);
   if (result && traceListCheckClosed(result) != ST_OK) traceFreeList(&result);
   if (!result && !belowMinimum) {
     status = VRONIInterfaceOffsetRegion(side, distance, tol, q, trace, &result);
@@ -1060,6 +1063,8 @@ private:
     double stretch = kStretch * base, next = stretch;
     // Allowance for the rounding of the bounds and of the path's sum.
     const double guard = tree_.slack + 1e-10 * (std::fabs(reach) + kMostStretch * base);
+    // A line whose frame puts it farther than this from a point is not measured there.
+    const double farther = reach + 2.0 * guard, farther2 = farther * farther;
     Point3 previous{};
     double walked = 0.0;   // path since the first point of the stretch
     int steps = 0;
@@ -1096,12 +1101,14 @@ private:
       }
       for (Candidate &c : candidates_) {
         if (c.due > walked) continue;   // a NaN is measured
-        // A point beyond the reach of a line's carrier is beyond the reach of the line, and a
-        // path along the line stays beyond it for long. The carrier's distance, less the path
-        // walked since, bounds the line's distance as the box's does.
-        const double carrier = std::fabs(c.nx * (q.x - c.ax) + c.ny * (q.y - c.ay));
-        if (carrier > reach + 2.0 * guard) {
-          c.due = walked + (carrier - reach - 2.0 * guard);
+        // A line's distance from its frame: across its carrier and along it beyond its ends.
+        // Beyond the reach, less the path walked since, it bounds the distance as the box's does.
+        const double rx = q.x - c.ax, ry = q.y - c.ay;
+        const double across = c.nx * rx + c.ny * ry, along = c.ny * rx - c.nx * ry;
+        const double past = along < 0.0 ? -along : (along > c.length ? along - c.length : 0.0);
+        const double apart2 = across * across + past * past;
+        if (apart2 > farther2) {
+          c.due = walked + (std::sqrt(apart2) - farther);
           continue;
         }
         const SegmentTree::Seg &s = tree_.segs[size_t(c.segment)];
@@ -1126,21 +1133,30 @@ private:
     int segment;
     double due;       // path since the stretch's first point at which it is measured again
     double nx, ny;    // unit normal of a line (0 for other segments)
-    double ax, ay;    // a point of the line
+    double ax, ay;    // the line's first point
+    double length;    // the line's (HUGE_VAL for other segments: no bound along them)
   };
 
-  // A fresh candidate: measured at the next point, with the carrier of a line of some length.
-  Candidate candidateOf(int segment) const {
-    Candidate c{segment, -1.0, 0.0, 0.0, 0.0, 0.0};
-    const TraceSegment &seg = tree_.segs[size_t(segment)].seg;
-    if (seg.kind != TRACE_SEG_LINE) return c;
-    const double dx = seg.p1->x - seg.p0->x, dy = seg.p1->y - seg.p0->y;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0.0) || !std::isfinite(length)) return c;
-    c.nx = -dy / length;
-    c.ny = dx / length;
-    c.ax = seg.p0->x;
-    c.ay = seg.p0->y;
+  // A fresh candidate: measured at the next point, with the frame of a line of some length.
+  // The frames are worked out once for each segment of the tree.
+  Candidate candidateOf(int segment) {
+    if (frames_.empty()) frames_.resize(tree_.segs.size(), Candidate{-1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    Candidate &c = frames_[size_t(segment)];
+    if (c.segment < 0) {
+      c = Candidate{segment, -1.0, 0.0, 0.0, 0.0, 0.0, HUGE_VAL};
+      const TraceSegment &seg = tree_.segs[size_t(segment)].seg;
+      if (seg.kind == TRACE_SEG_LINE) {
+        const double dx = seg.p1->x - seg.p0->x, dy = seg.p1->y - seg.p0->y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (length > 0.0 && std::isfinite(length)) {
+          c.nx = -dy / length;
+          c.ny = dx / length;
+          c.ax = seg.p0->x;
+          c.ay = seg.p0->y;
+          c.length = length;
+        }
+      }
+    }
     return c;
   }
   static constexpr double kStretch = 1.0;        // stretch of path per gathering, over the reach
@@ -1156,8 +1172,57 @@ private:
   Array<SegmentTree::Visit> stack_;
   Array<int> near_;
   Array<Candidate> candidates_;
+  Array<Candidate> frames_;   // by segment; segment -1 until worked out
   SegmentTree tree_;
   bool built_ = false;
+};
+
+// The boxes of the input and the loops of a filter, each taken once when first asked for: a
+// long profile gives many loops, and each is compared with the input and with the others.
+class LoopBoxes {
+public:
+  BBox of(const Trace *t) {
+    const auto found = boxes_.find(t);
+    if (found != boxes_.end()) return found->second;
+    BBox box;
+    bsInitBox(&box);
+    traceGetBBox(t, &box);
+    try {
+      boxes_.emplace(t, box);
+    } catch (...) {
+    }
+    return box;
+  }
+  void forget(const Trace *t) { boxes_.erase(t); }
+
+  // The relation of a to b as tracenestCompareTraces gives it, -1 when it fails. Where b's box
+  // is not taken yet and b's first point lies in a's box, that point's box stands in for it:
+  // either box is set and overlaps a's, which is all the comparison asks of it.
+  int relation(const Trace *a, const Trace *b) {
+    if (!a || !b) return -1;
+    const BBox boxA = of(a);
+    BBox boxB;
+    if (boxes_.find(b) != boxes_.end() || !firstPointBox(b, boxA, &boxB)) boxB = of(b);
+    int relation = 0;
+    if (tracenestCompareTracesInBoxes(a, &boxA, b, &boxB, &relation) != ST_OK) return -1;
+    return relation;
+  }
+
+private:
+  // The box of t's first point, when the point is finite (every box of t then holds it) and in
+  // the XY extent of a set box `other`.
+  static bool firstPointBox(const Trace *t, const BBox &other, BBox *box) {
+    RingNode *first = firstNode(t);
+    if (!first || !bsIsBoxSet(&other)) return false;
+    const TracePoint *p = rec(first);
+    auto finite = [](double v) { return std::fabs(v) < DBL_MAX; };
+    if (!finite(p->x) || !finite(p->y) || !finite(p->z)) return false;
+    if (!(other.minX <= p->x && p->x <= other.maxX && other.minY <= p->y && p->y <= other.maxY)) return false;
+    *box = {p->x, p->y, p->z, p->x, p->y, p->z};
+    return true;
+  }
+
+  std::unordered_map<const Trace *, BBox> boxes_;
 };
 
 }  // namespace
@@ -1165,28 +1230,7 @@ private:
 int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, TraceList *loops) {
   if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
   AtDistanceTest atDistance(distance, tol, input);
-  // The boxes of the input and the loops are taken once: a long profile gives many loops, and
-  // each is compared with the input and with the others.
-  auto measure = [](const Trace *t) {
-    BBox box;
-    bsInitBox(&box);
-    traceGetBBox(t, &box);
-    return box;
-  };
-  std::unordered_map<const Trace *, BBox> boxes;
-  try {
-    boxes.emplace(input, measure(input));
-    if (*loops) {
-      auto *head = static_cast<TraceListNode *>(*loops);
-      TraceListNode *n = head;
-      do {
-        if (n->trace) boxes.emplace(n->trace, measure(n->trace));
-        n = n->next;
-      } while (n != head);
-    }
-  } catch (...) {
-    return STATUS_ERR(ST_NO_MEMORY);
-  }
+  LoopBoxes boxes;
   // Orientations likewise: each loop's is asked once for every other loop.
   std::unordered_map<const Trace *, int> orientations;
   auto orientationOfLoop = [&orientations](const Trace *t) {
@@ -1199,17 +1243,7 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
     }
     return o;
   };
-  auto boxOf = [&boxes, &measure](const Trace *t) {
-    const auto found = boxes.find(t);
-    return found != boxes.end() ? found->second : measure(t);
-  };
-  auto relationOf = [&boxOf](const Trace *a, const Trace *b) {
-    if (!a || !b) return -1;
-    const BBox boxA = boxOf(a), boxB = boxOf(b);
-    int relation = 0;
-    if (tracenestCompareTracesInBoxes(a, &boxA, b, &boxB, &relation) != ST_OK) return -1;
-    return relation;
-  };
+  auto relationOf = [&boxes](const Trace *a, const Trace *b) { return boxes.relation(a, b); };
   const int count = bslistCount(*loops);
   for (int i = 0; i < count; ++i) {
     TraceListNode *l = bslistPop<TraceListNode>(loops);
@@ -1234,7 +1268,7 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
     if (keep) {
       bslistAppend(l, loops);
     } else {
-      boxes.erase(l->trace);
+      boxes.forget(l->trace);
       orientations.erase(l->trace);
       traceFreeListNode(&l);
     }
@@ -1280,7 +1314,7 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
     if (keep) {
       bslistAppend(l, loops);
     } else {
-      boxes.erase(l->trace);
+      boxes.forget(l->trace);
       orientations.erase(l->trace);
       traceFreeListNode(&l);
     }
@@ -1288,12 +1322,14 @@ int TraceOffsetFilterLoops(double distance, double tol, const Trace *input, Trac
   return ST_OK;
 }
 
-int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input, TraceList *loops) {
+namespace {
+
+// The inward filter of loops offset from `input`, whose area is given.
+int filterInnerLoops(double distance, double tol, const Trace *input, double inputArea, TraceList *loops) {
   if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
   if (!*loops) return ST_OK;
   int status = TraceOffsetKeepAtDistance(distance, tol, input, loops);
   if (status != ST_OK) return status;
-  const double inputArea = traceArea(input);
   const int count = bslistCount(*loops);
   for (int i = 0; i < count; ++i) {
     TraceListNode *l = bslistPop<TraceListNode>(loops);
@@ -1305,6 +1341,8 @@ int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input,
   }
   const int remaining = bslistCount(*loops);
   if (remaining < 2) return ST_OK;
+  LoopBoxes boxes;
+  auto relationOf = [&boxes](const Trace *a, const Trace *b) { return boxes.relation(a, b); };
   for (int i = 0; i < remaining; ++i) {
     TraceListNode *l = bslistPop<TraceListNode>(loops);
     if (!l) break;
@@ -1322,12 +1360,22 @@ int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input,
       } while (s != head);
     }
     if (keep) keep = relationOf(l->trace, input) == 1;
-    if (keep)
+    if (keep) {
       bslistAppend(l, loops);
-    else
+    } else {
+      boxes.forget(l->trace);
       traceFreeListNode(&l);
+    }
   }
   return ST_OK;
+}
+
+}  // namespace
+
+int TraceOffsetFilterInnerLoops(double distance, double tol, const Trace *input, TraceList *loops) {
+  if (!loops || !input) return STATUS_ERR(ST_BAD_ARGS);
+  if (!*loops) return ST_OK;
+  return filterInnerLoops(distance, tol, input, traceArea(input), loops);
 }
 
 int TraceOffsetKeepAtDistance(double distance, double tol, const Trace *input, TraceList *loops) {

@@ -141,13 +141,56 @@ double segLength(const TraceSegment &seg) {
 // ---------------------------------------------------------------------------------------------
 // Boxes
 
+namespace {
+
+// The box of the lines from `first` on to `last` (first != last) or to the first arc of the
+// way, when none of their points has a NaN or a negative zero: the plain compares then agree with
+// minOf and maxOf, as values tie only with the same bits. The node it stops at (`last` or the
+// start of the arc), null otherwise, *box then not to be used. The sum of the coordinates tells a
+// NaN (also an overflow, which the other way takes as well).
+RingNode *plainBoxOfLines(RingNode *first, RingNode *last, BBox *box) {
+  constexpr uint64_t kNegativeZero = uint64_t(1) << 63;
+  auto negativeZero = [](const TracePoint *p) {
+    return (std::bit_cast<uint64_t>(p->x) == kNegativeZero) | (std::bit_cast<uint64_t>(p->y) == kNegativeZero) |
+           (std::bit_cast<uint64_t>(p->z) == kNegativeZero);
+  };
+  const TracePoint *a = rec(first);
+  double minX = a->x, minY = a->y, minZ = a->z, maxX = a->x, maxY = a->y, maxZ = a->z;
+  double check = (a->x + a->y) + a->z;
+  bool negative = negativeZero(a);
+  RingNode *n = first;
+  while (n != last) {
+    const TracePoint *b = rec(n->next);
+    if (b->flags & TRACE_POINT_ARC) break;
+    n = n->next;
+    minX = b->x < minX ? b->x : minX;
+    minY = b->y < minY ? b->y : minY;
+    minZ = b->z < minZ ? b->z : minZ;
+    maxX = b->x > maxX ? b->x : maxX;
+    maxY = b->y > maxY ? b->y : maxY;
+    maxZ = b->z > maxZ ? b->z : maxZ;
+    check += (b->x + b->y) + b->z;
+    negative |= negativeZero(b);
+  }
+  if (!std::isfinite(check) || negative) return nullptr;
+  *box = {minX, minY, minZ, maxX, maxY, maxZ};
+  return n;
+}
+
+}  // namespace
+
 int traceGetBBox(const Trace *trace, BBox *box) {
   if (!trace || !box) return ST_OK;
   bsInitBox(box);
   if (!trace->used) return ST_OK;   // an empty trace has an empty box
   RingNode *const first = firstNode(trace), *const last = first->prev;
-  const Point3 start = pos(rec(first));
-  cvBoxOfSegment(&start, &start, box);
+  RingNode *from = first != last ? plainBoxOfLines(first, last, box) : nullptr;
+  if (from == last) return ST_OK;
+  if (!from) {
+    const Point3 start = pos(rec(first));
+    cvBoxOfSegment(&start, &start, box);
+    from = first;
+  }
   if (first == last) {
     RingNode *cursor = nullptr;
     TraceSegment seg{};
@@ -156,7 +199,7 @@ int traceGetBBox(const Trace *trace, BBox *box) {
   }
   // The segments as traceNextSegment gives them; a line grows the box as growBySegment would,
   // read from the records directly.
-  for (RingNode *n = first; n != last;) {
+  for (RingNode *n = from; n != last;) {
     RingNode *next = n->next;
     const TracePoint *a = rec(n), *b = rec(next);
     if (!(b->flags & TRACE_POINT_ARC)) {

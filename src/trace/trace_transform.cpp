@@ -297,15 +297,32 @@ int traceLinearize(double tolerance, const Trace *trace, Trace **out) {
 int traceGetOrientation(const Trace *trace, int *orientation) {
   if (!trace || !orientation) return STATUS_ERR(ST_BAD_ARGS);
   double sum = 0.0;
-  RingNode *cursor = nullptr;
-  TraceSegment seg{};
-  while (traceNextSegment(trace, &cursor, &seg)) {
-    if (seg.kind == TRACE_SEG_LINE) {
-      sum += seg.p0->x * seg.p1->y - seg.p0->y * seg.p1->x;
-    } else if (seg.kind == TRACE_SEG_ARC || seg.kind == TRACE_SEG_CIRCLE) {
-      const Point3 a = pos(seg.p0), b = pos(seg.p1), c = pos(seg.p2);
-      const int status = traceArcOrientationTerm(seg.kind, &a, &b, &c, &sum);
+  // The segments as traceNextSegment walks them, read from the records: a line to a plain
+  // point, an arc over one arc point, a full circle over two; an arc left open at the end and a
+  // lone point add nothing.
+  if (RingNode *const first = firstNode(trace)) {
+    RingNode *const last = first->prev;
+    for (RingNode *start = first; start != last;) {
+      RingNode *n = start->next;
+      const TracePoint *p0 = rec(start), *p1 = rec(n);
+      if (!(p1->flags & TRACE_POINT_ARC)) {
+        sum += p0->x * p1->y - p0->y * p1->x;
+        start = n;
+        continue;
+      }
+      if (n == last) break;
+      RingNode *m = n->next;
+      int kind = TRACE_SEG_ARC;
+      RingNode *end = m;
+      if (rec(m)->flags & TRACE_POINT_ARC) {
+        if (m == last) break;
+        kind = TRACE_SEG_CIRCLE;
+        end = m->next;
+      }
+      const Point3 a = pos(p0), b = pos(p1), c = pos(rec(m));
+      const int status = traceArcOrientationTerm(kind, &a, &b, &c, &sum);
       if (status != ST_OK) return status;
+      start = end;
     }
   }
   *orientation = std::fabs(sum) < 1e-12 ? 0 : (sum > 0.0 ? 1 : -1);

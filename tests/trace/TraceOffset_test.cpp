@@ -392,6 +392,67 @@ TEST(TraceOffset, AtDistanceFiltersAgreeWithAScanOfEveryChord) {
 // Loops of an outward offset of a clockwise square at 1: inside the clockwise container, a
 // counter-clockwise loop 4 from the input is an artefact and goes; one at the distance is a hole
 // and stays.
+// A loop round a square at the distance, with one point moved: in the corner, where the
+// square's nearest point is its vertex, or beside a side. Only a point nearer than the distance
+// less the tolerance drops the loop.
+TEST(TraceOffset, AtDistanceAroundCornersAndSides) {
+  const double d = 0.5, tol = 0.001;
+  OwnedTrace input(rectOf(0, 0, 10, 10));
+  auto loopAround = [&](int moved, double r, double at) {
+    const P corners[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    std::vector<P> loop;
+    int k = 0;
+    for (int c = 0; c < 4; ++c)
+      for (int i = 0; i <= 8; ++i, ++k) {
+        const double a = (c - 2 + i / 8.0) * kPi / 2;
+        const double rr = k == moved ? r : at;
+        loop.push_back({corners[c].x + rr * std::cos(a), corners[c].y + rr * std::sin(a)});
+      }
+    loop.push_back(loop.front());
+    return loop;
+  };
+  struct Case {
+    const char *name;
+    int moved;   // the point of loopAround moved to radius r about its corner, the rest at d
+    double r;
+    int kept;
+  };
+  const Case cases[] = {
+      {"all at the distance", 0, d, 1},
+      {"corner point just inside the tolerance", 22, d - 0.5 * tol, 1},
+      {"corner point nearer", 22, d - 2 * tol, 0},
+      {"corner point farther", 22, d + 2 * tol, 1},
+      {"point at the end of a side nearer", 18, d - 2 * tol, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedList loops({loopAround(c.moved, c.r, d)});
+    int flag = -1;
+    ASSERT_EQ(TraceOffsetIsAtDistance(d, tol, input.t, loops.trace(), &flag), ST_OK);
+    EXPECT_EQ(flag, c.kept);
+    ASSERT_EQ(TraceOffsetKeepAtDistance(d, tol, input.t, &loops.list), ST_OK);
+    EXPECT_EQ(loops.list != nullptr, c.kept == 1);
+  }
+  OwnedList far({loopAround(-1, 0.0, d + 2 * tol)});
+  ASSERT_EQ(TraceOffsetKeepAtDistance(d, tol, input.t, &far.list), ST_OK);
+  EXPECT_EQ(far.list, nullptr);
+}
+
+// The offset works on the input itself where it needs no copy: the input stays as it was.
+TEST(TraceOffset, LeavesTheInputAsItWas) {
+  for (const auto &shape : {rectOf(0, 0, 10, 10), lShape(), roundedRect()})
+    for (int side = 0; side < 2; ++side)
+      for (bool limited : {false, true}) {
+        OwnedTrace input(shape);
+        const std::vector<P> before = pointsOf(input.t);
+        const double limit = 0.02;
+        OwnedList out;
+        ASSERT_EQ(TraceOffsetTrace(side, 1.0, 0.001, limited ? &limit : nullptr, input.t, &out.list), ST_OK);
+        EXPECT_NE(out.list, nullptr);
+        EXPECT_EQ(pointsOf(input.t), before);
+      }
+}
+
 TEST(TraceOffset, FilterKeepsHolesAtTheDistanceInsideTheContainer) {
   OwnedTrace input(reversedOf(rectOf(0, 0, 10, 10)));
   OwnedList loops({reversedOf(rectOf(-1, -1, 11, 11)), rectOf(4, 4, 5, 5), rectOf(1, 1, 1.5, 1.5)});

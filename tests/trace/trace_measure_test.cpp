@@ -87,6 +87,35 @@ TEST(TraceBBox, WalksTheSegmentsOfTheIterator) {
   }
 }
 
+// A coordinate without a value (NaN) takes no part in the box, wherever it sits; infinities and
+// signed zeros take part as values.
+TEST(TraceBBox, LinesSkipNaNs) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char *name;
+    std::vector<P> points;
+    BBox box;
+  };
+  const Case cases[] = {
+      {"NaN in the middle", {{0, 0}, {nan, 7}, {3, 1, nan}, {2, -1}}, {0, -1, 0, 3, 7, 0}},
+      {"NaN at the end", {{0, 0}, {3, 1}, {nan, nan, nan}}, {0, 0, 0, 3, 1, 0}},
+      {"NaN first", {{nan, 4}, {1, 2}, {5, 3}}, {1, 2, 0, 5, 4, 0}},
+      {"infinite", {{0, 0}, {inf, 1}, {2, -inf}}, {0, -inf, 0, inf, 1, 0}},
+      {"signed zeros", {{-0.0, 1, -0.0}, {0.0, -0.0, 2}, {-0.0, 3, 0.0}}, {0, 0, 0, 0, 3, 2}},
+  };
+  for (const Case &c : cases) {
+    OwnedTrace t(c.points);
+    BBox box;
+    ASSERT_EQ(traceGetBBox(t.t, &box), ST_OK) << c.name;
+    EXPECT_EQ(box.minX, c.box.minX) << c.name;
+    EXPECT_EQ(box.minY, c.box.minY) << c.name;
+    EXPECT_EQ(box.minZ, c.box.minZ) << c.name;
+    EXPECT_EQ(box.maxX, c.box.maxX) << c.name;
+    EXPECT_EQ(box.maxY, c.box.maxY) << c.name;
+    EXPECT_EQ(box.maxZ, c.box.maxZ) << c.name;
+  }
+}
+
 TEST(TraceBBox, EmptyTraceStaysEmptyAndNullLeavesBoxAlone) {
   OwnedTrace empty(std::vector<P>{});
   BBox box{1, 2, 3, 4, 5, 6};

@@ -271,6 +271,8 @@ TEST(TraceOrientation, Cases) {
       {"ccw circle", {{1, 0}, {0, 1, 0, A}, {-1, 0, 0, A}, {1, 0}}, 1},
       {"cw circle", {{1, 0}, {0, -1, 0, A}, {-1, 0, 0, A}, {1, 0}}, -1},
       {"ccw half disc", {{-1, 0}, {1, 0}, {0, 1, 0, A}, {-1, 0}}, 1},
+      {"cw, an arc point open at the end", {{0, 0}, {0, 1}, {1, 1}, {0, 5, 0, A}}, -1},
+      {"one point", {{2, 3}}, 0},
       {"empty", {}, 0},
   };
   for (const Case &c : cases) {
