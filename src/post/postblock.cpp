@@ -913,7 +913,8 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
 [[gnu::always_inline]] inline bool planText(std::string_view text) {
   const size_t n = text.size();
   const char *p = text.data();
-  if (n < 4) return findChar(text, '[', 0) == std::string_view::npos;
+  // Up to three characters: the first, the middle and the last are all of them.
+  if (n < 4) return n == 0 || (p[0] != '[' && p[n >> 1] != '[' && p[n - 1] != '[');
   if (n > 16) return n <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
   uint64_t a, b;
   if (n >= 8) {
@@ -958,9 +959,13 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
 // linear block ([G_CODE] "[LINEAR]", no coolant, feed or spindle word pending) or, with `rapid`, a
 // rapid block of a kind without end of block ([G_CODE] "[RAPID]", no coolant or spindle word
 // pending); no leading zeros. True and the text in *result, made in buf (kPlanMaxOutput
-// characters); false, with nothing changed, for any other block.
+// characters); false, with nothing changed, for any other block. KnownLinear: the caller has
+// seen [G_CODE] "[LINEAR]"; numberAxes has a bit for each of NEXT X to Z whose text is a number
+// without a bracket in it.
+template <bool KnownLinear = false>
 [[gnu::always_inline]] inline bool formatByPlan(const PostDefinition *post, int kind, std::string_view format,
-                                              MotionPlan &plan, bool rapid, char *buf, std::string_view *result) {
+                                              MotionPlan &plan, bool rapid, char *buf, std::string_view *result,
+                                              unsigned numberAxes = 0) {
   const PostGeneral &g = post->GENERAL;
   if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
   if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
@@ -969,15 +974,18 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
     const std::string &e = g.EndBlockCharacter;
     if (!planText(e) || e.back() == '\n' || e.back() == '\r') return false;
   }
-  const PostVar *gcode = slot(PVS_G_CODE);
   PostVar *linear = slot(rapid ? PVS_RAPID : PVS_LINEAR);  // the code [G_CODE] stands for
   PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
   const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
-  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] ||
-      !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]") || !planText(linear->text))
-    return false;
+  if (!linear || !axes[0] || !axes[1] || !axes[2] || !planText(linear->text)) return false;
+  if (!KnownLinear) {
+    const PostVar *gcode = slot(PVS_G_CODE);
+    if (!gcode || !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]")) return false;
+  }
   for (int a = 0; a < 3; ++a) {
-    if (!planText(*registers[a]) || (axes[a]->modalState != PV_WRITTEN && !planText(axes[a]->text))) return false;
+    if (!planText(*registers[a]) ||
+        (axes[a]->modalState != PV_WRITTEN && (numberAxes >> a & 1u) == 0 && !planText(axes[a]->text)))
+      return false;
   }
   if (plan.linear) {
     const PostVar *coolant = slot(PVS_COOLANT_MODE);
@@ -1307,6 +1315,18 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
+  return writeView(post, kind, table, out, nc, listFile);
+}
+
+int postWriteLinearMove(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
+                        unsigned numberAxes) {
+  if (!post) return 0;
+  const int kind = postNumberedEobKind(post);
+  char buf[kPlanMaxOutput];
+  std::string_view out;
+  thread_local MotionPlan plan;
+  if (!formatByPlan<true>(post, kind, post->MOTION.LinearBlock, plan, false, buf, &out, numberAxes))
+    return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   return writeView(post, kind, table, out, nc, listFile);
 }
 
