@@ -849,6 +849,10 @@ struct MotionPlan {
   std::string padded;  // the text with kLiteralPad zeros behind it
   std::vector<Piece> pieces;
   uint32_t tail = 0;    // the literal text behind the last word
+  // The held definition (postBlockHoldDefinition) whose block, register texts and end of block
+  // the plan was checked against, and the hold it was checked in.
+  const PostDefinition *checkedPost = nullptr;
+  uint64_t checkedHold = 0;
   bool made = false;
   bool usable = false;
   bool linear = false;  // an axis word: the block takes the pending words (postBlockHasLinearAxis)
@@ -864,6 +868,13 @@ constexpr size_t kLiteralPad = 16;
 // Room for the block, a register and a text for each piece, and the end of block, and for the
 // characters a literal's copy writes behind it.
 constexpr size_t kPlanMaxOutput = kPlanMaxBlock + kPlanMaxPieces * 3 * kPlanMaxText + kPlanMaxText + kLiteralPad;
+
+// The definition held by postBlockHoldDefinition (null: none), and the count of holds begun or
+// ended.
+thread_local struct {
+  const PostDefinition *post = nullptr;
+  uint64_t count = 0;
+} t_hold;
 
 void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   plan->text.assign(text);
@@ -967,25 +978,33 @@ template <bool KnownLinear = false>
                                               MotionPlan &plan, bool rapid, char *buf, std::string_view *result,
                                               unsigned numberAxes = 0) {
   const PostGeneral &g = post->GENERAL;
-  if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
-  if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
+  const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
   const bool eob = isEobKind(kind) && !g.EndBlockCharacter.empty();
-  if (eob) {
-    const std::string &e = g.EndBlockCharacter;
-    if (!planText(e) || e.back() == '\n' || e.back() == '\r') return false;
+  // What the plan takes of a held definition is checked once in each hold.
+  if (!KnownLinear || plan.checkedHold != t_hold.count || plan.checkedPost != post || t_hold.post != post) {
+    if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
+    if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
+    if (eob) {
+      const std::string &e = g.EndBlockCharacter;
+      if (!planText(e) || e.back() == '\n' || e.back() == '\r') return false;
+    }
+    for (const std::string *r : registers) {
+      if (!planText(*r)) return false;
+    }
+    if (KnownLinear && t_hold.post == post) {
+      plan.checkedPost = post;
+      plan.checkedHold = t_hold.count;
+    }
   }
   PostVar *linear = slot(rapid ? PVS_RAPID : PVS_LINEAR);  // the code [G_CODE] stands for
   PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
-  const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
   if (!linear || !axes[0] || !axes[1] || !axes[2] || !planText(linear->text)) return false;
   if (!KnownLinear) {
     const PostVar *gcode = slot(PVS_G_CODE);
     if (!gcode || !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]")) return false;
   }
   for (int a = 0; a < 3; ++a) {
-    if (!planText(*registers[a]) ||
-        (axes[a]->modalState != PV_WRITTEN && (numberAxes >> a & 1u) == 0 && !planText(axes[a]->text)))
-      return false;
+    if (axes[a]->modalState != PV_WRITTEN && (numberAxes >> a & 1u) == 0 && !planText(axes[a]->text)) return false;
   }
   if (plan.linear) {
     const PostVar *coolant = slot(PVS_COOLANT_MODE);
@@ -1316,6 +1335,11 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
   return writeView(post, kind, table, out, nc, listFile);
+}
+
+void postBlockHoldDefinition(const PostDefinition *post) {
+  t_hold.post = post;
+  ++t_hold.count;
 }
 
 int postWriteLinearMove(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,

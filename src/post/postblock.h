@@ -49,6 +49,9 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
 // a bit (1 X, 2 Y, 4 Z) for each NEXT coordinate whose text is a number without a bracket.
 int postWriteLinearMove(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
                         unsigned numberAxes);
+// The definition does not change from this call to the next one (null: it may change again): the
+// linear block of the motion writer is then checked against it once.
+void postBlockHoldDefinition(const PostDefinition *post);
 // Substitutes the variables of text in place.
 void postFormatBlock(const PostDefinition *post, int kind, std::string *text, PostVarTable *table);
 // The same by searching the text for tokens at every substitution: slower, the reference for
