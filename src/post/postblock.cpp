@@ -28,7 +28,8 @@ bool isEobKind(int kind) { return kind == BK_EOB || kind == BK_NUMBERED_EOB; }
 bool isNumberedKind(int kind) { return kind == BK_NUMBERED || kind == BK_NUMBERED_EOB; }
 
 [[gnu::always_inline]] inline bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && TabSameText(text.substr(text.size() - tail.size()), tail);
+  return text.size() >= tail.size() &&
+         TabSameText(std::string_view(text.data() + (text.size() - tail.size()), tail.size()), tail);
 }
 
 // The first `c` at or after `from`, or npos. Blocks are short: a plain loop beats a library
@@ -1248,7 +1249,12 @@ void listBlock(FILE *listFile, std::string_view block) {
     return;
   }
   if (n > have) {
-    dest->append(text.data() + have, n - have);  // one call for the characters it grows by
+    // A line mostly grows by a character or two: those are pushed inline, more by one call.
+    if (n - have <= 2) {
+      for (size_t i = have; i < n; ++i) dest->push_back(text[i]);
+    } else {
+      dest->append(text.data() + have, n - have);
+    }
     TabCopyChars(dest->data(), text.data(), have);
     return;
   }
