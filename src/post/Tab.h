@@ -135,10 +135,8 @@ int TabAdd(PostVarTable *table, const PostVar *var);
     std::memcpy(&b1, b.data() + n - 4, 4);
     return ((a0 ^ b0) | (a1 ^ b1)) == 0;
   }
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+  // Up to three characters: the first, the middle and the last are all of them.
+  return n == 0 || (a[0] == b[0] && a[n >> 1] == b[n >> 1] && a[n - 1] == b[n - 1]);
 }
 // Kind, both values and text. Inline: moves copy a few variables each.
 inline void TabCopyVar(PostVar *dest, const PostVar *src) {

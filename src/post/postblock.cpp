@@ -28,7 +28,8 @@ bool isEobKind(int kind) { return kind == BK_EOB || kind == BK_NUMBERED_EOB; }
 bool isNumberedKind(int kind) { return kind == BK_NUMBERED || kind == BK_NUMBERED_EOB; }
 
 [[gnu::always_inline]] inline bool endsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && TabSameText(text.substr(text.size() - tail.size()), tail);
+  return text.size() >= tail.size() &&
+         TabSameText(std::string_view(text.data() + (text.size() - tail.size()), tail.size()), tail);
 }
 
 // The first `c` at or after `from`, or npos. Blocks are short: a plain loop beats a library
@@ -849,6 +850,10 @@ struct MotionPlan {
   std::string padded;  // the text with kLiteralPad zeros behind it
   std::vector<Piece> pieces;
   uint32_t tail = 0;    // the literal text behind the last word
+  // The held definition (postBlockHoldDefinition) whose block, register texts and end of block
+  // the plan was checked against, and the hold it was checked in.
+  const PostDefinition *checkedPost = nullptr;
+  uint64_t checkedHold = 0;
   bool made = false;
   bool usable = false;
   bool linear = false;  // an axis word: the block takes the pending words (postBlockHasLinearAxis)
@@ -864,6 +869,13 @@ constexpr size_t kLiteralPad = 16;
 // Room for the block, a register and a text for each piece, and the end of block, and for the
 // characters a literal's copy writes behind it.
 constexpr size_t kPlanMaxOutput = kPlanMaxBlock + kPlanMaxPieces * 3 * kPlanMaxText + kPlanMaxText + kLiteralPad;
+
+// The definition held by postBlockHoldDefinition (null: none), and the count of holds begun or
+// ended.
+thread_local struct {
+  const PostDefinition *post = nullptr;
+  uint64_t count = 0;
+} t_hold;
 
 void makeMotionPlan(std::string_view text, MotionPlan *plan) {
   plan->text.assign(text);
@@ -913,7 +925,8 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
 [[gnu::always_inline]] inline bool planText(std::string_view text) {
   const size_t n = text.size();
   const char *p = text.data();
-  if (n < 4) return findChar(text, '[', 0) == std::string_view::npos;
+  // Up to three characters: the first, the middle and the last are all of them.
+  if (n < 4) return n == 0 || (p[0] != '[' && p[n >> 1] != '[' && p[n - 1] != '[');
   if (n > 16) return n <= kPlanMaxText && findChar(text, '[', 0) == std::string_view::npos;
   uint64_t a, b;
   if (n >= 8) {
@@ -958,26 +971,41 @@ void makeMotionPlan(std::string_view text, MotionPlan *plan) {
 // linear block ([G_CODE] "[LINEAR]", no coolant, feed or spindle word pending) or, with `rapid`, a
 // rapid block of a kind without end of block ([G_CODE] "[RAPID]", no coolant or spindle word
 // pending); no leading zeros. True and the text in *result, made in buf (kPlanMaxOutput
-// characters); false, with nothing changed, for any other block.
+// characters); false, with nothing changed, for any other block. KnownLinear: the caller has
+// seen [G_CODE] "[LINEAR]"; numberAxes has a bit for each of NEXT X to Z whose text is a number
+// without a bracket in it.
+template <bool KnownLinear = false>
 [[gnu::always_inline]] inline bool formatByPlan(const PostDefinition *post, int kind, std::string_view format,
-                                              MotionPlan &plan, bool rapid, char *buf, std::string_view *result) {
+                                              MotionPlan &plan, bool rapid, char *buf, std::string_view *result,
+                                              unsigned numberAxes = 0) {
   const PostGeneral &g = post->GENERAL;
-  if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
-  if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
+  const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
   const bool eob = isEobKind(kind) && !g.EndBlockCharacter.empty();
-  if (eob) {
-    const std::string &e = g.EndBlockCharacter;
-    if (!planText(e) || e.back() == '\n' || e.back() == '\r') return false;
+  // What the plan takes of a held definition is checked once in each hold.
+  if (!KnownLinear || plan.checkedHold != t_hold.count || plan.checkedPost != post || t_hold.post != post) {
+    if (!plan.made || !TabSameText(plan.text, format)) makeMotionPlan(format, &plan);
+    if (!plan.usable || g.XYZShowLeadingZeros != 0) return false;
+    if (eob) {
+      const std::string &e = g.EndBlockCharacter;
+      if (!planText(e) || e.back() == '\n' || e.back() == '\r') return false;
+    }
+    for (const std::string *r : registers) {
+      if (!planText(*r)) return false;
+    }
+    if (KnownLinear && t_hold.post == post) {
+      plan.checkedPost = post;
+      plan.checkedHold = t_hold.count;
+    }
   }
-  const PostVar *gcode = slot(PVS_G_CODE);
   PostVar *linear = slot(rapid ? PVS_RAPID : PVS_LINEAR);  // the code [G_CODE] stands for
   PostVar *axes[3] = {slot(PVS_NEXT_X), slot(PVS_NEXT_Y), slot(PVS_NEXT_Z)};
-  const std::string *registers[3] = {&g.XRegister, &g.YRegister, &g.ZRegister};
-  if (!gcode || !linear || !axes[0] || !axes[1] || !axes[2] ||
-      !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]") || !planText(linear->text))
-    return false;
+  if (!linear || !axes[0] || !axes[1] || !axes[2] || !planText(linear->text)) return false;
+  if (!KnownLinear) {
+    const PostVar *gcode = slot(PVS_G_CODE);
+    if (!gcode || !TabSameText(gcode->text, rapid ? "[RAPID]" : "[LINEAR]")) return false;
+  }
   for (int a = 0; a < 3; ++a) {
-    if (!planText(*registers[a]) || (axes[a]->modalState != PV_WRITTEN && !planText(axes[a]->text))) return false;
+    if (axes[a]->modalState != PV_WRITTEN && (numberAxes >> a & 1u) == 0 && !planText(axes[a]->text)) return false;
   }
   if (plan.linear) {
     const PostVar *coolant = slot(PVS_COOLANT_MODE);
@@ -1221,7 +1249,12 @@ void listBlock(FILE *listFile, std::string_view block) {
     return;
   }
   if (n > have) {
-    dest->append(text.data() + have, n - have);  // one call for the characters it grows by
+    // A line mostly grows by a character or two: those are pushed inline, more by one call.
+    if (n - have <= 2) {
+      for (size_t i = have; i < n; ++i) dest->push_back(text[i]);
+    } else {
+      dest->append(text.data() + have, n - have);
+    }
     TabCopyChars(dest->data(), text.data(), have);
     return;
   }
@@ -1307,6 +1340,23 @@ int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWr
   if (!formatByPlan(post, kind, post->MOTION.LinearBlock, plan, false, buf, &out))
     return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   if (byPlan) *byPlan = 1;
+  return writeView(post, kind, table, out, nc, listFile);
+}
+
+void postBlockHoldDefinition(const PostDefinition *post) {
+  t_hold.post = post;
+  ++t_hold.count;
+}
+
+int postWriteLinearMove(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
+                        unsigned numberAxes) {
+  if (!post) return 0;
+  const int kind = postNumberedEobKind(post);
+  char buf[kPlanMaxOutput];
+  std::string_view out;
+  thread_local MotionPlan plan;
+  if (!formatByPlan<true>(post, kind, post->MOTION.LinearBlock, plan, false, buf, &out, numberAxes))
+    return postWriteBlock(post->MOTION.LinearBlock, post, kind, table, nc, listFile);
   return writeView(post, kind, table, out, nc, listFile);
 }
 

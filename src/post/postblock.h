@@ -45,6 +45,13 @@ int postWriteBlock(std::string_view format, const PostDefinition *post, int kind
 // *byPlan (may be null) is 1 when the pieces were used, else 0.
 int postWriteLinearBlock(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
                          int *byPlan);
+// postWriteLinearBlock for the motion writer, which has seen [G_CODE] "[LINEAR]": numberAxes has
+// a bit (1 X, 2 Y, 4 Z) for each NEXT coordinate whose text is a number without a bracket.
+int postWriteLinearMove(const PostDefinition *post, PostVarTable *table, SafeWriter *nc, FILE *listFile,
+                        unsigned numberAxes);
+// The definition does not change from this call to the next one (null: it may change again): the
+// linear block of the motion writer is then checked against it once.
+void postBlockHoldDefinition(const PostDefinition *post);
 // Substitutes the variables of text in place.
 void postFormatBlock(const PostDefinition *post, int kind, std::string *text, PostVarTable *table);
 // The same by searching the text for tokens at every substitution: slower, the reference for

@@ -836,7 +836,12 @@ int postWriteMotion(const PostDefinition *post, PostVarTable *table, SafeWriter 
   if (!post || !gcode) return 0;
   const std::string_view code = gcode->text;
   if (code == "[RAPID]") return postWriteMacro(post->MOTION.RapidBlock, post, postNumberedKind(post), table, nc, listFile);
-  if (code == "[LINEAR]") return postWriteLinearBlock(post, table, nc, listFile, nullptr);
+  if (code == "[LINEAR]") {
+    // The NEXT texts the last move made from their values are numbers: a bracket in them can only
+    // be the decimal character.
+    const unsigned numbers = g_axisFormat.point != '[' ? g_nextFormatted : 0u;
+    return postWriteLinearMove(post, table, nc, listFile, numbers);
+  }
   if (code == "[CCW_ARC]" || code == "[CW_ARC]") {
     const PostCircle &c = post->CIRCLE;
     if (c.LimitArcs == 0) return postWriteArc(post, table, nc, listFile);

@@ -730,6 +730,8 @@ int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *tabl
                             (units && units->realValue > 0.0 ? units->realValue : 1.0);
   st->arcTolerance = tolerance > 0.0 ? tolerance : std::clamp(resolution, kPostMinLintol, kPostArcTolerance);
   PostClContext context = {st, list, post, table, nc, listFile, unposted};
+  // Nothing changes the definition while its file is processed.
+  postBlockHoldDefinition(post);
   st->polarXY = polarBlocks(post) ? 1 : 0;
   if (status == ST_OK) status = firstPass(&context);
   if (status == ST_OK) {
@@ -742,6 +744,7 @@ int postProcessClFile(const char *path, PostDefinition *post, PostVarTable *tabl
     }
     status = mainPass(&context);
   }
+  postBlockHoldDefinition(nullptr);
   postFlushPolarTexts();
   clsPostFree(&list);
   arrayFree(st->toolNumbers);

@@ -568,9 +568,10 @@ TEST_F(MotionTest, MotionWriterFollowsTheMotionCode) {
   std::fclose(nc.file);
 }
 
-// The linear block of a plain move is formatted from the block's pieces (postWriteLinearBlock);
-// over seeded moves it must write what the general formatting writes, block for block, and leave
-// the same variables behind.
+// The linear block of a plain move is formatted from the block's pieces (postWriteLinearBlock, and
+// the motion writer's postWriteLinearMove under a held definition); over seeded moves both must
+// write what the general formatting writes, block for block, and leave the same variables behind,
+// also when the definition changes between two holds.
 TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
   // How many blocks are to take the pieces: most of them, none, or any number (only blocks that
   // write no axis word can).
@@ -579,6 +580,7 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
     const char *name;
     void (*set)(PostDefinition *);
     Pieces byPlan;
+    void (*later)(PostDefinition *) = nullptr;  // the change half-way, between two holds
   };
   const Case cases[] = {
       {"modal words", [](PostDefinition *) {}, MOST},
@@ -639,6 +641,19 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
        NONE},
       {"bracket as the decimal character", [](PostDefinition *) { TabSetDecimalChar("["); }, ANY},
       {"unclosed bracket", [](PostDefinition *p) { p->MOTION.LinearBlock = "[G_CODE] [NEXT_X] [NEXT_Y"; }, NONE},
+      {"register with a bracket later", [](PostDefinition *) {}, ANY,
+       [](PostDefinition *p) { p->GENERAL.YRegister = "Y["; }},
+      {"register without a bracket later", [](PostDefinition *p) { p->GENERAL.YRegister = "Y["; }, ANY,
+       [](PostDefinition *p) { p->GENERAL.YRegister = "Y"; }},
+      {"another block later", [](PostDefinition *) {}, MOST,
+       [](PostDefinition *p) { p->MOTION.LinearBlock = "[NEXT_Z] [G_CODE] [NEXT_X]"; }},
+      {"end of block later", [](PostDefinition *) {}, MOST,
+       [](PostDefinition *p) { p->GENERAL.EndBlockCharacter = "[G_CODE]"; }},
+      {"leading zeros later", [](PostDefinition *) {}, ANY,
+       [](PostDefinition *p) {
+         p->GENERAL.XYZShowLeadingZeros = 1;
+         p->GENERAL.XYZLeadingZerosNumOfDigit = 3;
+       }},
   };
   // What a block leaves in the variables it may change.
   auto state = [&]() {
@@ -654,9 +669,10 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
   ASSERT_GE(MStrSplitToArray("[G_CODE] [NEXT_X] [NEXT_Y] [NEXT_Z]", '\n', post->MOTION.RapidBlock), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    std::string transcript[2];
+    // 0 by the pieces, 1 the general way, 2 through the motion writer under holds.
+    std::string transcript[3];
     int byPlan = 0, linear = 0;
-    for (int general : {0, 1}) {
+    for (int general : {0, 1, 2}) {
       ppgSetDefaults(post);
       post->GENERAL.UseSequencNo = 0;
       post->MOTION.NumOfDecimalPlaces = 3;
@@ -679,7 +695,13 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
       std::uniform_int_distribution<int> grid(-40, 40);
       double x = 0.0, y = 0.0, z = 0.0;
       int first = 0;
+      if (general == 2) postBlockHoldDefinition(post);
       for (int step = 0; step < 400; ++step) {
+        if (step == 200) {
+          if (general == 2) postBlockHoldDefinition(nullptr);
+          if (c.later) c.later(post);
+          if (general == 2) postBlockHoldDefinition(post);
+        }
         const int r = pick(random);
         if (r < 5) {
           postRapid(post);
@@ -701,9 +723,9 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
         postGoto(x, y, z, 1.0, first, post);
         first = 1;
         int written = 0;
-        if (text("[G_CODE]") == "[LINEAR]") {
+        if (text("[G_CODE]") == "[LINEAR]" && general != 2) {
           ++linear;
-          if (general) {
+          if (general == 1) {
             written = postWriteBlock(post->MOTION.LinearBlock, post, postNumberedEobKind(post), table, &nc, list);
           } else {
             int planned = 0;
@@ -715,6 +737,7 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
         }
         transcript[general] += std::to_string(written) + state() + "\n";
       }
+      postBlockHoldDefinition(nullptr);
       std::fflush(nc.file);
       std::rewind(nc.file);
       char buf[4096];
@@ -725,6 +748,7 @@ TEST_F(MotionTest, LinearBlockByItsPiecesWritesWhatTheGeneralFormattingWrites) {
     }
     TabSetDecimalChar(".");
     EXPECT_EQ(transcript[0], transcript[1]);
+    EXPECT_EQ(transcript[2], transcript[1]);
     if (c.byPlan == MOST) {
       EXPECT_GT(byPlan, linear / 4) << byPlan << " of " << linear;
     } else if (c.byPlan == NONE) {
