@@ -12,6 +12,7 @@
 #include "core/bs.h"
 #include "core/bslist.h"
 #include "core/ring.h"
+#include "core/status.h"
 
 // Point flags. Only TRACE_POINT_ARC has a meaning for the trace itself; the others are
 // markers that the pass builders set and read, carried along with the points.
@@ -138,6 +139,39 @@ int traceGetLastSegment(double minLength, const Trace *trace, TraceSegment *segm
 int traceIsNextLongSegment(double minLength, const Trace *trace, const TraceSegment *after,
                            const TraceSegment *candidate);
 int traceGetSegmentAtNode(RingNode **cursor, TraceSegment *segment);
+// Walks the segments in traceNextSegment's order straight from the records: line(p0, p1) for a
+// line to a plain point, arc(kind, p0, p1, p2) for an arc over one arc point (TRACE_SEG_ARC) or
+// a full circle over two (TRACE_SEG_CIRCLE); an arc left open at the end and a lone point give
+// nothing. A status other than ST_OK from arc ends the walk and is returned.
+template <class Line, class Arc>
+int traceWalkRecordSegments(const Trace *trace, Line line, Arc arc) {
+  auto record = [](const RingNode *node) { return static_cast<const TracePoint *>(node->data); };
+  RingNode *const first = trace ? static_cast<RingNode *>(trace->used) : nullptr;
+  if (!first) return ST_OK;
+  RingNode *const last = first->prev;
+  for (RingNode *start = first; start != last;) {
+    RingNode *n = start->next;
+    const TracePoint *p0 = record(start), *p1 = record(n);
+    if (!(p1->flags & TRACE_POINT_ARC)) {
+      line(p0, p1);
+      start = n;
+      continue;
+    }
+    if (n == last) break;
+    RingNode *m = n->next;
+    int kind = TRACE_SEG_ARC;
+    RingNode *end = m;
+    if (record(m)->flags & TRACE_POINT_ARC) {
+      if (m == last) break;
+      kind = TRACE_SEG_CIRCLE;
+      end = m->next;
+    }
+    const int status = arc(kind, p0, p1, record(m));
+    if (status != ST_OK) return status;
+    start = end;
+  }
+  return ST_OK;
+}
 int traceSegmentLength(const TraceSegment *segment, double *length);
 int traceSegmentGetMidPoint(const TraceSegment *segment, Point3 *out);
 int traceSegmentIsPointOnArc(const TraceSegment *segment, const Point3 *point, int *count);

@@ -979,32 +979,14 @@ int traceRampZ(double zStart, double zEnd, Trace *trace) {
 int traceGetArea(const Trace *trace, double *area) {
   if (area) *area = 0.0;
   if (!trace || !area || !traceIsClosedXY(trace)) return STATUS_ERR(ST_BAD_ARGS);
-  // The segments as traceNextSegment walks them: a line to a plain point, an arc over one arc
-  // point, a full circle over two; an arc left open at the end adds nothing.
   double sum = 0.0;
-  RingNode *const last = lastNode(trace);
-  for (RingNode *start = firstNode(trace); start != last;) {
-    RingNode *n = start->next;
-    const TracePoint *p0 = rec(start), *p1 = rec(n);
-    if (!(p1->flags & TRACE_POINT_ARC)) {
-      sum += (p1->y - p0->y) * (p0->x + p1->x) * 0.5;
-      start = n;
-      continue;
-    }
-    if (n == last) break;
-    RingNode *m = n->next;
-    int kind = TRACE_SEG_ARC;
-    RingNode *end = m;
-    if (rec(m)->flags & TRACE_POINT_ARC) {
-      if (m == last) break;
-      kind = TRACE_SEG_CIRCLE;
-      end = m->next;
-    }
-    const Point3 a = pos(p0), b = pos(p1), c = pos(rec(m));
-    const int status = traceArcAreaTerm(kind, &a, &b, &c, &sum);
-    if (status != ST_OK) return status;
-    start = end;
-  }
+  const int status = traceWalkRecordSegments(
+      trace, [&sum](const TracePoint *p0, const TracePoint *p1) { sum += (p1->y - p0->y) * (p0->x + p1->x) * 0.5; },
+      [&sum](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2) {
+        const Point3 a = pos(p0), b = pos(p1), c = pos(p2);
+        return traceArcAreaTerm(kind, &a, &b, &c, &sum);
+      });
+  if (status != ST_OK) return status;
   *area = std::fabs(sum);
   return ST_OK;
 }

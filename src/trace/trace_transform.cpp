@@ -297,34 +297,13 @@ int traceLinearize(double tolerance, const Trace *trace, Trace **out) {
 int traceGetOrientation(const Trace *trace, int *orientation) {
   if (!trace || !orientation) return STATUS_ERR(ST_BAD_ARGS);
   double sum = 0.0;
-  // The segments as traceNextSegment walks them, read from the records: a line to a plain
-  // point, an arc over one arc point, a full circle over two; an arc left open at the end and a
-  // lone point add nothing.
-  if (RingNode *const first = firstNode(trace)) {
-    RingNode *const last = first->prev;
-    for (RingNode *start = first; start != last;) {
-      RingNode *n = start->next;
-      const TracePoint *p0 = rec(start), *p1 = rec(n);
-      if (!(p1->flags & TRACE_POINT_ARC)) {
-        sum += p0->x * p1->y - p0->y * p1->x;
-        start = n;
-        continue;
-      }
-      if (n == last) break;
-      RingNode *m = n->next;
-      int kind = TRACE_SEG_ARC;
-      RingNode *end = m;
-      if (rec(m)->flags & TRACE_POINT_ARC) {
-        if (m == last) break;
-        kind = TRACE_SEG_CIRCLE;
-        end = m->next;
-      }
-      const Point3 a = pos(p0), b = pos(p1), c = pos(rec(m));
-      const int status = traceArcOrientationTerm(kind, &a, &b, &c, &sum);
-      if (status != ST_OK) return status;
-      start = end;
-    }
-  }
+  const int status = traceWalkRecordSegments(
+      trace, [&sum](const TracePoint *p0, const TracePoint *p1) { sum += p0->x * p1->y - p0->y * p1->x; },
+      [&sum](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2) {
+        const Point3 a = pos(p0), b = pos(p1), c = pos(p2);
+        return traceArcOrientationTerm(kind, &a, &b, &c, &sum);
+      });
+  if (status != ST_OK) return status;
   *orientation = std::fabs(sum) < 1e-12 ? 0 : (sum > 0.0 ? 1 : -1);
   return ST_OK;
 }

@@ -554,6 +554,27 @@ Replay replayWalk(bool loops, int flag, const std::vector<Points> &pieces) {
   return out;
 }
 
+// Chains the pieces (or extracts their loops) and expects the chains a plain replay of the
+// walk's steps gives.
+void expectWalkAsReplayed(bool loops, int flag, const std::vector<Points> &pieces) {
+  SCOPED_TRACE(loops ? std::string("loops") : "flag " + std::to_string(flag));
+  const Replay expected = replayWalk(loops, flag, pieces);
+  TraceList list = makeList(pieces);
+  ASSERT_EQ(loops ? tracegraphExtractLoops(1e-6, &list) : tracegraphChainList(1e-6, flag, &list), ST_OK);
+  const auto out = contents(list);
+  EXPECT_EQ(out.size(), expected.chains.size());
+  for (size_t c = 0; c < out.size() && c < expected.chains.size(); ++c) {
+    Points joined;
+    for (const auto &[piece, reversed] : expected.chains[c]) {
+      Points p = pieces[size_t(piece)];
+      if (reversed) std::reverse(p.begin(), p.end());
+      joined.insert(joined.end(), p.begin(), p.end());
+    }
+    expectPoints(out[c], joined);
+  }
+  traceFreeList(&list);
+}
+
 TEST(TraceGraphWalks, MatchAPlainReplayOfTheirSteps) {
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> lattice(0, 3);
@@ -567,25 +588,7 @@ TEST(TraceGraphWalks, MatchAPlainReplayOfTheirSteps) {
       const Point3 mid = {(a.x + b.x) / 2 + 0.1 * (lattice(rng) - 1.5), (a.y + b.y) / 2 + 0.1 * (lattice(rng) - 1.5), 0};
       pieces.push_back({a, mid, b});
     }
-    for (int mode = 0; mode < 3; ++mode) {
-      const bool loops = mode == 2;
-      const int flag = mode;
-      const Replay expected = replayWalk(loops, flag, pieces);
-      TraceList list = makeList(pieces);
-      ASSERT_EQ(loops ? tracegraphExtractLoops(1e-6, &list) : tracegraphChainList(1e-6, flag, &list), ST_OK);
-      const auto out = contents(list);
-      ASSERT_EQ(out.size(), expected.chains.size()) << "mode " << mode;
-      for (size_t c = 0; c < out.size(); ++c) {
-        Points joined;
-        for (const auto &[piece, reversed] : expected.chains[c]) {
-          Points p = pieces[size_t(piece)];
-          if (reversed) std::reverse(p.begin(), p.end());
-          joined.insert(joined.end(), p.begin(), p.end());
-        }
-        expectPoints(out[c], joined);
-      }
-      traceFreeList(&list);
-    }
+    for (int mode = 0; mode < 3; ++mode) expectWalkAsReplayed(mode == 2, mode, pieces);
   }
 }
 
@@ -610,23 +613,7 @@ TEST(TraceGraphWalks, LoopsHangingOffALongLeadMatchThePlainReplay) {
       }
     }
     if (round > 0) std::shuffle(pieces.begin(), pieces.end(), rng);
-    for (int flag = 0; flag < 2; ++flag) {
-      const Replay expected = replayWalk(false, flag, pieces);
-      TraceList list = makeList(pieces);
-      ASSERT_EQ(tracegraphChainList(1e-6, flag, &list), ST_OK);
-      const auto out = contents(list);
-      ASSERT_EQ(out.size(), expected.chains.size()) << "flag " << flag;
-      for (size_t c = 0; c < out.size(); ++c) {
-        Points joined;
-        for (const auto &[piece, reversed] : expected.chains[c]) {
-          Points p = pieces[size_t(piece)];
-          if (reversed) std::reverse(p.begin(), p.end());
-          joined.insert(joined.end(), p.begin(), p.end());
-        }
-        expectPoints(out[c], joined);
-      }
-      traceFreeList(&list);
-    }
+    for (int flag = 0; flag < 2; ++flag) expectWalkAsReplayed(false, flag, pieces);
   }
 }
 
@@ -646,23 +633,7 @@ TEST(TraceGraphWalks, EndsAboutTheMergeToleranceApartMatchThePlainReplay) {
       const Point3 mid = {(a.x + b.x) / 2 + 0.1 * (lattice(rng) - 1.5), (a.y + b.y) / 2 + 0.1 * (lattice(rng) - 1.5), 0};
       pieces.push_back({{a.x + scatter(rng), a.y + scatter(rng), 0}, mid, {b.x + scatter(rng), b.y + scatter(rng), 0}});
     }
-    for (int flag = 0; flag < 2; ++flag) {
-      const Replay expected = replayWalk(false, flag, pieces);
-      TraceList list = makeList(pieces);
-      ASSERT_EQ(tracegraphChainList(1e-6, flag, &list), ST_OK);
-      const auto out = contents(list);
-      ASSERT_EQ(out.size(), expected.chains.size()) << "flag " << flag;
-      for (size_t c = 0; c < out.size(); ++c) {
-        Points joined;
-        for (const auto &[piece, reversed] : expected.chains[c]) {
-          Points p = pieces[size_t(piece)];
-          if (reversed) std::reverse(p.begin(), p.end());
-          joined.insert(joined.end(), p.begin(), p.end());
-        }
-        expectPoints(out[c], joined);
-      }
-      traceFreeList(&list);
-    }
+    for (int flag = 0; flag < 2; ++flag) expectWalkAsReplayed(false, flag, pieces);
   }
 }
 
@@ -705,23 +676,7 @@ TEST(TraceGraphWalks, PiecesOfSplitRunsMatchThePlainReplay) {
             end->x += scatter(rng);
             end->y += scatter(rng);
           }
-      for (int flag = 0; flag < 2; ++flag) {
-        const Replay expected = replayWalk(false, flag, pieces);
-        TraceList list = makeList(pieces);
-        ASSERT_EQ(tracegraphChainList(1e-6, flag, &list), ST_OK);
-        const auto out = contents(list);
-        ASSERT_EQ(out.size(), expected.chains.size()) << "flag " << flag;
-        for (size_t k = 0; k < out.size(); ++k) {
-          Points joined;
-          for (const auto &[piece, reversed] : expected.chains[k]) {
-            Points p = pieces[size_t(piece)];
-            if (reversed) std::reverse(p.begin(), p.end());
-            joined.insert(joined.end(), p.begin(), p.end());
-          }
-          expectPoints(out[k], joined);
-        }
-        traceFreeList(&list);
-      }
+      for (int flag = 0; flag < 2; ++flag) expectWalkAsReplayed(false, flag, pieces);
     }
   }
 }
