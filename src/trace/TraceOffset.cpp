@@ -18,6 +18,7 @@
 #include "core/status.h"
 #include "trace/TraceOffset_corner.h"
 #include "trace/TraceOffset_local.h"
+#include "trace/trace_arc.h"
 #include "trace/trace_intersect.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
@@ -58,6 +59,41 @@ int orientationOf(const Trace *t) {
   int o = 0;
   traceGetOrientation(t, &o);
   return o;
+}
+
+// orientationOf(t) and traceArea(t) from one walk of the records: both sums are taken as
+// traceGetOrientation and traceGetArea take them. A loop with an arc either fails to measure
+// is left to those two.
+void orientationAndArea(const Trace *t, int *orientation, double *area) {
+  double turn = 0.0, sum = 0.0;
+  const int status = traceWalkRecordSegments(
+      t,
+      [&](const TracePoint *p0, const TracePoint *p1) {
+        turn += p0->x * p1->y - p0->y * p1->x;
+        sum += (p1->y - p0->y) * (p0->x + p1->x) * 0.5;
+      },
+      [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2) {
+        const Point3 a = pos(p0), b = pos(p1), c = pos(p2);
+        const int s = traceArcOrientationTerm(kind, &a, &b, &c, &turn);
+        return s != ST_OK ? s : traceArcAreaTerm(kind, &a, &b, &c, &sum);
+      });
+  if (!t || status != ST_OK) {
+    *orientation = orientationOf(t);
+    *area = traceArea(t);
+    return;
+  }
+  *orientation = std::fabs(turn) < 1e-12 ? 0 : (turn > 0.0 ? 1 : -1);
+  *area = traceIsClosedXY(t) ? std::fabs(sum) : 0.0;
+}
+
+// The loops TraceOffsetTraceOneSide keeps are closed and of an area above this.
+double oneSideKeepArea(double tol, double minArea) { return std::max(tol * tol, minArea); }
+
+// Drops the loops of area up to keepArea from loops TraceOffsetTraceOneSide gave (offset at
+// `tol`, with the minimum area `minArea`); below its own bound there is nothing to drop.
+int removeSmallLoops(double keepArea, double tol, double minArea, TraceList *loops) {
+  if (keepArea <= oneSideKeepArea(tol, minArea)) return ST_OK;
+  return traceListRemoveSmallAreas(keepArea, nullptr, loops);
 }
 
 // A counter-clockwise loop with an inside: its mean width (twice the area over the length)
@@ -146,7 +182,7 @@ int offsetOpenSide(bool withEnds, int side, double distance, double tol, const d
     }
     if (side == 0) ringReverse(band);
     status = TraceOffsetTraceOneSide(1, distance, tol, nullptr, band, &loops);
-    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &loops);
+    if (status == ST_OK) status = removeSmallLoops(keepArea, tol, minArea, &loops);
     if (status == ST_OK) status = TraceOffsetFilterLoops(distance, tol, band, &loops);
     ringFree(&band);
     if (status != ST_OK) {
@@ -339,7 +375,7 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
   }
   // Closed loops of enough area are kept unless they cross the input; the input's segments are
   // sorted once for all of them.
-  const double keepArea = std::max(tol * tol, minArea);
+  const double keepArea = oneSideKeepArea(tol, minArea);
   Array<Trace *> candidates;
   Array<int> meets;
   try {
@@ -422,7 +458,7 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
       break;
     }
     status = TraceOffsetTraceOneSide(0, distance, tol, nullptr, work, &result);
-    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &result);
+    if (status == ST_OK) status = removeSmallLoops(keepArea, tol, minArea, &result);
     if (status == ST_OK)
       status = orientation == -1 ? TraceOffsetFilterLoops(distance, tol, work, &result)
                                  : filterInnerLoops(distance, tol, work, workArea, &result);
@@ -487,7 +523,7 @@ int TraceOffsetTraceClean(int side, double distance, double tol, const double *l
       continue;
     }
     status = TraceOffsetTraceOneSide(1, distance, tol, nullptr, work, &result);
-    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &result);
+    if (status == ST_OK) status = removeSmallLoops(keepArea, tol, minArea, &result);
     // An inward offset (counter-clockwise copy with an inside) is checked by the inward filter:
     // the outward one keeps every counter-clockwise loop, also the inverted remains of an inward
     // offset.
@@ -1334,7 +1370,10 @@ int filterInnerLoops(double distance, double tol, const Trace *input, double inp
   for (int i = 0; i < count; ++i) {
     TraceListNode *l = bslistPop<TraceListNode>(loops);
     if (!l) break;
-    if (orientationOf(l->trace) == -1 || traceArea(l->trace) >= inputArea)
+    int orientation = 0;
+    double area = 0.0;
+    orientationAndArea(l->trace, &orientation, &area);
+    if (orientation == -1 || area >= inputArea)
       traceFreeListNode(&l);
     else
       bslistAppend(l, loops);
