@@ -678,7 +678,8 @@ struct SegmentTree {
 
   // The segments as traceNextSegment gives them; lines are read from the records directly.
   void build(const Trace *trace) {
-    segs.reserve(size_t(ringCount(trace)));
+    // Arrays kept from an earlier tree grow as they need to.
+    if (segs.capacity() == 0) segs.reserve(size_t(ringCount(trace)));
     RingNode *first = firstNode(trace);
     auto push = [this](const TraceSegment &seg, const TracePoint *a, const TracePoint *b) {
       segs.push_back({seg, {std::min(a->x, b->x), std::min(a->y, b->y), 0.0, std::max(a->x, b->x),
@@ -1035,10 +1036,35 @@ void minDistanceTo(const SegmentTree &tree, const Trace *b, double *distance, Po
   } while (n != first);
 }
 
+// Set once a thread's spare arrays of the at-distance tests are gone.
+thread_local bool t_spareArraysEnded = false;
+
 // The at-distance test of many loops against one input, whose segment tree is built once.
 class AtDistanceTest {
 public:
-  AtDistanceTest(double distance, double tol, const Trace *input) : distance_(distance), tol_(tol), input_(input) {}
+  AtDistanceTest(double distance, double tol, const Trace *input) : distance_(distance), tol_(tol), input_(input) {
+    if (t_spareArraysEnded) return;
+    Arrays &spare = spareArrays();
+    if (spare.lent) return;
+    spare.lent = lent_ = true;
+    swapArrays(spare);
+  }
+  ~AtDistanceTest() {
+    if (!lent_) return;
+    Arrays &spare = spareArrays();
+    spare.lent = false;
+    if (keptBytes() > kSpareBytes) return;
+    tree_.segs.clear();
+    tree_.order.clear();
+    tree_.nodes.clear();
+    stack_.clear();
+    near_.clear();
+    candidates_.clear();
+    frames_.clear();
+    swapArrays(spare);
+  }
+  AtDistanceTest(const AtDistanceTest &) = delete;
+  AtDistanceTest &operator=(const AtDistanceTest &) = delete;
   int test(const Trace *loop, int *flag) {
     if (!flag) return STATUS_ERR(ST_BAD_ARGS);
     *flag = 0;
@@ -1203,8 +1229,42 @@ private:
   static constexpr int kStretchSteps = 4096;      // points per gathering at most
   static constexpr size_t kCandidates = 256;      // more go back to a tree search per point
 
+  // The working arrays, which keep their room for the thread's next test (a filter tests the
+  // loops of every attempt and every call against inputs of much the same size). One test at a
+  // time borrows them; beyond kSpareBytes they go back to the heap.
+  struct Arrays {
+    Array<SegmentTree::Seg> segs;
+    Array<int> order;
+    Array<SegmentTree::Node> nodes;
+    Array<SegmentTree::Visit> stack;
+    Array<int> near;
+    Array<Candidate> candidates, frames;
+    bool lent = false;
+    ~Arrays() { t_spareArraysEnded = true; }
+  };
+  static constexpr size_t kSpareBytes = size_t(4) << 20;
+  static Arrays &spareArrays() {
+    thread_local Arrays spare;
+    return spare;
+  }
+  void swapArrays(Arrays &other) {
+    tree_.segs.swap(other.segs);
+    tree_.order.swap(other.order);
+    tree_.nodes.swap(other.nodes);
+    stack_.swap(other.stack);
+    near_.swap(other.near);
+    candidates_.swap(other.candidates);
+    frames_.swap(other.frames);
+  }
+  size_t keptBytes() const {
+    return tree_.segs.capacity() * sizeof(SegmentTree::Seg) + tree_.order.capacity() * sizeof(int) +
+           tree_.nodes.capacity() * sizeof(SegmentTree::Node) + stack_.capacity() * sizeof(SegmentTree::Visit) +
+           near_.capacity() * sizeof(int) + (candidates_.capacity() + frames_.capacity()) * sizeof(Candidate);
+  }
+
   double distance_, tol_;
   const Trace *input_;
+  bool lent_ = false;
   Array<SegmentTree::Visit> stack_;
   Array<int> near_;
   Array<Candidate> candidates_;
