@@ -421,7 +421,9 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
   int status = checkTolerances(false, &minArea);
   if (status != ST_OK) return status;
   if (!traceIsClosedXY(trace)) return TraceOffsetOpenSide(side, distance, tol, limit, trace, out);
-  const double inputArea = traceArea(trace);
+  int inputOrientation = 0;
+  double inputArea = 0.0;
+  orientationAndArea(trace, &inputOrientation, &inputArea);
   if (inputArea < minArea) return TraceOffsetTraceClean(side, distance, tol, limit, trace, out);
 
   double q = tol;
@@ -437,7 +439,7 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
   }
   if (status != ST_OK) return status;
   const Trace *work = owned ? owned : trace;
-  const int orientation = orientationOf(work);
+  const int orientation = owned ? orientationOf(owned) : inputOrientation;
   const double keepArea = std::max(q * q, minArea);
 
   TraceList result = nullptr;
