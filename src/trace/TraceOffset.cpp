@@ -18,6 +18,7 @@
 #include "core/status.h"
 #include "trace/TraceOffset_corner.h"
 #include "trace/TraceOffset_local.h"
+#include "trace/trace_arc.h"
 #include "trace/trace_intersect.h"
 #include "trace/trace_join.h"
 #include "trace/trace_measure.h"
@@ -58,6 +59,41 @@ int orientationOf(const Trace *t) {
   int o = 0;
   traceGetOrientation(t, &o);
   return o;
+}
+
+// orientationOf(t) and traceArea(t) from one walk of the records: both sums are taken as
+// traceGetOrientation and traceGetArea take them. A loop with an arc either fails to measure
+// is left to those two.
+void orientationAndArea(const Trace *t, int *orientation, double *area) {
+  double turn = 0.0, sum = 0.0;
+  const int status = traceWalkRecordSegments(
+      t,
+      [&](const TracePoint *p0, const TracePoint *p1) {
+        turn += p0->x * p1->y - p0->y * p1->x;
+        sum += (p1->y - p0->y) * (p0->x + p1->x) * 0.5;
+      },
+      [&](int kind, const TracePoint *p0, const TracePoint *p1, const TracePoint *p2) {
+        const Point3 a = pos(p0), b = pos(p1), c = pos(p2);
+        const int s = traceArcOrientationTerm(kind, &a, &b, &c, &turn);
+        return s != ST_OK ? s : traceArcAreaTerm(kind, &a, &b, &c, &sum);
+      });
+  if (!t || status != ST_OK) {
+    *orientation = orientationOf(t);
+    *area = traceArea(t);
+    return;
+  }
+  *orientation = std::fabs(turn) < 1e-12 ? 0 : (turn > 0.0 ? 1 : -1);
+  *area = traceIsClosedXY(t) ? std::fabs(sum) : 0.0;
+}
+
+// The loops TraceOffsetTraceOneSide keeps are closed and of an area above this.
+double oneSideKeepArea(double tol, double minArea) { return std::max(tol * tol, minArea); }
+
+// Drops the loops of area up to keepArea from loops TraceOffsetTraceOneSide gave (offset at
+// `tol`, with the minimum area `minArea`); below its own bound there is nothing to drop.
+int removeSmallLoops(double keepArea, double tol, double minArea, TraceList *loops) {
+  if (keepArea <= oneSideKeepArea(tol, minArea)) return ST_OK;
+  return traceListRemoveSmallAreas(keepArea, nullptr, loops);
 }
 
 // A counter-clockwise loop with an inside: its mean width (twice the area over the length)
@@ -146,7 +182,7 @@ int offsetOpenSide(bool withEnds, int side, double distance, double tol, const d
     }
     if (side == 0) ringReverse(band);
     status = TraceOffsetTraceOneSide(1, distance, tol, nullptr, band, &loops);
-    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &loops);
+    if (status == ST_OK) status = removeSmallLoops(keepArea, tol, minArea, &loops);
     if (status == ST_OK) status = TraceOffsetFilterLoops(distance, tol, band, &loops);
     ringFree(&band);
     if (status != ST_OK) {
@@ -339,7 +375,7 @@ int TraceOffsetTraceOneSide(int closed, double distance, double tol, const doubl
   }
   // Closed loops of enough area are kept unless they cross the input; the input's segments are
   // sorted once for all of them.
-  const double keepArea = std::max(tol * tol, minArea);
+  const double keepArea = oneSideKeepArea(tol, minArea);
   Array<Trace *> candidates;
   Array<int> meets;
   try {
@@ -385,7 +421,9 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
   int status = checkTolerances(false, &minArea);
   if (status != ST_OK) return status;
   if (!traceIsClosedXY(trace)) return TraceOffsetOpenSide(side, distance, tol, limit, trace, out);
-  const double inputArea = traceArea(trace);
+  int inputOrientation = 0;
+  double inputArea = 0.0;
+  orientationAndArea(trace, &inputOrientation, &inputArea);
   if (inputArea < minArea) return TraceOffsetTraceClean(side, distance, tol, limit, trace, out);
 
   double q = tol;
@@ -401,7 +439,7 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
   }
   if (status != ST_OK) return status;
   const Trace *work = owned ? owned : trace;
-  const int orientation = orientationOf(work);
+  const int orientation = owned ? orientationOf(owned) : inputOrientation;
   const double keepArea = std::max(q * q, minArea);
 
   TraceList result = nullptr;
@@ -422,7 +460,7 @@ int TraceOffsetTrace(int side, double distance, double tol, const double *limit,
       break;
     }
     status = TraceOffsetTraceOneSide(0, distance, tol, nullptr, work, &result);
-    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &result);
+    if (status == ST_OK) status = removeSmallLoops(keepArea, tol, minArea, &result);
     if (status == ST_OK)
       status = orientation == -1 ? TraceOffsetFilterLoops(distance, tol, work, &result)
                                  : filterInnerLoops(distance, tol, work, workArea, &result);
@@ -487,7 +525,7 @@ int TraceOffsetTraceClean(int side, double distance, double tol, const double *l
       continue;
     }
     status = TraceOffsetTraceOneSide(1, distance, tol, nullptr, work, &result);
-    if (status == ST_OK) status = traceListRemoveSmallAreas(keepArea, nullptr, &result);
+    if (status == ST_OK) status = removeSmallLoops(keepArea, tol, minArea, &result);
     // An inward offset (counter-clockwise copy with an inside) is checked by the inward filter:
     // the outward one keeps every counter-clockwise loop, also the inverted remains of an inward
     // offset.
@@ -642,7 +680,8 @@ struct SegmentTree {
 
   // The segments as traceNextSegment gives them; lines are read from the records directly.
   void build(const Trace *trace) {
-    segs.reserve(size_t(ringCount(trace)));
+    // Arrays kept from an earlier tree grow as they need to.
+    if (segs.capacity() == 0) segs.reserve(size_t(ringCount(trace)));
     RingNode *first = firstNode(trace);
     auto push = [this](const TraceSegment &seg, const TracePoint *a, const TracePoint *b) {
       segs.push_back({seg, {std::min(a->x, b->x), std::min(a->y, b->y), 0.0, std::max(a->x, b->x),
@@ -999,10 +1038,35 @@ void minDistanceTo(const SegmentTree &tree, const Trace *b, double *distance, Po
   } while (n != first);
 }
 
+// Set once a thread's spare arrays of the at-distance tests are gone.
+thread_local bool t_spareArraysEnded = false;
+
 // The at-distance test of many loops against one input, whose segment tree is built once.
 class AtDistanceTest {
 public:
-  AtDistanceTest(double distance, double tol, const Trace *input) : distance_(distance), tol_(tol), input_(input) {}
+  AtDistanceTest(double distance, double tol, const Trace *input) : distance_(distance), tol_(tol), input_(input) {
+    if (t_spareArraysEnded) return;
+    Arrays &spare = spareArrays();
+    if (spare.lent) return;
+    spare.lent = lent_ = true;
+    swapArrays(spare);
+  }
+  ~AtDistanceTest() {
+    if (!lent_) return;
+    Arrays &spare = spareArrays();
+    spare.lent = false;
+    if (keptBytes() > kSpareBytes) return;
+    tree_.segs.clear();
+    tree_.order.clear();
+    tree_.nodes.clear();
+    stack_.clear();
+    near_.clear();
+    candidates_.clear();
+    frames_.clear();
+    swapArrays(spare);
+  }
+  AtDistanceTest(const AtDistanceTest &) = delete;
+  AtDistanceTest &operator=(const AtDistanceTest &) = delete;
   int test(const Trace *loop, int *flag) {
     if (!flag) return STATUS_ERR(ST_BAD_ARGS);
     *flag = 0;
@@ -1167,8 +1231,42 @@ private:
   static constexpr int kStretchSteps = 4096;      // points per gathering at most
   static constexpr size_t kCandidates = 256;      // more go back to a tree search per point
 
+  // The working arrays, which keep their room for the thread's next test (a filter tests the
+  // loops of every attempt and every call against inputs of much the same size). One test at a
+  // time borrows them; beyond kSpareBytes they go back to the heap.
+  struct Arrays {
+    Array<SegmentTree::Seg> segs;
+    Array<int> order;
+    Array<SegmentTree::Node> nodes;
+    Array<SegmentTree::Visit> stack;
+    Array<int> near;
+    Array<Candidate> candidates, frames;
+    bool lent = false;
+    ~Arrays() { t_spareArraysEnded = true; }
+  };
+  static constexpr size_t kSpareBytes = size_t(4) << 20;
+  static Arrays &spareArrays() {
+    thread_local Arrays spare;
+    return spare;
+  }
+  void swapArrays(Arrays &other) {
+    tree_.segs.swap(other.segs);
+    tree_.order.swap(other.order);
+    tree_.nodes.swap(other.nodes);
+    stack_.swap(other.stack);
+    near_.swap(other.near);
+    candidates_.swap(other.candidates);
+    frames_.swap(other.frames);
+  }
+  size_t keptBytes() const {
+    return tree_.segs.capacity() * sizeof(SegmentTree::Seg) + tree_.order.capacity() * sizeof(int) +
+           tree_.nodes.capacity() * sizeof(SegmentTree::Node) + stack_.capacity() * sizeof(SegmentTree::Visit) +
+           near_.capacity() * sizeof(int) + (candidates_.capacity() + frames_.capacity()) * sizeof(Candidate);
+  }
+
   double distance_, tol_;
   const Trace *input_;
+  bool lent_ = false;
   Array<SegmentTree::Visit> stack_;
   Array<int> near_;
   Array<Candidate> candidates_;
@@ -1334,7 +1432,10 @@ int filterInnerLoops(double distance, double tol, const Trace *input, double inp
   for (int i = 0; i < count; ++i) {
     TraceListNode *l = bslistPop<TraceListNode>(loops);
     if (!l) break;
-    if (orientationOf(l->trace) == -1 || traceArea(l->trace) >= inputArea)
+    int orientation = 0;
+    double area = 0.0;
+    orientationAndArea(l->trace, &orientation, &area);
+    if (orientation == -1 || area >= inputArea)
       traceFreeListNode(&l);
     else
       bslistAppend(l, loops);

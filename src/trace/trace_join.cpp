@@ -563,6 +563,10 @@ bool containsNode(const Trace *trace, const RingNode *node) { return ringIndexOf
 int traceIsClosedXY(const Trace *trace) {
   const TracePoint *a, *b;
   if (!endPoints(trace, &a, &b)) return 0;
+  // The gap lies between the larger of its sides and 1.5 times it: only gaps near kZero need it.
+  const double dx = std::fabs(b->x - a->x), dy = std::fabs(b->y - a->y);
+  if (dx > 2.0 * kZero || dy > 2.0 * kZero) return 0;
+  if (dx <= 0.5 * kZero && dy <= 0.5 * kZero) return 1;
   return distXY(a, b) <= kZero ? 1 : 0;
 }
 
@@ -584,6 +588,8 @@ int traceClose(Trace *trace) {
 void traceCloseWithin(double tolerance, Trace *trace) {
   const TracePoint *a, *b;
   if (!endPoints(trace, &a, &b)) return;
+  // A side beyond twice the tolerance puts the gap beyond it.
+  if (std::fabs(b->x - a->x) > 2.0 * tolerance || std::fabs(b->y - a->y) > 2.0 * tolerance) return;
   const double gap = distXY(a, b);
   if (gap > kZero && gap <= tolerance) {
     const TracePoint copy = *a;

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -757,6 +758,61 @@ TEST(TraceOffset, RetriesSimplifyAtNineTwentySevenAndEightyOneSteps) {
       EXPECT_NEAR(reach, inset, 1e-9) << p;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The at-distance tests keep their working arrays from one call to the next in each thread:
+// a test after one of a larger input, and one in a thread of its own, judges as a first one.
+TEST(TraceOffset, AtDistanceTestsAfterOtherInputsAndInOtherThreads) {
+  std::vector<P> chords, ring;
+  for (int i = 0; i <= 400; ++i) {
+    const double a = 2.0 * kPi * (i % 400) / 400;
+    chords.push_back({10.0 * std::cos(a), 10.0 * std::sin(a)});
+  }
+  for (int i = 0; i <= 150; ++i) {
+    const double a = 2.0 * kPi * (i % 150) / 150 + 0.01;
+    ring.push_back({9.7 * std::cos(a), 9.7 * std::sin(a)});
+  }
+  const double tol = 0.001;
+  // The square's loops: at the distance, and with the bottom side nearer than the tolerance.
+  const std::vector<std::vector<P>> squareLoops = {rectOf(0.5, 0.5, 9.5, 9.5), rectOf(0.5, 0.498, 9.5, 9.5)};
+  auto judge = [&]() -> std::vector<int> {
+    std::vector<int> kept;
+    OwnedTrace circle(chords), square(rectOf(0, 0, 10, 10));
+    for (int round = 0; round < 2; ++round) {
+      OwnedList nearCircle({ring, ring});
+      if (TraceOffsetKeepAtDistance(0.3, tol, circle.t, &nearCircle.list) != ST_OK) return {};
+      kept.push_back(bslistCount(nearCircle.list));
+      OwnedList nearSquare(squareLoops);
+      const std::vector<Trace *> before = tracesOf(nearSquare.list);
+      if (TraceOffsetKeepAtDistance(0.5, tol, square.t, &nearSquare.list) != ST_OK) return {};
+      kept.push_back(tracesOf(nearSquare.list) == std::vector<Trace *>{before[0]} ? 1 : 0);
+    }
+    return kept;
+  };
+  const std::vector<int> here = judge();
+  EXPECT_EQ(here, (std::vector<int>{2, 1, 2, 1}));
+  std::vector<int> there;
+  std::thread other([&]() { there = judge(); });
+  other.join();
+  EXPECT_EQ(there, here);
+}
+
+// The inward filter drops clockwise loops and loops of the input's area or more, both measured
+// along their arcs: the chords of the larger circle alone enclose less than the input. A loop
+// left alone is not compared with the input again.
+TEST(TraceOffset, InnerFilterTakesOrientationAndAreaAlongTheArcs) {
+  OwnedTrace input(circle(10));
+  OwnedList larger({circle(11), reversedOf(circle(9))});
+  ASSERT_EQ(TraceOffsetFilterInnerLoops(1.0, 0.001, input.t, &larger.list), ST_OK);
+  EXPECT_EQ(larger.list, nullptr);
+  OwnedList smaller({reversedOf(circle(9)), circle(9)});
+  const std::vector<Trace *> before = tracesOf(smaller.list);
+  ASSERT_EQ(TraceOffsetFilterInnerLoops(1.0, 0.001, input.t, &smaller.list), ST_OK);
+  EXPECT_EQ(tracesOf(smaller.list), std::vector<Trace *>{before[1]});
 }
 
 }  // namespace

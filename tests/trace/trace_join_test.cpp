@@ -551,3 +551,52 @@ TEST(TraceSetStart, NearestPointOfAClosedTrace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Gaps whose sides lie near the bounds are judged by their length in XY: diagonal gaps with
+// both sides inside a bound can be longer than it, and sides just over it leave them longer.
+TEST(TraceClosed, GapsNearTheBoundsByTheirLength) {
+  struct Case {
+    const char *name;
+    double dx, dy;
+    int closedXY;
+  };
+  const double nan = std::nan("");
+  const Case closedCases[] = {
+      {"diagonal of sides 0.5e-14", 0.5e-14, 0.5e-14, 1},
+      {"diagonal of length 0.99e-14", 0.7e-14, 0.7e-14, 1},
+      {"diagonal of length 1.06e-14", 0.75e-14, 0.75e-14, 0},
+      {"side of 1.5e-14", 1.5e-14, 0, 0},
+      {"side of 3e-14", 0, 3e-14, 0},
+      {"side not a number", nan, 0, 0},
+      {"side infinite", 0, HUGE_VAL, 0},
+  };
+  for (const Case &c : closedCases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace t({{0, 0}, {2, 0}, {2, 2}, {c.dx, c.dy}});
+    EXPECT_EQ(traceIsClosedXY(t.t), c.closedXY);
+  }
+  struct WithinCase {
+    const char *name;
+    double dx, dy, tolerance;
+    int pointsAfter;
+  };
+  const WithinCase withinCases[] = {
+      {"diagonal of length 0.99e-7", 0.7e-7, 0.7e-7, 1e-7, 5},
+      {"diagonal of length 1.06e-7", 0.75e-7, 0.75e-7, 1e-7, 4},
+      {"side of 1.9e-7", 1.9e-7, 0, 1e-7, 4},
+      {"side of 2.1e-7", 0, 2.1e-7, 1e-7, 4},
+      {"any gap within an infinite tolerance", 5, 7, HUGE_VAL, 5},
+      {"no gap within a tolerance not a number", 1e-9, 0, nan, 4},
+  };
+  for (const WithinCase &c : withinCases) {
+    SCOPED_TRACE(c.name);
+    OwnedTrace t({{0, 0}, {2, 0}, {2, 2}, {c.dx, c.dy}});
+    traceCloseWithin(c.tolerance, t.t);
+    EXPECT_EQ(ringCount(t.t), c.pointsAfter);
+    EXPECT_EQ(traceIsClosedXY(t.t), c.pointsAfter == 5 ? 1 : 0);
+  }
+}
+
+}  // namespace
