@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -400,7 +401,7 @@ struct SweepKey {
 // Sorts the keys by their low ends, equal ones in any order: counted into buckets over the
 // range, then put in order by insertion within the buckets; std::sort where the ends are not
 // finite or crowd into few buckets.
-void sortByLow(MallocVec<SweepKey> *keys) {
+void sortByLow(MallocVec<SweepKey> *keys, MallocVec<SweepKey> *sortedScratch, MallocVec<uint32_t> *startScratch) {
   // So few keys are sorted faster than the buckets are set up; buckets holding more than a few
   // keys on average make the insertion slow.
   constexpr size_t kFewKeys = 64, kCrowding = 16;
@@ -422,7 +423,8 @@ void sortByLow(MallocVec<SweepKey> *keys) {
     const double b = (v - lo) * scale;
     return b >= double(n - 1) ? n - 1 : size_t(b);
   };
-  MallocVec<uint32_t> start(n + 1, 0);
+  MallocVec<uint32_t> &start = *startScratch;
+  start.assign(n + 1, 0);
   for (const SweepKey &k : *keys) ++start[bucket(k.lo) + 1];
   size_t crowding = 0;
   for (size_t b = 1; b <= n; ++b) {
@@ -433,7 +435,8 @@ void sortByLow(MallocVec<SweepKey> *keys) {
     std::sort(keys->begin(), keys->end(), byLow);
     return;
   }
-  MallocVec<SweepKey> sorted(n);
+  MallocVec<SweepKey> &sorted = *sortedScratch;
+  sorted.resize(n);
   for (const SweepKey &k : *keys) sorted[start[bucket(k.lo)]++] = k;
   for (size_t k = 1; k < n; ++k) {
     const SweepKey cur = sorted[k];
@@ -442,6 +445,12 @@ void sortByLow(MallocVec<SweepKey> *keys) {
     sorted[at] = cur;
   }
   keys->swap(sorted);
+}
+
+void sortByLow(MallocVec<SweepKey> *keys) {
+  MallocVec<SweepKey> sorted;
+  MallocVec<uint32_t> start;
+  sortByLow(keys, &sorted, &start);
 }
 
 // A segment of a self search, with the box tests of its two roles in a pair: as the earlier
@@ -1082,7 +1091,10 @@ int wholeTraceAsPiece(Trace *t, TraceList *out, TakePlan *plan) {
 
 // Working arrays of splitAtPlaces, kept over the traces of a list.
 struct SplitScratch {
+  SplitScratch() = default;
   ~SplitScratch() { arrayFree(sorted); }
+  SplitScratch(const SplitScratch &) = delete;
+  SplitScratch &operator=(const SplitScratch &) = delete;
   ElemArray *sorted = nullptr;   // many places
   MallocVec<TracePlace> few;     // fewer than 8
   MallocVec<PlaceOn> at;
@@ -1137,6 +1149,7 @@ int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out,
   int status = ST_OK;
   if (scratch.sorted) {
     if (scratch.sorted->count > 0) arrayTruncateElem(scratch.sorted, 0);
+    if ((status = arrayReserveElem(scratch.sorted, int(places.size()))) != ST_OK) return status;
   } else if ((status = arrayCreateElem(int(sizeof(TracePlace)), int(places.size()), 10, &scratch.sorted)) != ST_OK)
     return status;
   for (const TracePlace &p : places)
@@ -1175,23 +1188,25 @@ void placesNaming(const ElemArray *array, const Trace *t, MallocVec<TracePlace> 
   }
 }
 
-MallocVec<TraceListNode *> nodesOf(TraceList list) {
-  MallocVec<TraceListNode *> nodes;
-  if (!list) return nodes;
+// The nodes of a list in order, into `nodes` (emptied first).
+void nodesOf(TraceList list, MallocVec<TraceListNode *> *nodes) {
+  nodes->clear();
+  if (!list) return;
   auto *first = static_cast<TraceListNode *>(list);
   TraceListNode *n = first;
   do {
-    nodes.push_back(n);
+    nodes->push_back(n);
     n = n->next;
   } while (n != first);
-  return nodes;
 }
 
 // The traces of a list, each numbered once (a trace on several nodes has one number), found by
 // address in an open-addressed table.
 class TraceNumbers {
  public:
-  explicit TraceNumbers(const MallocVec<TraceListNode *> &nodes) {
+  // The table lives in the two vectors given.
+  TraceNumbers(const MallocVec<TraceListNode *> &nodes, MallocVec<const Trace *> &keys, MallocVec<size_t> &numbers)
+      : keys_(keys), numbers_(numbers) {
     size_t cap = 16;
     while (cap < 2 * nodes.size()) cap *= 2;
     shift_ = 64;
@@ -1224,8 +1239,8 @@ class TraceNumbers {
     return at;
   }
 
-  MallocVec<const Trace *> keys_;
-  MallocVec<size_t> numbers_;
+  MallocVec<const Trace *> &keys_;
+  MallocVec<size_t> &numbers_;
   size_t count_ = 0;
   int shift_ = 60;
 };
@@ -1250,21 +1265,49 @@ TraceIntersection intersectionRecord(const Point3 &point, Trace *traceA, const T
   return r;
 }
 
+// Working vectors of splitNodes.
+struct SplitNodesScratch {
+  MallocVec<const Trace *> keys;
+  MallocVec<size_t> numbers;
+  MallocVec<uint32_t> start, named, at;
+  MallocVec<const TracePlace *> filed;
+  MallocVec<TracePlace> places;
+  SplitScratch split;
+
+  size_t bytes() const {
+    return keys.capacity() * sizeof(keys[0]) + numbers.capacity() * sizeof(numbers[0]) +
+           (start.capacity() + named.capacity() + at.capacity()) * sizeof(uint32_t) +
+           filed.capacity() * sizeof(filed[0]) + places.capacity() * sizeof(places[0]) +
+           split.few.capacity() * sizeof(TracePlace) + split.at.capacity() * sizeof(PlaceOn) +
+           split.nodes.capacity() * sizeof(RingNode *) +
+           (split.sorted ? size_t(split.sorted->capacity) * size_t(split.sorted->elemSize) : 0);
+  }
+  // Gives the memory back.
+  void release() {
+    auto empty = [](auto &v) { std::remove_reference_t<decltype(v)>().swap(v); };
+    empty(keys), empty(numbers), empty(start), empty(named), empty(at), empty(filed), empty(places);
+    empty(split.few), empty(split.at), empty(split.nodes);
+    arrayFree(split.sorted);
+    split.sorted = nullptr;
+  }
+};
+
 // Splits the traces of the given nodes at the places of the array into one new list. The places
 // of each trace are taken in the order the records name them (first, then second of each).
 // With a plan, the pieces take the traces' nodes over where each trace is on one node only.
 int splitNodes(const MallocVec<TraceListNode *> &nodes, const MallocVec<TraceIntersection> &crossings,
-               TraceList *pieces, TakePlan *plan = nullptr) {
+               TraceList *pieces, SplitNodesScratch &scratch, TakePlan *plan) {
   // The places of each trace in one run, in record order: counted, then filed.
   const TraceIntersection *records = crossings.data();
   const size_t count = crossings.size();
-  const TraceNumbers numbers(nodes);
+  const TraceNumbers numbers(nodes, scratch.keys, scratch.numbers);
   const size_t traces = numbers.count();
   if (plan && size_t(std::count_if(nodes.begin(), nodes.end(), [](const TraceListNode *n) { return n->trace; })) !=
                   traces)
     plan = nullptr;
-  MallocVec<uint32_t> start(traces + 2, 0);
-  MallocVec<uint32_t> named(2 * count);  // trace number of each place
+  MallocVec<uint32_t> &start = scratch.start, &named = scratch.named;  // named: trace number of each place
+  start.assign(traces + 2, 0);
+  named.resize(2 * count);
   for (size_t k = 0; k < count; ++k) {
     named[2 * k] = uint32_t(numbers.of(records[k].first.trace));
     named[2 * k + 1] = uint32_t(numbers.of(records[k].second.trace));
@@ -1272,22 +1315,23 @@ int splitNodes(const MallocVec<TraceListNode *> &nodes, const MallocVec<TraceInt
     ++start[named[2 * k + 1] + 1];
   }
   for (size_t t = 1; t <= traces + 1; ++t) start[t] += start[t - 1];
-  MallocVec<const TracePlace *> filed(start[traces + 1]);
+  MallocVec<const TracePlace *> &filed = scratch.filed;
+  filed.resize(start[traces + 1]);
   {
-    MallocVec<uint32_t> at(start.begin(), start.end() - 1);
+    MallocVec<uint32_t> &at = scratch.at;
+    at.assign(start.begin(), start.end() - 1);
     for (size_t k = 0; k < count; ++k) {
       filed[at[named[2 * k]]++] = &records[k].first;
       filed[at[named[2 * k + 1]]++] = &records[k].second;
     }
   }
-  MallocVec<TracePlace> places;
-  SplitScratch scratch;
+  MallocVec<TracePlace> &places = scratch.places;
   for (TraceListNode *node : nodes) {
     if (!node->trace) continue;
     const size_t t = numbers.of(node->trace);
     places.clear();
     for (uint32_t k = start[t]; k < start[t + 1]; ++k) places.push_back(*filed[k]);
-    const int status = splitAtPlaces(places, node->trace, pieces, scratch, plan);
+    const int status = splitAtPlaces(places, node->trace, pieces, scratch.split, plan);
     if (status != ST_OK) return status;
   }
   return ST_OK;
@@ -1330,12 +1374,13 @@ struct ListSegment {
 // in that order.
 class ListSegments {
  public:
-  ListSegments() { bsInitBox(&all_); }
+  // The segments go to `storage`, emptied first.
+  explicit ListSegments(MallocVec<ListSegment> &storage) : segments_(storage) {
+    segments_.clear();
+    bsInitBox(&all_);
+  }
 
   void add(const MallocVec<TraceListNode *> &nodes, bool inSecond) {
-    size_t points = segments_.size();
-    for (const TraceListNode *node : nodes) points += size_t(ringCount(node->trace));
-    segments_.reserve(points);
     for (size_t t = 0; t < nodes.size(); ++t) {
       Trace *trace = nodes[t]->trace;
       if (!trace) continue;
@@ -1429,7 +1474,7 @@ class ListSegments {
       segments_.push_back({{b.minX, b.minY, b.maxX, b.maxY}, start, t, index, inSecond});
   }
 
-  MallocVec<ListSegment> segments_;
+  MallocVec<ListSegment> &segments_;
   BBox all_;
   double widthX_ = 0.0, widthY_ = 0.0;
 };
@@ -1443,14 +1488,59 @@ struct SweptSegment {
   bool inSecond;
 };
 
+// The working vectors of the list splits, kept by each thread between calls so that a split
+// of many pieces does not take fresh memory every time; a vector that grew past kKeepBytes is
+// given back after the split.
+struct ListScratch {
+  static constexpr size_t kKeepBytes = size_t(4) << 20;
+  MallocVec<ListSegment> segments;
+  MallocVec<SweepKey> keys, sortedKeys;
+  MallocVec<uint32_t> buckets;
+  MallocVec<SweptSegment> swept;
+  MallocVec<ListPair> pairs;
+  MallocVec<TraceIntersection> records;
+  MallocVec<TraceListNode *> nodes[2], cutting;  // of the one or two lists split, of the cutting list
+  SplitNodesScratch split;
+  TakePlan plan;
+  bool busy = false;
+
+  void trim() {
+    auto keep = [](auto &v) {
+      if (v.capacity() * sizeof(v[0]) > kKeepBytes) std::remove_reference_t<decltype(v)>().swap(v);
+    };
+    keep(segments), keep(keys), keep(sortedKeys), keep(buckets), keep(swept), keep(pairs), keep(records);
+    keep(nodes[0]), keep(nodes[1]), keep(cutting), keep(plan.moves), keep(plan.joins);
+    if (split.bytes() > kKeepBytes) split.release();
+  }
+};
+
+thread_local ListScratch t_listScratch;
+
+// The thread's scratch while a split holds it; a fresh one for a split started inside another.
+class HeldScratch {
+ public:
+  HeldScratch() : held_(t_listScratch.busy ? &own_ : &t_listScratch) { held_->busy = true; }
+  ~HeldScratch() {
+    held_->busy = false;
+    held_->trim();
+  }
+  HeldScratch(const HeldScratch &) = delete;
+  HeldScratch &operator=(const HeldScratch &) = delete;
+  ListScratch &operator*() const { return *held_; }
+
+ private:
+  ListScratch own_;
+  ListScratch *held_;
+};
+
 // Crossings of every trace of `first` with every trace of `second` (first's traces first in
 // each pair); without `second`, of every trace with every later trace of one list. The records
 // come in the order of the plain double loop over the traces, each pair's in the order of A's
 // segments, then B's, as traceIntersect gives them. One sweep over the segments of all traces
 // finds the candidates, so that a list of many short pieces costs no set-up per pair of pieces.
 int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<TraceListNode *> *second,
-                   MallocVec<TraceIntersection> *records) {
-  ListSegments list;
+                   MallocVec<TraceIntersection> *records, ListScratch &scratch) {
+  ListSegments list(scratch.segments);
   list.add(first, false);
   if (second) list.add(*second, true);
   if (!bsIsBoxSet(&list.all())) return ST_OK;
@@ -1458,15 +1548,17 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   const MallocVec<ListSegment> &segs = list.segments();
 
   // Intervals along the axis, widened by the margin, in order of their low ends.
-  MallocVec<SweepKey> keys(segs.size());
+  MallocVec<SweepKey> &keys = scratch.keys;
+  keys.resize(segs.size());
   for (size_t k = 0; k < segs.size(); ++k) {
     const FlatBox &b = segs[k].box;
     keys[k] = {(alongX ? b.minX : b.minY) - kWindow, uint32_t(k)};
   }
-  sortByLow(&keys);
+  sortByLow(&keys, &scratch.sortedKeys, &scratch.buckets);
   // The segments in that order, each with what its pairs need, so that the scan reads them in
   // turn.
-  MallocVec<SweptSegment> swept(keys.size());
+  MallocVec<SweptSegment> &swept = scratch.swept;
+  swept.resize(keys.size());
   for (size_t r = 0; r < keys.size(); ++r) {
     const ListSegment &s = segs[keys[r].item];
     swept[r] = {keys[r].lo, (alongX ? s.box.maxX : s.box.maxY) + kWindow, s.box, s.trace, s.index, keys[r].item,
@@ -1475,7 +1567,8 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
 
   // Each segment meets the later ones whose intervals start before its own ends: the pairs of
   // a sweep that keeps the intervals still open.
-  MallocVec<ListPair> pairs;
+  MallocVec<ListPair> &pairs = scratch.pairs;
+  pairs.clear();
   for (size_t r = 0; r < swept.size(); ++r) {
     const SweptSegment &cur = swept[r];
     for (size_t q = r + 1; q < swept.size() && !(cur.hi < swept[q].lo); ++q) {
@@ -2119,24 +2212,29 @@ int traceSplitAtSelfIntersections(Trace *trace, TraceList *out) {
 
 namespace {
 
-// Intersects as `intersect` says, then replaces each list named in `split` by the pieces of its
-// traces. Nothing changes on failure. With `take`, for one list that nothing else reads, the
+// Intersects as `intersect` says (given the nodes of the lists named in `split`), then replaces
+// each of those lists by the pieces of its traces. Nothing changes on failure. With `take`, for one list that nothing else reads, the
 // pieces take the traces' nodes over.
 template <typename Intersect>
 int splitLists(Intersect intersect, std::initializer_list<TraceList *> split, bool take = false) {
   int status = ST_OK;
   MallocVec<TraceList> pieces;
   try {
-    MallocVec<TraceIntersection> records;
-    TakePlan plan;
+    HeldScratch held;
+    ListScratch &scratch = *held;
+    MallocVec<TraceIntersection> &records = scratch.records;
+    records.clear();
+    TakePlan &plan = scratch.plan;
+    plan.moves.clear();
+    plan.joins.clear();
     pieces.assign(split.size(), nullptr);
-    status = intersect(&records);
-    size_t k = 0;
-    for (TraceList *list : split) {
-      if (status != ST_OK) break;
-      status = splitNodes(nodesOf(*list), records, &pieces[k], take ? &plan : nullptr);
+    const MallocVec<TraceListNode *> *nodes = scratch.nodes;
+    size_t lists = 0;
+    for (TraceList *list : split) nodesOf(*list, &scratch.nodes[lists++]);
+    status = intersect(nodes, &records, scratch);
+    for (size_t k = 0; k < lists && status == ST_OK; ++k) {
+      status = splitNodes(nodes[k], records, &pieces[k], scratch.split, take ? &plan : nullptr);
       if (status == ST_OK && take) plan.commit(&pieces[k]);
-      ++k;
     }
   } catch (const std::bad_alloc &) {
     status = STATUS_ERR(ST_NO_MEMORY);
@@ -2158,18 +2256,19 @@ int splitLists(Intersect intersect, std::initializer_list<TraceList *> split, bo
 
 int traceListSplitAtIntersections(TraceList *list) {
   if (!list || !*list) return STATUS_ERR(ST_BAD_ARGS);
-  if (bslistCount(*list) < 2) return ST_OK;
+  if (static_cast<TraceListNode *>(*list)->next == *list) return ST_OK;  // a single trace
   return splitLists(
-      [list](MallocVec<TraceIntersection> *records) { return intersectNodes(nodesOf(*list), nullptr, records); },
+      [](const MallocVec<TraceListNode *> *nodes, MallocVec<TraceIntersection> *records,
+         ListScratch &scratch) { return intersectNodes(nodes[0], nullptr, records, scratch); },
       {list}, true);
 }
 
 int traceListSplitAtListIntersections(TraceList *listA, TraceList *listB) {
   if (!listA || !*listA || !listB || !*listB) return STATUS_ERR(ST_BAD_ARGS);
   return splitLists(
-      [listA, listB](MallocVec<TraceIntersection> *records) {
-        const MallocVec<TraceListNode *> b = nodesOf(*listB);
-        return intersectNodes(nodesOf(*listA), &b, records);
+      [](const MallocVec<TraceListNode *> *nodes, MallocVec<TraceIntersection> *records,
+         ListScratch &scratch) {
+        return intersectNodes(nodes[0], &nodes[1], records, scratch);
       },
       {listA, listB});
 }
@@ -2177,9 +2276,10 @@ int traceListSplitAtListIntersections(TraceList *listA, TraceList *listB) {
 int traceSplitAtListIntersections(TraceList cutting, TraceList *list) {
   if (!cutting || !list || !*list) return STATUS_ERR(ST_BAD_ARGS);
   return splitLists(
-      [cutting, list](MallocVec<TraceIntersection> *records) {
-        const MallocVec<TraceListNode *> b = nodesOf(*list);
-        return intersectNodes(nodesOf(cutting), &b, records);
+      [cutting](const MallocVec<TraceListNode *> *nodes, MallocVec<TraceIntersection> *records,
+                ListScratch &scratch) {
+        nodesOf(cutting, &scratch.cutting);
+        return intersectNodes(scratch.cutting, &nodes[0], records, scratch);
       },
       {list});
 }
