@@ -1105,13 +1105,14 @@ int runSplitter(Trace *t, TraceList *out, TakePlan *plan, const TracePlace *sort
                 MallocVec<PlaceOn> &at);
 
 // The places of T among `records` (first, then second of each), cut into pieces; with a plan,
-// the pieces take T's nodes over where the places allow it.
+// the pieces take T's nodes over where the places allow it. `trusted`: every place names a node
+// of T (as the list searches make them).
 int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out, SplitScratch &scratch,
-                  TakePlan *plan = nullptr) {
+                  TakePlan *plan = nullptr, bool trusted = false) {
   if (places.empty()) return wholeTraceAsPiece(t, out, plan);
   // Every node named must be one of T's: a few places are looked for along T, many in a
   // sorted copy of its node addresses.
-  if (places.size() <= 4) {
+  if (!trusted && places.size() <= 4) {
     for (const TracePlace &p : places) {
       bool found = false;
       if (p.node) {
@@ -1123,7 +1124,7 @@ int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out,
       }
       if (!found) return STATUS_ERR(ST_BAD_ARGS);
     }
-  } else {
+  } else if (!trusted) {
     MallocVec<const RingNode *> &nodes = scratch.nodes;
     nodes.clear();
     RingNode *first = firstNode(t), *n = first;
@@ -1293,7 +1294,8 @@ struct SplitNodesScratch {
 };
 
 // Splits the traces of the given nodes at the places of the array into one new list. The places
-// of each trace are taken in the order the records name them (first, then second of each).
+// of each trace are taken in the order the records name them (first, then second of each); the
+// records are those intersectNodes made for the nodes.
 // With a plan, the pieces take the traces' nodes over where each trace is on one node only.
 int splitNodes(const MallocVec<TraceListNode *> &nodes, const MallocVec<TraceIntersection> &crossings,
                TraceList *pieces, SplitNodesScratch &scratch, TakePlan *plan) {
@@ -1331,7 +1333,7 @@ int splitNodes(const MallocVec<TraceListNode *> &nodes, const MallocVec<TraceInt
     const size_t t = numbers.of(node->trace);
     places.clear();
     for (uint32_t k = start[t]; k < start[t + 1]; ++k) places.push_back(*filed[k]);
-    const int status = splitAtPlaces(places, node->trace, pieces, scratch.split, plan);
+    const int status = splitAtPlaces(places, node->trace, pieces, scratch.split, plan, true);
     if (status != ST_OK) return status;
   }
   return ST_OK;
