@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -400,7 +401,7 @@ struct SweepKey {
 // Sorts the keys by their low ends, equal ones in any order: counted into buckets over the
 // range, then put in order by insertion within the buckets; std::sort where the ends are not
 // finite or crowd into few buckets.
-void sortByLow(MallocVec<SweepKey> *keys) {
+void sortByLow(MallocVec<SweepKey> *keys, MallocVec<SweepKey> *sortedScratch, MallocVec<uint32_t> *startScratch) {
   // So few keys are sorted faster than the buckets are set up; buckets holding more than a few
   // keys on average make the insertion slow.
   constexpr size_t kFewKeys = 64, kCrowding = 16;
@@ -422,7 +423,8 @@ void sortByLow(MallocVec<SweepKey> *keys) {
     const double b = (v - lo) * scale;
     return b >= double(n - 1) ? n - 1 : size_t(b);
   };
-  MallocVec<uint32_t> start(n + 1, 0);
+  MallocVec<uint32_t> &start = *startScratch;
+  start.assign(n + 1, 0);
   for (const SweepKey &k : *keys) ++start[bucket(k.lo) + 1];
   size_t crowding = 0;
   for (size_t b = 1; b <= n; ++b) {
@@ -433,7 +435,8 @@ void sortByLow(MallocVec<SweepKey> *keys) {
     std::sort(keys->begin(), keys->end(), byLow);
     return;
   }
-  MallocVec<SweepKey> sorted(n);
+  MallocVec<SweepKey> &sorted = *sortedScratch;
+  sorted.resize(n);
   for (const SweepKey &k : *keys) sorted[start[bucket(k.lo)]++] = k;
   for (size_t k = 1; k < n; ++k) {
     const SweepKey cur = sorted[k];
@@ -442,6 +445,12 @@ void sortByLow(MallocVec<SweepKey> *keys) {
     sorted[at] = cur;
   }
   keys->swap(sorted);
+}
+
+void sortByLow(MallocVec<SweepKey> *keys) {
+  MallocVec<SweepKey> sorted;
+  MallocVec<uint32_t> start;
+  sortByLow(keys, &sorted, &start);
 }
 
 // A segment of a self search, with the box tests of its two roles in a pair: as the earlier
@@ -723,6 +732,7 @@ class PieceBuilder {
   int append(const TracePoint &r) { return ringAppend(piece_, &r); }
   TracePoint *last() const { return piece_->used ? rec(firstNode(piece_)->prev) : nullptr; }
   bool empty() const { return !piece_->used; }
+  Trace *trace() const { return piece_; }
   // Hands the piece to a new node at the end of the list.
   int finish(TraceList *out, TraceListNode **added) {
     TraceListNode *node = newListNode(piece_);
@@ -750,10 +760,80 @@ struct PlaceOn {
   bool curved() const { return hasSegment && isCurved(seg.kind); }
 };
 
-// Cuts T at the places (in the order they were collected) and appends the pieces to *out.
+// A run of nodes of a trace, `from` through `to` in order, that a piece takes over when the
+// split is committed: linked after `after` (a node of the piece), or at its head when null.
+struct NodeMove {
+  Trace *source;
+  Trace *piece;
+  RingNode *after;
+  RingNode *from, *to;
+};
+
+// Pieces through the seam of a closed trace that become one when the split is committed:
+// `first` is joined onto the end of `last`.
+struct PieceJoin {
+  TraceListNode *first, *last;
+};
+
+// A split whose pieces take over the nodes of their traces. The pieces are made first with
+// their new points only, and the traces are left as they are; committing moves the nodes
+// (clearing 0x40) and joins the seam pieces, which cannot fail.
+struct TakePlan {
+  MallocVec<NodeMove> moves;
+  MallocVec<PieceJoin> joins;
+
+  void commit(TraceList *pieces) const {
+    for (const NodeMove &m : moves) {
+      for (RingNode *n = m.from;; n = n->next) {
+        rec(n)->flags &= ~TRACE_POINT_PIECE_START;
+        if (n == m.to) break;
+      }
+      // Out of the trace: earlier moves took the nodes before, so the run starts at the head
+      // when it holds it.
+      Trace *s = m.source;
+      RingNode *before = m.from->prev, *behind = m.to->next;
+      if (s->used == m.from) s->used = behind == m.from ? nullptr : behind;
+      if (s->used) {
+        before->next = behind;
+        behind->prev = before;
+      }
+      // Into the piece.
+      Trace *p = m.piece;
+      if (m.after) {
+        RingNode *next = m.after->next;
+        m.after->next = m.from;
+        m.from->prev = m.after;
+        m.to->next = next;
+        next->prev = m.to;
+      } else if (!p->used) {
+        m.from->prev = m.to;
+        m.to->next = m.from;
+        p->used = m.from;
+      } else {
+        RingNode *head = firstNode(p), *tail = head->prev;
+        tail->next = m.from;
+        m.from->prev = tail;
+        m.to->next = head;
+        head->prev = m.to;
+        p->used = m.from;
+      }
+    }
+    for (const PieceJoin &j : joins) {
+      bslistUnlink(j.first, pieces);
+      traceJoin(&j.first->trace, &j.last->trace);  // two pieces: fails only on null arguments
+      std::free(j.first);
+    }
+  }
+};
+
+// Cuts T at the places (in the order they were collected) and appends the pieces to *out. With
+// a plan, the pieces take over T's nodes where they would copy them (see TakePlan); when the
+// places would have two pieces copy one node, plain() turns false and run() stops.
 class Splitter {
  public:
-  Splitter(Trace *trace, TraceList *out) : t_(trace), out_(out) {}
+  Splitter(Trace *trace, TraceList *out, TakePlan *plan = nullptr) : t_(trace), out_(out), plan_(plan) {}
+
+  bool plain() const { return plain_; }
 
   // The places are in order; `at` is scratch, emptied first.
   int run(const TracePlace *sorted, size_t count, MallocVec<PlaceOn> &at) {
@@ -767,21 +847,22 @@ class Splitter {
     RingNode *first = firstNode(t_), *lastNode = first->prev;
     const TracePoint *f = rec(first), *l = rec(lastNode);
     int status;
+    unread_ = first;
 
     // Leading piece.
     const PlaceOn &p1 = at.front();
     const bool startsAtPlace = closeXY(*f, p1.place.point) ||
                                (p1.place.node == first && std::fabs(p1.place.param) <= kZero);
     if (!startsAtPlace) {
-      if ((status = piece_.start()) != ST_OK) return status;
-      if ((status = copyNodes(first, p1.place.node)) != ST_OK) return status;
+      if ((status = startPiece()) != ST_OK) return status;
+      if ((status = copyNodes(first, p1.place.node)) != ST_OK || !plain_) return status;
       if ((status = endPieceAt(p1, p1.place.param / 2.0)) != ST_OK) return status;
     }
 
     // Pieces between consecutive places.
     for (size_t k = 1; k < at.size(); ++k) {
       const PlaceOn &pp = at[k - 1], &pk = at[k];
-      if ((status = piece_.start()) != ST_OK) return status;
+      if ((status = startPiece()) != ST_OK) return status;
       if ((status = appendAtPlace(pp.place)) != ST_OK) return status;
       double pending = pk.place.param / 2.0;
       if (pp.place.node == pk.place.node) {
@@ -791,7 +872,8 @@ class Splitter {
           const double u = pp.place.param + (1.0 - pp.place.param) / 2.0;
           if ((status = appendArcPoint(*rec(pp.place.node), pp.seg, u)) != ST_OK) return status;
         }
-        if (pp.hasSegment && (status = copyNodes(pp.seg.endNode, pk.place.node)) != ST_OK) return status;
+        if (pp.hasSegment && ((status = copyNodes(pp.seg.endNode, pk.place.node)) != ST_OK || !plain_))
+          return status;
       }
       if ((status = endPieceAt(pk, pending)) != ST_OK) return status;
     }
@@ -802,23 +884,24 @@ class Splitter {
                              (pl.place.node == lastNode && std::fabs(pl.place.param) <= kZero) ||
                              (pl.place.node == lastNode->prev && std::fabs(pl.place.param - 1.0) <= kZero);
     if (!endsAtPlace) {
-      if ((status = piece_.start()) != ST_OK) return status;
+      if ((status = startPiece()) != ST_OK) return status;
       if ((status = appendAtPlace(pl.place)) != ST_OK) return status;
       if (pl.curved()) {
         const double u = pl.place.param + (1.0 - pl.place.param) / 2.0;
         if ((status = appendArcPoint(*rec(pl.place.node), pl.seg, u)) != ST_OK) return status;
       }
-      if (pl.hasSegment && (status = copyNodes(pl.seg.endNode, lastNode)) != ST_OK) return status;
-      if ((status = piece_.finish(out_, &lastAdded_)) != ST_OK) return status;
-      if (!firstAdded_) firstAdded_ = lastAdded_;
-      ++added_;
+      if (pl.hasSegment && ((status = copyNodes(pl.seg.endNode, lastNode)) != ST_OK || !plain_)) return status;
+      if ((status = finishPiece()) != ST_OK) return status;
     }
 
     // The piece through the seam of a closed trace becomes one.
     if (closed && !startsAtPlace && !endsAtPlace && at.size() >= 2 && added_ >= 2) {
-      const TracePoint *head = rec(firstNode(firstAdded_->trace));
-      const TracePoint *tail = rec(firstNode(lastAdded_->trace)->prev);
+      const TracePoint *head = firstHead_, *tail = lastTail_;
       if (std::hypot(head->x - tail->x, head->y - tail->y) <= kZero) {
+        if (plan_) {
+          plan_->joins.push_back({firstAdded_, lastAdded_});
+          return ST_OK;
+        }
         bslistUnlink(firstAdded_, out_);
         status = traceJoin(&firstAdded_->trace, &lastAdded_->trace);
         if (status != ST_OK) {
@@ -862,10 +945,38 @@ class Splitter {
     return std::hypot(dx, dy) > kZero;
   }
 
+  int startPiece() {
+    taken_ = false;
+    appendedAfter_ = false;
+    return piece_.start();
+  }
+
+  int append(const TracePoint &r) {
+    appendedAfter_ = taken_;
+    return piece_.append(r);
+  }
+
   // Copies of T's records from `from` through `to`, never past T's last node; 0x40 is cleared
-  // in the copies and in T.
+  // in the copies and in T. With a plan the piece takes the nodes over instead, where none of
+  // them was taken before.
   int copyNodes(RingNode *from, RingNode *to) {
     RingNode *lastNode = firstNode(t_)->prev;
+    if (plan_) {
+      // Nodes are taken in T's order, and a piece takes one run.
+      RingNode *n = unread_;
+      while (n && n != from) n = n == lastNode ? nullptr : n->next;
+      if (!n || taken_) {
+        plain_ = false;
+        return ST_OK;
+      }
+      while (n != to && n != lastNode) n = n->next;
+      unread_ = n == lastNode ? nullptr : n->next;
+      takenAfter_ = piece_.last() ? firstNode(piece_.trace())->prev : nullptr;
+      takenFrom_ = from;
+      takenTo_ = n;
+      taken_ = true;
+      return ST_OK;
+    }
     for (RingNode *n = from;; n = n->next) {
       rec(n)->flags &= ~TRACE_POINT_PIECE_START;
       const int status = piece_.append(*rec(n));
@@ -874,10 +985,46 @@ class Splitter {
     }
   }
 
+  // The first and the last record of the piece.
+  const TracePoint *pieceFirst() const {
+    return taken_ && !takenAfter_ ? rec(takenFrom_) : rec(firstNode(piece_.trace()));
+  }
+  const TracePoint *pieceLast() const { return taken_ && !appendedAfter_ ? rec(takenTo_) : piece_.last(); }
+
+  // Moves the last point of the piece onto p, flagged as a piece end. A taken node is left in
+  // T and copied instead, so that T stays as it was until the split is committed.
+  int moveLastOnto(const Point3 &p) {
+    if (taken_ && !appendedAfter_) {
+      TracePoint moved = withPoint(*rec(takenTo_), p);
+      moved.flags = (moved.flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
+      if (takenTo_ == takenFrom_)
+        taken_ = false;
+      else
+        takenTo_ = takenTo_->prev;
+      return append(moved);
+    }
+    TracePoint *r = piece_.last();
+    *r = withPoint(*r, p);
+    r->flags = (r->flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
+    return ST_OK;
+  }
+
+  // Hands the piece to the list, with its taken nodes to the plan.
+  int finishPiece() {
+    if (taken_) plan_->moves.push_back({t_, piece_.trace(), takenAfter_, takenFrom_, takenTo_});
+    const TracePoint *head = pieceFirst(), *tail = pieceLast();
+    const int status = piece_.finish(out_, &lastAdded_);
+    if (status != ST_OK) return status;
+    if (!firstAdded_) firstAdded_ = lastAdded_, firstHead_ = head;
+    lastTail_ = tail;
+    ++added_;
+    return ST_OK;
+  }
+
   int appendAtPlace(const TracePlace &place) {
     TracePoint r = withPoint(*rec(place.node), place.point);
     r.flags = (r.flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
-    return piece_.append(r);
+    return append(r);
   }
 
   int appendArcPoint(const TracePoint &source, const TraceSegment &seg, double t) {
@@ -886,43 +1033,51 @@ class Splitter {
     if (status != ST_OK) return status;
     TracePoint r = withPoint(source, p);
     r.flags = (r.flags & ~TRACE_POINT_PIECE_START) | TRACE_POINT_ARC;
-    return piece_.append(r);
+    return append(r);
   }
 
   // Ends the piece at the place: a new end point, or the last point moved onto the place.
   int endPieceAt(const PlaceOn &p, double pending) {
-    TracePoint *r = piece_.last();
+    const TracePoint *r = pieceLast();
     int status;
     if (farXY(*r, p.place.point) && p.place.param > kZero) {
       const TracePoint from = *r;
       if (p.curved() && (status = appendArcPoint(from, p.seg, pending)) != ST_OK) return status;
       TracePoint end = withPoint(from, p.place.point);
       end.flags = (end.flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
-      if ((status = piece_.append(end)) != ST_OK) return status;
-    } else {
-      *r = withPoint(*r, p.place.point);
-      r->flags = (r->flags | TRACE_POINT_PIECE_START) & ~TRACE_POINT_ARC;
+      if ((status = append(end)) != ST_OK) return status;
+    } else if ((status = moveLastOnto(p.place.point)) != ST_OK) {
+      return status;
     }
-    if ((status = piece_.finish(out_, &lastAdded_)) != ST_OK) return status;
-    if (!firstAdded_) firstAdded_ = lastAdded_;
-    ++added_;
-    return ST_OK;
+    return finishPiece();
   }
 
   Trace *t_;
   TraceList *out_;
+  TakePlan *plan_;
   PieceBuilder piece_;
   TraceListNode *firstAdded_ = nullptr;
   TraceListNode *lastAdded_ = nullptr;
+  const TracePoint *firstHead_ = nullptr;  // first record of the first piece
+  const TracePoint *lastTail_ = nullptr;   // last record of the last piece
   int added_ = 0;
+  // With a plan: whether the places keep to T's order; the first node no piece has passed
+  // (null past the last); the run the piece takes, after which of its nodes.
+  bool plain_ = true;
+  RingNode *unread_ = nullptr;
+  bool taken_ = false, appendedAfter_ = false;
+  RingNode *takenAfter_ = nullptr, *takenFrom_ = nullptr, *takenTo_ = nullptr;
 };
 
-// A copy of every point of T as one piece, 0x40 cleared in the copies and in T.
-int wholeTraceAsPiece(Trace *t, TraceList *out) {
+// A copy of every point of T as one piece, 0x40 cleared in the copies and in T; with a plan,
+// the piece takes T's nodes over.
+int wholeTraceAsPiece(Trace *t, TraceList *out, TakePlan *plan) {
   PieceBuilder piece;
   int status = piece.start();
   if (status != ST_OK) return status;
-  if (t->used) {
+  if (plan) {
+    if (t->used) plan->moves.push_back({t, piece.trace(), nullptr, firstNode(t), firstNode(t)->prev});
+  } else if (t->used) {
     RingNode *first = firstNode(t);
     RingNode *n = first;
     do {
@@ -936,19 +1091,28 @@ int wholeTraceAsPiece(Trace *t, TraceList *out) {
 
 // Working arrays of splitAtPlaces, kept over the traces of a list.
 struct SplitScratch {
+  SplitScratch() = default;
   ~SplitScratch() { arrayFree(sorted); }
+  SplitScratch(const SplitScratch &) = delete;
+  SplitScratch &operator=(const SplitScratch &) = delete;
   ElemArray *sorted = nullptr;   // many places
   MallocVec<TracePlace> few;     // fewer than 8
   MallocVec<PlaceOn> at;
   MallocVec<const RingNode *> nodes;
 };
 
-// The places of T among `records` (first, then second of each), cut into pieces.
-int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out, SplitScratch &scratch) {
-  if (places.empty()) return wholeTraceAsPiece(t, out);
+int runSplitter(Trace *t, TraceList *out, TakePlan *plan, const TracePlace *sorted, size_t count,
+                MallocVec<PlaceOn> &at);
+
+// The places of T among `records` (first, then second of each), cut into pieces; with a plan,
+// the pieces take T's nodes over where the places allow it. `trusted`: every place names a node
+// of T (as the list searches make them).
+int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out, SplitScratch &scratch,
+                  TakePlan *plan = nullptr, bool trusted = false) {
+  if (places.empty()) return wholeTraceAsPiece(t, out, plan);
   // Every node named must be one of T's: a few places are looked for along T, many in a
   // sorted copy of its node addresses.
-  if (places.size() <= 4) {
+  if (!trusted && places.size() <= 4) {
     for (const TracePlace &p : places) {
       bool found = false;
       if (p.node) {
@@ -960,7 +1124,7 @@ int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out,
       }
       if (!found) return STATUS_ERR(ST_BAD_ARGS);
     }
-  } else {
+  } else if (!trusted) {
     MallocVec<const RingNode *> &nodes = scratch.nodes;
     nodes.clear();
     RingNode *first = firstNode(t), *n = first;
@@ -975,25 +1139,44 @@ int splitAtPlaces(const MallocVec<TracePlace> &places, Trace *t, TraceList *out,
   }
   if (places.size() > size_t(INT32_MAX / 2)) return STATUS_ERR(ST_NO_MEMORY);
 
-  Splitter splitter(t, out);
   if (places.size() < 8) {
     // Sorted by insertion, as arraySortElem sorts so few.
     MallocVec<TracePlace> &few = scratch.few;
     few.assign(places.begin(), places.end());
     for (size_t k = 1; k < few.size(); ++k)
       for (size_t j = k; j > 0 && traceComparePlaces(&few[j - 1], &few[j]) > 0; --j) std::swap(few[j - 1], few[j]);
-    return splitter.run(few.data(), few.size(), scratch.at);
+    return runSplitter(t, out, plan, few.data(), few.size(), scratch.at);
   }
   int status = ST_OK;
   if (scratch.sorted) {
     if (scratch.sorted->count > 0) arrayTruncateElem(scratch.sorted, 0);
+    if ((status = arrayReserveElem(scratch.sorted, int(places.size()))) != ST_OK) return status;
   } else if ((status = arrayCreateElem(int(sizeof(TracePlace)), int(places.size()), 10, &scratch.sorted)) != ST_OK)
     return status;
   for (const TracePlace &p : places)
     if ((status = arrayAppendElem(&p, scratch.sorted)) != ST_OK) return status;
   arraySortElem(scratch.sorted, traceComparePlaces);
-  return splitter.run(static_cast<const TracePlace *>(scratch.sorted->data), size_t(scratch.sorted->count),
-                      scratch.at);
+  return runSplitter(t, out, plan, static_cast<const TracePlace *>(scratch.sorted->data),
+                     size_t(scratch.sorted->count), scratch.at);
+}
+
+// Cuts T at the sorted places; with a plan, into pieces that take T's nodes over, unless the
+// places have two pieces copy one node: then into copies.
+int runSplitter(Trace *t, TraceList *out, TakePlan *plan, const TracePlace *sorted, size_t count,
+                MallocVec<PlaceOn> &at) {
+  if (!plan) return Splitter(t, out).run(sorted, count, at);
+  const size_t moves = plan->moves.size(), joins = plan->joins.size();
+  TraceList made = nullptr;
+  Splitter splitter(t, &made, plan);
+  const int status = splitter.run(sorted, count, at);
+  if (status == ST_OK && splitter.plain()) {
+    if (made) bslistAppendList(made, out);
+    return ST_OK;
+  }
+  traceFreeList(&made);
+  plan->moves.resize(moves);
+  plan->joins.resize(joins);
+  return status == ST_OK ? Splitter(t, out).run(sorted, count, at) : status;
 }
 
 void placesNaming(const ElemArray *array, const Trace *t, MallocVec<TracePlace> *places) {
@@ -1006,23 +1189,25 @@ void placesNaming(const ElemArray *array, const Trace *t, MallocVec<TracePlace> 
   }
 }
 
-MallocVec<TraceListNode *> nodesOf(TraceList list) {
-  MallocVec<TraceListNode *> nodes;
-  if (!list) return nodes;
+// The nodes of a list in order, into `nodes` (emptied first).
+void nodesOf(TraceList list, MallocVec<TraceListNode *> *nodes) {
+  nodes->clear();
+  if (!list) return;
   auto *first = static_cast<TraceListNode *>(list);
   TraceListNode *n = first;
   do {
-    nodes.push_back(n);
+    nodes->push_back(n);
     n = n->next;
   } while (n != first);
-  return nodes;
 }
 
 // The traces of a list, each numbered once (a trace on several nodes has one number), found by
 // address in an open-addressed table.
 class TraceNumbers {
  public:
-  explicit TraceNumbers(const MallocVec<TraceListNode *> &nodes) {
+  // The table lives in the two vectors given.
+  TraceNumbers(const MallocVec<TraceListNode *> &nodes, MallocVec<const Trace *> &keys, MallocVec<size_t> &numbers)
+      : keys_(keys), numbers_(numbers) {
     size_t cap = 16;
     while (cap < 2 * nodes.size()) cap *= 2;
     shift_ = 64;
@@ -1055,44 +1240,100 @@ class TraceNumbers {
     return at;
   }
 
-  MallocVec<const Trace *> keys_;
-  MallocVec<size_t> numbers_;
+  MallocVec<const Trace *> &keys_;
+  MallocVec<size_t> &numbers_;
   size_t count_ = 0;
   int shift_ = 60;
 };
 
+TracePlace normalisedPlace(const Point3 &point, Trace *trace, const TraceSegment &seg, RingNode *cursor, double param) {
+  if (std::fabs(param - 1.0) > kZero) return TracePlace{trace, seg.startNode, point, param, seg.index};
+  // The end of a segment is the start of the next one.
+  TraceSegment next = seg;
+  RingNode *at = cursor;
+  if (traceNextSegment(trace, &at, &next)) return TracePlace{trace, next.startNode, point, 0.0, next.index};
+  return TracePlace{trace, seg.endNode, point, 0.0, seg.index + 1};
+}
+
+// The record traceAddIntersectionRecord appends.
+TraceIntersection intersectionRecord(const Point3 &point, Trace *traceA, const TraceSegment &segmentA,
+                                     RingNode *cursorA, double paramA, Trace *traceB, const TraceSegment &segmentB,
+                                     RingNode *cursorB, double paramB) {
+  TraceIntersection r{};
+  r.kind = 1;
+  r.first = normalisedPlace(point, traceA, segmentA, cursorA, paramA);
+  r.second = normalisedPlace(point, traceB, segmentB, cursorB, paramB);
+  return r;
+}
+
+// Working vectors of splitNodes.
+struct SplitNodesScratch {
+  MallocVec<const Trace *> keys;
+  MallocVec<size_t> numbers;
+  MallocVec<uint32_t> start, named, at;
+  MallocVec<const TracePlace *> filed;
+  MallocVec<TracePlace> places;
+  SplitScratch split;
+
+  size_t bytes() const {
+    return keys.capacity() * sizeof(keys[0]) + numbers.capacity() * sizeof(numbers[0]) +
+           (start.capacity() + named.capacity() + at.capacity()) * sizeof(uint32_t) +
+           filed.capacity() * sizeof(filed[0]) + places.capacity() * sizeof(places[0]) +
+           split.few.capacity() * sizeof(TracePlace) + split.at.capacity() * sizeof(PlaceOn) +
+           split.nodes.capacity() * sizeof(RingNode *) +
+           (split.sorted ? size_t(split.sorted->capacity) * size_t(split.sorted->elemSize) : 0);
+  }
+  // Gives the memory back.
+  void release() {
+    auto empty = [](auto &v) { std::remove_reference_t<decltype(v)>().swap(v); };
+    empty(keys), empty(numbers), empty(start), empty(named), empty(at), empty(filed), empty(places);
+    empty(split.few), empty(split.at), empty(split.nodes);
+    arrayFree(split.sorted);
+    split.sorted = nullptr;
+  }
+};
+
 // Splits the traces of the given nodes at the places of the array into one new list. The places
-// of each trace are taken in the order the records name them (first, then second of each).
-int splitNodes(const MallocVec<TraceListNode *> &nodes, const ElemArray *array, TraceList *pieces) {
+// of each trace are taken in the order the records name them (first, then second of each); the
+// records are those intersectNodes made for the nodes.
+// With a plan, the pieces take the traces' nodes over where each trace is on one node only.
+int splitNodes(const MallocVec<TraceListNode *> &nodes, const MallocVec<TraceIntersection> &crossings,
+               TraceList *pieces, SplitNodesScratch &scratch, TakePlan *plan) {
   // The places of each trace in one run, in record order: counted, then filed.
-  const auto *records = static_cast<const TraceIntersection *>(array->data);
-  const TraceNumbers numbers(nodes);
+  const TraceIntersection *records = crossings.data();
+  const size_t count = crossings.size();
+  const TraceNumbers numbers(nodes, scratch.keys, scratch.numbers);
   const size_t traces = numbers.count();
-  MallocVec<uint32_t> start(traces + 2, 0);
-  MallocVec<uint32_t> named(2 * size_t(array->count));  // trace number of each place
-  for (int k = 0; k < array->count; ++k) {
-    named[2 * size_t(k)] = uint32_t(numbers.of(records[k].first.trace));
-    named[2 * size_t(k) + 1] = uint32_t(numbers.of(records[k].second.trace));
-    ++start[named[2 * size_t(k)] + 1];
-    ++start[named[2 * size_t(k) + 1] + 1];
+  if (plan && size_t(std::count_if(nodes.begin(), nodes.end(), [](const TraceListNode *n) { return n->trace; })) !=
+                  traces)
+    plan = nullptr;
+  MallocVec<uint32_t> &start = scratch.start, &named = scratch.named;  // named: trace number of each place
+  start.assign(traces + 2, 0);
+  named.resize(2 * count);
+  for (size_t k = 0; k < count; ++k) {
+    named[2 * k] = uint32_t(numbers.of(records[k].first.trace));
+    named[2 * k + 1] = uint32_t(numbers.of(records[k].second.trace));
+    ++start[named[2 * k] + 1];
+    ++start[named[2 * k + 1] + 1];
   }
   for (size_t t = 1; t <= traces + 1; ++t) start[t] += start[t - 1];
-  MallocVec<const TracePlace *> filed(start[traces + 1]);
+  MallocVec<const TracePlace *> &filed = scratch.filed;
+  filed.resize(start[traces + 1]);
   {
-    MallocVec<uint32_t> at(start.begin(), start.end() - 1);
-    for (size_t k = 0; k < size_t(array->count); ++k) {
+    MallocVec<uint32_t> &at = scratch.at;
+    at.assign(start.begin(), start.end() - 1);
+    for (size_t k = 0; k < count; ++k) {
       filed[at[named[2 * k]]++] = &records[k].first;
       filed[at[named[2 * k + 1]]++] = &records[k].second;
     }
   }
-  MallocVec<TracePlace> places;
-  SplitScratch scratch;
+  MallocVec<TracePlace> &places = scratch.places;
   for (TraceListNode *node : nodes) {
     if (!node->trace) continue;
     const size_t t = numbers.of(node->trace);
     places.clear();
     for (uint32_t k = start[t]; k < start[t + 1]; ++k) places.push_back(*filed[k]);
-    const int status = splitAtPlaces(places, node->trace, pieces, scratch);
+    const int status = splitAtPlaces(places, node->trace, pieces, scratch.split, plan, true);
     if (status != ST_OK) return status;
   }
   return ST_OK;
@@ -1135,12 +1376,13 @@ struct ListSegment {
 // in that order.
 class ListSegments {
  public:
-  ListSegments() { bsInitBox(&all_); }
+  // The segments go to `storage`, emptied first.
+  explicit ListSegments(MallocVec<ListSegment> &storage) : segments_(storage) {
+    segments_.clear();
+    bsInitBox(&all_);
+  }
 
   void add(const MallocVec<TraceListNode *> &nodes, bool inSecond) {
-    size_t points = segments_.size();
-    for (const TraceListNode *node : nodes) points += size_t(ringCount(node->trace));
-    segments_.reserve(points);
     for (size_t t = 0; t < nodes.size(); ++t) {
       Trace *trace = nodes[t]->trace;
       if (!trace) continue;
@@ -1234,9 +1476,63 @@ class ListSegments {
       segments_.push_back({{b.minX, b.minY, b.maxX, b.maxY}, start, t, index, inSecond});
   }
 
-  MallocVec<ListSegment> segments_;
+  MallocVec<ListSegment> &segments_;
   BBox all_;
   double widthX_ = 0.0, widthY_ = 0.0;
+};
+
+// A list segment in the order of a sweep: its interval along the axis, widened by the margin.
+struct SweptSegment {
+  double lo, hi;
+  FlatBox box;
+  int32_t trace, index;
+  uint32_t seg;  // position among the list's segments
+  bool inSecond;
+};
+
+// The working vectors of the list splits, kept by each thread between calls so that a split
+// of many pieces does not take fresh memory every time; a vector that grew past kKeepBytes is
+// given back after the split.
+struct ListScratch {
+  static constexpr size_t kKeepBytes = size_t(4) << 20;
+  MallocVec<ListSegment> segments;
+  MallocVec<SweepKey> keys, sortedKeys;
+  MallocVec<uint32_t> buckets;
+  MallocVec<SweptSegment> swept;
+  MallocVec<ListPair> pairs;
+  MallocVec<TraceIntersection> records;
+  MallocVec<TraceListNode *> nodes[2], cutting;  // of the one or two lists split, of the cutting list
+  SplitNodesScratch split;
+  TakePlan plan;
+  bool busy = false;
+
+  void trim() {
+    auto keep = [](auto &v) {
+      if (v.capacity() * sizeof(v[0]) > kKeepBytes) std::remove_reference_t<decltype(v)>().swap(v);
+    };
+    keep(segments), keep(keys), keep(sortedKeys), keep(buckets), keep(swept), keep(pairs), keep(records);
+    keep(nodes[0]), keep(nodes[1]), keep(cutting), keep(plan.moves), keep(plan.joins);
+    if (split.bytes() > kKeepBytes) split.release();
+  }
+};
+
+thread_local ListScratch t_listScratch;
+
+// The thread's scratch while a split holds it; a fresh one for a split started inside another.
+class HeldScratch {
+ public:
+  HeldScratch() : held_(t_listScratch.busy ? &own_ : &t_listScratch) { held_->busy = true; }
+  ~HeldScratch() {
+    held_->busy = false;
+    held_->trim();
+  }
+  HeldScratch(const HeldScratch &) = delete;
+  HeldScratch &operator=(const HeldScratch &) = delete;
+  ListScratch &operator*() const { return *held_; }
+
+ private:
+  ListScratch own_;
+  ListScratch *held_;
 };
 
 // Crossings of every trace of `first` with every trace of `second` (first's traces first in
@@ -1245,8 +1541,8 @@ class ListSegments {
 // segments, then B's, as traceIntersect gives them. One sweep over the segments of all traces
 // finds the candidates, so that a list of many short pieces costs no set-up per pair of pieces.
 int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<TraceListNode *> *second,
-                   ElemArray *array) {
-  ListSegments list;
+                   MallocVec<TraceIntersection> *records, ListScratch &scratch) {
+  ListSegments list(scratch.segments);
   list.add(first, false);
   if (second) list.add(*second, true);
   if (!bsIsBoxSet(&list.all())) return ST_OK;
@@ -1254,42 +1550,50 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
   const MallocVec<ListSegment> &segs = list.segments();
 
   // Intervals along the axis, widened by the margin, in order of their low ends.
-  MallocVec<double> high(segs.size());
-  MallocVec<SweepKey> keys(segs.size());
+  MallocVec<SweepKey> &keys = scratch.keys;
+  keys.resize(segs.size());
   for (size_t k = 0; k < segs.size(); ++k) {
     const FlatBox &b = segs[k].box;
     keys[k] = {(alongX ? b.minX : b.minY) - kWindow, uint32_t(k)};
-    high[k] = (alongX ? b.maxX : b.maxY) + kWindow;
   }
-  sortByLow(&keys);
+  sortByLow(&keys, &scratch.sortedKeys, &scratch.buckets);
+  // The segments in that order, each with what its pairs need, so that the scan reads them in
+  // turn.
+  MallocVec<SweptSegment> &swept = scratch.swept;
+  swept.resize(keys.size());
+  for (size_t r = 0; r < keys.size(); ++r) {
+    const ListSegment &s = segs[keys[r].item];
+    swept[r] = {keys[r].lo, (alongX ? s.box.maxX : s.box.maxY) + kWindow, s.box, s.trace, s.index, keys[r].item,
+                s.inSecond};
+  }
 
-  MallocVec<ListPair> pairs;
-  MallocVec<uint32_t> active;   // segments
-  for (const SweepKey &key : keys) {
-    const ListSegment &cur = segs[key.item];
-    size_t kept = 0;
-    for (uint32_t k : active) {
-      if (high[k] < key.lo) continue;
-      active[kept++] = k;
-      const ListSegment &other = segs[k];
-      if (second ? other.inSecond == cur.inSecond : other.trace == cur.trace) continue;
+  // Each segment meets the later ones whose intervals start before its own ends: the pairs of
+  // a sweep that keeps the intervals still open.
+  MallocVec<ListPair> &pairs = scratch.pairs;
+  pairs.clear();
+  for (size_t r = 0; r < swept.size(); ++r) {
+    const SweptSegment &cur = swept[r];
+    for (size_t q = r + 1; q < swept.size() && !(cur.hi < swept[q].lo); ++q) {
+      const SweptSegment &other = swept[q];
+      const bool apart = second ? other.inSecond != cur.inSecond : other.trace != cur.trace;
       // A is the segment of the first list's trace, or of the earlier trace of one list.
       const bool curFirst = second ? !cur.inSecond : cur.trace < other.trace;
-      const ListSegment &a = curFirst ? cur : other, &b = curFirst ? other : cur;
-      if (boxesMeet(a.box, b.box))
-        pairs.push_back({a.trace, b.trace, a.index, b.index, curFirst ? key.item : k, curFirst ? k : key.item});
+      const SweptSegment &a = curFirst ? cur : other, &b = curFirst ? other : cur;
+      // boxesMeet without branches: few pairs pass, and which ones is hard to foretell.
+      const bool meet = (b.box.maxX + kWindow >= a.box.minX) & (b.box.minX - kWindow <= a.box.maxX) &
+                        (b.box.maxY + kWindow >= a.box.minY) & (b.box.minY - kWindow <= a.box.maxY);
+      if (apart & meet) pairs.push_back({a.trace, b.trace, a.index, b.index, a.seg, b.seg});
     }
-    active.resize(kept);
-    active.push_back(key.item);
   }
   std::sort(pairs.begin(), pairs.end());
 
-  int status = ST_OK;
-  auto record = [&](Trace *traceA, Trace *traceB) {
-    return [&status, traceA, traceB, array](const TraceSegment &sa, const TraceSegment &sb, const Point3 &p, double u,
-                                            double v) {
-      status = traceAddIntersectionRecord(&p, traceA, &sa, sa.endNode, u, traceB, &sb, sb.endNode, v, array);
-      return status == ST_OK;
+  // Most pairs that meet cross once, few twice.
+  records->reserve(records->size() + pairs.size());
+  auto record = [records](Trace *traceA, Trace *traceB) {
+    return [records, traceA, traceB](const TraceSegment &sa, const TraceSegment &sb, const Point3 &p, double u,
+                                     double v) {
+      records->push_back(intersectionRecord(p, traceA, sa, sa.endNode, u, traceB, sb, sb.endNode, v));
+      return true;
     };
   };
   for (const ListPair &pair : pairs) {
@@ -1298,8 +1602,7 @@ int intersectNodes(const MallocVec<TraceListNode *> &first, const MallocVec<Trac
     auto visit = record(traceA, traceB);
     const TraceSegment sa = segmentOf(traceA, segs[pair.sA].start, pair.a);
     const TraceSegment sb = segmentOf(traceB, segs[pair.sB].start, pair.b);
-    if (!visitPair(sa, sb, visit))
-      return status;
+    visitPair(sa, sb, visit);
   }
   return ST_OK;
 }
@@ -1426,28 +1729,13 @@ int traceAddIntersectionPoint(const Point3 *point1, Trace *trace1, RingNode *nod
   return arrayAppendElem(&r, array);
 }
 
-namespace {
-
-TracePlace normalisedPlace(const Point3 &point, Trace *trace, const TraceSegment &seg, RingNode *cursor, double param) {
-  if (std::fabs(param - 1.0) > kZero) return TracePlace{trace, seg.startNode, point, param, seg.index};
-  // The end of a segment is the start of the next one.
-  TraceSegment next = seg;
-  RingNode *at = cursor;
-  if (traceNextSegment(trace, &at, &next)) return TracePlace{trace, next.startNode, point, 0.0, next.index};
-  return TracePlace{trace, seg.endNode, point, 0.0, seg.index + 1};
-}
-
-}  // namespace
-
 int traceAddIntersectionRecord(const Point3 *point, Trace *traceA, const TraceSegment *segmentA, RingNode *cursorA,
                                double paramA, Trace *traceB, const TraceSegment *segmentB, RingNode *cursorB,
                                double paramB, ElemArray *array) {
   if (!traceA || !segmentA || !cursorA || !traceB || !segmentB || !cursorB) return STATUS_ERR(ST_NULL_REF);
   if (!point || !array) return STATUS_ERR(ST_BAD_ARGS);
-  TraceIntersection r{};
-  r.kind = 1;
-  r.first = normalisedPlace(*point, traceA, *segmentA, cursorA, paramA);
-  r.second = normalisedPlace(*point, traceB, *segmentB, cursorB, paramB);
+  const TraceIntersection r =
+      intersectionRecord(*point, traceA, *segmentA, cursorA, paramA, traceB, *segmentB, cursorB, paramB);
   return arrayAppendElem(&r, array);
 }
 
@@ -1926,26 +2214,33 @@ int traceSplitAtSelfIntersections(Trace *trace, TraceList *out) {
 
 namespace {
 
-// Intersects as `intersect` says, then replaces each list named in `split` by the pieces of its
-// traces. Nothing changes on failure.
+// Intersects as `intersect` says (given the nodes of the lists named in `split`), then replaces
+// each of those lists by the pieces of its traces. Nothing changes on failure. With `take`, for one list that nothing else reads, the
+// pieces take the traces' nodes over.
 template <typename Intersect>
-int splitLists(Intersect intersect, std::initializer_list<TraceList *> split) {
-  ElemArray *array = nullptr;
-  int status = arrayCreateElem(int(sizeof(TraceIntersection)), 100, 100, &array);
-  if (status != ST_OK) return status;
+int splitLists(Intersect intersect, std::initializer_list<TraceList *> split, bool take = false) {
+  int status = ST_OK;
   MallocVec<TraceList> pieces;
   try {
+    HeldScratch held;
+    ListScratch &scratch = *held;
+    MallocVec<TraceIntersection> &records = scratch.records;
+    records.clear();
+    TakePlan &plan = scratch.plan;
+    plan.moves.clear();
+    plan.joins.clear();
     pieces.assign(split.size(), nullptr);
-    status = intersect(array);
-    size_t k = 0;
-    for (TraceList *list : split) {
-      if (status != ST_OK) break;
-      status = splitNodes(nodesOf(*list), array, &pieces[k++]);
+    const MallocVec<TraceListNode *> *nodes = scratch.nodes;
+    size_t lists = 0;
+    for (TraceList *list : split) nodesOf(*list, &scratch.nodes[lists++]);
+    status = intersect(nodes, &records, scratch);
+    for (size_t k = 0; k < lists && status == ST_OK; ++k) {
+      status = splitNodes(nodes[k], records, &pieces[k], scratch.split, take ? &plan : nullptr);
+      if (status == ST_OK && take) plan.commit(&pieces[k]);
     }
   } catch (const std::bad_alloc &) {
     status = STATUS_ERR(ST_NO_MEMORY);
   }
-  arrayFree(array);
   size_t k = 0;
   for (TraceList *list : split) {
     if (status == ST_OK) {
@@ -1963,16 +2258,19 @@ int splitLists(Intersect intersect, std::initializer_list<TraceList *> split) {
 
 int traceListSplitAtIntersections(TraceList *list) {
   if (!list || !*list) return STATUS_ERR(ST_BAD_ARGS);
-  if (bslistCount(*list) < 2) return ST_OK;
-  return splitLists([list](ElemArray *array) { return intersectNodes(nodesOf(*list), nullptr, array); }, {list});
+  if (static_cast<TraceListNode *>(*list)->next == *list) return ST_OK;  // a single trace
+  return splitLists(
+      [](const MallocVec<TraceListNode *> *nodes, MallocVec<TraceIntersection> *records,
+         ListScratch &scratch) { return intersectNodes(nodes[0], nullptr, records, scratch); },
+      {list}, true);
 }
 
 int traceListSplitAtListIntersections(TraceList *listA, TraceList *listB) {
   if (!listA || !*listA || !listB || !*listB) return STATUS_ERR(ST_BAD_ARGS);
   return splitLists(
-      [listA, listB](ElemArray *array) {
-        const MallocVec<TraceListNode *> b = nodesOf(*listB);
-        return intersectNodes(nodesOf(*listA), &b, array);
+      [](const MallocVec<TraceListNode *> *nodes, MallocVec<TraceIntersection> *records,
+         ListScratch &scratch) {
+        return intersectNodes(nodes[0], &nodes[1], records, scratch);
       },
       {listA, listB});
 }
@@ -1980,9 +2278,10 @@ int traceListSplitAtListIntersections(TraceList *listA, TraceList *listB) {
 int traceSplitAtListIntersections(TraceList cutting, TraceList *list) {
   if (!cutting || !list || !*list) return STATUS_ERR(ST_BAD_ARGS);
   return splitLists(
-      [cutting, list](ElemArray *array) {
-        const MallocVec<TraceListNode *> b = nodesOf(*list);
-        return intersectNodes(nodesOf(cutting), &b, array);
+      [cutting](const MallocVec<TraceListNode *> *nodes, MallocVec<TraceIntersection> *records,
+                ListScratch &scratch) {
+        nodesOf(cutting, &scratch.cutting);
+        return intersectNodes(scratch.cutting, &nodes[0], records, scratch);
       },
       {list});
 }

@@ -70,8 +70,9 @@ int traceHasSelfIntersection(Trace *trace, int *flag);                        //
 // empty list.
 int traceIntersectList(Trace *trace, TraceList list, ElemArray *array);
 
-// Splitting. Pieces are new traces on new nodes appended to the caller's list; on a failure
-// (-7 without memory) nothing is appended and the input traces keep their points.
+// Splitting. Pieces are new traces appended to the caller's list, on new nodes unless said
+// otherwise; on a failure (-7 without memory) nothing is appended and the input traces keep
+// their points.
 // Cuts the trace at every place of the array that names it (the 0x40 flag of its copied points
 // is cleared in the trace as well). The piece through the seam of a closed trace is joined into
 // one. 0 for a null trace, -2 for a null list address or a place whose node is not in the trace.
@@ -79,8 +80,9 @@ int traceSplitAtIntersections(const ElemArray *array, Trace *trace, TraceList *o
 // Splits the trace at its self-intersections; nothing is appended when there are none. -2 for
 // null.
 int traceSplitAtSelfIntersections(Trace *trace, TraceList *out);
-// The list is replaced by the pieces of its traces cut at their crossings with each other. -2
-// for a null address or an empty list. On failure the list is left as it was.
+// The list is replaced by the pieces of its traces cut at their crossings with each other; the
+// pieces take over the traces' nodes (0x40 cleared), the rest of each trace is freed. -2 for a
+// null address or an empty list. On failure the list is left as it was, flags too.
 int traceListSplitAtIntersections(TraceList *list);
 // Cuts the traces of both lists at the crossings between the lists; each list is replaced by its
 // pieces in order. -2 when either list is missing or empty.

@@ -883,4 +883,54 @@ TEST(TraceExtractBetween, ForwardsBackwardsAndRoundTheSeam) {
   EXPECT_EQ(out, nullptr);
 }
 
+// ---------------------------------------------------------------------------------------------
+// List splits whose pieces take over the nodes of their traces
+
+TEST(TraceListSplit, NamedCasesSameAsSplittingAtEveryPair) {
+  struct Case {
+    const char *name;
+    std::vector<std::vector<P>> traces;
+  };
+  const std::vector<Case> cases = {
+      {"pieces cut at their ends and vertices",
+       {{{0, 0}, {1, 0}, {2, 0}}, {{1, 0}, {1, 1}}, {{2, 0}, {2, -1}, {3, -1}}, {{0, 0}, {0, 1}}}},
+      {"many crossings at one point",
+       {{{-1, -1}, {1, 1}}, {{-1, 1}, {1, -1}}, {{-1, 0}, {0, 0, 0, M}, {1, 0}}, {{0, -1}, {0, 1}}, {{-1, -0.5}, {1, 0.5}}}},
+      {"arcs and circles", {kUnitCircle, {{-2, 0}, {2, 0}}, {{0.5, -2}, {0.5, 2}}, {{1, 0}, {0, 1, 0, A}, {-1, 0}}}},
+      {"closed traces cut away from their starts", {kSquare, {{1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}}}},
+      {"points flagged as piece ends", {{{0, 0, 0, M}, {2, 0, 0, M}, {2, 2}}, {{1, -1, 0, M}, {1, 1, 0, M}}}},
+      {"a trace that crosses nothing between two that cross", {{{0, 0}, {2, 0}}, {{5, 5, 0, M}, {6, 6}}, {{1, -1}, {1, 1}}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedList list(c.traces);
+    ASSERT_EQ(traceListSplitAtIntersections(&list.list), ST_OK);
+    std::vector<std::vector<P>> got;
+    for (Trace *t : tracesOf(list.list)) got.push_back(pointsOf(t));
+    EXPECT_EQ(got, pairwiseSplit(c.traces, nullptr));
+  }
+}
+
+#ifdef SPINDARA_ALLOC_LIMIT
+// Uprights are cut before the line that crosses them all, whose places alone take more than
+// 1 MiB (the crossings take less): -7, and every trace keeps its nodes and points, 0x40 too.
+TEST(TraceListSplit, OutOfMemoryAfterSomePiecesLeavesTheListAsItWas) {
+  expectUnderAllocationLimit([]() -> int {
+    constexpr int kUprights = 8500;
+    std::vector<std::vector<P>> traces;
+    for (int k = 0; k < kUprights; ++k) traces.push_back({{double(k), -1, 0, M}, {double(k), 1, 0, M}});
+    traces.push_back({{-1, 0, 0, M}, {double(kUprights), 0, 0, M}});
+    OwnedList list(traces);
+    const std::vector<Trace *> before = tracesOf(list.list);
+    std::vector<RingNode *> heads;
+    for (Trace *t : before) heads.push_back(static_cast<RingNode *>(t->used));
+    if (traceListSplitAtIntersections(&list.list) != ST_NO_MEMORY) return 1;
+    if (tracesOf(list.list) != before) return 2;
+    for (size_t k = 0; k < before.size(); ++k)
+      if (before[k]->used != heads[k] || pointsOf(before[k]) != traces[k]) return 3;
+    return 0;
+  });
+}
+#endif
+
 }  // namespace
