@@ -206,6 +206,27 @@ struct Walk {
     Point3 v;
   };
   Array<Tangent> startTangent, endTangent;
+  Array<uint32_t> outDegree;        // per vertex of a stored graph: its outgoing edges
+
+  // Back to the state of a new walk; the arrays keep their memory for the next graph.
+  void reset() {
+    vertices.clear();
+    vertexBase = nullptr;
+    edgeBase = nullptr;
+    pathFrom.clear();
+    pathAt.clear();
+    arrival.clear();
+    pathBase = 0;
+    for (size_t &c : cursor) c = 0;
+    startPass = -1;
+    path.clear();
+    chains.clear();
+    chainEnds.clear();
+    freed.clear();
+    startTangent.clear();
+    endTangent.clear();
+    outDegree.clear();
+  }
 
   void init(TraceGraph graph) {
     size_t edges = 0, records = 0, degree = 0;
@@ -245,7 +266,8 @@ struct Walk {
     vertices.reserve(storedVertices.size());
     for (TraceGraphVertex &v : storedVertices) vertices.push_back(&v);
     // The first record of each pair is on its `from` vertex's outgoing list.
-    Array<uint32_t> out(vertices.size(), 0);
+    Array<uint32_t> &out = outDegree;
+    out.assign(vertices.size(), 0);
     size_t degree = 0;
     for (size_t k = 0; k < storedEdges.size(); k += 2)
       degree = std::max<size_t>(degree, ++out[at(storedEdges[k].from)]);
@@ -585,7 +607,26 @@ struct MergeBox {
 // A vertex at the very position of the one before it (both unmarked) shares that one's fate: it
 // lies as far from every vertex, and the one before takes it in if nothing else does. It is
 // left out of the hash and given the same owner at the end.
-void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeBox &box, Array<uint32_t> *owner) {
+// Per vertex of the merge: its cell, the neighbours to look at (-1 or 0 below, 0 or 1 above),
+// whether it is filed (a finite position that does not repeat the one before), its state and the
+// next vertex of its bucket. Every field read is set first, so the entries start as they are.
+struct MergeEntry {
+  MergeEntry() {}  // NOLINT: no initial value on purpose
+  int64_t kx, ky;
+  int8_t loX, hiX, loY, hiY;
+  bool filed;
+  uint8_t state;
+  uint32_t next;
+};
+
+// The working arrays of mergeGroups, kept by the caller so that they can serve again.
+struct MergeScratch {
+  Array<MergeEntry> entries;
+  Array<uint32_t> head;
+};
+
+void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeBox &box, Array<uint32_t> *owner,
+                 MergeScratch &scratch) {
   constexpr uint32_t kNone = UINT32_MAX;
   const size_t n = points.size();
   owner->resize(n);
@@ -608,18 +649,8 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
         (static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(ky) + 0x632BE59BD9B4E019ull);
     return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> (64 - bits));
   };
-  // Per vertex: its cell, the neighbours to look at (-1 or 0 below, 0 or 1 above), whether it
-  // is filed (a finite position that does not repeat the one before), its state and the next
-  // vertex of its bucket. Every field read is set first, so the entries start as they are.
   enum : uint8_t { kFree, kTaken, kRepeat };
-  struct Entry {
-    Entry() {}  // NOLINT: no initial value on purpose
-    int64_t kx, ky;
-    int8_t loX, hiX, loY, hiY;
-    bool filed;
-    uint8_t state;
-    uint32_t next;
-  };
+  using Entry = MergeEntry;
   // A neighbour across a side is looked at within a quarter of a cell of it, twice the reach
   // of the tolerance, which leaves room for the rounding of the cell coordinates. Positions lie
   // at or above the minimum, so truncation gives the floor.
@@ -634,8 +665,11 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
     c->hiY = vy - fy > 0.75 ? 1 : 0;
     c->filed = true;
   };
-  Array<Entry> entries(n);
-  Array<uint32_t> head(bucketCount, kNone);
+  Array<Entry> &entries = scratch.entries;
+  Array<uint32_t> &head = scratch.head;
+  entries.clear();
+  entries.resize(n);
+  head.assign(bucketCount, kNone);
   for (size_t i = 0; i < n; ++i) {
     Entry &e = entries[i];
     (*owner)[i] = static_cast<uint32_t>(i);
@@ -675,10 +709,17 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
 }
 
 // The records of a chaining graph, sized once: the graph's lists link them, and they go with
-// the store (never through tracegraphFreeVertices).
+// the store (never through tracegraphFreeVertices). The working arrays of the build come along,
+// so that a store kept between calls serves them all again.
 struct GraphStore {
   Array<TraceGraphVertex> vertices;
   Array<TraceGraphEdge> edges;
+  Array<Trace *> traces;
+  Array<MergePoint> points;
+  Array<Point3> ends;
+  Array<uint32_t> owner;
+  Array<uint32_t> made;
+  MergeScratch merge;
 };
 
 // Links a record at the end of a list, as bslistAppend does.
@@ -703,11 +744,17 @@ void linkAtEnd(T *node, BsList *list) {
 // and pair by pair (first record, then its twin).
 int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, TraceGraph *out) {
   *out = nullptr;
-  Array<Trace *> traces;
-  Array<MergePoint> points;
-  Array<Point3> ends;
-  Array<uint32_t> owner;
-  Array<uint32_t> made;
+  Array<Trace *> &traces = store->traces;
+  Array<MergePoint> &points = store->points;
+  Array<Point3> &ends = store->ends;
+  Array<uint32_t> &owner = store->owner;
+  Array<uint32_t> &made = store->made;
+  for (auto *array : {&owner, &made}) array->clear();
+  traces.clear();
+  points.clear();
+  ends.clear();
+  store->vertices.clear();
+  store->edges.clear();
   MergeBox box;
   const size_t count = countTraces(list);
   traces.reserve(count);
@@ -736,7 +783,7 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, TraceG
     } while (node != head);
   }
   if (points.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
-  mergeGroups(tolerance, points, box, &owner);
+  mergeGroups(tolerance, points, box, &owner, store->merge);
   // made[j]: place in the store of the vertex of end j, when it stays.
   made.resize(points.size());
   size_t kept = 0;
@@ -773,6 +820,82 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, TraceG
   *out = kept > 0 ? &vertices[0] : nullptr;
   return ST_OK;
 }
+
+// Everything tracegraphChainList works in: the list's nodes, the graph's store and the walk.
+struct ChainScratch {
+  Array<TraceListNode *> nodes;
+  GraphStore store;
+  Walk walk;
+
+  // Memory held by the arrays.
+  size_t bytes() const {
+    size_t sum = 0;
+    auto add = [&sum](const auto &array) { sum += array.capacity() * sizeof(array[0]); };
+    add(nodes);
+    add(store.vertices), add(store.edges), add(store.traces), add(store.points), add(store.ends);
+    add(store.owner), add(store.made), add(store.merge.entries), add(store.merge.head);
+    add(walk.vertices), add(walk.pathFrom), add(walk.pathAt), add(walk.arrival), add(walk.path);
+    add(walk.chains), add(walk.chainEnds), add(walk.freed), add(walk.startTangent), add(walk.endTangent);
+    add(walk.outDegree);
+    return sum;
+  }
+};
+
+// Chaining runs many times in a row on the lists of an offset, so each thread keeps its scratch
+// between calls: memory that is warm and mapped, and no heap growth and trimming each time. A
+// scratch grown beyond kKeptScratch goes back to the heap after the call, and the thread's
+// scratch is freed when the thread ends (later calls, and calls within a call, get their own).
+constexpr size_t kKeptScratch = size_t{8} << 20;
+thread_local ChainScratch *t_chainScratch = nullptr;
+thread_local bool t_chainScratchBusy = false;
+thread_local bool t_chainScratchEnded = false;
+
+struct ChainScratchRelease {
+  bool armed = false;
+  ~ChainScratchRelease() {
+    t_chainScratchEnded = true;
+    delete t_chainScratch;
+    t_chainScratch = nullptr;
+  }
+};
+thread_local ChainScratchRelease t_chainScratchRelease;
+
+// The scratch of one call: the thread's own when it is free, else one of the call's own. Throws
+// std::bad_alloc without memory.
+class ChainScratchLease {
+ public:
+  ChainScratchLease() {
+    if (t_chainScratchBusy || t_chainScratchEnded) {
+      scratch_ = new ChainScratch;
+      own_ = true;
+      return;
+    }
+    if (t_chainScratch == nullptr) {
+      t_chainScratch = new ChainScratch;
+      t_chainScratchRelease.armed = true;
+    }
+    scratch_ = t_chainScratch;
+    t_chainScratchBusy = true;
+  }
+  ~ChainScratchLease() {
+    if (own_) {
+      delete scratch_;
+      return;
+    }
+    t_chainScratchBusy = false;
+    if (scratch_->bytes() > kKeptScratch) {
+      delete scratch_;
+      t_chainScratch = nullptr;
+    }
+  }
+  ChainScratchLease(const ChainScratchLease &) = delete;
+  ChainScratchLease &operator=(const ChainScratchLease &) = delete;
+  ChainScratch &operator*() const { return *scratch_; }
+
+ private:
+  ChainScratch *scratch_ = nullptr;
+  bool own_ = false;
+};
 
 }  // namespace
 
@@ -920,7 +1043,8 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
       box.add(v->x, v->y);
       v = v->next;
     } while (v != head);
-    mergeGroups(tolerance, points, box, &owner);
+    MergeScratch scratch;
+    mergeGroups(tolerance, points, box, &owner, scratch);
     for (size_t j = 0; j < vertices.size(); ++j) {
       if (owner[j] == j) continue;
       TraceGraphVertex *q = vertices[j], *sv = vertices[owner[j]];
@@ -1123,7 +1247,10 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
   try {
     // The chains go onto the list's own nodes, cleared as new ones would be: there are never
     // more chains than traces.
-    Array<TraceListNode *> nodes;
+    ChainScratchLease lease;
+    ChainScratch &scratch = *lease;
+    Array<TraceListNode *> &nodes = scratch.nodes;
+    nodes.clear();
     nodes.reserve(static_cast<size_t>(bslistCount(*list)));
     {
       auto *head = static_cast<TraceListNode *>(*list);
@@ -1133,9 +1260,10 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
         node = node->next;
       } while (node != head);
     }
-    Walk walk;
+    Walk &walk = scratch.walk;
+    walk.reset();
     // The graph's records go with the store.
-    GraphStore store;
+    GraphStore &store = scratch.store;
     TraceGraph graph = nullptr;
     if (status == ST_OK)
       status = buildMergedPairs(tolerance, *list, &store, &graph);
