@@ -449,6 +449,46 @@ TraceGraphEdge *turnMost(int flag, const TraceGraphVertex *v, AngleOf angleOf) {
   return choice;
 }
 
+// The way turnMost takes when the turns alone decide it clearly, found without arc tangents: the
+// ways are ranked by a key that grows with the turning angle (1 - cos on the left, cos - 1 on the
+// right, with the sine and cosine of the turn). A key changes no faster than the angle (in
+// radians), so keys more than kClearTurn apart are angles more than kClearTurn apart, far beyond
+// kZero and the rounding of the angles. Null, for turnMost to decide, when the best way's key is
+// not that far from every other, or a way turns near a half turn (where the angle wraps) or has
+// no direction.
+TraceGraphEdge *clearTurn(const Walk &walk, int flag, const TraceGraphEdge *current, const TraceGraphVertex *v) {
+  constexpr double kClearTurn = 1e-9, kNoDirection = 1e-6, kNearHalfTurn = 1e-6;
+  const Point3 &ta = walk.endTangent[walk.pairOf(current)].v;
+  const double la = std::sqrt(ta.x * ta.x + ta.y * ta.y);
+  if (!(la > kNoDirection)) return nullptr;
+  const double ax = ta.x / la, ay = ta.y / la;
+  TraceGraphEdge *best = nullptr;
+  double bestKey = 0.0, runnerUp = -HUGE_VAL;
+  auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
+  TraceGraphEdge *e = head;
+  do {
+    if (e->used == 0 && e->trace != nullptr) {
+      const Point3 &tb = walk.startTangent[walk.pairOf(e)].v;
+      const double lb = std::sqrt(tb.x * tb.x + tb.y * tb.y);
+      if (!(lb > kNoDirection)) return nullptr;
+      const double bx = tb.x / lb, by = tb.y / lb;
+      const double c = ax * bx + ay * by, s = ax * by - ay * bx;
+      if (!(c > -1.0 + kNearHalfTurn)) return nullptr;
+      double key = s >= 0.0 ? 1.0 - c : c - 1.0;
+      if (flag != 1) key = -key;   // the right-most way wins
+      if (best == nullptr || key > bestKey) {
+        runnerUp = best != nullptr ? bestKey : runnerUp;
+        best = e;
+        bestKey = key;
+      } else {
+        runnerUp = std::max(runnerUp, key);
+      }
+    }
+    e = e->next;
+  } while (e != head);
+  return best != nullptr && bestKey - runnerUp > kClearTurn ? best : nullptr;
+}
+
 // tracegraphChainNext with the turning angles from the walk's tangents.
 TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
   if (walk.edgeBase == nullptr) return tracegraphChainNext(flag, current);
@@ -473,6 +513,7 @@ TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
     way = way->next;
   } while (way != head);
   if (ways < 2) return only;
+  if (TraceGraphEdge *clear = clearTurn(walk, flag, current, v)) return clear;
   return turnMost(flag, v, [&](const TraceGraphEdge *e, double *angle) {
     *angle = turnAngle(walk, current, e);
     return true;
@@ -742,7 +783,7 @@ void linkAtEnd(T *node, BsList *list) {
 // vertices that stay in list order, each with its own edge record first and those of the
 // vertices merged into it after, in list order. Its records live in `store`, vertex by vertex
 // and pair by pair (first record, then its twin).
-int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, TraceGraph *out) {
+int buildMergedPairs(double tolerance, const Array<TraceListNode *> &nodes, GraphStore *store, TraceGraph *out) {
   *out = nullptr;
   Array<Trace *> &traces = store->traces;
   Array<MergePoint> &points = store->points;
@@ -756,31 +797,26 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, TraceG
   store->vertices.clear();
   store->edges.clear();
   MergeBox box;
-  const size_t count = countTraces(list);
+  const size_t count = nodes.size();
   traces.reserve(count);
   points.reserve(2 * count);
   ends.reserve(2 * count);
-  if (list != nullptr) {
-    auto *head = static_cast<TraceListNode *>(list);
-    TraceListNode *node = head;
-    do {
-      if (Trace *trace = node->trace) {
-        // The end points as traceGetEndFrame gives them.
-        for (int end = 0; end < 2; ++end) {
-          Point3 p{};
-          if (trace->used != nullptr) {
-            const auto *first = static_cast<const RingNode *>(trace->used);
-            const auto *q = static_cast<const TracePoint *>((end == 0 ? first : first->prev)->data);
-            p = Point3{q->x, q->y, q->z};
-          }
-          ends.push_back(p);
-          points.push_back({p.x, p.y, false});
-          box.add(p.x, p.y);
+  for (const TraceListNode *node : nodes) {
+    if (Trace *trace = node->trace) {
+      // The end points as traceGetEndFrame gives them.
+      for (int end = 0; end < 2; ++end) {
+        Point3 p{};
+        if (trace->used != nullptr) {
+          const auto *first = static_cast<const RingNode *>(trace->used);
+          const auto *q = static_cast<const TracePoint *>((end == 0 ? first : first->prev)->data);
+          p = Point3{q->x, q->y, q->z};
         }
-        traces.push_back(trace);
+        ends.push_back(p);
+        points.push_back({p.x, p.y, false});
+        box.add(p.x, p.y);
       }
-      node = node->next;
-    } while (node != head);
+      traces.push_back(trace);
+    }
   }
   if (points.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
   mergeGroups(tolerance, points, box, &owner, store->merge);
@@ -1251,7 +1287,6 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
     ChainScratch &scratch = *lease;
     Array<TraceListNode *> &nodes = scratch.nodes;
     nodes.clear();
-    nodes.reserve(static_cast<size_t>(bslistCount(*list)));
     {
       auto *head = static_cast<TraceListNode *>(*list);
       TraceListNode *node = head;
@@ -1266,7 +1301,7 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
     GraphStore &store = scratch.store;
     TraceGraph graph = nullptr;
     if (status == ST_OK)
-      status = buildMergedPairs(tolerance, *list, &store, &graph);
+      status = buildMergedPairs(tolerance, nodes, &store, &graph);
     if (status == ST_OK) {
       walk.initStored(store.vertices, store.edges);
       walkChains(flag, walk);
