@@ -640,10 +640,10 @@ struct MergeBox {
 // The vertex merge on plain positions: owner[j] is the vertex that vertex j merges into, or j.
 // Vertices are taken in order; each takes in every later vertex not yet taken that lies within
 // the tolerance of it (and a vertex taken in takes in none). Vertices within the tolerance lie
-// in the same or a neighbouring cell of a grid whose cells are at least eight times the
-// tolerance, and in a neighbour only across a side the vertex lies within an eighth of a cell
+// in the same or a neighbouring cell of a grid whose cells are at least sixteen times the
+// tolerance, and in a neighbour only across a side the vertex lies within a sixteenth of a cell
 // of; the vertices are filed in a hash of their cells, so each looks at the vertices of its own
-// cell and of the neighbours across the sides it lies within a quarter of a cell of. The result
+// cell and of the neighbours across the sides it lies within an eighth of a cell of. The result
 // is that of comparing every pair in order.
 // A vertex at the very position of the one before it (both unmarked) shares that one's fate: it
 // lies as far from every vertex, and the one before takes it in if nothing else does. It is
@@ -677,7 +677,7 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
            points[j].y == points[j - 1].y;
   };
   const double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
-  double cell = 8.0 * tolerance;
+  double cell = 16.0 * tolerance;
   if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
   if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
 
@@ -692,18 +692,20 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
   };
   enum : uint8_t { kFree, kTaken, kRepeat };
   using Entry = MergeEntry;
-  // A neighbour across a side is looked at within a quarter of a cell of it, twice the reach
-  // of the tolerance, which leaves room for the rounding of the cell coordinates. Positions lie
-  // at or above the minimum, so truncation gives the floor.
-  auto fileAt = [minX, minY, cell](double x, double y, Entry *c) {
-    const double vx = (x - minX) / cell, vy = (y - minY) / cell;
+  // A neighbour across a side is looked at within an eighth of a cell of it, twice the reach
+  // of the tolerance, which leaves room for the rounding of the cell coordinates (below 1e-3 of
+  // a cell: there are at most 1e12 cells across). Positions lie at or above the minimum, so
+  // truncation gives the floor.
+  const double perCell = 1.0 / cell;
+  auto fileAt = [minX, minY, perCell](double x, double y, Entry *c) {
+    const double vx = (x - minX) * perCell, vy = (y - minY) * perCell;
     c->kx = static_cast<int64_t>(vx);
     c->ky = static_cast<int64_t>(vy);
-    const double fx = static_cast<double>(c->kx), fy = static_cast<double>(c->ky);
-    c->loX = vx - fx < 0.25 ? -1 : 0;
-    c->hiX = vx - fx > 0.75 ? 1 : 0;
-    c->loY = vy - fy < 0.25 ? -1 : 0;
-    c->hiY = vy - fy > 0.75 ? 1 : 0;
+    const double fx = vx - static_cast<double>(c->kx), fy = vy - static_cast<double>(c->ky);
+    c->loX = static_cast<int8_t>(-(fx < 0.125));
+    c->hiX = static_cast<int8_t>(fx > 0.875);
+    c->loY = static_cast<int8_t>(-(fy < 0.125));
+    c->hiY = static_cast<int8_t>(fy > 0.875);
     c->filed = true;
   };
   Array<Entry> &entries = scratch.entries;
