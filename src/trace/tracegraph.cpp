@@ -883,7 +883,7 @@ struct ChainScratch {
 // between calls: memory that is warm and mapped, and no heap growth and trimming each time. A
 // scratch grown beyond kKeptScratch goes back to the heap after the call, and the thread's
 // scratch is freed when the thread ends (later calls, and calls within a call, get their own).
-constexpr size_t kKeptScratch = size_t{8} << 20;
+constexpr size_t kKeptScratch = size_t{16} << 20;
 thread_local ChainScratch *t_chainScratch = nullptr;
 thread_local bool t_chainScratchBusy = false;
 thread_local bool t_chainScratchEnded = false;

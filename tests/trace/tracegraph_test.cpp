@@ -1039,7 +1039,8 @@ TEST(TraceGraphChainList, CallsInARowAndOnTwoThreadsChainAsOnAFreshThread) {
     }
     // Beyond what is kept: one long bumpy run.
     lists.emplace_back();
-    for (int k = 0; k < 24000; ++k) lists.back().push_back({{double(k), 0, 0}, {k + 0.5, 0.1 * (k % 3), 0}, {k + 1.0, 0, 0}});
+    for (int k = 0; k < 40000; ++k)
+      lists.back().push_back({{double(k), 0, 0}, {k + 0.5, 0.1 * (k % 3), 0}, {k + 1.0, 0, 0}});
   }
   auto chainAll = [&lists](int flag) {
     std::vector<std::vector<Points>> out;
