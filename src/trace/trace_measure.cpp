@@ -282,15 +282,18 @@ int traceListRemoveDegenerate(TraceList *list) {
     }
     return traceIsDegenerate(trace) != 0;
   };
-  // Once around the list in order; a dropped node is unlinked before the walk goes on.
+  // Once around the list in order, up to the node that was last; a dropped node is unlinked
+  // before the walk goes on.
   auto *node = static_cast<TraceListNode *>(*list);
-  const int n = bslistCount(*list);
-  for (int i = 0; i < n; ++i) {
+  const TraceListNode *const last = node->prev;
+  for (;;) {
     TraceListNode *next = node->next;
+    const bool atLast = node == last;
     if (degenerate(node->trace)) {
       bslistUnlink(node, list);
       freeListNode(node);
     }
+    if (atLast) break;
     node = next;
   }
   return ST_OK;

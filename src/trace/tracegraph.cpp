@@ -206,6 +206,27 @@ struct Walk {
     Point3 v;
   };
   Array<Tangent> startTangent, endTangent;
+  Array<uint32_t> outDegree;        // per vertex of a stored graph: its outgoing edges
+
+  // Back to the state of a new walk; the arrays keep their memory for the next graph.
+  void reset() {
+    vertices.clear();
+    vertexBase = nullptr;
+    edgeBase = nullptr;
+    pathFrom.clear();
+    pathAt.clear();
+    arrival.clear();
+    pathBase = 0;
+    for (size_t &c : cursor) c = 0;
+    startPass = -1;
+    path.clear();
+    chains.clear();
+    chainEnds.clear();
+    freed.clear();
+    startTangent.clear();
+    endTangent.clear();
+    outDegree.clear();
+  }
 
   void init(TraceGraph graph) {
     size_t edges = 0, records = 0, degree = 0;
@@ -245,7 +266,8 @@ struct Walk {
     vertices.reserve(storedVertices.size());
     for (TraceGraphVertex &v : storedVertices) vertices.push_back(&v);
     // The first record of each pair is on its `from` vertex's outgoing list.
-    Array<uint32_t> out(vertices.size(), 0);
+    Array<uint32_t> &out = outDegree;
+    out.assign(vertices.size(), 0);
     size_t degree = 0;
     for (size_t k = 0; k < storedEdges.size(); k += 2)
       degree = std::max<size_t>(degree, ++out[at(storedEdges[k].from)]);
@@ -427,6 +449,46 @@ TraceGraphEdge *turnMost(int flag, const TraceGraphVertex *v, AngleOf angleOf) {
   return choice;
 }
 
+// The way turnMost takes when the turns alone decide it clearly, found without arc tangents: the
+// ways are ranked by a key that grows with the turning angle (1 - cos on the left, cos - 1 on the
+// right, with the sine and cosine of the turn). A key changes no faster than the angle (in
+// radians), so keys more than kClearTurn apart are angles more than kClearTurn apart, far beyond
+// kZero and the rounding of the angles. Null, for turnMost to decide, when the best way's key is
+// not that far from every other, or a way turns near a half turn (where the angle wraps) or has
+// no direction.
+TraceGraphEdge *clearTurn(const Walk &walk, int flag, const TraceGraphEdge *current, const TraceGraphVertex *v) {
+  constexpr double kClearTurn = 1e-9, kNoDirection = 1e-6, kNearHalfTurn = 1e-6;
+  const Point3 &ta = walk.endTangent[walk.pairOf(current)].v;
+  const double la = std::sqrt(ta.x * ta.x + ta.y * ta.y);
+  if (!(la > kNoDirection)) return nullptr;
+  const double ax = ta.x / la, ay = ta.y / la;
+  TraceGraphEdge *best = nullptr;
+  double bestKey = 0.0, runnerUp = -HUGE_VAL;
+  auto *head = static_cast<TraceGraphEdge *>(v->outgoing);
+  TraceGraphEdge *e = head;
+  do {
+    if (e->used == 0 && e->trace != nullptr) {
+      const Point3 &tb = walk.startTangent[walk.pairOf(e)].v;
+      const double lb = std::sqrt(tb.x * tb.x + tb.y * tb.y);
+      if (!(lb > kNoDirection)) return nullptr;
+      const double bx = tb.x / lb, by = tb.y / lb;
+      const double c = ax * bx + ay * by, s = ax * by - ay * bx;
+      if (!(c > -1.0 + kNearHalfTurn)) return nullptr;
+      double key = s >= 0.0 ? 1.0 - c : c - 1.0;
+      if (flag != 1) key = -key;   // the right-most way wins
+      if (best == nullptr || key > bestKey) {
+        runnerUp = best != nullptr ? bestKey : runnerUp;
+        best = e;
+        bestKey = key;
+      } else {
+        runnerUp = std::max(runnerUp, key);
+      }
+    }
+    e = e->next;
+  } while (e != head);
+  return best != nullptr && bestKey - runnerUp > kClearTurn ? best : nullptr;
+}
+
 // tracegraphChainNext with the turning angles from the walk's tangents.
 TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
   if (walk.edgeBase == nullptr) return tracegraphChainNext(flag, current);
@@ -451,6 +513,7 @@ TraceGraphEdge *chainNext(const Walk &walk, int flag, TraceGraphEdge *current) {
     way = way->next;
   } while (way != head);
   if (ways < 2) return only;
+  if (TraceGraphEdge *clear = clearTurn(walk, flag, current, v)) return clear;
   return turnMost(flag, v, [&](const TraceGraphEdge *e, double *angle) {
     *angle = turnAngle(walk, current, e);
     return true;
@@ -577,15 +640,34 @@ struct MergeBox {
 // The vertex merge on plain positions: owner[j] is the vertex that vertex j merges into, or j.
 // Vertices are taken in order; each takes in every later vertex not yet taken that lies within
 // the tolerance of it (and a vertex taken in takes in none). Vertices within the tolerance lie
-// in the same or a neighbouring cell of a grid whose cells are at least eight times the
-// tolerance, and in a neighbour only across a side the vertex lies within an eighth of a cell
+// in the same or a neighbouring cell of a grid whose cells are at least sixteen times the
+// tolerance, and in a neighbour only across a side the vertex lies within a sixteenth of a cell
 // of; the vertices are filed in a hash of their cells, so each looks at the vertices of its own
-// cell and of the neighbours across the sides it lies within a quarter of a cell of. The result
+// cell and of the neighbours across the sides it lies within an eighth of a cell of. The result
 // is that of comparing every pair in order.
 // A vertex at the very position of the one before it (both unmarked) shares that one's fate: it
 // lies as far from every vertex, and the one before takes it in if nothing else does. It is
 // left out of the hash and given the same owner at the end.
-void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeBox &box, Array<uint32_t> *owner) {
+// Per vertex of the merge: its cell, the neighbours to look at (-1 or 0 below, 0 or 1 above),
+// whether it is filed (a finite position that does not repeat the one before), its state and the
+// next vertex of its bucket. Every field read is set first, so the entries start as they are.
+struct MergeEntry {
+  MergeEntry() {}  // NOLINT: no initial value on purpose
+  int64_t kx, ky;
+  int8_t loX, hiX, loY, hiY;
+  bool filed;
+  uint8_t state;
+  uint32_t next;
+};
+
+// The working arrays of mergeGroups, kept by the caller so that they can serve again.
+struct MergeScratch {
+  Array<MergeEntry> entries;
+  Array<uint32_t> head;
+};
+
+void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeBox &box, Array<uint32_t> *owner,
+                 MergeScratch &scratch) {
   constexpr uint32_t kNone = UINT32_MAX;
   const size_t n = points.size();
   owner->resize(n);
@@ -595,7 +677,7 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
            points[j].y == points[j - 1].y;
   };
   const double minX = box.minX, minY = box.minY, maxX = box.maxX, maxY = box.maxY;
-  double cell = 8.0 * tolerance;
+  double cell = 16.0 * tolerance;
   if (minX <= maxX) cell = std::max(cell, std::max(maxX - minX, maxY - minY) * 1e-12);
   if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
 
@@ -608,34 +690,29 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
         (static_cast<uint64_t>(kx) * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(ky) + 0x632BE59BD9B4E019ull);
     return static_cast<size_t>((h * 0xC2B2AE3D27D4EB4Full) >> (64 - bits));
   };
-  // Per vertex: its cell, the neighbours to look at (-1 or 0 below, 0 or 1 above), whether it
-  // is filed (a finite position that does not repeat the one before), its state and the next
-  // vertex of its bucket. Every field read is set first, so the entries start as they are.
   enum : uint8_t { kFree, kTaken, kRepeat };
-  struct Entry {
-    Entry() {}  // NOLINT: no initial value on purpose
-    int64_t kx, ky;
-    int8_t loX, hiX, loY, hiY;
-    bool filed;
-    uint8_t state;
-    uint32_t next;
-  };
-  // A neighbour across a side is looked at within a quarter of a cell of it, twice the reach
-  // of the tolerance, which leaves room for the rounding of the cell coordinates. Positions lie
-  // at or above the minimum, so truncation gives the floor.
-  auto fileAt = [minX, minY, cell](double x, double y, Entry *c) {
-    const double vx = (x - minX) / cell, vy = (y - minY) / cell;
+  using Entry = MergeEntry;
+  // A neighbour across a side is looked at within an eighth of a cell of it, twice the reach
+  // of the tolerance, which leaves room for the rounding of the cell coordinates (below 1e-3 of
+  // a cell: there are at most 1e12 cells across). Positions lie at or above the minimum, so
+  // truncation gives the floor.
+  const double perCell = 1.0 / cell;
+  auto fileAt = [minX, minY, perCell](double x, double y, Entry *c) {
+    const double vx = (x - minX) * perCell, vy = (y - minY) * perCell;
     c->kx = static_cast<int64_t>(vx);
     c->ky = static_cast<int64_t>(vy);
-    const double fx = static_cast<double>(c->kx), fy = static_cast<double>(c->ky);
-    c->loX = vx - fx < 0.25 ? -1 : 0;
-    c->hiX = vx - fx > 0.75 ? 1 : 0;
-    c->loY = vy - fy < 0.25 ? -1 : 0;
-    c->hiY = vy - fy > 0.75 ? 1 : 0;
+    const double fx = vx - static_cast<double>(c->kx), fy = vy - static_cast<double>(c->ky);
+    c->loX = static_cast<int8_t>(-(fx < 0.125));
+    c->hiX = static_cast<int8_t>(fx > 0.875);
+    c->loY = static_cast<int8_t>(-(fy < 0.125));
+    c->hiY = static_cast<int8_t>(fy > 0.875);
     c->filed = true;
   };
-  Array<Entry> entries(n);
-  Array<uint32_t> head(bucketCount, kNone);
+  Array<Entry> &entries = scratch.entries;
+  Array<uint32_t> &head = scratch.head;
+  entries.clear();
+  entries.resize(n);
+  head.assign(bucketCount, kNone);
   for (size_t i = 0; i < n; ++i) {
     Entry &e = entries[i];
     (*owner)[i] = static_cast<uint32_t>(i);
@@ -675,10 +752,17 @@ void mergeGroups(double tolerance, const Array<MergePoint> &points, const MergeB
 }
 
 // The records of a chaining graph, sized once: the graph's lists link them, and they go with
-// the store (never through tracegraphFreeVertices).
+// the store (never through tracegraphFreeVertices). The working arrays of the build come along,
+// so that a store kept between calls serves them all again.
 struct GraphStore {
   Array<TraceGraphVertex> vertices;
   Array<TraceGraphEdge> edges;
+  Array<Trace *> traces;
+  Array<MergePoint> points;
+  Array<Point3> ends;
+  Array<uint32_t> owner;
+  Array<uint32_t> made;
+  MergeScratch merge;
 };
 
 // Links a record at the end of a list, as bslistAppend does.
@@ -701,42 +785,43 @@ void linkAtEnd(T *node, BsList *list) {
 // vertices that stay in list order, each with its own edge record first and those of the
 // vertices merged into it after, in list order. Its records live in `store`, vertex by vertex
 // and pair by pair (first record, then its twin).
-int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, TraceGraph *out) {
+int buildMergedPairs(double tolerance, const Array<TraceListNode *> &nodes, GraphStore *store, TraceGraph *out) {
   *out = nullptr;
-  Array<Trace *> traces;
-  Array<MergePoint> points;
-  Array<Point3> ends;
-  Array<uint32_t> owner;
-  Array<uint32_t> made;
+  Array<Trace *> &traces = store->traces;
+  Array<MergePoint> &points = store->points;
+  Array<Point3> &ends = store->ends;
+  Array<uint32_t> &owner = store->owner;
+  Array<uint32_t> &made = store->made;
+  for (auto *array : {&owner, &made}) array->clear();
+  traces.clear();
+  points.clear();
+  ends.clear();
+  store->vertices.clear();
+  store->edges.clear();
   MergeBox box;
-  const size_t count = countTraces(list);
+  const size_t count = nodes.size();
   traces.reserve(count);
   points.reserve(2 * count);
   ends.reserve(2 * count);
-  if (list != nullptr) {
-    auto *head = static_cast<TraceListNode *>(list);
-    TraceListNode *node = head;
-    do {
-      if (Trace *trace = node->trace) {
-        // The end points as traceGetEndFrame gives them.
-        for (int end = 0; end < 2; ++end) {
-          Point3 p{};
-          if (trace->used != nullptr) {
-            const auto *first = static_cast<const RingNode *>(trace->used);
-            const auto *q = static_cast<const TracePoint *>((end == 0 ? first : first->prev)->data);
-            p = Point3{q->x, q->y, q->z};
-          }
-          ends.push_back(p);
-          points.push_back({p.x, p.y, false});
-          box.add(p.x, p.y);
+  for (const TraceListNode *node : nodes) {
+    if (Trace *trace = node->trace) {
+      // The end points as traceGetEndFrame gives them.
+      for (int end = 0; end < 2; ++end) {
+        Point3 p{};
+        if (trace->used != nullptr) {
+          const auto *first = static_cast<const RingNode *>(trace->used);
+          const auto *q = static_cast<const TracePoint *>((end == 0 ? first : first->prev)->data);
+          p = Point3{q->x, q->y, q->z};
         }
-        traces.push_back(trace);
+        ends.push_back(p);
+        points.push_back({p.x, p.y, false});
+        box.add(p.x, p.y);
       }
-      node = node->next;
-    } while (node != head);
+      traces.push_back(trace);
+    }
   }
   if (points.size() > static_cast<size_t>(INT32_MAX / 2)) return STATUS_ERR(ST_BAD_ARGS);
-  mergeGroups(tolerance, points, box, &owner);
+  mergeGroups(tolerance, points, box, &owner, store->merge);
   // made[j]: place in the store of the vertex of end j, when it stays.
   made.resize(points.size());
   size_t kept = 0;
@@ -773,6 +858,82 @@ int buildMergedPairs(double tolerance, TraceList list, GraphStore *store, TraceG
   *out = kept > 0 ? &vertices[0] : nullptr;
   return ST_OK;
 }
+
+// Everything tracegraphChainList works in: the list's nodes, the graph's store and the walk.
+struct ChainScratch {
+  Array<TraceListNode *> nodes;
+  GraphStore store;
+  Walk walk;
+
+  // Memory held by the arrays.
+  size_t bytes() const {
+    size_t sum = 0;
+    auto add = [&sum](const auto &array) { sum += array.capacity() * sizeof(array[0]); };
+    add(nodes);
+    add(store.vertices), add(store.edges), add(store.traces), add(store.points), add(store.ends);
+    add(store.owner), add(store.made), add(store.merge.entries), add(store.merge.head);
+    add(walk.vertices), add(walk.pathFrom), add(walk.pathAt), add(walk.arrival), add(walk.path);
+    add(walk.chains), add(walk.chainEnds), add(walk.freed), add(walk.startTangent), add(walk.endTangent);
+    add(walk.outDegree);
+    return sum;
+  }
+};
+
+// Chaining runs many times in a row on the lists of an offset, so each thread keeps its scratch
+// between calls: memory that is warm and mapped, and no heap growth and trimming each time. A
+// scratch grown beyond kKeptScratch goes back to the heap after the call, and the thread's
+// scratch is freed when the thread ends (later calls, and calls within a call, get their own).
+constexpr size_t kKeptScratch = size_t{16} << 20;
+thread_local ChainScratch *t_chainScratch = nullptr;
+thread_local bool t_chainScratchBusy = false;
+thread_local bool t_chainScratchEnded = false;
+
+struct ChainScratchRelease {
+  bool armed = false;
+  ~ChainScratchRelease() {
+    t_chainScratchEnded = true;
+    delete t_chainScratch;
+    t_chainScratch = nullptr;
+  }
+};
+thread_local ChainScratchRelease t_chainScratchRelease;
+
+// The scratch of one call: the thread's own when it is free, else one of the call's own. Throws
+// std::bad_alloc without memory.
+class ChainScratchLease {
+ public:
+  ChainScratchLease() {
+    if (t_chainScratchBusy || t_chainScratchEnded) {
+      scratch_ = new ChainScratch;
+      own_ = true;
+      return;
+    }
+    if (t_chainScratch == nullptr) {
+      t_chainScratch = new ChainScratch;
+      t_chainScratchRelease.armed = true;
+    }
+    scratch_ = t_chainScratch;
+    t_chainScratchBusy = true;
+  }
+  ~ChainScratchLease() {
+    if (own_) {
+      delete scratch_;
+      return;
+    }
+    t_chainScratchBusy = false;
+    if (scratch_->bytes() > kKeptScratch) {
+      delete scratch_;
+      t_chainScratch = nullptr;
+    }
+  }
+  ChainScratchLease(const ChainScratchLease &) = delete;
+  ChainScratchLease &operator=(const ChainScratchLease &) = delete;
+  ChainScratch &operator*() const { return *scratch_; }
+
+ private:
+  ChainScratch *scratch_ = nullptr;
+  bool own_ = false;
+};
 
 }  // namespace
 
@@ -920,7 +1081,8 @@ int tracegraphMergeVertices(double tolerance, TraceGraph *graph) {
       box.add(v->x, v->y);
       v = v->next;
     } while (v != head);
-    mergeGroups(tolerance, points, box, &owner);
+    MergeScratch scratch;
+    mergeGroups(tolerance, points, box, &owner, scratch);
     for (size_t j = 0; j < vertices.size(); ++j) {
       if (owner[j] == j) continue;
       TraceGraphVertex *q = vertices[j], *sv = vertices[owner[j]];
@@ -1123,8 +1285,10 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
   try {
     // The chains go onto the list's own nodes, cleared as new ones would be: there are never
     // more chains than traces.
-    Array<TraceListNode *> nodes;
-    nodes.reserve(static_cast<size_t>(bslistCount(*list)));
+    ChainScratchLease lease;
+    ChainScratch &scratch = *lease;
+    Array<TraceListNode *> &nodes = scratch.nodes;
+    nodes.clear();
     {
       auto *head = static_cast<TraceListNode *>(*list);
       TraceListNode *node = head;
@@ -1133,12 +1297,13 @@ int tracegraphChainList(double tolerance, int flag, TraceList *list) {
         node = node->next;
       } while (node != head);
     }
-    Walk walk;
+    Walk &walk = scratch.walk;
+    walk.reset();
     // The graph's records go with the store.
-    GraphStore store;
+    GraphStore &store = scratch.store;
     TraceGraph graph = nullptr;
     if (status == ST_OK)
-      status = buildMergedPairs(tolerance, *list, &store, &graph);
+      status = buildMergedPairs(tolerance, nodes, &store, &graph);
     if (status == ST_OK) {
       walk.initStored(store.vertices, store.edges);
       walkChains(flag, walk);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/GRID.h"
@@ -963,5 +964,127 @@ TEST(TraceGraphMemory, FailuresReportSevenAndKeepTheTraces) {
   });
 }
 #endif
+
+TEST(TraceGraphWalks, ForksOfNearlyEqualTurnsMatchThePlainReplay) {
+  // A lead into O and ways out of it whose turning angles differ by less and more than the
+  // walk's clear margin, tie exactly (the tie-break decides), or come close to a half turn on
+  // either side, where the angle wraps; a third way now and then ties with a loser or a winner.
+  // Each way comes back to O along a bow, so that the walk meets the fork again.
+  const double pi = std::acos(-1.0);
+  const Point3 O = {0, 0, 0};
+  auto way = [&](double angle, double bend) {
+    const Point3 tip = {std::cos(angle), std::sin(angle), 0};
+    return std::vector<Points>{{O, tip}, {tip, {tip.x * 1.5 - bend * tip.y, tip.y * 1.5 + bend * tip.x, 0}, O}};
+  };
+  struct Case {
+    double a, b;
+    double third;   // angle of a third way, or 9 for none
+  };
+  std::vector<Case> cases;
+  for (double gap : {1e-3, 1e-7, 2e-9, 5e-10, 1e-12, 0.0}) {
+    cases.push_back({0.5, 0.5 + gap, 9});
+    cases.push_back({-0.3, -0.3 - gap, 9});
+    cases.push_back({pi - 1e-4, pi - 1e-4 - gap, 9});
+  }
+  for (double near : {1e-3, 1e-6, 1e-9}) {
+    cases.push_back({pi - near, -(pi - near), 9});
+    cases.push_back({pi - near, 1.0, 9});
+    cases.push_back({-(pi - near), -1.0, 9});
+  }
+  cases.push_back({1.0, -1.0, -1.0});
+  cases.push_back({1.0, -1.0, 1.0});
+  cases.push_back({1.0, 1.0 + 1e-10, -0.5});
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b) + " " + std::to_string(c.third));
+    for (double bend : {0.2, -0.2}) {
+      std::vector<Points> pieces = {{{-1, 0, 0}, O}};
+      for (double angle : {c.a, c.b, c.third}) {
+        if (angle == 9) continue;
+        for (Points &piece : way(angle, bend)) pieces.push_back(piece);
+        bend = -bend;
+      }
+      for (int flag = 0; flag < 2; ++flag) expectWalkAsReplayed(false, flag, pieces);
+    }
+  }
+}
+
+TEST(TraceGraphChainList, CallsInARowAndOnTwoThreadsChainAsOnAFreshThread) {
+  // The lists of one run: split runs with forks and one-point pieces and a long run (beyond
+  // what a thread keeps between calls), in an order that grows and shrinks the working arrays.
+  // Chained one after another on this thread, and on two threads at once, each list gives what
+  // it gives as the first list of a fresh thread.
+  std::mt19937 rng(29);
+  auto splitRun = [&](size_t points) {
+    // About four pieces meet at a lattice point.
+    std::uniform_int_distribution<int> lattice(0, std::max(3, int(std::sqrt(double(points) / 4))));
+    Points run = {{double(lattice(rng)), double(lattice(rng)), 0}};
+    while (run.size() < points) {
+      const Point3 a = run.back(), b = {double(lattice(rng)), double(lattice(rng)), 0};
+      if (samePoint(a, b)) continue;
+      run.push_back({(a.x + b.x) / 2 + 0.05 * (lattice(rng) - 2.5), (a.y + b.y) / 2 + 0.05 * (lattice(rng) - 2.5), 0});
+      run.push_back(b);
+    }
+    std::vector<Points> pieces;
+    for (size_t at = 0; at + 1 < run.size(); at += 2) {
+      pieces.push_back({run[at], run[at + 1], run[at + 2]});
+      if (pieces.size() % 7 == 0) pieces.push_back({run[at + 2]});
+    }
+    return pieces;
+  };
+  std::vector<std::vector<Points>> lists;
+  for (size_t points : {41, 9, 1201, 5, 61, 0, 21, 3, 401, 11}) {
+    if (points > 0) {
+      lists.push_back(splitRun(points));
+      continue;
+    }
+    // Beyond what is kept: one long bumpy run.
+    lists.emplace_back();
+    for (int k = 0; k < 40000; ++k)
+      lists.back().push_back({{double(k), 0, 0}, {k + 0.5, 0.1 * (k % 3), 0}, {k + 1.0, 0, 0}});
+  }
+  auto chainAll = [&lists](int flag) {
+    std::vector<std::vector<Points>> out;
+    for (const auto &pieces : lists) {
+      TraceList list = makeList(pieces);
+      EXPECT_EQ(tracegraphChainList(1e-6, flag, &list), ST_OK);
+      out.push_back(contents(list));
+      traceFreeList(&list);
+    }
+    return out;
+  };
+  auto exactly = [](const std::vector<std::vector<Points>> &a, const std::vector<std::vector<Points>> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].size() != b[i].size()) return false;
+      for (size_t c = 0; c < a[i].size(); ++c) {
+        if (a[i][c].size() != b[i][c].size()) return false;
+        for (size_t k = 0; k < a[i][c].size(); ++k)
+          if (a[i][c][k].x != b[i][c][k].x || a[i][c][k].y != b[i][c][k].y || a[i][c][k].z != b[i][c][k].z)
+            return false;
+      }
+    }
+    return true;
+  };
+  for (int flag = 0; flag < 2; ++flag) {
+    SCOPED_TRACE(flag);
+    // Each list first on a fresh thread.
+    std::vector<std::vector<Points>> fresh(lists.size());
+    for (size_t i = 0; i < lists.size(); ++i) {
+      std::thread([&, i] {
+        TraceList list = makeList(lists[i]);
+        EXPECT_EQ(tracegraphChainList(1e-6, flag, &list), ST_OK);
+        fresh[i] = contents(list);
+        traceFreeList(&list);
+      }).join();
+    }
+    EXPECT_TRUE(exactly(chainAll(flag), fresh));
+    std::vector<std::vector<Points>> first, second;
+    std::thread a([&] { first = chainAll(flag); }), b([&] { second = chainAll(flag); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(exactly(first, fresh));
+    EXPECT_TRUE(exactly(second, fresh));
+  }
+}
 
 }  // namespace
