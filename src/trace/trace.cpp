@@ -52,6 +52,63 @@ TraceListNode *newListNode() {
   return node;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SPINDARA_HEAP_LIST_NODES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPINDARA_HEAP_LIST_NODES 1
+#endif
+#endif
+#ifdef SPINDARA_HEAP_LIST_NODES
+// Under the sanitizer every list node comes from the heap and goes back at once.
+inline TraceListNode *takeListNode() { return newListNode(); }
+inline void giveListNode(TraceListNode *node) { std::free(node); }
+#else
+// Freed list nodes (heap blocks, whoever allocated them) wait on a per-thread list, linked
+// through `next`, for the next nodes of the thread; beyond kSpareListNodes, and once the
+// thread's list is gone, they go to the heap.
+constexpr int kSpareListNodes = 4096;
+thread_local TraceListNode *t_spareNodes = nullptr;
+thread_local int t_spareNodeCount = 0;
+thread_local bool t_listNodesEnded = false;
+
+// Frees the thread's spare list nodes when the thread ends.
+struct ListNodeRelease {
+  bool armed = false;
+  ~ListNodeRelease() {
+    t_listNodesEnded = true;
+    while (TraceListNode *node = t_spareNodes) {
+      t_spareNodes = node->next;
+      std::free(node);
+    }
+    t_spareNodeCount = 0;
+  }
+};
+thread_local ListNodeRelease t_listNodeRelease;
+
+// A zero-filled, self-linked list node, a spare one when there is one; null without memory.
+inline TraceListNode *takeListNode() {
+  TraceListNode *node = t_spareNodes;
+  if (!node) return newListNode();
+  t_spareNodes = node->next;
+  --t_spareNodeCount;
+  *node = TraceListNode{};
+  node->next = node->prev = node;
+  return node;
+}
+
+inline void giveListNode(TraceListNode *node) {
+  if (t_listNodesEnded || t_spareNodeCount >= kSpareListNodes) {
+    std::free(node);
+    return;
+  }
+  if (!t_spareNodes) t_listNodeRelease.armed = true;
+  node->next = t_spareNodes;
+  t_spareNodes = node;
+  ++t_spareNodeCount;
+}
+#endif
+
 // Copies the node's words (stamp and the seven further words) onto a fresh node.
 void copyWords(const TraceListNode *from, TraceListNode *to) {
   to->stamp = from->stamp;
@@ -113,7 +170,7 @@ int traceListCopy(TraceList source, TraceList *out) {
 int traceListCreateNode(Trace *trace, TraceListNode **out) {
   if (!out) return STATUS_ERR(ST_BAD_ARGS);
   if (!trace) return STATUS_ERR(ST_NULL_REF);
-  TraceListNode *node = newListNode();
+  TraceListNode *node = takeListNode();
   if (!node) return STATUS_ERR(ST_NO_MEMORY);
   node->trace = trace;
   *out = node;
@@ -121,14 +178,16 @@ int traceListCreateNode(Trace *trace, TraceListNode **out) {
 }
 
 int traceFreeList(TraceList *list) {
-  if (!list) return ST_OK;
-  void *item = nullptr;
-  while (*list && bslistPopHead(list, &item) == ST_OK && item) {
-    auto *node = static_cast<TraceListNode *>(item);
-    ringFree(&node->trace);
-    std::free(node);
-  }
+  if (!list || !*list) return ST_OK;
+  TraceListNode *node = listHead(*list);
+  node->prev->next = nullptr;
   *list = nullptr;
+  while (node) {
+    TraceListNode *next = node->next;
+    ringFree(&node->trace);
+    giveListNode(node);
+    node = next;
+  }
   return ST_OK;
 }
 
@@ -527,7 +586,7 @@ int traceListAppendTrace(Trace *trace, TraceList *list) {
 void traceFreeListNode(TraceListNode **node) {
   if (!node || !*node) return;
   ringFree(&(*node)->trace);
-  std::free(*node);
+  giveListNode(*node);
   *node = nullptr;
 }
 

@@ -199,6 +199,67 @@ TEST(Ringstore, NodesFreedOnAnotherThreadComeBackToTheirMaker) {
   for (std::thread &w : workers) w.join();
 }
 
+// One ring may hold store nodes of several threads, heap nodes of other sizes on its extra
+// list and owners' blocks; freeing it anywhere gives each slot back to its maker and frees the
+// rest (the leak checker fails the run otherwise).
+TEST(Ringstore, RingsOfMixedOwnersAndSizesAreFreedWhole) {
+  const int perThread = 70;
+  auto makeNodes = [](int n, std::vector<RingNode *> *out) {
+    for (int i = 0; i < n; ++i) {
+      RingNode *node = nullptr;
+      ASSERT_EQ(ringCreateNode(kServed, &node), ST_OK);
+      out->push_back(node);
+    }
+  };
+  for (const bool freeHere : {true, false}) {
+    SCOPED_TRACE(freeHere);
+    std::vector<RingNode *> a, b, mine;
+    std::thread ta([&] { makeNodes(perThread, &a); });
+    std::thread tb([&] { makeNodes(perThread, &b); });
+    ta.join();
+    tb.join();
+    makeNodes(perThread, &mine);
+    Ring *ring = nullptr;
+    ASSERT_EQ(ringCreate(kServed, &ring), ST_OK);
+    // Runs of each owner's nodes, then single nodes taking turns.
+    std::vector<RingNode *> order;
+    for (int i = 0; i < perThread / 2; ++i) order.push_back(a[size_t(i)]);
+    for (int i = 0; i < perThread / 2; ++i) order.push_back(mine[size_t(i)]);
+    for (int i = 0; i < perThread / 2; ++i) order.push_back(b[size_t(i)]);
+    for (int i = perThread / 2; i < perThread; ++i) {
+      order.push_back(b[size_t(i)]);
+      order.push_back(mine[size_t(i)]);
+      order.push_back(a[size_t(i)]);
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+      const Record r = recordOf(int(i));
+      std::memcpy(order[i]->data, &r, sizeof r);
+      ASSERT_EQ(ringLink(order[i], i % 5 == 4 ? &ring->spare : &ring->used), ST_OK);
+    }
+    order[7]->data = std::calloc(1, kServed);  // an owner's block on a store node
+    RingNode *heapNode = nullptr;
+    ASSERT_EQ(ringCreateNode(kServed + 8, &heapNode), ST_OK);
+    ASSERT_FALSE(ringstoreOwns(heapNode));
+    ASSERT_EQ(ringLink(heapNode, &ring->extra), ST_OK);
+    RingNode *storeExtra = nullptr;
+    ASSERT_EQ(ringCreateNode(kServed, &storeExtra), ST_OK);
+    ASSERT_EQ(ringLink(storeExtra, &ring->extra), ST_OK);
+    const size_t held = ringstoreBytesHeld();
+    if (freeHere) {
+      ringFree(&ring);
+    } else {
+      std::thread freer([&] { ringFree(&ring); });
+      freer.join();
+    }
+    EXPECT_EQ(ring, nullptr);
+    // This thread's slots are free again: a new ring of as many records takes them back.
+    Ring *again = servedRing(perThread + 1);
+    expectRecords(again, perThread + 1);
+    EXPECT_LE(ringstoreBytesHeld(), held);
+    ringFree(&again);
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer sees a store record's bounds and its end of life.
 TEST(RingstoreDeathTest, StrayAccessesToAStoreRecordAreCaught) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bslist.h"
@@ -571,6 +572,69 @@ TEST(TraceJoin, MovesPointsAndDropsTheJoiningZeroSegment) {
   EXPECT_EQ(traceJoin(&none, &c), ST_BAD_ARGS);
   EXPECT_EQ(traceJoin(&c, &none), ST_BAD_ARGS);
   ringFree(&c);
+}
+
+// List nodes freed with their lists are reused for new nodes (on any thread, whoever made
+// them): a new node is always zero-filled and self-linked but for its trace.
+TEST(TraceLists, NewNodesStartCleanAfterFreedOnesOfAnyMaker) {
+  auto expectClean = [](const TraceListNode *node, const Trace *trace) {
+    EXPECT_EQ(node->next, node);
+    EXPECT_EQ(node->prev, node);
+    EXPECT_EQ(node->trace, trace);
+    EXPECT_EQ(node->stamp, 0);
+    for (int w : node->userWords) EXPECT_EQ(w, 0);
+    EXPECT_EQ(node->motionType, 0);
+    EXPECT_EQ(node->compensation, 0);
+  };
+  auto dirtyList = [] {
+    TraceList list = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(traceListAppendTrace(flatTraceOf({{0, 0}, {double(i + 1), 0}}), &list), ST_OK);
+      auto *node = static_cast<TraceListNode *>(list)->prev;
+      node->stamp = 7;
+      node->userWords[4] = -1;
+      node->motionType = 3;
+      node->compensation = 204;
+    }
+    // A node made by hand, as callers outside the module do.
+    auto *own = static_cast<TraceListNode *>(std::calloc(1, sizeof(TraceListNode)));
+    own->next = own->prev = own;
+    own->trace = flatTraceOf({{0, 0}, {0, 1}});
+    own->stamp = 9;
+    bslistAppend(own, &list);
+    return list;
+  };
+  TraceList list = dirtyList();
+  EXPECT_EQ(traceFreeList(&list), ST_OK);
+  EXPECT_EQ(list, nullptr);
+  std::vector<TraceListNode *> made;
+  for (int i = 0; i < 6; ++i) {
+    Trace *trace = flatTraceOf({{0, 0}, {1, 1}});
+    TraceListNode *node = nullptr;
+    ASSERT_EQ(traceListCreateNode(trace, &node), ST_OK);
+    expectClean(node, trace);
+    made.push_back(node);
+  }
+  for (TraceListNode *&node : made) traceFreeListNode(&node);
+  EXPECT_EQ(made[0], nullptr);
+
+  // Lists made on one thread and freed on another; each thread's spare nodes go with it.
+  TraceList fromThread = nullptr;
+  std::thread maker([&] { fromThread = dirtyList(); });
+  maker.join();
+  std::thread freer([&] {
+    EXPECT_EQ(traceFreeList(&fromThread), ST_OK);
+    Trace *trace = flatTraceOf({{0, 0}, {2, 0}});
+    TraceListNode *node = nullptr;
+    ASSERT_EQ(traceListCreateNode(trace, &node), ST_OK);
+    expectClean(node, trace);
+    traceFreeListNode(&node);
+  });
+  freer.join();
+  EXPECT_EQ(fromThread, nullptr);
+  TraceList none = nullptr;
+  EXPECT_EQ(traceFreeList(&none), ST_OK);
+  EXPECT_EQ(traceFreeList(nullptr), ST_OK);
 }
 
 }  // namespace
