@@ -17,6 +17,7 @@
 #endif
 
 #include "core/ringstore.h"
+#include "core/spares.h"
 #include "core/status.h"
 
 namespace {
@@ -146,51 +147,15 @@ inline RingNode *takeNode(Ring *ring, const void *record) {
   return node;
 }
 
-#ifdef SPINDARA_POISON_NODES
-// Under the sanitizer every header comes from the heap and goes back at once.
-inline Ring *headerNew() { return static_cast<Ring *>(std::malloc(sizeof(Ring))); }
-inline void headerFree(Ring *ring) { std::free(ring); }
-#else
-// Freed headers wait on a per-thread list, linked through their first word, for the next rings
-// of the thread; beyond kSpareHeaders, and once the thread's list is gone, they go to the heap.
-constexpr int kSpareHeaders = 4096;
-thread_local Ring *t_spareHeaders = nullptr;
-thread_local int t_spareCount = 0;
-thread_local bool t_headersEnded = false;
-
-// Frees the thread's spare headers when the thread ends.
-struct HeaderRelease {
-  bool armed = false;
-  ~HeaderRelease() {
-    t_headersEnded = true;
-    while (Ring *ring = t_spareHeaders) {
-      t_spareHeaders = static_cast<Ring *>(ring->used);
-      std::free(ring);
-    }
-    t_spareCount = 0;
-  }
-};
-thread_local HeaderRelease t_headerRelease;
+// Freed headers wait on the thread's spare list, linked through `used`, for its next rings.
+using HeaderSpares = ThreadSpares<Ring, &Ring::used>;
 
 inline Ring *headerNew() {
-  Ring *ring = t_spareHeaders;
-  if (!ring) return static_cast<Ring *>(std::malloc(sizeof(Ring)));
-  t_spareHeaders = static_cast<Ring *>(ring->used);
-  --t_spareCount;
-  return ring;
+  if (Ring *ring = HeaderSpares::take()) return ring;
+  return static_cast<Ring *>(std::malloc(sizeof(Ring)));
 }
 
-inline void headerFree(Ring *ring) {
-  if (t_headersEnded || t_spareCount >= kSpareHeaders) {
-    std::free(ring);
-    return;
-  }
-  if (!t_spareHeaders) t_headerRelease.armed = true;
-  ring->used = t_spareHeaders;
-  t_spareHeaders = ring;
-  ++t_spareCount;
-}
-#endif
+inline void headerFree(Ring *ring) { HeaderSpares::give(ring); }
 
 int createRing(int elemSize, Ring **out) {
   if (elemSize <= 0 || !out) return STATUS_ERR(ST_BAD_ARGS);

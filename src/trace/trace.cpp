@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cvArc.h"
+#include "core/spares.h"
 #include "core/status.h"
 #include "trace/trace_arc.h"
 #include "trace/trace_measure.h"
@@ -52,62 +53,20 @@ TraceListNode *newListNode() {
   return node;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SPINDARA_HEAP_LIST_NODES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SPINDARA_HEAP_LIST_NODES 1
-#endif
-#endif
-#ifdef SPINDARA_HEAP_LIST_NODES
-// Under the sanitizer every list node comes from the heap and goes back at once.
-inline TraceListNode *takeListNode() { return newListNode(); }
-inline void giveListNode(TraceListNode *node) { std::free(node); }
-#else
-// Freed list nodes (heap blocks, whoever allocated them) wait on a per-thread list, linked
-// through `next`, for the next nodes of the thread; beyond kSpareListNodes, and once the
-// thread's list is gone, they go to the heap.
-constexpr int kSpareListNodes = 4096;
-thread_local TraceListNode *t_spareNodes = nullptr;
-thread_local int t_spareNodeCount = 0;
-thread_local bool t_listNodesEnded = false;
-
-// Frees the thread's spare list nodes when the thread ends.
-struct ListNodeRelease {
-  bool armed = false;
-  ~ListNodeRelease() {
-    t_listNodesEnded = true;
-    while (TraceListNode *node = t_spareNodes) {
-      t_spareNodes = node->next;
-      std::free(node);
-    }
-    t_spareNodeCount = 0;
-  }
-};
-thread_local ListNodeRelease t_listNodeRelease;
+// Freed list nodes (heap blocks, whoever allocated them) wait on the thread's spare list,
+// linked through `next`, for its next nodes.
+using ListNodeSpares = ThreadSpares<TraceListNode, &TraceListNode::next>;
 
 // A zero-filled, self-linked list node, a spare one when there is one; null without memory.
 inline TraceListNode *takeListNode() {
-  TraceListNode *node = t_spareNodes;
+  TraceListNode *node = ListNodeSpares::take();
   if (!node) return newListNode();
-  t_spareNodes = node->next;
-  --t_spareNodeCount;
   *node = TraceListNode{};
   node->next = node->prev = node;
   return node;
 }
 
-inline void giveListNode(TraceListNode *node) {
-  if (t_listNodesEnded || t_spareNodeCount >= kSpareListNodes) {
-    std::free(node);
-    return;
-  }
-  if (!t_spareNodes) t_listNodeRelease.armed = true;
-  node->next = t_spareNodes;
-  t_spareNodes = node;
-  ++t_spareNodeCount;
-}
-#endif
+inline void giveListNode(TraceListNode *node) { ListNodeSpares::give(node); }
 
 // Copies the node's words (stamp and the seven further words) onto a fresh node.
 void copyWords(const TraceListNode *from, TraceListNode *to) {
