@@ -1491,10 +1491,12 @@ struct SweptSegment {
 };
 
 // The working vectors of the list splits, kept by each thread between calls so that a split
-// of many pieces does not take fresh memory every time; a vector that grew past kKeepBytes is
-// given back after the split.
+// of many pieces does not take fresh memory every time; after the split, a vector that grew
+// past kKeepBytes is given back, and all of them are when together they hold more than
+// kKeepTotal.
 struct ListScratch {
   static constexpr size_t kKeepBytes = size_t(4) << 20;
+  static constexpr size_t kKeepTotal = size_t(16) << 20;
   MallocVec<ListSegment> segments;
   MallocVec<SweepKey> keys, sortedKeys;
   MallocVec<uint32_t> buckets;
@@ -1507,12 +1509,27 @@ struct ListScratch {
   bool busy = false;
 
   void trim() {
-    auto keep = [](auto &v) {
-      if (v.capacity() * sizeof(v[0]) > kKeepBytes) std::remove_reference_t<decltype(v)>().swap(v);
+    size_t total = 0;
+    auto keep = [&total](auto &v) {
+      const size_t bytes = v.capacity() * sizeof(v[0]);
+      if (bytes > kKeepBytes)
+        std::remove_reference_t<decltype(v)>().swap(v);
+      else
+        total += bytes;
     };
-    keep(segments), keep(keys), keep(sortedKeys), keep(buckets), keep(swept), keep(pairs), keep(records);
-    keep(nodes[0]), keep(nodes[1]), keep(cutting), keep(plan.moves), keep(plan.joins);
-    if (split.bytes() > kKeepBytes) split.release();
+    auto vectors = [this](auto &&each) {
+      each(segments), each(keys), each(sortedKeys), each(buckets), each(swept), each(pairs), each(records);
+      each(nodes[0]), each(nodes[1]), each(cutting), each(plan.moves), each(plan.joins);
+    };
+    vectors(keep);
+    if (split.bytes() > kKeepBytes)
+      split.release();
+    else
+      total += split.bytes();
+    if (total > kKeepTotal) {
+      vectors([](auto &v) { std::remove_reference_t<decltype(v)>().swap(v); });
+      split.release();
+    }
   }
 };
 
